@@ -1,0 +1,14 @@
+// The one operation of a source effect: draw the whole target (or leave it transparent
+// where the context says the target is a layer).
+#pragma once
+
+#include "rendering/EffectContext.h"
+#include "rendering/FrameBuffer.h"
+
+namespace Orvanti::Effects::Sources {
+class ISourceEffect {
+public:
+    virtual ~ISourceEffect() = default;
+    virtual void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) = 0;
+};
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,102 @@
+#include "rendering/SimdMath.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "core/Numeric.h"
+
+namespace Orvanti::Rendering {
+
+using Core::Float4;
+using Core::Int4;
+
+namespace {
+constexpr float kPi = 3.14159274f;
+constexpr float kTwoPi = 6.28318548f;
+constexpr float kInvTwoPi = 0.159154937f;
+constexpr float kHalfPi = 1.57079637f;
+constexpr float kSin3 = -0.166666672f;
+constexpr float kSin5 = 0.00833333377f;
+constexpr float kSin7 = -0.000198412701f;
+constexpr float kAtan3 = -0.327622771f;
+constexpr float kAtan5 = 0.159314215f;
+constexpr float kAtan7 = -0.0464964733f;
+constexpr float kEpsilon = 1e-10f;
+constexpr float kLn2 = 0.693147182f;
+constexpr float kThird = 0.333333343f;
+constexpr float kFifth = 0.2f;
+constexpr float kSeventh = 0.142857149f;
+constexpr int32_t kExponentMask = 0x7F800000;
+constexpr int32_t kMantissaMask = 0x007FFFFF;
+constexpr int32_t kOneBits = 0x3F800000;
+constexpr int32_t kExponentBias = 127;
+} // namespace
+
+Float4 SimdMath::SinPoly(Float4 x) {
+    const Float4 q = x * Float4(kInvTwoPi);
+    const Float4 rounded = Float4::Select(q >= Float4(0.0f), q + Float4(0.5f), q - Float4(0.5f));
+    const Float4 k = Core::ToFloat(Core::TruncateToInt(rounded));
+    Float4 r = x - k * Float4(kTwoPi);
+    const Float4 reflect = Float4::Abs(r) > Float4(kHalfPi);
+    const Float4 reflected = Float4::Select(r >= Float4(0.0f), Float4(kPi) - r, Float4(-kPi) - r);
+    r = Float4::Select(reflect, reflected, r);
+    const Float4 r2 = r * r;
+    return r * (Float4(1.0f) + r2 * (Float4(kSin3) + r2 * (Float4(kSin5) + r2 * Float4(kSin7))));
+}
+
+Float4 SimdMath::CosPoly(Float4 x) { return SinPoly(x + Float4(kHalfPi)); }
+
+Float4 SimdMath::Atan2Fast(Float4 y, Float4 x) {
+    const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
+    const Float4 z = Float4::Min(ax, ay) / (Float4::Max(ax, ay) + Float4(kEpsilon));
+    const Float4 z2 = z * z;
+    const Float4 p = z + z * z2 * (Float4(kAtan3) + z2 * (Float4(kAtan5) + z2 * Float4(kAtan7)));
+    Float4 a = Float4::Select(ax < ay, Float4(kHalfPi) - p, p);
+    a = Float4::Select(x < Float4(0.0f), Float4(kPi) - a, a);
+    return Float4::Select(y < Float4(0.0f), -a, a);
+}
+
+Float4 SimdMath::Log1p(Float4 x) {
+    const Float4 y = x + Float4(1.0f);
+    const Int4 bits = Core::FloatToBits(y);
+    const Float4 e = Core::ToFloat((bits & Int4(kExponentMask)).ShiftRightLogical(23) - Int4(kExponentBias));
+    const Float4 m = Core::BitsToFloat((bits & Int4(kMantissaMask)) | Int4(kOneBits));
+    const Float4 s = (m - Float4(1.0f)) / (m + Float4(1.0f));
+    const Float4 s2 = s * s;
+    return e * Float4(kLn2) +
+           Float4(2.0f) * s * (Float4(1.0f) + s2 * (Float4(kThird) + s2 * (Float4(kFifth) + s2 * Float4(kSeventh))));
+}
+
+float SimdMath::SinPoly(float x) {
+    const float q = x * kInvTwoPi;
+    const float k = static_cast<float>(Core::Num::ToInt(q >= 0.0f ? q + 0.5f : q - 0.5f));
+    float r = x - k * kTwoPi;
+    if (std::fabs(r) > kHalfPi) r = r >= 0.0f ? kPi - r : -kPi - r;
+    const float r2 = r * r;
+    return r * (1.0f + r2 * (kSin3 + r2 * (kSin5 + r2 * kSin7)));
+}
+
+float SimdMath::CosPoly(float x) { return SinPoly(x + kHalfPi); }
+
+float SimdMath::Atan2Fast(float y, float x) {
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float z = (ax < ay ? ax : ay) / ((ax > ay ? ax : ay) + kEpsilon);
+    const float z2 = z * z;
+    const float p = z + z * z2 * (kAtan3 + z2 * (kAtan5 + z2 * kAtan7));
+    float a = ax < ay ? kHalfPi - p : p;
+    if (x < 0.0f) a = kPi - a;
+    return y < 0.0f ? -a : a;
+}
+
+float SimdMath::Log1p(float x) {
+    const float y = x + 1.0f;
+    const int32_t bits = std::bit_cast<int32_t>(y);
+    const float e = static_cast<float>(((bits & kExponentMask) >> 23) - kExponentBias);
+    const float m = std::bit_cast<float>((bits & kMantissaMask) | kOneBits);
+    const float s = (m - 1.0f) / (m + 1.0f);
+    const float s2 = s * s;
+    return e * kLn2 + 2.0f * s * (1.0f + s2 * (kThird + s2 * (kFifth + s2 * kSeventh)));
+}
+
+} // namespace Orvanti::Rendering

@@ -1,0 +1,57 @@
+#include "rendering/SimdMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using Orvanti::Core::Float4;
+using Orvanti::Rendering::SimdMath;
+
+namespace {
+constexpr float kPi = 3.14159265f;
+
+// Each 4-lane function gives, lane by lane, exactly its scalar twin.
+template <class V, class S>
+void ExpectLanesMatchScalar(V vec, S scalar, float a, float b, float c, float d) {
+    Float4 out = vec(Float4(a, b, c, d));
+    const float in[4] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out.Lane(i), scalar(in[i])) << in[i];
+}
+} // namespace
+
+TEST(SimdMathTest, KnownValues) {
+    EXPECT_NEAR(SimdMath::SinPoly(Float4(kPi / 2)).Lane(0), 0.99984f, 2e-5f);
+    EXPECT_NEAR(SimdMath::Atan2Fast(Float4(1.0f), Float4(-1.0f)).Lane(0), 2.356f, 1e-3f);
+    EXPECT_EQ(SimdMath::Atan2Fast(Float4(0.0f), Float4(0.0f)).Lane(0), 0.0f);
+    EXPECT_EQ(SimdMath::Log1p(Float4(0.0f)).Lane(0), 0.0f);
+}
+
+TEST(SimdMathTest, AccuracyOverWideRanges) {
+    float worstSin = 0, worstCos = 0, worstAtan = 0, worstLog = 0;
+    for (int i = -4000; i <= 4000; ++i) {
+        const float x = static_cast<float>(i) * 0.01f; // −40..40 rad
+        worstSin = std::max(worstSin, std::fabs(SimdMath::SinPoly(Float4(x)).Lane(0) - std::sin(x)));
+        worstCos = std::max(worstCos, std::fabs(SimdMath::CosPoly(Float4(x)).Lane(0) - std::cos(x)));
+        const float y = std::sin(x * 0.37f) * 3.0f, z = std::cos(x * 0.91f) * 2.0f;
+        worstAtan = std::max(worstAtan, std::fabs(SimdMath::Atan2Fast(Float4(y), Float4(z)).Lane(0) - std::atan2(y, z)));
+        const float l = static_cast<float>(i + 4001) * 0.005f - 0.99f; // −0.99..39
+        worstLog = std::max(worstLog, std::fabs(SimdMath::Log1p(Float4(l)).Lane(0) - std::log1p(l)) /
+                                          std::max(1.0f, std::fabs(std::log1p(l))));
+    }
+    EXPECT_LT(worstSin, 2e-4f);
+    EXPECT_LT(worstCos, 2e-4f);
+    EXPECT_LT(worstAtan, 2e-4f);
+    EXPECT_LT(worstLog, 1e-4f);
+}
+
+TEST(SimdMathTest, VectorLanesEqualScalarForms) {
+    auto vs = [](Float4 v) { return SimdMath::SinPoly(v); };
+    auto ss = [](float v) { return SimdMath::SinPoly(v); };
+    ExpectLanesMatchScalar(vs, ss, -7.5f, -0.2f, 1.7f, 123.4f);
+    auto vl = [](Float4 v) { return SimdMath::Log1p(v); };
+    auto sl = [](float v) { return SimdMath::Log1p(v); };
+    ExpectLanesMatchScalar(vl, sl, -0.5f, 0.0f, 3.0f, 1000.0f);
+    Float4 y(1.0f, -1.0f, 0.5f, -3.0f), x(-1.0f, -2.0f, 4.0f, 0.25f);
+    Float4 a = SimdMath::Atan2Fast(y, x);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(a.Lane(i), SimdMath::Atan2Fast(y.Lane(i), x.Lane(i)));
+}
