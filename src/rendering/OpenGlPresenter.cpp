@@ -39,22 +39,15 @@ constexpr float kQuadVertices[16] = {
 constexpr GLuint kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kVertexStride = 4 * sizeof(float);
 
-std::string ShaderInfoLog(GLuint shader) {
+// Shaders and programs keep their logs behind the same pair of calls.
+using GetParameter = void (*)(GLuint, GLenum, GLint*);
+using GetLog = void (*)(GLuint, GLsizei, GLsizei*, GLchar*);
+std::string InfoLog(GLuint name, GetParameter getParameter, GetLog getLog) {
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getParameter(name, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
     GLsizei written = 0;
-    if (length > 0) glGetShaderInfoLog(shader, length, &written, log.data());
-    log.resize(static_cast<size_t>(written));
-    return log;
-}
-
-std::string ProgramInfoLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    GLsizei written = 0;
-    if (length > 0) glGetProgramInfoLog(program, length, &written, log.data());
+    if (length > 0) getLog(name, length, &written, log.data());
     log.resize(static_cast<size_t>(written));
     return log;
 }
@@ -149,7 +142,7 @@ unsigned int OpenGlPresenter::CompileShader(unsigned int stage, const char* sour
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status != 0) return shader;
-    const std::string log = ShaderInfoLog(shader);
+    const std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader);
     throw std::runtime_error(std::string("OpenGL ") + StageName(stage) + " compilation failed: " + log);
 }
@@ -170,7 +163,7 @@ unsigned int OpenGlPresenter::CreateShaderProgram() {
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == 0) {
-        const std::string log = ProgramInfoLog(program);
+        const std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteShader(vertex);
         glDeleteShader(fragment);
         glDeleteProgram(program);
