@@ -31,6 +31,7 @@ constexpr float kEnvThreshold = 0.001f;
 constexpr float kCheckerDark = 0.35f;
 constexpr float kStripeDark = 0.3f;
 constexpr float kPi = 3.14159265f;
+constexpr int kBandsPerProcessor = 4;
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
@@ -76,15 +77,15 @@ struct ShadeConstants {
     float EnvBlend;
 };
 
-inline float HighlightPower(float base, const ShadeConstants& k) {
+inline float HighlightPower(float base, const ShadeConstants& k, int /*lanes*/) {
     return base == 0.0f ? k.PowerOfZero : std::pow(base, k.SpecularPower);
 }
-// The power stays scalar, one call per lane.
-inline Float4 HighlightPower(Float4 base, const ShadeConstants& k) {
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, base.v);
-    for (float& l : lanes) l = HighlightPower(l, k);
-    return _mm_load_ps(lanes);
+// The power stays scalar, one call per lane, and only for lanes that will be written.
+inline Float4 HighlightPower(Float4 base, const ShadeConstants& k, int lanes) {
+    alignas(16) float l[4];
+    _mm_store_ps(l, base.v);
+    for (int i = 0; i < 4; ++i) l[i] = (lanes >> i & 1) ? HighlightPower(l[i], k, 1) : 0.0f;
+    return _mm_load_ps(l);
 }
 
 template <class T>
@@ -117,9 +118,9 @@ inline T EnvAdditive(T c, T g, float amount) {
 }
 
 template <class T>
-inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k) {
+inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k, int lanes = 0xF) {
     const T diffuse = Max0(nx * T(k.Lx) + ny * T(k.Ly) + nz * T(k.Lz));
-    const T highlight = HighlightPower(Max0(nx * T(k.Hx) + ny * T(k.Hy) + nz * T(k.Hz)), k);
+    const T highlight = HighlightPower(Max0(nx * T(k.Hx) + ny * T(k.Hy) + nz * T(k.Hz)), k, lanes);
     T intensity = T(k.Diffuse) * diffuse + T(k.Ambient);
     intensity = intensity + T(k.Specular) * highlight;
     intensity = intensity + T(k.FlashTerm);
@@ -137,7 +138,7 @@ inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConsta
 
 // Base colour, optional additive environment, light: the materials the 4-lane span serves.
 template <class T>
-inline auto ShadePlain(T nx, T ny, T nz, T d, const ShadeConstants& k) {
+inline auto ShadePlain(T nx, T ny, T nz, T d, const ShadeConstants& k, int lanes = 0xF) {
     NormaliseAndFace(nx, ny, nz, k.TurnBackFacing);
     T r(k.ColorR), g(k.ColorG), b(k.ColorB);
     if (k.EnvOn) {
@@ -146,7 +147,7 @@ inline auto ShadePlain(T nx, T ny, T nz, T d, const ShadeConstants& k) {
         g = EnvAdditive(g, env, k.EnvBlend);
         b = EnvAdditive(b, env, k.EnvBlend);
     }
-    return LightFogPack(nx, ny, nz, d, r, g, b, k);
+    return LightFogPack(nx, ny, nz, d, r, g, b, k, lanes);
 }
 
 // Attributes carried along edges and across spans, all linear in screen space.
@@ -300,6 +301,8 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     if (setups_.size() < static_cast<size_t>(call.Triangles)) setups_.resize(static_cast<size_t>(call.Triangles));
     // Projection and culling once per triangle; the bands then only compare row ranges.
     ParallelRender::RowRanges(call.Triangles, [&call](int first, int last) { call.Self->SetUpTriangles(call, first, last); });
+    // Meshes rarely fill the frame evenly: more bands than processors keep every worker
+    // busy. The band split does not change any pixel.
     ParallelRender::Bands(height_, [&call](int bandStart, int bandEnd) {
         TriangleRasterizer& self = *call.Self;
         const TriangleSetup* setups = self.setups_.data();
@@ -309,7 +312,7 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
             if (call.Material) self.RasterizeTriangleMaterial(call, tri, bandStart, bandEnd);
             else self.RasterizeTriangleSolid(call, tri, bandStart, bandEnd);
         }
-    });
+    }, kBandsPerProcessor * ParallelRender::ProcessorCount());
 }
 
 void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int last) {
@@ -394,24 +397,44 @@ void TriangleRasterizer::RasterizeTriangle(const DrawCall& call, const TriangleS
         uint32_t* pixelRow = call.Pixels + rowBase;
 
         int x = xStart;
-        if (call.VectorSpans && xEnd - xStart + 1 >= 4) {
+        if (call.VectorSpans) {
             const Float4 leftX(left.X), span(w), zero(0.0f);
             const Float4 d0(left.D), dd(delta.D), n0x(left.Nx), n0y(left.Ny), n0z(left.Nz);
             const Float4 dnx(delta.Nx), dny(delta.Ny), dnz(delta.Nz);
-            for (; x + 3 <= xEnd; x += 4) {
+            // Groups of four. A span's last one to three pixels (or a span shorter than four)
+            // form a group whose missing lanes are masked off and never read or written;
+            // every lane computes what the one-pixel loop would.
+            for (; x <= xEnd; x += 4) {
+                const int lanesInSpan = std::min(4, xEnd - x + 1);
                 const Float4 px(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
                                 static_cast<float>(x + 3));
                 const Float4 t = wide ? Clamp01T((px - leftX) / span) : zero;
                 const Float4 d = d0 + dd * t;
-                const Float4 stored = Float4::Load(depthRow + x);
-                const Float4 pass = d < stored;
-                if (pass.MoveMask() == 0) continue;
-                Float4::Select(pass, d, stored).Store(depthRow + x);
-                const Int4 shaded = ShadePlain(n0x + dnx * t, n0y + dny * t, n0z + dnz * t, d, k);
-                __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
-                const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
-                _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(pass, Core::BitsToFloat(shaded), old).v));
+                if (lanesInSpan == 4) {
+                    const Float4 stored = Float4::Load(depthRow + x);
+                    const Float4 passMask = d < stored;
+                    const int pass = passMask.MoveMask();
+                    if (pass == 0) continue;
+                    Float4::Select(passMask, d, stored).Store(depthRow + x);
+                    const Int4 shaded = ShadePlain(n0x + dnx * t, n0y + dny * t, n0z + dnz * t, d, k, pass);
+                    __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
+                    const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
+                    _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
+                    continue;
+                }
+                alignas(16) float stored[4] = {0, 0, 0, 0};
+                for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
+                const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
+                if (pass == 0) continue;
+                const Int4 shaded = ShadePlain(n0x + dnx * t, n0y + dny * t, n0z + dnz * t, d, k, pass);
+                alignas(16) float depthOut[4];
+                alignas(16) uint32_t pixelOut[4];
+                d.Store(depthOut);
+                _mm_store_si128(reinterpret_cast<__m128i*>(pixelOut), shaded.v);
+                for (int i = 0; i < lanesInSpan; ++i)
+                    if (pass >> i & 1) depthRow[x + i] = depthOut[i], pixelRow[x + i] = pixelOut[i];
             }
+            continue;
         }
         for (; x <= xEnd; ++x) {
             const float t = wide ? Clamp01T((static_cast<float>(x) - left.X) / w) : 0.0f;
