@@ -1,0 +1,91 @@
+#include "platform/SystemFonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace Orvanti::Platform {
+
+namespace {
+
+std::mutex g_fontconfigMutex;
+std::map<std::pair<std::string, bool>, std::optional<SystemFontMatch>> g_cache;
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsGenericFamily(std::string_view family) {
+    for (const char* generic : {"sans-serif", "serif", "monospace", "cursive", "fantasy", "system-ui", "emoji", "math"})
+        if (EqualsIgnoreCase(family, generic)) return true;
+    return false;
+}
+
+// After substitution the pattern lists the name, then the families fontconfig's rules bind
+// to it, then the generic fallbacks. A match found before the first generic entry is a
+// configured stand-in (a metric alias); one found after it is just the default family.
+bool IsConfiguredStandIn(FcPattern* substituted, std::string_view matchedFamily) {
+    FcChar8* value = nullptr;
+    for (int i = 1; FcPatternGetString(substituted, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        const std::string_view family(reinterpret_cast<const char*>(value));
+        if (IsGenericFamily(family)) return false;
+        if (EqualsIgnoreCase(family, matchedFamily)) return true;
+    }
+    return false;
+}
+
+std::optional<SystemFontMatch> MatchUncached(const std::string& familyName, bool bold) {
+    if (!FcInit()) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyName.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue); // outlines only: the renderer draws paths
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::optional<SystemFontMatch> found;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+        SystemFontMatch m;
+        m.FilePath = reinterpret_cast<const char*>(file);
+        m.FamilyName = reinterpret_cast<const char*>(family);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) m.FaceIndex = index;
+        int weight = FC_WEIGHT_REGULAR;
+        if (FcPatternGetInteger(match, FC_WEIGHT, 0, &weight) == FcResultMatch) m.IsBold = weight >= FC_WEIGHT_BOLD;
+        m.IsStandIn = !EqualsIgnoreCase(m.FamilyName, familyName) && IsConfiguredStandIn(pattern, m.FamilyName);
+        found = std::move(m);
+    }
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+} // namespace
+
+std::optional<SystemFontMatch> SystemFonts::Match(std::string_view familyName, bool bold) {
+    std::lock_guard lock(g_fontconfigMutex);
+    auto key = std::make_pair(std::string(familyName), bold);
+    auto it = g_cache.find(key);
+    if (it != g_cache.end()) return it->second;
+    std::optional<SystemFontMatch> found = MatchUncached(key.first, bold);
+    g_cache.emplace(std::move(key), found);
+    return found;
+}
+
+} // namespace Orvanti::Platform
