@@ -8,7 +8,6 @@
 // The one translation unit that carries stb_image's implementation.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 16384 // second guard behind CheckSize, inside the decoder itself
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -24,21 +24,15 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsGenericFamily(std::string_view family) {
-    for (const char* generic : {"sans-serif", "serif", "monospace", "cursive", "fantasy", "system-ui", "emoji", "math"})
-        if (EqualsIgnoreCase(family, generic)) return true;
-    return false;
-}
-
 // After substitution the pattern lists the name, then the families fontconfig's rules bind
-// to it, then the generic fallbacks. A match found before the first generic entry is a
-// configured stand-in (a metric alias); one found after it is just the default family.
+// to it strongly (metric aliases such as Liberation Sans for Arial), then weakly bound
+// default families. A match among the strong ones is a configured stand-in.
 bool IsConfiguredStandIn(FcPattern* substituted, std::string_view matchedFamily) {
-    FcChar8* value = nullptr;
-    for (int i = 1; FcPatternGetString(substituted, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-        const std::string_view family(reinterpret_cast<const char*>(value));
-        if (IsGenericFamily(family)) return false;
-        if (EqualsIgnoreCase(family, matchedFamily)) return true;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 1; FcPatternGetWithBinding(substituted, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type != FcTypeString || binding == FcValueBindingWeak) continue;
+        if (EqualsIgnoreCase(reinterpret_cast<const char*>(value.u.s), matchedFamily)) return true;
     }
     return false;
 }
