@@ -292,15 +292,15 @@ std::vector<uint32_t> DrawScene() {
 } // namespace
 
 TEST(TextRendererTest, TwoThreadsDrawingAtOnceMatchOneThread) {
-    const std::vector<uint32_t> reference = DrawScene();
-    bool same[2] = {true, true};
+    // The threads start first, so in a fresh process they also race to fill the collection.
+    std::vector<uint32_t> results[2][6];
     auto worker = [&](int index) {
-        for (int i = 0; i < 8; ++i)
-            if (DrawScene() != reference) same[index] = false;
+        for (auto& result : results[index]) result = DrawScene();
     };
     std::thread first(worker, 0), second(worker, 1);
     first.join();
     second.join();
-    EXPECT_TRUE(same[0]);
-    EXPECT_TRUE(same[1]);
+    const std::vector<uint32_t> reference = DrawScene();
+    for (const auto& perThread : results)
+        for (const auto& result : perThread) EXPECT_TRUE(result == reference);
 }
