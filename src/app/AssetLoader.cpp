@@ -1,6 +1,7 @@
 #include "app/AssetLoader.h"
 
 #include "app/EmbeddedAssets.h"
+#include "core/Numeric.h"
 #include "platform/Utf8.h"
 
 #include <fcntl.h>
@@ -27,14 +28,7 @@ constexpr int kRootSearchDepth = 8;
 std::mutex g_rootMutex;
 std::optional<std::string> g_root;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
+using Num::EqualsIgnoreCase;
 
 // Both separators become '.', the form stored names are compared in.
 std::string DottedName(std::string_view name) {

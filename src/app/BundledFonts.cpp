@@ -2,6 +2,7 @@
 
 #include "app/AssetLoader.h"
 #include "app/EmbeddedAssets.h"
+#include "core/Numeric.h"
 
 #include <filesystem>
 #include <iostream>
@@ -13,16 +14,10 @@ namespace Orvanti::Core {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
+using Num::ToLowerAscii;
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && Lowered(text.substr(0, prefix.size())) == Lowered(prefix);
+    return text.size() >= prefix.size() && ToLowerAscii(text.substr(0, prefix.size())) == ToLowerAscii(prefix);
 }
 
 bool IsBlank(std::string_view text) {
@@ -38,7 +33,7 @@ std::vector<Platform::FontFamily> g_collection;
 } // namespace
 
 bool BundledFonts::IsFontFile(std::string_view path) {
-    const std::string lower = Lowered(path);
+    const std::string lower = ToLowerAscii(path);
     return lower.ends_with(".ttf") || lower.ends_with(".otf");
 }
 
@@ -46,7 +41,7 @@ std::vector<std::string> BundledFonts::DiscoverFontPaths() {
     std::set<std::string> seen; // lower-cased
     std::vector<std::string> paths;
     const auto produce = [&](std::string rel) {
-        if (seen.insert(Lowered(rel)).second) paths.push_back(std::move(rel));
+        if (seen.insert(ToLowerAscii(rel)).second) paths.push_back(std::move(rel));
     };
 
     namespace fs = std::filesystem;
@@ -91,7 +86,7 @@ std::vector<Platform::FontFamily> BundledFonts::LoadAll(std::ostream& out, std::
             for (Platform::FontFileFace& face : Platform::ReadFontFileFaces(bytes)) {
                 Platform::FontFamily* family = nullptr;
                 for (Platform::FontFamily& existing : families)
-                    if (Lowered(existing.Name) == Lowered(face.FamilyName)) family = &existing;
+                    if (ToLowerAscii(existing.Name) == ToLowerAscii(face.FamilyName)) family = &existing;
                 if (!family) {
                     families.push_back({face.FamilyName, {}});
                     family = &families.back();
@@ -127,9 +122,9 @@ const std::vector<Platform::FontFamily>& BundledFonts::Collection() {
 const Platform::FontFamily* BundledFonts::FindIn(const std::vector<Platform::FontFamily>& families,
                                                  std::string_view name) {
     if (IsBlank(name)) return nullptr;
-    const std::string wanted = Lowered(name);
+    const std::string wanted = ToLowerAscii(name);
     for (const Platform::FontFamily& family : families)
-        if (Lowered(family.Name) == wanted) return &family;
+        if (ToLowerAscii(family.Name) == wanted) return &family;
     return nullptr;
 }
 

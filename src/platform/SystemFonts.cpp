@@ -1,5 +1,7 @@
 #include "platform/SystemFonts.h"
 
+#include "core/Numeric.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <map>
@@ -13,16 +15,7 @@ namespace {
 std::mutex g_fontconfigMutex;
 std::map<std::pair<std::string, bool>, std::optional<SystemFontMatch>> g_cache;
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+using Core::Num::EqualsIgnoreCase;
 
 // After substitution the pattern lists the name, then the families fontconfig's rules bind
 // to it strongly (metric aliases such as Liberation Sans for Arial), then weakly bound
