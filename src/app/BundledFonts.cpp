@@ -133,4 +133,9 @@ const Platform::FontFamily* BundledFonts::FindFamily(std::string_view name) {
     return FindIn(Collection(), name);
 }
 
+Platform::Font BundledFonts::MakeFont(std::string_view familyName, float emPx, Platform::FontStyle style) {
+    if (const Platform::FontFamily* family = FindFamily(familyName)) return Platform::Font::FromFamily(*family, emPx, style);
+    return Platform::Font::FromName(familyName, emPx, style);
+}
+
 } // namespace Orvanti::Core

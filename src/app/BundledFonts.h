@@ -4,6 +4,7 @@
 // It only finds families; making a font at a size is Platform::Font's job.
 #pragma once
 
+#include "platform/Font.h"
 #include "platform/FontFamily.h"
 
 #include <ostream>
@@ -19,6 +20,11 @@ public:
     static const std::vector<Platform::FontFamily>& Collection();
     // Family names compared ignoring case; null for a blank name (without filling) or no match.
     static const Platform::FontFamily* FindFamily(std::string_view name);
+
+    // A font of the collection's family of that name, else of the system family of that
+    // name (fontconfig: a configured stand-in, or its default family). Throws
+    // Platform::FontError only when neither can be made.
+    static Platform::Font MakeFont(std::string_view familyName, float emPx, Platform::FontStyle style);
 
     // Relative asset paths: disk fonts first, then embedded ones, no path twice (ignoring case).
     static std::vector<std::string> DiscoverFontPaths();

@@ -23,7 +23,21 @@ inline uint32_t BlendStraightOver(uint32_t dst, const StraightBrush& brush, uint
     if (coverage == 255 && brush.A >= 1.0f) return brush.Argb;
     const float sa = brush.A * (static_cast<float>(coverage) / 255.0f);
     if (sa <= 0.0f) return dst;
-    const float da = static_cast<float>(dst >> 24) / 255.0f;
+    const uint32_t dstAlpha = dst >> 24;
+    // The two common grounds (a cleared layer, an opaque frame) need no division.
+    if (dstAlpha == 0) {
+        const uint32_t a = static_cast<uint32_t>(sa * 255.0f + 0.5f);
+        return a == 0 ? dst : (a << 24) | (brush.Argb & 0xFFFFFFu);
+    }
+    if (dstAlpha == 255) {
+        const auto mix = [&](float src, uint32_t shift) {
+            const float d = static_cast<float>((dst >> shift) & 0xFF);
+            const float v = d + (src - d) * sa + 0.5f;
+            return static_cast<uint32_t>(v >= 255.0f ? 255.0f : v) << shift;
+        };
+        return 0xFF000000u | mix(brush.R, 16) | mix(brush.G, 8) | mix(brush.B, 0);
+    }
+    const float da = static_cast<float>(dstAlpha) / 255.0f;
     const float keep = da * (1.0f - sa); // destination's share of the result
     const float oa = sa + keep;
     const float inv = 1.0f / oa;

@@ -19,6 +19,8 @@ class FrameBuffer;
 
 namespace Orvanti::Platform {
 
+class OutlineRaster;
+
 struct PointF {
     float X = 0.0f;
     float Y = 0.0f;
@@ -83,7 +85,7 @@ private:
     int m_stride = 0;
     Matrix m_transform;
     std::vector<Matrix> m_saved;
-    std::unique_ptr<class OutlineRaster> m_raster;
+    std::unique_ptr<OutlineRaster> m_raster;
     std::vector<float> m_scratchX, m_scratchY;
     struct BlendContext;
     std::unique_ptr<BlendContext> m_blend;

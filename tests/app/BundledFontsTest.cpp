@@ -111,3 +111,10 @@ TEST(BundledFontsTest, FindFamilyIgnoresCaseAndBlankNamesFindNothing) {
     EXPECT_TRUE(BundledFonts::IsFontFile("x.otf"));
     EXPECT_FALSE(BundledFonts::IsFontFile("x.ttf.bak"));
 }
+
+TEST(BundledFontsTest, MakeFontTriesTheCollectionThenTheSystem) {
+    EXPECT_EQ(BundledFonts::MakeFont("ANTON", 20, Orvanti::Platform::FontStyle::Regular).FamilyName(), "Anton");
+    EXPECT_EQ(BundledFonts::MakeFont("Arial", 20, Orvanti::Platform::FontStyle::Bold).FamilyName(), "Arial");
+    EXPECT_NE(BundledFonts::MakeFont("NoSuchFamilyQwerty", 20, Orvanti::Platform::FontStyle::Regular).FamilyName(),
+              "NoSuchFamilyQwerty");
+}
