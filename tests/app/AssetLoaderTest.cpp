@@ -1,5 +1,6 @@
 #include "app/AssetLoader.h"
 
+#include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 using Orvanti::Core::AssetFile;
 using Orvanti::Core::AssetLoader;
 using Orvanti::Core::AssetNotFoundError;
+using Orvanti::Testing::ScopedAssetsRoot;
 using Orvanti::Testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -44,11 +46,14 @@ TEST(AssetLoaderTest, RootSearchFindsDevelopmentTreeOrFallsBackBesideExecutable)
               (tmp.Path() / "installed/Skelbrin.Core/Assets").string());
     EXPECT_EQ(AssetLoader::FindAssetsRoot(tmp.Path() / "lonely/bin"), (tmp.Path() / "lonely/bin/Assets").string());
     EXPECT_EQ(AssetLoader::FindAssetsRoot(deep), (deep / "Assets").string());
+    // This test program sits in a build folder of the source tree: the search starts at
+    // the program's own folder, whatever the working directory is.
+    EXPECT_TRUE(fs::equivalent(AssetLoader::GetAssetsRootDir(), fs::path(TOVREL_SOURCE_DIR) / "assets"));
 }
 
 TEST(AssetLoaderTest, DiskCopyWinsOverEmbeddedOne) {
     TempDir root;
-    AssetLoader::OverrideAssetsRootDir(root.Str());
+    const ScopedAssetsRoot useRoot(root.Str());
     EXPECT_TRUE(AssetLoader::ReadAllText("Fonts/OFL.txt").starts_with(kEmbeddedLicenceStart));
 
     root.Write("Fonts/OFL.txt", "from disk");
@@ -62,7 +67,7 @@ TEST(AssetLoaderTest, DiskCopyWinsOverEmbeddedOne) {
 
 TEST(AssetLoaderTest, EmbeddedAssetFoundWithEitherSeparatorAndAnyCase) {
     TempDir emptyRoot;
-    AssetLoader::OverrideAssetsRootDir(emptyRoot.Str());
+    const ScopedAssetsRoot useRoot(emptyRoot.Str());
     for (const char* name : {"Fonts/OFL.txt", "Fonts\\OFL.txt", "fonts/ofl.TXT", "FONTS.Ofl.txt"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(AssetLoader::FindResourceName(name), std::optional<std::string>("Orvanti.Assets.Fonts\\OFL.txt"));
@@ -80,7 +85,7 @@ TEST(AssetLoaderTest, EmbeddedAssetFoundWithEitherSeparatorAndAnyCase) {
 
 TEST(AssetLoaderTest, MissingAssetsGiveTheFixedMessages) {
     TempDir emptyRoot;
-    AssetLoader::OverrideAssetsRootDir(emptyRoot.Str());
+    const ScopedAssetsRoot useRoot(emptyRoot.Str());
     const auto messageOf = [](auto&& call) -> std::string {
         try {
             call();
@@ -103,7 +108,7 @@ TEST(AssetLoaderTest, MissingAssetsGiveTheFixedMessages) {
 TEST(AssetLoaderTest, RootedPathsOutsideAndUnderTheRoot) {
     TempDir root;
     TempDir elsewhere;
-    AssetLoader::OverrideAssetsRootDir(root.Str());
+    const ScopedAssetsRoot useRoot(root.Str());
     const fs::path outside = elsewhere.Write("notes.txt", "outside");
     EXPECT_EQ(AssetLoader::ReadAllText(outside.string()), "outside");
     // Under the root but absent on disk: the embedded asset of that relative name.
@@ -120,8 +125,11 @@ TEST(AssetLoaderTest, RootedPathsOutsideAndUnderTheRoot) {
 TEST(AssetLoaderTest, MaterialisedCopiesAreDistinctPrivateAndDeleted) {
     TempDir emptyRoot;
     TempDir tempFolder;
-    AssetLoader::OverrideAssetsRootDir(emptyRoot.Str());
+    const ScopedAssetsRoot useRoot(emptyRoot.Str());
     ::setenv("TMPDIR", tempFolder.Str().c_str(), 1);
+    struct UnsetOnExit {
+        ~UnsetOnExit() { ::unsetenv("TMPDIR"); }
+    } unsetTmpdir;
     const std::vector<uint8_t> embedded = AssetLoader::ReadAllBytes("images/grain.png");
 
     std::string firstPath, secondPath;
@@ -150,12 +158,11 @@ TEST(AssetLoaderTest, MaterialisedCopiesAreDistinctPrivateAndDeleted) {
         EXPECT_TRUE(fs::exists(secondPath));
     }
     EXPECT_FALSE(fs::exists(secondPath));
-    ::unsetenv("TMPDIR");
 }
 
 TEST(AssetLoaderTest, StreamsOverEmbeddedBytesReadAndSeek) {
     TempDir emptyRoot;
-    AssetLoader::OverrideAssetsRootDir(emptyRoot.Str());
+    const ScopedAssetsRoot useRoot(emptyRoot.Str());
     const std::vector<uint8_t> bytes = AssetLoader::ReadAllBytes("Fonts/OFL.txt");
     auto stream = AssetLoader::OpenStream("Fonts/OFL.txt");
     const std::string text = ReadStream(*stream);
@@ -169,7 +176,7 @@ TEST(AssetLoaderTest, StreamsOverEmbeddedBytesReadAndSeek) {
 
 TEST(AssetLoaderTest, ReadAllTextHonoursByteOrderMarks) {
     TempDir root;
-    AssetLoader::OverrideAssetsRootDir(root.Str());
+    const ScopedAssetsRoot useRoot(root.Str());
     struct Case {
         const char* Name;
         std::string Bytes;

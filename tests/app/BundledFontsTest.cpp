@@ -2,6 +2,7 @@
 
 #include "app/AssetLoader.h"
 #include "platform/SystemFonts.h"
+#include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,15 @@ std::string FileBytes(const std::string& path) {
 struct Fill {
     std::string Out, Err;
     std::vector<FontFamily> Families;
+    std::vector<std::string> Paths;
 };
 
 Fill LoadFrom(const TempDir& root) {
-    AssetLoader::OverrideAssetsRootDir(root.Str());
+    const Orvanti::Testing::ScopedAssetsRoot useRoot(root.Str());
     std::ostringstream out, err;
     Fill fill;
     fill.Families = BundledFonts::LoadAll(out, err);
+    fill.Paths = BundledFonts::DiscoverFontPaths();
     fill.Out = out.str();
     fill.Err = err.str();
     return fill;
@@ -68,7 +71,7 @@ TEST(BundledFontsTest, DiskFontReplacesEmbeddedOneOfTheSameNameIgnoringCase) {
     TempDir root;
     root.Write("Fonts/anton-regular.TTF", EmbeddedAntonBytes());
     const Fill fill = LoadFrom(root);
-    EXPECT_EQ(BundledFonts::DiscoverFontPaths(), std::vector<std::string>{"Fonts/anton-regular.TTF"});
+    EXPECT_EQ(fill.Paths, std::vector<std::string>{"Fonts/anton-regular.TTF"});
     EXPECT_NE(fill.Out.find("[fonts] geladen: Fonts/anton-regular.TTF ("), std::string::npos);
     EXPECT_NE(fill.Out.find("[fonts] 1 files \u2192 families: Anton\n"), std::string::npos);
 }
@@ -82,9 +85,8 @@ TEST(BundledFontsTest, DiskFontsFirstDamagedOneReportedOthersStillLoad) {
     root.Write("Fonts/readme.txt", "not a font name");
     const Fill fill = LoadFrom(root);
 
-    const std::vector<std::string> paths = BundledFonts::DiscoverFontPaths();
-    ASSERT_EQ(paths.size(), 3u);
-    EXPECT_EQ(paths[2], "Fonts/Anton-Regular.ttf"); // embedded after every disk font
+    ASSERT_EQ(fill.Paths.size(), 3u);
+    EXPECT_EQ(fill.Paths[2], "Fonts/Anton-Regular.ttf"); // embedded after every disk font
     ExpectOneFailureLine(fill.Err, "Fonts/broken.otf");
     EXPECT_NE(fill.Out.find("[fonts] geladen: Fonts/Extra.TTF ("), std::string::npos);
     EXPECT_NE(fill.Out.find("[fonts] 2 files \u2192 families: "), std::string::npos);
