@@ -77,16 +77,15 @@ std::optional<ProceduralTextureParams> ProceduralTextureParams::FromJson(std::st
     const json::value root = json::parse(text, ec);
     if (ec || !root.is_object()) return std::nullopt;
 
+    // Keys are the registry's JSON names of the members, compared exactly.
+    const auto& keys = Sequencing::Timeline::JsonNamesOf<ProceduralTextureParams>();
     ProceduralTextureParams record;
-    bool ok = true;
     for (const auto& entry : root.get_object()) {
-        Records::ForEachMember(record, [&](std::string_view name, auto& member) {
-            if (!ok || name.empty()) return;
-            // Keys are the member names with the first letter lowered, compared exactly.
-            if (entry.key().size() != name.size() || entry.key()[0] != static_cast<char>(name[0] - 'A' + 'a') ||
-                entry.key().substr(1) != name.substr(1))
-                return;
-            if (!ReadMember(entry.value(), member)) ok = false;
+        size_t index = 0;
+        bool ok = true;
+        Records::ForEachMember(record, [&](std::string_view, auto& member) {
+            if (ok && entry.key() == keys[index]) ok = ReadMember(entry.value(), member);
+            ++index;
         });
         if (!ok) return std::nullopt;
     }

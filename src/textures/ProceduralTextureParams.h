@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureStyleVariant.h"
 
 namespace Orvanti::Core::Textures {
@@ -31,5 +32,6 @@ struct ProceduralTextureParams {
 };
 ORVANTI_RECORD(ProceduralTextureParams, Style, Seed, Frequency, WarpStrength, Octaves, ColorSpeed, Contrast,
                Brightness, Saturation, Time)
+ORVANTI_JSON_RECORD(ProceduralTextureParams)
 
 } // namespace Orvanti::Core::Textures

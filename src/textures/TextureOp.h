@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
 
@@ -71,4 +72,16 @@ ORVANTI_RECORD(TextureOp, Op, Layer, Target, Source, Channel, Mode, FreqX, FreqY
                AmpY, RepX, RepY, Value, Angle, Kernel, Div, Adder, ColorR, ColorG, ColorB, PosX, PosY, BrushSize,
                BrushHardness, BrushOpacity, X1, Y1, X2, Y2, Text, FontName, FontSize)
 
+} // namespace Orvanti::Core::Textures::TextureStudio
+
+// Scene JSON carries a kernel as its numbers (null stays null); a read builds a new array.
+namespace Orvanti::Sequencing::Timeline::Detail {
+template <>
+void ReadValue(const json::value& v, Core::Textures::TextureStudio::KernelArray& out, ReadContext& ctx);
+template <>
+json::value WriteValue(const Core::Textures::TextureStudio::KernelArray& v, const WriteContext& ctx);
+} // namespace Orvanti::Sequencing::Timeline::Detail
+
+namespace Orvanti::Core::Textures::TextureStudio {
+ORVANTI_JSON_RECORD(TextureOp)
 } // namespace Orvanti::Core::Textures::TextureStudio
