@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Numeric.h"
+#include "textures/PixelChannels.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
 
@@ -14,8 +15,6 @@ namespace {
 using LT = LayeredTexture;
 constexpr float kPi = 3.1415927f;
 
-inline int Trunc(float v) { return Num::ToInt(v); }
-inline int Ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
 
 std::atomic<TextureOps::TextDrawer> gTextDrawer{nullptr};
 

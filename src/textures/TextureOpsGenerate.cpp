@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Numeric.h"
+#include "textures/PixelChannels.h"
 #include "textures/ColorSpace.h"
 #include "textures/Noise4D.h"
 #include "textures/VeskRandom.h"
@@ -16,12 +17,6 @@ namespace Orvanti::Core::Textures::TextureStudio {
 namespace {
 using LT = LayeredTexture;
 constexpr float kTwoPi = 6.2831855f;
-
-inline int Trunc(float v) { return Num::ToInt(v); }
-inline int Ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
-inline uint32_t WithChannel(uint32_t p, int shift, int v) {
-    return (p & ~(255u << shift)) | ((static_cast<uint32_t>(v) & 255u) << shift);
-}
 
 int CopyFn(int, int s, int) { return s; }
 int AddFn(int d, int s, int) { return LT::Clamp255(d + s); }
