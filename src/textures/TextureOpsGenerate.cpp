@@ -155,7 +155,10 @@ void TextureOps::Clear(LayeredTexture& t, int layer, int value, int ch) {
     }
 }
 
-void TextureOps::ChannelBinary(LayeredTexture& t, int target, int source, int ch, ChannelFunction f, int param) {
+namespace {
+// The per-pixel loop of ChannelBinary with the function inlined.
+template <class F>
+void CombineLayers(LayeredTexture& t, int target, int source, int ch, F f) {
     PixelArray& dst = t.GetLayer(target);
     const PixelArray& src = t.GetLayer(source);
     const size_t count = dst.size();
@@ -163,30 +166,42 @@ void TextureOps::ChannelBinary(LayeredTexture& t, int target, int source, int ch
         for (size_t i = 0; i < count; ++i) {
             const uint32_t d = dst[i], s = src[i];
             // Alpha is combined like any other channel; each result keeps its low 8 bits.
-            dst[i] = (static_cast<uint32_t>(f(Ch(d, 24), Ch(s, 24), param)) & 255u) << 24 |
-                     LT::Pack(0, f(Ch(d, 16), Ch(s, 16), param), f(Ch(d, 8), Ch(s, 8), param),
-                              f(Ch(d, 0), Ch(s, 0), param));
+            dst[i] = (static_cast<uint32_t>(f(Ch(d, 24), Ch(s, 24))) & 255u) << 24 |
+                     LT::Pack(0, f(Ch(d, 16), Ch(s, 16)), f(Ch(d, 8), Ch(s, 8)), f(Ch(d, 0), Ch(s, 0)));
         }
         return;
     }
     const int shift = LT::ChannelShift(ch);
     for (size_t i = 0; i < count; ++i) {
         const uint32_t d = dst[i], s = src[i];
-        dst[i] = WithChannel(d, shift, LT::Clamp255(f(Ch(d, shift), Ch(s, shift), param)));
+        dst[i] = WithChannel(d, shift, LT::Clamp255(f(Ch(d, shift), Ch(s, shift))));
     }
 }
+} // namespace
 
-void TextureOps::Copy(LayeredTexture& t, int target, int source, int ch) { ChannelBinary(t, target, source, ch, CopyFn); }
-void TextureOps::Add(LayeredTexture& t, int target, int source, int ch) { ChannelBinary(t, target, source, ch, AddFn); }
-void TextureOps::Sub(LayeredTexture& t, int target, int source, int ch) { ChannelBinary(t, target, source, ch, SubFn); }
-void TextureOps::Mul(LayeredTexture& t, int target, int source, int ch) { ChannelBinary(t, target, source, ch, MulFn); }
+void TextureOps::ChannelBinary(LayeredTexture& t, int target, int source, int ch, ChannelFunction f, int param) {
+    CombineLayers(t, target, source, ch, [f, param](int d, int s) { return f(d, s, param); });
+}
+
+void TextureOps::Copy(LayeredTexture& t, int target, int source, int ch) {
+    CombineLayers(t, target, source, ch, [](int d, int s) { return CopyFn(d, s, 0); });
+}
+void TextureOps::Add(LayeredTexture& t, int target, int source, int ch) {
+    CombineLayers(t, target, source, ch, [](int d, int s) { return AddFn(d, s, 0); });
+}
+void TextureOps::Sub(LayeredTexture& t, int target, int source, int ch) {
+    CombineLayers(t, target, source, ch, [](int d, int s) { return SubFn(d, s, 0); });
+}
+void TextureOps::Mul(LayeredTexture& t, int target, int source, int ch) {
+    CombineLayers(t, target, source, ch, [](int d, int s) { return MulFn(d, s, 0); });
+}
 void TextureOps::NotNullCopy(LayeredTexture& t, int target, int source, int ch) {
-    ChannelBinary(t, target, source, ch, NotNullCopyFn);
+    CombineLayers(t, target, source, ch, [](int d, int s) { return NotNullCopyFn(d, s, 0); });
 }
 void TextureOps::Mix(LayeredTexture& t, int target, int source, float alpha, int ch) {
-    ChannelBinary(t, target, source, ch, MixFn, Trunc(LT::Clamp01(alpha) * 256.0f));
+    const int m = Trunc(LT::Clamp01(alpha) * 256.0f);
+    CombineLayers(t, target, source, ch, [m](int d, int s) { return MixFn(d, s, m); });
 }
-
 void TextureOps::AlphaMix(LayeredTexture& t, int target, int source) {
     PixelArray& dst = t.GetLayer(target);
     const PixelArray& src = t.GetLayer(source);

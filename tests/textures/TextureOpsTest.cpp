@@ -161,6 +161,12 @@ TEST(TextureOpsTest, LayerArithmeticPerChannel) {
         c.op(t, 0, 1, c.ch);
         EXPECT_EQ(t.Layers[0][5], c.expected) << c.name;
     }
+    // The generic helper takes any per-channel function (here: the larger of the two).
+    LayeredTexture g(16, 16, 2);
+    std::fill(g.Layers[0].begin(), g.Layers[0].end(), 0x10F01020u);
+    std::fill(g.Layers[1].begin(), g.Layers[1].end(), 0x20103040u);
+    TextureOps::ChannelBinary(g, 0, 1, 0, [](int d, int s, int) { return std::max(d, s); });
+    EXPECT_EQ(g.Layers[0][9], 0x20F03040u);
     struct MixCase {
         float alpha;
         uint32_t expected;

@@ -14,6 +14,16 @@ using Orvanti::Core::Textures::ProceduralTextureParams;
 namespace Scene = Orvanti::Sequencing::Timeline;
 namespace json = boost::json;
 
+namespace TextureJsonProbe {
+// A parameter record holding a program the way effect records do.
+struct ProgramHolderParams {
+    float Speed = 1.0f;
+    TextureProgramPtr TextureProgram;
+};
+ORVANTI_RECORD(ProgramHolderParams, Speed, TextureProgram)
+ORVANTI_JSON_RECORD(ProgramHolderParams)
+} // namespace TextureJsonProbe
+
 namespace {
 TextureProgram Read(std::string_view text) {
     auto program = Scene::ReadRecordText<TextureProgram>(text, "test");
@@ -131,4 +141,27 @@ TEST(TextureProgramJsonTest, ProceduralParamsWriterFormReadsBackExactly) {
     EXPECT_TRUE(*back == odd);
     EXPECT_EQ(Scene::BindingOf<ProceduralTextureParams>().Members.size(), 10u);
     EXPECT_EQ(Scene::BindingOf<TextureOp>().Members.size(), 49u);
+}
+
+TEST(TextureProgramJsonTest, EnvelopeRewriteKeepsContentHashButNotIdentity) {
+    using TextureJsonProbe::ProgramHolderParams;
+    ProgramHolderParams holder;
+    holder.TextureProgram = std::make_shared<const TextureProgram>(Read(kShortForm));
+    const auto boxed = Orvanti::Core::Effects::Params::MakeParams(holder);
+    // Write the boxed record to an in-memory tree and read it back, as envelope patching does.
+    json::object tree;
+    ASSERT_TRUE(Scene::WriteParamsObject(*boxed, tree, Scene::WriteContext{Scene::TimelineJsonOptions(), {}, false}));
+    tree["speed"] = 2.0;
+    const auto reread = Scene::ReadParamsObject(Scene::BindingOf<ProgramHolderParams>(), json::value(tree));
+    const auto* back = Orvanti::Core::Effects::Params::ParamsAs<ProgramHolderParams>(reread);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Speed, 2.0f);
+    ASSERT_TRUE(back->TextureProgram);
+    EXPECT_FALSE(*back->TextureProgram == *holder.TextureProgram);
+    EXPECT_FALSE(*back == holder);
+    EXPECT_EQ(TextureProgramRunner::ContentHash(*back->TextureProgram),
+              TextureProgramRunner::ContentHash(*holder.TextureProgram));
+    EXPECT_TRUE(std::signbit((*(*back->TextureProgram->Ops)[3]->Kernel)[1])); // exact floats in memory
+    ProgramHolderParams none;
+    EXPECT_TRUE(*Scene::ReadRecord<ProgramHolderParams>(json::value(Scene::WriteRecord(none))) == none);
 }
