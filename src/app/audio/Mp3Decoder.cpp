@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -15,6 +16,7 @@ namespace {
 constexpr int64_t kFallbackReserveBytes = 4194304;
 // Bytes asked of the decoder per read; large reads keep the loop cheap.
 constexpr size_t kReadChunkBytes = 1 << 20;
+constexpr size_t kScratchBytes = 1 << 16;
 
 struct HandleCloser {
     void operator()(mpg123_handle* h) const {
@@ -30,7 +32,7 @@ using Mpg123Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
 
 } // namespace
 
-DecodedAudio DecodeMp3File(const std::string& path) {
+DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes) {
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { mpg123_init(); });   // a no-op on new versions, required on old ones
 
@@ -60,18 +62,28 @@ DecodedAudio DecodeMp3File(const std::string& path) {
     out.EstimatedBytes = lengthFrames > 0 ? static_cast<int64_t>(lengthFrames) * blockAlign : 0;
     out.DecoderDurationSeconds = lengthFrames > 0 ? static_cast<double>(lengthFrames) / rate : 0.0;
 
-    // Decode straight into the one array: pre-sized to the estimate, so no copy and no
-    // doubling of the peak memory when the estimate is right.
+    // Decode straight into the one array, pre-sized to the estimate: no copy, and no
+    // doubling of the peak memory when the estimate is right. The last read (the one that
+    // says "done") goes to a small scratch buffer so a full array does not grow for nothing.
     std::vector<std::byte>& pcm = out.Pcm;
-    pcm.resize(static_cast<size_t>(out.EstimatedBytes > 0 ? out.EstimatedBytes : kFallbackReserveBytes));
+    int64_t presize = initialBytes > 0 ? initialBytes : out.EstimatedBytes > 0 ? out.EstimatedBytes : kFallbackReserveBytes;
+    pcm.resize(static_cast<size_t>(presize));
+    std::vector<std::byte> scratch(kScratchBytes);
     size_t filled = 0;
     for (;;) {
-        if (pcm.size() - filled < static_cast<size_t>(blockAlign))
-            pcm.resize(pcm.size() + std::max<size_t>(pcm.size() / 4, kReadChunkBytes));
         size_t room = std::min(pcm.size() - filled, kReadChunkBytes);
         room -= room % static_cast<size_t>(blockAlign);
+        bool intoScratch = room == 0;
+        std::byte* target = intoScratch ? scratch.data() : pcm.data() + filled;
+        if (intoScratch) room = scratch.size() - scratch.size() % static_cast<size_t>(blockAlign);
         size_t done = 0;
-        int result = mpg123_read(mh, pcm.data() + filled, room, &done);
+        int result = mpg123_read(mh, target, room, &done);
+        if (intoScratch && done > 0) {
+            // The estimate was short: grow by a quarter, reserving exactly (resize alone doubles).
+            pcm.reserve(pcm.size() + std::max(pcm.size() / 4, kReadChunkBytes));
+            pcm.resize(pcm.capacity());
+            std::memcpy(pcm.data() + filled, scratch.data(), done);
+        }
         filled += done;
         if (result == MPG123_DONE) break;
         if (result == MPG123_NEW_FORMAT) {

@@ -27,6 +27,8 @@ struct DecodedAudio {
 };
 
 // Throws std::runtime_error with a one-line reason for a missing, unreadable or non-MP3 file.
-DecodedAudio DecodeMp3File(const std::string& path);
+// initialBytes sizes the sample array before decoding; 0 takes the decoder's estimate
+// (4 MiB without one). The array grows when it is short, so any value gives the same samples.
+DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes = 0);
 
 } // namespace Orvanti::Audio

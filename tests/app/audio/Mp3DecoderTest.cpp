@@ -56,6 +56,15 @@ TEST(Mp3DecoderTest, DecodesWholeFilesToFloatWithTheOriginalLength) {
     }
 }
 
+TEST(Mp3DecoderTest, ShortPresizedArrayGrowsToTheSameSamples) {
+    DecodedAudio whole = DecodeMp3File(Fixture("sine440-stereo-44k-1s.mp3"));
+    EXPECT_EQ(whole.EstimatedBytes, static_cast<int64_t>(whole.Pcm.size()));
+    for (int64_t initial : {8, 1000, 300000}) {
+        DecodedAudio grown = DecodeMp3File(Fixture("sine440-stereo-44k-1s.mp3"), initial);
+        EXPECT_TRUE(grown.Pcm == whole.Pcm) << initial;
+    }
+}
+
 TEST(Mp3DecoderTest, MissingEmptyAndForeignFilesFailWithOneLine) {
     auto dir = std::filesystem::temp_directory_path() / "tovrel-mp3-decoder-test";
     std::filesystem::create_directories(dir);
