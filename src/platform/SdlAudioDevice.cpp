@@ -1,5 +1,7 @@
 #include "platform/SdlAudioDevice.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,35 @@ SDL_AudioFormat ToSdlFormat(const AudioFormat& format) {
     default: return AUDIO_S32SYS;
     }
 }
+
+// ALSA prints a screen of "cannot find card" lines when a machine has no sound card,
+// drowning our one warning line. While SDL opens the device, its error hook is pointed
+// at a sink; looked up at run time because SDL loads ALSA itself and we do not link it.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+        Library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (Library == nullptr) return;
+        Set = reinterpret_cast<SetAlsaErrorHandler>(dlsym(Library, "snd_lib_error_set_handler"));
+        if (Set) Set(&IgnoreAlsaError);
+    }
+    ~QuietAlsa() {
+        if (Set) Set(nullptr);   // back to ALSA's default printer
+        if (Library) dlclose(Library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    void* Library = nullptr;
+    SetAlsaErrorHandler Set = nullptr;
+};
 
 } // namespace
 
@@ -38,7 +69,11 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const AudioFormat& format, 
     SDL_AudioSpec obtained{};
     // No allowed changes: SDL converts to whatever the hardware wants, so our byte
     // arithmetic stays in the source format.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    SDL_AudioDeviceID id = 0;
+    {
+        QuietAlsa quiet;
+        id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    }
     if (id == 0) {
         error = SDL_GetError();
         delete holder;
