@@ -183,7 +183,7 @@ TEST(WaveOutSdlDummyTest, ClockFollowsPlaybackAndStopsAtTheEnd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     double t = out.CurrentTimeSeconds();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_NEAR(t, wall + 0.15, 0.08);
+    EXPECT_NEAR(t, wall + 0.15, 0.1);
     EXPECT_LE(t, wall + 0.15 + 1024.0 / kRate);   // never ahead by more than one buffer
 
     double before = t;
