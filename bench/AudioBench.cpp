@@ -6,30 +6,19 @@
 #include <sys/resource.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/EmbeddedAssets.h"
+#include "app/AssetLoader.h"
 #include "app/audio/Mp3Decoder.h"
 
 using namespace Orvanti::Audio;
 
 namespace {
 
-// The embedded soundtrack written once to a temporary file, since the decoder reads files.
+// The soundtrack as the player finds it (the assets folder, else a copy of the embedded one).
 const std::string& SoundtrackPath() {
-    static const std::string path = [] {
-        auto file = std::filesystem::temp_directory_path() / "tovrel-audiobench-Fenwuzz.mp3";
-        for (const auto& asset : Orvanti::Core::EmbeddedAssets()) {
-            if (asset.Name == "Orvanti.Assets.Fenwuzz.mp3") {
-                std::ofstream(file, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(asset.Bytes.data()), static_cast<std::streamsize>(asset.Bytes.size()));
-            }
-        }
-        return file.string();
-    }();
-    return path;
+    static const Orvanti::Core::AssetFile file = Orvanti::Core::AssetLoader::MaterializeToFile("Fenwuzz.mp3");
+    return file.Path();
 }
 
 double PeakRssMiB() {

@@ -1,9 +1,8 @@
 #include "app/audio/AudioPlayer.h"
 
 #include <cmath>
-#include <filesystem>
-#include <stdexcept>
 
+#include "app/AssetLoader.h"
 #include "app/audio/Mp3Decoder.h"
 #include "core/Numeric.h"
 
@@ -11,15 +10,11 @@ namespace Orvanti::Audio {
 
 namespace {
 
-// Seam until the asset lookup is available: a path on disk, used as is.
-SoundtrackFile MaterializeFromDisk(const std::string& path) {
-    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("Asset niet gevonden: " + path);
-    return {path, nullptr};
-}
+Core::AssetFile MaterializeAsset(const std::string& path) { return Core::AssetLoader::MaterializeToFile(path); }
 
 } // namespace
 
-AudioPlayer::AudioPlayer() : AudioPlayer(&Platform::OpenAudioDevice, &MaterializeFromDisk) {}
+AudioPlayer::AudioPlayer() : AudioPlayer(&Platform::OpenAudioDevice, &MaterializeAsset) {}
 
 AudioPlayer::AudioPlayer(WaveOut::DeviceOpener openDevice, FileMaterializer materialize)
     : OpenDevice(std::move(openDevice)), Materialize(std::move(materialize)) {}
@@ -29,7 +24,7 @@ AudioPlayer::~AudioPlayer() { DisposePlayback(); }
 void AudioPlayer::Load(const std::string& path) {
     DisposePlayback();
     FileHandle = Materialize(path);
-    DecodedAudio decoded = DecodeMp3File(FileHandle->Path);
+    DecodedAudio decoded = DecodeMp3File(FileHandle->Path());
     // The decoded length, not the decoder's estimate: a longer estimate would make the
     // host wait for an end the clock never reaches.
     DurationSeconds = decoded.DurationSeconds();
@@ -54,7 +49,8 @@ void AudioPlayer::Seek(double seconds) {
 void AudioPlayer::DisposePlayback() {
     if (OutputDevice) OutputDevice->Dispose();
     OutputDevice.reset();
-    FileHandle.reset();   // deletes a temporary copy
+    if (FileHandle) FileHandle->Dispose();   // deletes a temporary copy
+    FileHandle.reset();
     DurationSeconds = 0.0;
 }
 

@@ -7,23 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "app/AssetFile.h"
 #include "platform/WaveOut.h"
 
 namespace Orvanti::Audio {
 
-// The real file the decoder reads. Owner keeps a temporary copy of an embedded asset
-// alive; releasing it deletes the copy. A file on disk needs no owner.
-struct SoundtrackFile {
-    std::string Path;
-    std::shared_ptr<void> Owner;
-};
-using FileMaterializer = std::function<SoundtrackFile(const std::string& path)>;
+// Gives the decoder a real file for an asset path (a temporary copy of an embedded one).
+using FileMaterializer = std::function<Core::AssetFile(const std::string& path)>;
 
 class AudioPlayer {
 public:
     static constexpr double kLatencySeconds = 0.15;
 
-    // Defaults: the asset lookup for files, the SDL output (silent fallback) for the device.
+    // Defaults: AssetLoader::MaterializeToFile, and the SDL output with its silent fallback.
     AudioPlayer();
     AudioPlayer(WaveOut::DeviceOpener openDevice, FileMaterializer materialize);
     ~AudioPlayer();
@@ -42,13 +38,14 @@ public:
     void Dispose() { DisposePlayback(); }
 
     WaveOut* Output() { return OutputDevice.get(); }
-    const std::optional<SoundtrackFile>& File() const { return FileHandle; }
+    // The file the decoder read; a temporary copy is deleted by DisposePlayback.
+    const std::optional<Core::AssetFile>& File() const { return FileHandle; }
 
 private:
     WaveOut::DeviceOpener OpenDevice;
     FileMaterializer Materialize;
     std::unique_ptr<WaveOut> OutputDevice;
-    std::optional<SoundtrackFile> FileHandle;
+    std::optional<Core::AssetFile> FileHandle;
     double DurationSeconds = 0.0;
 };
 

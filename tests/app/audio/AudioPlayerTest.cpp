@@ -6,9 +6,12 @@
 
 #include "app/audio/AudioPlayer.h"
 #include "platform/SilentAudioDevice.h"
+#include "support/ScopedAssetsRoot.h"
+#include "support/TempDir.h"
 
 using namespace Orvanti::Audio;
 using namespace Orvanti::Platform;
+using Orvanti::Core::AssetFile;
 
 namespace {
 
@@ -24,15 +27,14 @@ WaveOut::DeviceOpener SilentOn(std::shared_ptr<FakeClock> clock) {
     };
 }
 
-SoundtrackFile FromDisk(const std::string& path) { return {path, nullptr}; }
+AssetFile FromDisk(const std::string& path) { return AssetFile(path, false); }
 
-// Stands in for an embedded asset: a temporary copy that its owner deletes.
-SoundtrackFile TemporaryCopy(const std::string& path) {
+// A temporary copy made here, so the deletion is checked without the asset lookup.
+AssetFile TemporaryCopy(const std::string& path) {
     static int counter = 0;
     auto copy = std::filesystem::temp_directory_path() / ("tovrel-player-test-" + std::to_string(++counter) + ".mp3");
     std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
-    auto owner = std::shared_ptr<void>(nullptr, [copy](void*) { std::filesystem::remove(copy); });
-    return {copy.string(), owner};
+    return AssetFile(copy.string(), true);
 }
 
 } // namespace
@@ -82,7 +84,7 @@ TEST(AudioPlayerTest, DisposePlaybackReleasesOutputAndDeletesTheTemporaryCopy) {
     AudioPlayer player(SilentOn(clock), &TemporaryCopy);
     player.Load(kStereoFixture);
     ASSERT_TRUE(player.File().has_value());
-    std::string copy = player.File()->Path;
+    std::string copy = player.File()->Path();
     EXPECT_TRUE(std::filesystem::exists(copy));
     player.Output()->Play();
     player.DisposePlayback();
@@ -95,10 +97,32 @@ TEST(AudioPlayerTest, DisposePlaybackReleasesOutputAndDeletesTheTemporaryCopy) {
 
     // A second Load replaces the first soundtrack and its copy.
     player.Load(kStereoFixture);
-    std::string first = player.File()->Path;
+    std::string first = player.File()->Path();
     player.Load(kStereoFixture);
     EXPECT_FALSE(std::filesystem::exists(first));
-    EXPECT_TRUE(std::filesystem::exists(player.File()->Path));
+    EXPECT_TRUE(std::filesystem::exists(player.File()->Path()));
+}
+
+// The embedded soundtrack through the real asset lookup: with nothing on disk it is copied
+// to a temporary file for the decoder, and that copy goes with DisposePlayback.
+TEST(AudioPlayerTest, EmbeddedSoundtrackPlaysFromATemporaryCopyThatDisposeDeletes) {
+    Orvanti::Testing::TempDir emptyRoot;
+    Orvanti::Testing::ScopedAssetsRoot scoped(emptyRoot.Str());
+    auto clock = std::make_shared<FakeClock>();
+    AudioPlayer player(SilentOn(clock), [](const std::string& p) { return Orvanti::Core::AssetLoader::MaterializeToFile(p); });
+    player.Load("Fenwuzz.mp3");
+    ASSERT_TRUE(player.File().has_value());
+    EXPECT_TRUE(player.File()->IsTemporary());
+    std::string copy = player.File()->Path();
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    EXPECT_NEAR(player.Duration(), 167.571, 0.001);   // 96 bars at 140 BPM and a 3 s tail
+    player.Seek(96.0);                                 // the second drop
+    player.Output()->Play();
+    clock->Now += 0.5;
+    EXPECT_NEAR(player.CurrentTime(), 96.65f, 1e-4f);
+    player.DisposePlayback();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(player.CurrentTime(), 0.0f);
 }
 
 TEST(AudioPlayerTest, LoadFailuresPassOutUnchanged) {
