@@ -1,0 +1,273 @@
+#include "rendering/Blob2DRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Num::ToInt;
+using Rendering::FrameBuffer;
+using Rendering::ParallelRender;
+
+namespace {
+
+inline float Smooth(float c) { return c * c * (3.0f - 2.0f * c); }
+
+inline int Alpha8(float a) { return std::min(255, ToInt(a * 255.0f + 0.5f)); }
+
+// Writes one resolved pixel: added onto the target, or replacing it whole.
+inline void WritePixel(uint32_t& p, int r8, int g8, int b8, int a8, bool additive) {
+    if (additive) {
+        const int r = std::min(255, static_cast<int>((p >> 16) & 255u) + r8 * a8 / 255);
+        const int g = std::min(255, static_cast<int>((p >> 8) & 255u) + g8 * a8 / 255);
+        const int b = std::min(255, static_cast<int>(p & 255u) + b8 * a8 / 255);
+        const int a = std::min(255, static_cast<int>(p >> 24) + a8);
+        p = static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+            static_cast<uint32_t>(b);
+    } else {
+        p = static_cast<uint32_t>(a8) << 24 | static_cast<uint32_t>(r8) << 16 | static_cast<uint32_t>(g8) << 8 |
+            static_cast<uint32_t>(b8);
+    }
+}
+
+} // namespace
+
+int Blob2DRenderer::ToByte(float value) { return std::clamp(ToInt(value * 255.0f + 0.5f), 0, 255); }
+
+void Blob2DRenderer::Begin(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (width == Width && height == Height && FieldPlane.size() >= needed) {
+        for (int y = PrevMinY; y < PrevMaxY; ++y) {
+            const size_t from = static_cast<size_t>(y) * Width + PrevMinX;
+            const size_t to = static_cast<size_t>(y) * Width + PrevMaxX;
+            std::fill(FieldPlane.begin() + from, FieldPlane.begin() + to, 0.0f);
+            std::fill(WeightPlane.begin() + from, WeightPlane.begin() + to, 0.0f);
+        }
+    } else {
+        FieldPlane.assign(needed, 0.0f);
+        WeightPlane.assign(needed, 0.0f);
+        Width = width;
+        Height = height;
+        PrevMinX = PrevMinY = PrevMaxX = PrevMaxY = 0;
+    }
+    DirtyMinX = width;
+    DirtyMinY = height;
+    DirtyMaxX = 0;
+    DirtyMaxY = 0;
+}
+
+void Blob2DRenderer::GrowDirty(int x0, int y0, int x1, int y1) {
+    DirtyMinX = std::min(DirtyMinX, x0);
+    DirtyMinY = std::min(DirtyMinY, y0);
+    DirtyMaxX = std::max(DirtyMaxX, x1);
+    DirtyMaxY = std::max(DirtyMaxY, y1);
+}
+
+void Blob2DRenderer::RecordPrevious() {
+    PrevMinX = DirtyMinX;
+    PrevMinY = DirtyMinY;
+    PrevMaxX = DirtyMaxX;
+    PrevMaxY = DirtyMaxY;
+}
+
+void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, float weight) {
+    if (!(radius > 0.5f) || !(strength > 0.0f)) return;
+    const int x0 = std::max(0, Core::Num::FloorToInt(x - radius));
+    const int x1 = std::min(Width, Core::Num::CeilToInt(x + radius) + 1);
+    const int y0 = std::max(0, Core::Num::FloorToInt(y - radius));
+    const int y1 = std::min(Height, Core::Num::CeilToInt(y + radius) + 1);
+    if (x0 >= x1 || y0 >= y1) return;
+    GrowDirty(x0, y0, x1, y1);
+    const float k = 1.0f / (radius * radius);
+    for (int j = y0; j < y1; ++j) {
+        const float dy = static_cast<float>(j) - y;
+        const size_t row = static_cast<size_t>(j) * Width;
+        for (int i = x0; i < x1; ++i) {
+            const float dx = static_cast<float>(i) - x;
+            const float q = 1.0f - (dx * dx + dy * dy) * k;
+            if (q > 0.0f) {
+                const float v = strength * q * q * q;
+                FieldPlane[row + i] += v;
+                WeightPlane[row + i] += v * weight;
+            }
+        }
+    }
+}
+
+void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0,
+                                float weight1) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(Height) || !(radius > 0.25f) || !(strength > 0.0f)) return;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(weight0, weight1);
+    }
+    const int xs = std::max(0, Core::Num::FloorToInt(x0 - radius));
+    const int xe = std::min(Width, Core::Num::CeilToInt(x1 + radius) + 1);
+    if (xs >= xe) return;
+    GrowDirty(xs, row, xe, row + 1);
+    const float k = 1.0f / (radius * radius);
+    const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
+    const size_t base = static_cast<size_t>(row) * Width;
+    for (int i = xs; i < xe; ++i) {
+        const float fi = static_cast<float>(i);
+        const float d = fi < x0 ? x0 - fi : (fi > x1 ? fi - x1 : 0.0f);
+        const float q = 1.0f - d * d * k;
+        if (q <= 0.0f) continue;
+        const float v = strength * q * q * q;
+        const float t = std::clamp((fi - x0) * s, 0.0f, 1.0f);
+        FieldPlane[base + i] += v;
+        WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
+    }
+}
+
+void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& style) {
+    if (!HasContent()) return;
+    RecordPrevious();
+    // The planes are indexed at our own stride; a target of another size would be written
+    // out of bounds, so it is left alone.
+    if (target.Width != Width || target.Height != Height) return;
+    const float opacity = Core::Num::Clamp(style.Opacity, 0.0f, 1.0f);
+    if (!(opacity > 0.0f)) return;
+    if (style.OutlineWidth > 0.0f) {
+        ResolveOutline(target, style, DirtyMinX, DirtyMinY, DirtyMaxX, DirtyMaxY, opacity);
+        return;
+    }
+    struct Job {
+        Blob2DRenderer* self;
+        const Blob2DResolveStyle* style;
+        uint32_t* pixels;
+        float softness, coreRange, rimSpan, opacity, shadeMin;
+        bool shading;
+    } job{this, &style, target.Data(), std::max(1e-4f, style.Softness), std::max(1e-4f, style.CoreRange), 0.0f,
+          opacity, style.ShadeMin > 0.0f ? style.ShadeMin : 1.0f, false};
+    job.rimSpan = std::max(1e-4f, style.RimRange) * job.coreRange;
+    job.shading = job.shadeMin < 0.999f;
+    ParallelRender::RowRanges(DirtyMaxY - DirtyMinY, [&job](int start, int end) {
+        const Blob2DRenderer& r = *job.self;
+        const Blob2DResolveStyle& st = *job.style;
+        for (int y = r.DirtyMinY + start; y < r.DirtyMinY + end; ++y) {
+            const size_t row = static_cast<size_t>(y) * r.Width;
+            for (int x = r.DirtyMinX; x < r.DirtyMaxX; ++x) {
+                const float f = r.FieldPlane[row + x];
+                if (!(f > st.Threshold)) continue;
+                const float e = f - st.Threshold;
+                const float a = Smooth(std::min(1.0f, e / job.softness)) * job.opacity;
+                if (a <= 0.002f) continue;
+                const float l = std::min(1.0f, e / job.coreRange);
+                float cr = st.EdgeR + (st.CoreR - st.EdgeR) * l;
+                float cg = st.EdgeG + (st.CoreG - st.EdgeG) * l;
+                float cb = st.EdgeB + (st.CoreB - st.EdgeB) * l;
+                if (job.shading) {
+                    const float w = std::clamp(r.WeightPlane[row + x] / f, 0.0f, 1.0f);
+                    const float s = job.shadeMin + w * (1.0f - job.shadeMin);
+                    cr *= s;
+                    cg *= s;
+                    cb *= s;
+                }
+                if (st.Rim != 0.0f) {
+                    const float q = e / job.rimSpan;
+                    if (q < 1.0f) {
+                        const float add = st.Rim * (1.0f - q);
+                        cr += add;
+                        cg += add;
+                        cb += add;
+                    }
+                }
+                WritePixel(job.pixels[row + x], ToByte(cr), ToByte(cg), ToByte(cb), Alpha8(a), st.Additive);
+            }
+        }
+    });
+}
+
+void Blob2DRenderer::ResolveOutline(FrameBuffer& target, const Blob2DResolveStyle& style, int x0, int y0, int x1,
+                                    int y1, float opacity) {
+    struct Job {
+        const Blob2DRenderer* self;
+        const Blob2DResolveStyle* style;
+        uint32_t* pixels;
+        int x0, y0, x1;
+        float halfWidth, soft, fill, opacity;
+        int band[3], fillColour[3];
+    } job{this, &style, target.Data(), x0, y0, x1, std::max(0.05f, style.OutlineWidth * 0.5f),
+          std::max(0.01f, style.OutlineSoftness), Core::Num::Clamp(style.Fill, 0.0f, 1.0f), opacity,
+          {ToByte(style.EdgeR), ToByte(style.EdgeG), ToByte(style.EdgeB)},
+          {ToByte(style.FillR), ToByte(style.FillG), ToByte(style.FillB)}};
+    ParallelRender::RowRanges(y1 - y0, [&job](int start, int end) {
+        const Blob2DRenderer& r = *job.self;
+        const float* F = r.FieldPlane.data();
+        const auto at = [&r, F](int x, int y) { return F[static_cast<size_t>(y) * r.Width + x]; };
+        for (int y = job.y0 + start; y < job.y0 + end; ++y) {
+            for (int x = job.x0; x < job.x1; ++x) {
+                const float g = at(x, y) - job.style->Threshold;
+                const float gx = (at(std::min(x + 1, r.Width - 1), y) - at(std::max(x - 1, 0), y)) * 0.5f;
+                const float gy = (at(x, std::min(y + 1, r.Height - 1)) - at(x, std::max(y - 1, 0))) * 0.5f;
+                const float n = std::sqrt(gx * gx + gy * gy);
+                float t = 0.0f;
+                if (n > 1e-7f) t = std::min(1.0f, (job.halfWidth + job.soft - std::fabs(g) / n) / job.soft);
+                const int* colour;
+                float coverage;
+                if (t > 0.002f) {
+                    colour = job.band;
+                    coverage = t;
+                } else if (job.fill > 0.0f && g > 0.0f) {
+                    colour = job.fillColour;
+                    coverage = job.fill;
+                } else {
+                    continue;
+                }
+                const float a = coverage * job.opacity;
+                if (a <= 0.002f) continue;
+                WritePixel(job.pixels[static_cast<size_t>(y) * r.Width + x], colour[0], colour[1], colour[2],
+                           Alpha8(a), job.style->Additive);
+            }
+        }
+    });
+}
+
+void Blob2DRenderer::CompositeMask(FrameBuffer& destination, const FrameBuffer& source, float threshold,
+                                   float softness, float opacity) {
+    if (!HasContent()) return;
+    if (destination.Width != Width || destination.Height != Height || source.Width != Width ||
+        source.Height != Height)
+        return;
+    RecordPrevious();
+    opacity = Core::Num::Clamp(opacity, 0.0f, 1.0f);
+    if (!(opacity > 0.0f)) return;
+    struct Job {
+        const Blob2DRenderer* self;
+        uint32_t* d;
+        const uint32_t* s;
+        float threshold, softness, opacity;
+    } job{this, destination.Data(), source.Data(), threshold, std::max(1e-4f, softness), opacity};
+    ParallelRender::RowRanges(DirtyMaxY - DirtyMinY, [&job](int start, int end) {
+        const Blob2DRenderer& r = *job.self;
+        for (int y = r.DirtyMinY + start; y < r.DirtyMinY + end; ++y) {
+            const size_t row = static_cast<size_t>(y) * r.Width;
+            for (int x = r.DirtyMinX; x < r.DirtyMaxX; ++x) {
+                const float f = r.FieldPlane[row + x];
+                if (!(f > job.threshold)) continue;
+                const float c = std::min(1.0f, (f - job.threshold) / job.softness);
+                int k = ToInt(Smooth(c) * job.opacity * 256.0f);
+                if (k <= 1) continue;
+                k = std::min(k, 256);
+                const uint32_t sp = job.s[row + x];
+                const uint32_t kk = (static_cast<uint32_t>(k) * (sp >> 24)) >> 8;
+                if (kk == 0) continue;
+                uint32_t& dp = job.d[row + x];
+                const uint32_t ik = 256u - kk;
+                const uint32_t red = (((sp >> 16) & 255u) * kk + ((dp >> 16) & 255u) * ik) >> 8;
+                const uint32_t green = (((sp >> 8) & 255u) * kk + ((dp >> 8) & 255u) * ik) >> 8;
+                const uint32_t blue = ((sp & 255u) * kk + (dp & 255u) * ik) >> 8;
+                const uint32_t alpha = std::min(255u, (dp >> 24) + kk);
+                dp = alpha << 24 | red << 16 | green << 8 | blue;
+            }
+        }
+    });
+}
+
+} // namespace Orvanti::Effects::Sources
