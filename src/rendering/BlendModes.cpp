@@ -65,6 +65,9 @@ inline uint32_t PartialPixel(uint32_t in, uint32_t mod, float w, float o) {
     return out;
 }
 
+// Four source pixels with alpha 0: Over and the photo modes then give the destination back.
+inline bool AllTransparent(Int4 sp) { return _mm_testz_si128(sp.v, _mm_set1_epi32(static_cast<int>(0xFF000000u))) != 0; }
+
 template <int Mode>
 inline Int4 PhotoValue4(Int4 d, Int4 s) {
     const Int4 c255(255);
@@ -78,7 +81,9 @@ void PhotoSimdMode(uint32_t* d, const uint32_t* s, size_t count, int k) {
     const Int4 k4(k), c255(255), c256(256);
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const Int4 sp = Load(s + i), dp = Load(d + i);
+        const Int4 sp = Load(s + i);
+        if (AllTransparent(sp)) continue;
+        const Int4 dp = Load(d + i);
         const Int4 a = (k4 * sp.ShiftRightLogical(24)).ShiftRightLogical(8);
         const Int4 ia = c256 - a;
         Int4 out[3];
@@ -110,7 +115,9 @@ void OverSimd(uint32_t* d, const uint32_t* s, size_t count, int k) {
     const Int4 k4(k), c255(255), c256(256);
     size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        const Int4 sp = Load(s + i), dp = Load(d + i);
+        const Int4 sp = Load(s + i);
+        if (AllTransparent(sp)) continue; // a = 0 leaves the destination exactly as it is
+        const Int4 dp = Load(d + i);
         const Int4 a = (k4 * sp.ShiftRightLogical(24)).ShiftRightLogical(8);
         const Int4 ia = c256 - a;
         const Int4 r = (a * Channel(sp, 16) + ia * Channel(dp, 16)).ShiftRightLogical(8);

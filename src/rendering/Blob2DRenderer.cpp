@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/RenderPipeline.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -84,16 +86,35 @@ void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, flo
     if (x0 >= x1 || y0 >= y1) return;
     GrowDirty(x0, y0, x1, y1);
     const float k = 1.0f / (radius * radius);
+    const bool simd = Rendering::RenderPipeline::UseSimd;
     for (int j = y0; j < y1; ++j) {
         const float dy = static_cast<float>(j) - y;
-        const size_t row = static_cast<size_t>(j) * Width;
-        for (int i = x0; i < x1; ++i) {
+        const float dy2 = dy * dy;
+        float* field = FieldPlane.data() + static_cast<size_t>(j) * Width;
+        float* weights = WeightPlane.data() + static_cast<size_t>(j) * Width;
+        int i = x0;
+        if (simd) {
+            // Four columns at a time, the same float operations per lane; lanes outside the
+            // radius add exactly 0.
+            using Core::Float4;
+            const Float4 x4(x), dy4(dy2), k4(k), one(1.0f), zero(0.0f), s4(strength), w4(weight);
+            for (; i + 4 <= x1; i += 4) {
+                const float fi = static_cast<float>(i);
+                const Float4 dx = Float4(fi, fi + 1.0f, fi + 2.0f, fi + 3.0f) - x4;
+                const Float4 q = one - (dx * dx + dy4) * k4;
+                const Float4 inside = q > zero;
+                const Float4 v = s4 * q * q * q;
+                (Float4::Load(field + i) + Float4::Select(inside, v, zero)).Store(field + i);
+                (Float4::Load(weights + i) + Float4::Select(inside, v * w4, zero)).Store(weights + i);
+            }
+        }
+        for (; i < x1; ++i) {
             const float dx = static_cast<float>(i) - x;
-            const float q = 1.0f - (dx * dx + dy * dy) * k;
+            const float q = 1.0f - (dx * dx + dy2) * k;
             if (q > 0.0f) {
                 const float v = strength * q * q * q;
-                FieldPlane[row + i] += v;
-                WeightPlane[row + i] += v * weight;
+                field[i] += v;
+                weights[i] += v * weight;
             }
         }
     }

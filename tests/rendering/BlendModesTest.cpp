@@ -106,7 +106,10 @@ TEST(BlendModes, PhotoChannelTable) {
 TEST(BlendModes, BothFormsMatchTheReferenceOnRandomPixelsAndOddWidths) {
     for (int width : {1, 3, 7, 33, 130}) {
         const FrameBuffer base = Random(width, 70, 11u + static_cast<uint32_t>(width));
-        const FrameBuffer src = Random(width, 70, 99u + static_cast<uint32_t>(width));
+        FrameBuffer src = Random(width, 70, 99u + static_cast<uint32_t>(width));
+        // Transparent stretches, so whole 4-pixel groups of alpha 0 occur too.
+        for (size_t i = 0; i < src.PixelCount(); ++i)
+            if ((i / 6) % 2 == 0) src.Pixels[i] &= 0x00FFFFFFu;
         for (LayerBlendMode mode : kModes) {
             for (float opacity : {0.0011f, 0.37f, 1.0f, 1.8f}) {
                 FrameBuffer scalar = base, simd = base;

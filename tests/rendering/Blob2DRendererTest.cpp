@@ -1,5 +1,6 @@
 #include "rendering/Blob2DRenderer.h"
 #include "rendering/Blob2DFieldMotion.h"
+#include "rendering/RenderPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,18 @@ TEST(Blob2DFieldMotion, StartPositionsAndBounds) {
     EXPECT_LE(c.DirtyMaxX, 105 + 3);
     EXPECT_GE(c.DirtyMinY, 47 - 2);
     EXPECT_LE(c.DirtyMaxY, 53 + 3);
+}
+
+TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
+    auto field = [](bool simd) {
+        const bool saved = Orvanti::Rendering::RenderPipeline::UseSimd;
+        Orvanti::Rendering::RenderPipeline::UseSimd = simd;
+        Blob2DRenderer r;
+        r.Begin(101, 67); // odd width: every row ends in the scalar tail
+        Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
+        r.AddBlob(-3.3f, 20.7f, 9.1f, 0.7f, -2.0f);
+        Orvanti::Rendering::RenderPipeline::UseSimd = saved;
+        return std::make_pair(r.FieldPlane, r.WeightPlane);
+    };
+    EXPECT_EQ(field(true), field(false));
 }
