@@ -212,32 +212,37 @@ void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, 
     }
 }
 
-void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
+namespace {
+// Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination.
+template <class Span>
+void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span) {
     RequireCovers(destination, source);
-    struct { uint32_t* d; const uint32_t* s; int k; bool simd; } c{destination.Data(), source.Data(), OverWeight(opacity), simd};
-    ForEachRowSpan(destination.Width, destination.Height, [&c](size_t first, size_t count) {
-        if (c.simd) BlendSpans::OverSimd(c.d + first, c.s + first, count, c.k);
-        else BlendSpans::OverScalar(c.d + first, c.s + first, count, c.k);
+    uint32_t* d = destination.Data();
+    const uint32_t* s = source.Data();
+    const auto body = [&span, d, s](size_t first, size_t count) { span(d + first, s + first, count); };
+    ForEachRowSpan(destination.Width, destination.Height, body);
+}
+} // namespace
+
+void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
+    const int k = OverWeight(opacity);
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
     });
 }
 
 void BlendModes::BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    RequireCovers(destination, source);
-    struct { uint32_t* d; const uint32_t* s; int k; bool simd; } c{destination.Data(), source.Data(), AdditiveWeight(opacity), simd};
-    ForEachRowSpan(destination.Width, destination.Height, [&c](size_t first, size_t count) {
-        if (c.simd) BlendSpans::AdditiveSimd(c.d + first, c.s + first, count, c.k);
-        else BlendSpans::AdditiveScalar(c.d + first, c.s + first, count, c.k);
+    const int k = AdditiveWeight(opacity);
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
     });
 }
 
 void BlendModes::BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,
                             bool simd) {
-    RequireCovers(destination, source);
-    struct { uint32_t* d; const uint32_t* s; int k; int mode; bool simd; } c{
-        destination.Data(), source.Data(), OverWeight(opacity), photoMode, simd};
-    ForEachRowSpan(destination.Width, destination.Height, [&c](size_t first, size_t count) {
-        if (c.simd) BlendSpans::PhotoSimd(c.d + first, c.s + first, count, c.k, c.mode);
-        else BlendSpans::PhotoScalar(c.d + first, c.s + first, count, c.k, c.mode);
+    const int k = OverWeight(opacity);
+    BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
     });
 }
 

@@ -4,28 +4,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
+
+#include "support/TestFrames.h"
 
 using namespace Orvanti::Rendering;
 using Orvanti::Core::LayerBlendMode;
 
+using TestFrames::Random;
+using TestFrames::Solid;
+constexpr auto Ch = TestFrames::Channel;
+
 namespace {
 
-FrameBuffer Solid(int w, int h, uint32_t p) {
-    FrameBuffer b(w, h);
-    std::fill(b.Pixels.begin(), b.Pixels.end(), p);
-    return b;
-}
-
-FrameBuffer Random(int w, int h, uint32_t seed) {
-    FrameBuffer b(w, h);
-    std::mt19937 rng(seed);
-    for (auto& p : b.Pixels) p = rng();
-    return b;
-}
-
-int Ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
 uint32_t Argb(int a, int r, int g, int b) {
     return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
            static_cast<uint32_t>(b);

@@ -8,15 +8,14 @@
 #include <cmath>
 #include <numeric>
 
+#include "support/TestFrames.h"
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Rendering::FrameBuffer;
 
+using TestFrames::Solid;
+
 namespace {
-FrameBuffer Solid(int w, int h, uint32_t p) {
-    FrameBuffer b(w, h);
-    std::fill(b.Pixels.begin(), b.Pixels.end(), p);
-    return b;
-}
 float FieldSum(const Blob2DRenderer& r) { return std::accumulate(r.FieldPlane.begin(), r.FieldPlane.end(), 0.0f); }
 } // namespace
 

@@ -4,24 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "support/TestFrames.h"
 
 using namespace Orvanti::Rendering;
 
-namespace {
-FrameBuffer Solid(int w, int h, uint32_t p) {
-    FrameBuffer b(w, h);
-    std::fill(b.Pixels.begin(), b.Pixels.end(), p);
-    return b;
-}
-FrameBuffer Random(int w, int h, uint32_t seed) {
-    FrameBuffer b(w, h);
-    std::mt19937 rng(seed);
-    for (auto& p : b.Pixels) p = rng();
-    return b;
-}
-int Ch(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
-} // namespace
+using TestFrames::Random;
+using TestFrames::Solid;
+constexpr auto Ch = TestFrames::Channel;
 
 TEST(PostEffects, FlashAddsToColourAndMakesOpaque) {
     for (bool simd : {false, true}) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -558,4 +559,85 @@ TEST(RenderPipeline, BlobMaskOutlineOnTransparentLayer) {
     const auto lit = std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0x00FFFFFFu) != 0; });
     EXPECT_GT(lit, 0);
     EXPECT_LT(lit, static_cast<long>(px.size()) / 2); // a band, not a fill
+}
+
+namespace {
+class CountingPresenter final : public IFramePresenter {
+public:
+    int Calls = 0;
+    bool Throw = false;
+    void Present(const FrameBuffer&, int, int) override {
+        ++Calls;
+        if (Throw) throw std::runtime_error("present failed");
+    }
+};
+
+class FakeGpuHost final : public IGpuLayerHost {
+public:
+    int Layers = 0, Presents = 0;
+    void RenderLayer(const EffectLayer&, const EffectContext& ctx, int width, int height) override {
+        ++Layers;
+        EXPECT_EQ(width, kW);
+        EXPECT_EQ(height, kH);
+        EXPECT_EQ(ctx.State.FlashIntensity, 0.0f); // GPU layers get the default state
+    }
+    bool Present(const FrameBuffer&, int, int, LayerBlendMode mode, float opacity) override {
+        ++Presents;
+        EXPECT_EQ(mode, LayerBlendMode::Screen);
+        EXPECT_FLOAT_EQ(opacity, 0.6f);
+        return true;
+    }
+    void Dispose() override {}
+};
+} // namespace
+
+TEST(RenderPipeline, SourceSelectionFallsBackToParticles) {
+    Fixture f;
+    Seen particles;
+    f.pipeline.Instances().SetSource(SourceEffectKind::Particles, std::make_unique<FillSource>(0xFF010101, particles));
+    auto* p = f.pipeline.SelectSource(SourceEffectKind::Particles);
+    EXPECT_EQ(f.pipeline.SelectSource(SourceEffectKind::ShaderToy), p);
+    EXPECT_EQ(f.pipeline.SelectSource(static_cast<SourceEffectKind>(42)), p);
+    EXPECT_EQ(f.pipeline.SelectSource(static_cast<SourceEffectKind>(-1)), p);
+    EXPECT_NE(f.pipeline.SelectSource(SourceEffectKind::TestPattern), p);
+    EXPECT_EQ(f.pipeline.SelectSource(SourceEffectKind::TextureStudio), nullptr); // not plugged in: renders nothing
+    f.Render({Layer(SourceEffectKind::TextureStudio)});
+    EXPECT_EQ(f.Pixel(1, 1), 0xFF000000u);
+    f.Render({Layer(SourceEffectKind::ShaderToy)});
+    EXPECT_EQ(particles.Calls, 1);
+}
+
+TEST(RenderPipeline, GpuLayersGoToTheHostAndPresentOverTheFrame) {
+    Fixture f;
+    CountingPresenter presenter;
+    f.pipeline.PresentFrame(presenter, 800, 600);
+    EXPECT_EQ(presenter.Calls, 1);
+    FakeGpuHost* host = nullptr;
+    f.pipeline.GpuLayerHostFactory = [&host] {
+        auto h = std::make_unique<FakeGpuHost>();
+        host = h.get();
+        return h;
+    };
+    EffectLayer gpu = Layer(SourceEffectKind::TestPattern, 0.6f);
+    gpu.UseGpu = true;
+    gpu.BlendMode = LayerBlendMode::Screen;
+    f.Render({gpu});
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->Layers, 1);
+    EXPECT_EQ(f.a.Calls, 0);                  // no CPU source
+    EXPECT_EQ(f.Pixel(1, 1), 0xFF000000u);    // and no composite
+    EXPECT_TRUE(f.pipeline.GpuLayerDrawn);
+    f.pipeline.PresentFrame(presenter, 800, 600);
+    EXPECT_EQ(host->Presents, 1);
+    EXPECT_EQ(presenter.Calls, 1);
+    f.Render({});
+    EXPECT_FALSE(f.pipeline.GpuLayerDrawn);
+}
+
+TEST(RenderPipeline, PresentIsTimedEvenWhenItFails) {
+    Fixture f;
+    CountingPresenter presenter;
+    presenter.Throw = true;
+    EXPECT_THROW(f.pipeline.PresentFrame(presenter, 10, 10), std::runtime_error);
+    EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Present)], 0.0);
 }
