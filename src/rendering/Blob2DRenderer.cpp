@@ -35,6 +35,46 @@ inline void WritePixel(uint32_t& p, int r8, int g8, int b8, int a8, bool additiv
     }
 }
 
+// Source over destination with weight k (0..256); k = 0 gives the destination back.
+inline uint32_t MaskBlend(uint32_t dp, uint32_t sp, uint32_t k) {
+    const uint32_t ik = 256u - k;
+    const uint32_t red = (((sp >> 16) & 255u) * k + ((dp >> 16) & 255u) * ik) >> 8;
+    const uint32_t green = (((sp >> 8) & 255u) * k + ((dp >> 8) & 255u) * ik) >> 8;
+    const uint32_t blue = ((sp & 255u) * k + (dp & 255u) * ik) >> 8;
+    return std::min(255u, (dp >> 24) + k) << 24 | red << 16 | green << 8 | blue;
+}
+
+// Four pixels at a time from x while they fit before end; returns where the scalar tail
+// starts. Pixels the scalar form skips get weight 0, which leaves them exactly as they were.
+int MaskRowSimd(const float* field, uint32_t* d, const uint32_t* s, int x, int end, float threshold,
+                float softness, float opacity) {
+    using Core::Float4;
+    using Core::Int4;
+    const Float4 th(threshold), soft(softness), op(opacity), one(1.0f), two(2.0f), three(3.0f), c256(256.0f);
+    const Int4 i1(1), i255(255), i256(256);
+    for (; x + 4 <= end; x += 4) {
+        const Float4 f = Float4::Load(field + x);
+        const Float4 inside = f > th;
+        if (inside.MoveMask() == 0) continue;
+        const Float4 c = Float4::Min(one, (f - th) / soft);
+        const Int4 k = TruncateToInt(c * c * (three - two * c) * op * c256);
+        const Int4 valid = Int4(_mm_and_si128(FloatToBits(inside).v, _mm_cmpgt_epi32(k.v, i1.v)));
+        const Int4 sp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x)));
+        const Int4 kk = ((Int4::Min(k, i256) * sp.ShiftRightLogical(24)).ShiftRightLogical(8)) & valid;
+        if (_mm_testz_si128(kk.v, kk.v)) continue;
+        const Int4 dp(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)));
+        const Int4 ik = i256 - kk;
+        const auto channel = [&](int shift) {
+            return ((sp.ShiftRightLogical(shift) & i255) * kk + (dp.ShiftRightLogical(shift) & i255) * ik)
+                .ShiftRightLogical(8);
+        };
+        const Int4 alpha = Int4::Min(dp.ShiftRightLogical(24) + kk, i255);
+        const Int4 out = alpha.ShiftLeft(24) | channel(16).ShiftLeft(16) | channel(8).ShiftLeft(8) | channel(0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), out.v);
+    }
+    return x;
+}
+
 } // namespace
 
 int Blob2DRenderer::ToByte(float value) { return std::clamp(ToInt(value * 255.0f + 0.5f), 0, 255); }
@@ -264,28 +304,27 @@ void Blob2DRenderer::CompositeMask(FrameBuffer& destination, const FrameBuffer& 
         uint32_t* d;
         const uint32_t* s;
         float threshold, softness, opacity;
-    } job{this, destination.Data(), source.Data(), threshold, std::max(1e-4f, softness), opacity};
+        bool simd;
+    } job{this, destination.Data(), source.Data(), threshold, std::max(1e-4f, softness), opacity,
+          Rendering::RenderPipeline::UseSimd};
     ParallelRender::RowRanges(DirtyMaxY - DirtyMinY, [&job](int start, int end) {
         const Blob2DRenderer& r = *job.self;
         for (int y = r.DirtyMinY + start; y < r.DirtyMinY + end; ++y) {
             const size_t row = static_cast<size_t>(y) * r.Width;
-            for (int x = r.DirtyMinX; x < r.DirtyMaxX; ++x) {
-                const float f = r.FieldPlane[row + x];
+            const float* field = r.FieldPlane.data() + row;
+            uint32_t* d = job.d + row;
+            const uint32_t* s = job.s + row;
+            int x = r.DirtyMinX;
+            if (job.simd) x = MaskRowSimd(field, d, s, x, r.DirtyMaxX, job.threshold, job.softness, job.opacity);
+            for (; x < r.DirtyMaxX; ++x) {
+                const float f = field[x];
                 if (!(f > job.threshold)) continue;
                 const float c = std::min(1.0f, (f - job.threshold) / job.softness);
                 int k = ToInt(Smooth(c) * job.opacity * 256.0f);
                 if (k <= 1) continue;
                 k = std::min(k, 256);
-                const uint32_t sp = job.s[row + x];
-                const uint32_t kk = (static_cast<uint32_t>(k) * (sp >> 24)) >> 8;
-                if (kk == 0) continue;
-                uint32_t& dp = job.d[row + x];
-                const uint32_t ik = 256u - kk;
-                const uint32_t red = (((sp >> 16) & 255u) * kk + ((dp >> 16) & 255u) * ik) >> 8;
-                const uint32_t green = (((sp >> 8) & 255u) * kk + ((dp >> 8) & 255u) * ik) >> 8;
-                const uint32_t blue = ((sp & 255u) * kk + (dp & 255u) * ik) >> 8;
-                const uint32_t alpha = std::min(255u, (dp >> 24) + kk);
-                dp = alpha << 24 | red << 16 | green << 8 | blue;
+                const uint32_t kk = (static_cast<uint32_t>(k) * (s[x] >> 24)) >> 8;
+                if (kk != 0) d[x] = MaskBlend(d[x], s[x], kk);
             }
         }
     });

@@ -179,3 +179,26 @@ TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
     };
     EXPECT_EQ(field(true), field(false));
 }
+
+TEST(Blob2DRenderer, FourLaneAndScalarMaskCompositesAreIdentical) {
+    const FrameBuffer source = TestFrames::Random(101, 67, 3);
+    const FrameBuffer base = TestFrames::Random(101, 67, 4);
+    for (float opacity : {1.0f, 0.37f, 0.004f}) {
+        auto composite = [&](bool simd) {
+            const bool saved = Orvanti::Rendering::RenderPipeline::UseSimd;
+            Orvanti::Rendering::RenderPipeline::UseSimd = simd;
+            Blob2DRenderer r;
+            r.Begin(101, 67);
+            Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
+            FrameBuffer d = base;
+            r.CompositeMask(d, source, 0.2f, 0.3f, opacity);
+            Orvanti::Rendering::RenderPipeline::UseSimd = saved;
+            return d.Pixels;
+        };
+        const auto vector = composite(true);
+        EXPECT_EQ(vector, composite(false)) << opacity;
+        if (opacity > 0.3f) {
+            EXPECT_NE(vector, base.Pixels);
+        }
+    }
+}
