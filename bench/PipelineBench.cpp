@@ -68,6 +68,18 @@ void BM_OverOneThread_Scalar(benchmark::State& s) { OneThreadBlend<BlendSpans::O
 BENCHMARK(BM_OverOneThread_4Lane)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OverOneThread_Scalar)->Unit(benchmark::kMicrosecond);
 
+void BM_PostFxCombined(benchmark::State& state) {
+    RenderPipeline pipeline(kW, kH);
+    FrameBuffer frame = RandomFrame(8);
+    RenderPipeline::UseSimd = state.range(0) != 0;
+    for (auto _ : state) {
+        pipeline.ApplyPostFx(frame, 0.2f, 0.3f, 0.4f);
+        benchmark::ClobberMemory();
+    }
+    RenderPipeline::UseSimd = true;
+}
+BENCHMARK(BM_PostFxCombined)->Arg(1)->Arg(0)->ArgName("simd")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 void BM_BlobMask16(benchmark::State& state) {
     RenderPipeline pipeline(kW, kH);
     FrameBuffer layer = RandomFrame(6);
