@@ -8,6 +8,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/BlendModes.h"
+#include "rendering/PixelSpans.h"
 
 namespace Orvanti::Rendering {
 
@@ -33,7 +34,15 @@ bool IsKnownModifier(LayerModifierKind kind) {
     return k >= 0 && k < EffectSet::kModifierKinds;
 }
 
-void Fill(FrameBuffer& buffer, uint32_t value) { std::fill(buffer.Pixels.begin(), buffer.Pixels.end(), value); }
+// 16-byte stores: the plain loop for a non-zero word is not turned into a fast fill.
+void Fill(FrameBuffer& buffer, uint32_t value) {
+    uint32_t* p = buffer.Data();
+    const size_t n = buffer.PixelCount();
+    const Core::Int4 v(static_cast<int32_t>(value));
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) PixelSpans::Store(p + i, v);
+    for (; i < n; ++i) p[i] = value;
+}
 
 std::vector<FrameBuffer> MakeBuffers(int count, int width, int height) {
     std::vector<FrameBuffer> buffers;
