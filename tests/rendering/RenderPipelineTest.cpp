@@ -641,3 +641,24 @@ TEST(RenderPipeline, PresentIsTimedEvenWhenItFails) {
     EXPECT_THROW(f.pipeline.PresentFrame(presenter, 10, 10), std::runtime_error);
     EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Present)], 0.0);
 }
+
+TEST(RenderPipeline, EmptyAndOddSizedFramesRenderEverything) {
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{3, 70}}) {
+        RenderPipeline p(w, h);
+        Seen seen;
+        p.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<FillSource>(0xFF808080, seen));
+        p.Instances().SetModifier(LayerModifierKind::ColorGrading, std::make_unique<InvertModifier>(seen));
+        EffectLayer masked = Layer(SourceEffectKind::TestPattern);
+        masked.Mask = BlobMaskParams{};
+        masked.Mask->OutlineWidth = 1.0f;
+        EffectLayer stripped = Layer(SourceEffectKind::TestPattern);
+        LayerModifier m = Mod(LayerModifierKind::ColorGrading);
+        m.Mask = StripMaskParams{};
+        stripped.Modifiers = Mods({m});
+        FrameState frame;
+        frame.Layers = std::make_shared<const std::vector<EffectLayer>>(std::vector<EffectLayer>{masked, stripped});
+        frame.FrameParams = {0.5f, 0.5f, 0.5f, 0.0f};
+        frame.Time = 1.0f;
+        EXPECT_NO_THROW(p.RenderFrame(frame, 1.0f / 60.0f, SequencerState{})) << w << "x" << h;
+    }
+}
