@@ -245,47 +245,98 @@ void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& styl
     });
 }
 
+namespace {
+
+struct OutlineJob {
+    const Blob2DRenderer* self;
+    const Blob2DResolveStyle* style;
+    uint32_t* pixels;
+    int x0, y0, x1;
+    float halfWidth, soft, fill, opacity;
+    int band[3], fillColour[3];
+    bool simd;
+};
+
+// One pixel of the outline; the row pointers are the pixel's row and its clamped neighbours.
+inline void OutlinePixel(const OutlineJob& job, const float* up, const float* cur, const float* down, uint32_t* out,
+                         int x) {
+    const int w = job.self->Width;
+    const float g = cur[x] - job.style->Threshold;
+    const float gx = (cur[std::min(x + 1, w - 1)] - cur[std::max(x - 1, 0)]) * 0.5f;
+    const float gy = (down[x] - up[x]) * 0.5f;
+    const float n = std::sqrt(gx * gx + gy * gy);
+    float t = 0.0f;
+    if (n > 1e-7f) t = std::min(1.0f, (job.halfWidth + job.soft - std::fabs(g) / n) / job.soft);
+    const int* colour;
+    float coverage;
+    if (t > 0.002f) {
+        colour = job.band;
+        coverage = t;
+    } else if (job.fill > 0.0f && g > 0.0f) {
+        colour = job.fillColour;
+        coverage = job.fill;
+    } else {
+        return;
+    }
+    const float a = coverage * job.opacity;
+    if (a <= 0.002f) return;
+    WritePixel(out[x], colour[0], colour[1], colour[2], Alpha8(a), job.style->Additive);
+}
+
+// Four interior pixels at a time (both horizontal neighbours inside the row), the same
+// float operations per lane; the few pixels that get written are written one by one.
+int OutlineRowSimd(const OutlineJob& job, const float* up, const float* cur, const float* down, uint32_t* out, int x,
+                   int end) {
+    using Core::Float4;
+    const Float4 th(job.style->Threshold), half(0.5f), tiny(1e-7f), reach(job.halfWidth + job.soft),
+        soft(job.soft), one(1.0f), zero(0.0f), low(0.002f), fill(job.fill), op(job.opacity);
+    const bool fills = job.fill > 0.0f;
+    for (; x + 4 <= end; x += 4) {
+        const Float4 g = Float4::Load(cur + x) - th;
+        const Float4 gx = (Float4::Load(cur + x + 1) - Float4::Load(cur + x - 1)) * half;
+        const Float4 gy = (Float4::Load(down + x) - Float4::Load(up + x)) * half;
+        const Float4 n = Float4::Sqrt(gx * gx + gy * gy);
+        const Float4 raw = (reach - Float4::Abs(g) / n) / soft;
+        const Float4 t = Float4::Select(n > tiny, Float4::Select(raw < one, raw, one), zero);
+        const Float4 band = t > low;
+        Float4 drawn = band;
+        if (fills) drawn = drawn | (g > zero);
+        const Float4 a = Float4::Select(band, t, fill) * op;
+        int lanes = (drawn & (a > low)).MoveMask();
+        if (lanes == 0) continue;
+        alignas(16) float av[4];
+        a.Store(av);
+        const int bandLanes = band.MoveMask();
+        for (; lanes != 0; lanes &= lanes - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+            const int* colour = (bandLanes >> lane) & 1 ? job.band : job.fillColour;
+            WritePixel(out[x + lane], colour[0], colour[1], colour[2], Alpha8(av[lane]), job.style->Additive);
+        }
+    }
+    return x;
+}
+
+} // namespace
+
 void Blob2DRenderer::ResolveOutline(FrameBuffer& target, const Blob2DResolveStyle& style, int x0, int y0, int x1,
                                     int y1, float opacity) {
-    struct Job {
-        const Blob2DRenderer* self;
-        const Blob2DResolveStyle* style;
-        uint32_t* pixels;
-        int x0, y0, x1;
-        float halfWidth, soft, fill, opacity;
-        int band[3], fillColour[3];
-    } job{this, &style, target.Data(), x0, y0, x1, std::max(0.05f, style.OutlineWidth * 0.5f),
-          std::max(0.01f, style.OutlineSoftness), Core::Num::Clamp(style.Fill, 0.0f, 1.0f), opacity,
-          {ToByte(style.EdgeR), ToByte(style.EdgeG), ToByte(style.EdgeB)},
-          {ToByte(style.FillR), ToByte(style.FillG), ToByte(style.FillB)}};
+    const OutlineJob job{this, &style, target.Data(), x0, y0, x1, std::max(0.05f, style.OutlineWidth * 0.5f),
+                         std::max(0.01f, style.OutlineSoftness), Core::Num::Clamp(style.Fill, 0.0f, 1.0f), opacity,
+                         {ToByte(style.EdgeR), ToByte(style.EdgeG), ToByte(style.EdgeB)},
+                         {ToByte(style.FillR), ToByte(style.FillG), ToByte(style.FillB)},
+                         Rendering::RenderPipeline::UseSimd};
     ParallelRender::RowRanges(y1 - y0, [&job](int start, int end) {
         const Blob2DRenderer& r = *job.self;
         const float* F = r.FieldPlane.data();
-        const auto at = [&r, F](int x, int y) { return F[static_cast<size_t>(y) * r.Width + x]; };
         for (int y = job.y0 + start; y < job.y0 + end; ++y) {
-            for (int x = job.x0; x < job.x1; ++x) {
-                const float g = at(x, y) - job.style->Threshold;
-                const float gx = (at(std::min(x + 1, r.Width - 1), y) - at(std::max(x - 1, 0), y)) * 0.5f;
-                const float gy = (at(x, std::min(y + 1, r.Height - 1)) - at(x, std::max(y - 1, 0))) * 0.5f;
-                const float n = std::sqrt(gx * gx + gy * gy);
-                float t = 0.0f;
-                if (n > 1e-7f) t = std::min(1.0f, (job.halfWidth + job.soft - std::fabs(g) / n) / job.soft);
-                const int* colour;
-                float coverage;
-                if (t > 0.002f) {
-                    colour = job.band;
-                    coverage = t;
-                } else if (job.fill > 0.0f && g > 0.0f) {
-                    colour = job.fillColour;
-                    coverage = job.fill;
-                } else {
-                    continue;
-                }
-                const float a = coverage * job.opacity;
-                if (a <= 0.002f) continue;
-                WritePixel(job.pixels[static_cast<size_t>(y) * r.Width + x], colour[0], colour[1], colour[2],
-                           Alpha8(a), job.style->Additive);
-            }
+            const float* cur = F + static_cast<size_t>(y) * r.Width;
+            const float* up = F + static_cast<size_t>(std::max(y - 1, 0)) * r.Width;
+            const float* down = F + static_cast<size_t>(std::min(y + 1, r.Height - 1)) * r.Width;
+            uint32_t* out = job.pixels + static_cast<size_t>(y) * r.Width;
+            int x = job.x0;
+            for (; x < job.x1 && x < 1; ++x) OutlinePixel(job, up, cur, down, out, x);
+            if (job.simd) x = OutlineRowSimd(job, up, cur, down, out, x, std::min(job.x1, r.Width - 1));
+            for (; x < job.x1; ++x) OutlinePixel(job, up, cur, down, out, x);
         }
     });
 }

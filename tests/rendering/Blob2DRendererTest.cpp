@@ -202,3 +202,37 @@ TEST(Blob2DRenderer, FourLaneAndScalarMaskCompositesAreIdentical) {
         }
     }
 }
+
+TEST(Blob2DRenderer, FourLaneAndScalarOutlinesAreIdentical) {
+    const FrameBuffer base = TestFrames::Random(101, 67, 5);
+    struct Case {
+        float fill;
+        bool additive;
+        float width;
+    } cases[] = {{0.0f, false, 2.0f}, {0.6f, false, 1.0f}, {1.0f, true, 3.5f}, {0.0f, true, 0.01f}};
+    for (const Case& c : cases) {
+        auto outline = [&](bool simd) {
+            const bool saved = Orvanti::Rendering::RenderPipeline::UseSimd;
+            Orvanti::Rendering::RenderPipeline::UseSimd = simd;
+            Blob2DRenderer r;
+            r.Begin(101, 67);
+            Blob2DFieldMotion::Emit(r, 12, 0.15f, 0.4f, 0.1f, 0.5f, 1.0f, 4, 2.0f, 101, 67);
+            Blob2DResolveStyle style{};
+            style.Threshold = 0.3f;
+            style.EdgeR = 0.9f;
+            style.FillB = 0.7f;
+            style.Fill = c.fill;
+            style.Opacity = 0.8f;
+            style.Additive = c.additive;
+            style.OutlineWidth = c.width;
+            style.OutlineSoftness = 1.5f;
+            FrameBuffer t = base;
+            r.Resolve(t, style);
+            Orvanti::Rendering::RenderPipeline::UseSimd = saved;
+            return t.Pixels;
+        };
+        const auto vector = outline(true);
+        EXPECT_EQ(vector, outline(false)) << c.fill << " " << c.width;
+        EXPECT_NE(vector, base.Pixels);
+    }
+}
