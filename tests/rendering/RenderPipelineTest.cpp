@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rendering/Blob2DFieldMotion.h"
+#include "support/TestFrames.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -423,10 +424,10 @@ MaskedRun RenderMasked(LayerModifierKind kind, StripMaskParams mask, float opaci
     LayerModifier m = Mod(kind, opacity);
     m.Mask = mask;
     l.Modifiers = Mods({m});
-    const bool saved = RenderPipeline::MaskCropEnabled;
-    RenderPipeline::MaskCropEnabled = crop;
-    f.Render({l}, {}, 0.5f);
-    RenderPipeline::MaskCropEnabled = saved;
+    {
+        const TestFrames::ScopedValue<bool> cropping(RenderPipeline::MaskCropEnabled, crop);
+        f.Render({l}, {}, 0.5f);
+    }
     return {f.modifier.Sizes, f.pipeline.FeedbackBuffer.Pixels};
 }
 
@@ -457,10 +458,10 @@ TEST(RenderPipeline, MaskedModifierCropsOnlyWhereAllowed) {
         LayerModifier m = Mod(c.kind);
         m.Mask = c.mask;
         l.Modifiers = Mods({m});
-        const bool saved = RenderPipeline::MaskCropEnabled;
-        RenderPipeline::MaskCropEnabled = c.crop;
-        f.Render({l}, {}, 0.5f);
-        RenderPipeline::MaskCropEnabled = saved;
+        {
+            const TestFrames::ScopedValue<bool> cropping(RenderPipeline::MaskCropEnabled, c.crop);
+            f.Render({l}, {}, 0.5f);
+        }
         EXPECT_EQ(f.modifier.Sizes, c.sizes) << c.what;
         EXPECT_EQ(f.Pixel(3, 0), 0xFFC8C8C8u) << c.what; // outside the strips
         EXPECT_EQ(f.Pixel(3, 5), 0xFF373737u) << c.what; // strip centre, weight 1

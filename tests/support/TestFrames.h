@@ -24,4 +24,18 @@ inline Orvanti::Rendering::FrameBuffer Random(int w, int h, uint32_t seed) {
 
 inline int Channel(uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
 
+// Sets a process-wide switch for one scope (UseSimd, MaskCropEnabled) and restores it.
+template <class T>
+class ScopedValue {
+public:
+    ScopedValue(T& target, T value) : target_(target), saved_(target) { target_ = value; }
+    ~ScopedValue() { target_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& target_;
+    T saved_;
+};
+
 } // namespace TestFrames
