@@ -358,23 +358,23 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
 }
 
 TEST(RenderPipeline, TelemetryFoldRule) {
-    double avg = 0.0, peak = 0.0;
-    PipelineTimings::Fold(avg, peak, 10.0);
-    EXPECT_EQ(avg, 10.0);
-    EXPECT_EQ(peak, 0.0);
-    PipelineTimings::Fold(avg, peak, 20.0);
-    EXPECT_DOUBLE_EQ(avg, 11.0);
-    EXPECT_DOUBLE_EQ(peak, 11.0);
-    PipelineTimings::Fold(avg, peak, 0.0);
-    EXPECT_DOUBLE_EQ(avg, 9.9);
-    EXPECT_DOUBLE_EQ(peak, 11.0);
+    StageTiming t;
+    t.AddSample(10.0);
+    EXPECT_EQ(t.Ms, 10.0);
+    EXPECT_EQ(t.PeakMs, 0.0);
+    t.AddSample(20.0);
+    EXPECT_DOUBLE_EQ(t.Ms, 11.0);
+    EXPECT_DOUBLE_EQ(t.PeakMs, 11.0);
+    t.AddSample(0.0);
+    EXPECT_DOUBLE_EQ(t.Ms, 9.9);
+    EXPECT_DOUBLE_EQ(t.PeakMs, 11.0);
 
     Fixture f;
     f.Render({Layer(SourceEffectKind::TestPattern)});
-    EXPECT_GT(f.pipeline.Timings.SourceMs[1], 0.0);
-    EXPECT_EQ(f.pipeline.Timings.SourcePeakMs[1], 0.0);
-    EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Clear)], 0.0);
-    EXPECT_EQ(f.pipeline.Timings.SourceMs.size(), 35u); // kinds 35..41 have no entry
+    EXPECT_GT(f.pipeline.Timings.Sources[1].Ms, 0.0);
+    EXPECT_EQ(f.pipeline.Timings.Sources[1].PeakMs, 0.0);
+    EXPECT_GT(f.pipeline.Timings.Stages[static_cast<int>(PipelineStage::Clear)].Ms, 0.0);
+    EXPECT_EQ(f.pipeline.Timings.Sources.size(), 35u); // kinds 35..41 have no entry
 }
 
 TEST(RenderPipeline, PooledBuffersAreBoundedAt64Sizes) {
@@ -640,7 +640,7 @@ TEST(RenderPipeline, PresentIsTimedEvenWhenItFails) {
     CountingPresenter presenter;
     presenter.Throw = true;
     EXPECT_THROW(f.pipeline.PresentFrame(presenter, 10, 10), std::runtime_error);
-    EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Present)], 0.0);
+    EXPECT_GT(f.pipeline.Timings.Stages[static_cast<int>(PipelineStage::Present)].Ms, 0.0);
 }
 
 TEST(RenderPipeline, EmptyAndOddSizedFramesRenderEverything) {
