@@ -23,27 +23,7 @@ constexpr float kMinStrength = 0.001f;
 // each step down reads one contiguous stretch of every plane row.
 constexpr int kColumnBlock = 64;
 
-// trunc(value) limited to 0..255: NaN and negatives give 0, as the lanes' max/min do.
-inline int TruncByte(float value) { return std::clamp(Core::Num::ToInt(value), 0, 255); }
-
 } // namespace
-
-BloomRgb BloomModifier::Bright(uint32_t pixel, int threshold) {
-    const int r = static_cast<int>((pixel >> 16) & 0xFFu);
-    const int g = static_cast<int>((pixel >> 8) & 0xFFu);
-    const int b = static_cast<int>(pixel & 0xFFu);
-    const int luma = (77 * r + 150 * g + 29 * b) >> 8;
-    if (luma < threshold) return {0.0f, 0.0f, 0.0f};
-    return {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
-}
-
-uint32_t BloomModifier::Composite(uint32_t pixel, float blurR, float blurG, float blurB, float strength) {
-    const int r = std::min(255, TruncByte(blurR * strength) + static_cast<int>((pixel >> 16) & 0xFFu));
-    const int g = std::min(255, TruncByte(blurG * strength) + static_cast<int>((pixel >> 8) & 0xFFu));
-    const int b = std::min(255, TruncByte(blurB * strength) + static_cast<int>(pixel & 0xFFu));
-    return (pixel & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-           static_cast<uint32_t>(b);
-}
 
 void BloomModifier::EnsurePlanes(size_t count) {
     if (planeR_.size() >= count) return;
@@ -90,11 +70,12 @@ void BloomModifier::HorizontalPass(const FrameBuffer& source, int radius, int th
                 outR[x] = sr * k;
                 outG[x] = sg * k;
                 outB[x] = sb * k;
-                const BloomRgb in = Bright(row[std::min(x + radius + 1, w - 1)], threshold);
-                const BloomRgb out = Bright(row[std::max(x - radius, 0)], threshold);
-                sr += in.R - out.R;
-                sg += in.G - out.G;
-                sb += in.B - out.B;
+                // Channel differences of whole numbers: exact in integers, as in float.
+                const uint32_t in = BrightPixel(row[std::min(x + radius + 1, w - 1)], threshold);
+                const uint32_t out = BrightPixel(row[std::max(x - radius, 0)], threshold);
+                sr += static_cast<float>(static_cast<int>((in >> 16) & 0xFFu) - static_cast<int>((out >> 16) & 0xFFu));
+                sg += static_cast<float>(static_cast<int>((in >> 8) & 0xFFu) - static_cast<int>((out >> 8) & 0xFFu));
+                sb += static_cast<float>(static_cast<int>(in & 0xFFu) - static_cast<int>(out & 0xFFu));
             }
         }
     });

@@ -1,7 +1,10 @@
 #include "effects/modifiers/PosterizeModifier.h"
 
+#include <smmintrin.h>
+
 #include <algorithm>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
@@ -47,14 +50,46 @@ void PosterizeModifier::Apply(const Rendering::EffectContext& context, const Fra
     }
     const bool full = mix >= kFullMix;
     const float step = 1.0f / static_cast<float>(p.Bands);
-    const int w = source.Width;
     Rendering::ParallelRender::RowRanges(source.Height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uint32_t* in = source.Row(y);
-            uint32_t* out = destination.Row(y);
-            for (int x = 0; x < w; ++x) out[x] = PosterizePixel(in[x], step, mix, full);
-        }
+        PosterizeRows(source, destination, y0, y1, step, mix, full, true);
     });
+}
+
+void PosterizeModifier::PosterizeRows(const FrameBuffer& source, FrameBuffer& destination, int y0, int y1,
+                                      float step, float mix, bool full, bool fourLane) {
+    using Core::Float4;
+    using Core::Int4;
+    const int w = source.Width;
+    const int w4 = fourLane ? w - w % 4 : 0;
+    const Float4 wr(0.299f), wg(0.587f), wb(0.114f), f255(255.0f), black(kBlackLuma), stepV(step), mixV(mix);
+    const Int4 byteMask(0xFF), i255(255), alphaMask(static_cast<int32_t>(0xFF000000u));
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* in = source.Row(y);
+        uint32_t* out = destination.Row(y);
+        for (int x = 0; x < w4; x += 4) {
+            const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+            const Int4 r = px.ShiftRightLogical(16) & byteMask, g = px.ShiftRightLogical(8) & byteMask, b = px & byteMask;
+            const Float4 rf = Core::ToFloat(r), gf = Core::ToFloat(g), bf = Core::ToFloat(b);
+            const Float4 lum = (wr * rf + wg * gf + wb * bf) / f255;
+            const Float4 n = _mm_round_ps((lum / stepV).v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const Float4 k = (n * stepV) / lum;
+            // Luma ≥ 0.0001 bounds k by 10⁴, so every product converts in range; dark lanes,
+            // where k may be undefined, are replaced by the source below.
+            Int4 pr = Int4::Min(Core::TruncateToInt(rf * k), i255);
+            Int4 pg = Int4::Min(Core::TruncateToInt(gf * k), i255);
+            Int4 pb = Int4::Min(Core::TruncateToInt(bf * k), i255);
+            if (!full) {
+                pr = r + Core::TruncateToInt(Core::ToFloat(pr - r) * mixV);
+                pg = g + Core::TruncateToInt(Core::ToFloat(pg - g) * mixV);
+                pb = b + Core::TruncateToInt(Core::ToFloat(pb - b) * mixV);
+            }
+            const Int4 packed = (px & alphaMask) | pr.ShiftLeft(16) | pg.ShiftLeft(8) | pb;
+            const Float4 dark = lum < black;
+            const Float4 result = Float4::Select(dark, Core::BitsToFloat(px), Core::BitsToFloat(packed));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), Core::FloatToBits(result).v);
+        }
+        for (int x = w4; x < w; ++x) out[x] = PosterizePixel(in[x], step, mix, full);
+    }
 }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "effects/modifiers/ModifierTestSupport.h"
 
@@ -101,4 +102,21 @@ TEST(ContourModifierTest, Lerp8StaysInByteRangeForAnyTarget) {
     EXPECT_EQ(ContourModifier::Lerp8(201, 0, 0.5f), 100);
     EXPECT_EQ(ContourModifier::Lerp8(0, INT_MAX, 1.0f), 255);
     EXPECT_EQ(ContourModifier::Lerp8(200, INT_MIN, 1.0f), 0);
+}
+
+TEST(ContourModifierTest, FourPixelRowsGiveTheSameBytes) {
+    for (int w : {1, 2, 3, 5, 6, 9, 34}) {
+        const FrameBuffer src = RandomFrame(w, 6, static_cast<uint32_t>(w) + 40);
+        std::vector<float> luma(static_cast<size_t>(w) * 6);
+        ContourModifier::LumaRows(src, luma.data(), 0, 6);
+        for (const ContourModifier::EdgeConstants& c :
+             {ContourModifier::EdgeConstants{1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+              ContourModifier::EdgeConstants{0.37f, 2.5f, 0.2f, 0.9f, 0.0f},
+              ContourModifier::EdgeConstants{0.8f, 0.0f, 1.0f, 0.5f, 0.25f}}) {
+            FrameBuffer a(w, 6), b(w, 6);
+            ContourModifier::EdgeRows(src, luma.data(), a, 0, 6, c, false);
+            ContourModifier::EdgeRows(src, luma.data(), b, 0, 6, c, true);
+            EXPECT_EQ(a.Pixels, b.Pixels) << w;
+        }
+    }
 }

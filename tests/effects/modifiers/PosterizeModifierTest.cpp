@@ -66,3 +66,18 @@ TEST(PosterizeModifierTest, GreyStaysGreyAndAlphaIsKept) {
         EXPECT_TRUE(level % 51 == 0 || level % 51 == 50) << v << " → " << level;
     }
 }
+
+TEST(PosterizeModifierTest, FourLaneRowsGiveTheSameBytes) {
+    for (int w : {1, 3, 4, 7, 33}) {
+        FrameBuffer src = RandomFrame(w, 9, static_cast<uint32_t>(w));
+        src.Pixels[0] = 0xFF000000u;  // a dark lane among bright ones
+        for (int bands : {2, 3, 7, 255})
+            for (float mix : {0.3f, 0.9f, 1.0f}) {
+                FrameBuffer a(w, 9), b(w, 9);
+                const bool full = mix >= 0.9995f;
+                PosterizeModifier::PosterizeRows(src, a, 0, 9, 1.0f / float(bands), mix, full, false);
+                PosterizeModifier::PosterizeRows(src, b, 0, 9, 1.0f / float(bands), mix, full, true);
+                EXPECT_EQ(a.Pixels, b.Pixels) << w << " " << bands << " " << mix;
+            }
+    }
+}
