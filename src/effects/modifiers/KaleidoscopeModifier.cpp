@@ -22,6 +22,14 @@ inline int SampleIndex(float offset, float centre, int size) {
     return std::clamp(Core::Num::ToInt(offset + centre), 0, size - 1);
 }
 
+// fmod(v, w) for v = fmod(·, w) + w, which lies in [0, 2w]: one subtraction, exact by
+// Sterbenz's lemma, gives the same value as the library remainder at a fraction of its cost.
+inline float WrapFromBelowTwoWedges(float v, float w) {
+    if (v >= w) v -= w;
+    if (v >= w) v -= w;
+    return v;
+}
+
 } // namespace
 
 void KaleidoscopeModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
@@ -44,7 +52,7 @@ void KaleidoscopeModifier::Apply(const Rendering::EffectContext& context, const 
                 const float dx = static_cast<float>(x) - cx;
                 const float rho = std::sqrt(dx * dx + dy * dy);
                 const float theta = std::atan2(dy, dx);
-                float phi = std::fmod(std::fmod(theta - a0, wedge) + wedge, wedge);
+                float phi = WrapFromBelowTwoWedges(std::fmod(theta - a0, wedge) + wedge, wedge);
                 if (phi > halfWedge) phi = wedge - phi;
                 const float alpha = phi + a0;
                 const int sx = SampleIndex(std::cos(alpha) * rho * invScale, cx, w);

@@ -92,7 +92,9 @@ TEST(KaleidoscopeModifierTest, TwoSectorsRepeatTheQuarterRightOfAndBelowTheCentr
             EXPECT_GE(SampleY(px), 11);
             const double rho = std::hypot(x - 15.0, y - 12.0);
             const double got = std::hypot(SampleX(px) - 15.0, SampleY(px) - 12.0);
-            if (SampleX(px) < w - 1 && SampleY(px) < h - 1) EXPECT_NEAR(got, rho, 1.5) << x << "," << y;
+            if (SampleX(px) < w - 1 && SampleY(px) < h - 1) {
+                EXPECT_NEAR(got, rho, 1.5) << x << "," << y;
+            }
         }
 }
 
@@ -128,5 +130,30 @@ TEST(KaleidoscopeModifierTest, ZeroOrNaNScaleStillSamplesInsideTheFrame) {
         const bool border = SampleX(px) == 0 || SampleX(px) == 9 || SampleY(px) == 0 || SampleY(px) == 7 ||
                             SampleX(px) == 5 || SampleY(px) == 4;  // exactly axis-aligned rays
         EXPECT_TRUE(border) << i;
+    }
+}
+
+TEST(KaleidoscopeModifierTest, AngleWrapMatchesTheLibraryRemainder) {
+    // The wedge angle is folded with one fmod and a conditional subtraction; over many
+    // angles, wedges and pattern angles the picture equals one made with two fmods.
+    for (int sectors : {1, 2, 3, 6, 7, 64}) {
+        const KaleidoscopeParams p{.Sectors = sectors, .Rotation = -2.3f, .RotationSpeed = 1.7f};
+        const int w = 23, h = 19;
+        const FrameBuffer src = Coordinates(w, h);
+        for (float time : {0.0f, 0.4f, 13.0f, 1234.5f}) {
+            const FrameBuffer out = Kaleido(p, src, time);
+            const float a0 = time * p.RotationSpeed + p.Rotation;
+            const float wedge = 6.2831855f / float(std::max(1, sectors));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float dx = float(x) - 11.5f, dy = float(y) - 9.5f;
+                    const float rho = std::sqrt(dx * dx + dy * dy);
+                    float phi = std::fmod(std::fmod(std::atan2(dy, dx) - a0, wedge) + wedge, wedge);
+                    if (phi > 0.5f * wedge) phi = wedge - phi;
+                    const int sx = std::clamp(int(std::cos(phi + a0) * rho * 1.0f + 11.5f), 0, w - 1);
+                    const int sy = std::clamp(int(std::sin(phi + a0) * rho * 1.0f + 9.5f), 0, h - 1);
+                    ASSERT_EQ(out.Pixels[y * w + x], src.Pixels[sy * w + sx]) << sectors << " " << time;
+                }
+        }
     }
 }

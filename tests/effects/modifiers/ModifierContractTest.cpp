@@ -3,6 +3,7 @@
 // what the destination held), the source is left alone, and a repeat call gives the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,8 +16,9 @@
 #include "effects/modifiers/ContourModifier.h"
 #include "effects/modifiers/GlitcherModifier.h"
 #include "effects/modifiers/KaleidoscopeModifier.h"
-#include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/ModifierTestSupport.h"
+#include "effects/modifiers/PosterizeModifier.h"
+#include "rendering/StripMaskParams.h"
 
 using namespace ModifierTestSupport;
 using namespace Orvanti::Effects::Modifiers;
@@ -131,4 +133,61 @@ TEST(ModifierContractTest, EveryPixelWrittenSourceUntouchedAndRepeatable) {
             EXPECT_EQ(again.Pixels, zeroed.Pixels);
         }
     }
+}
+
+TEST(ModifierContractTest, CroppedBandsMatchTheWholeLayerForPixelLocalModifiers) {
+    // The masked path hands a band of rows (plus the kind's margin, clipped at the layer's
+    // edges) to the modifier as a picture of its own; the band's rows must come out as they
+    // would from the whole layer. Grading without vignette or flash has no size dependence.
+    const FrameBuffer layer = RandomFrame(29, 40, 17);
+    struct Kind {
+        std::string Name;
+        std::function<std::unique_ptr<IModifierEffect>()> Make;
+        ParamsPtr Params;
+        int Margin;
+    };
+    const Kind kinds[] = {
+        {"posterize", Maker<PosterizeModifier>(), MakeParams(PosterizeParams{3, 0.7f}), 0},
+        {"contour", Maker<ContourModifier>(), MakeParams(ContourParams{0.8f, 1.5f, 1.0f, 0.6f, 0.2f}), 1},
+        {"grading", Maker<ColorGradingModifier>(), MakeParams(ColorGradingParams{.Contrast = 1.4f, .Tint = 0.3f}), 0},
+    };
+    const int runs[][2] = {{0, 3}, {10, 17}, {36, 40}};
+    for (const Kind& k : kinds) {
+        auto modifier = k.Make();
+        const EffectContext ctx = Context(k.Params);
+        FrameBuffer whole(layer.Width, layer.Height);
+        modifier->Apply(ctx, layer, whole);
+        for (const auto& run : runs) {
+            const int b0 = std::max(0, run[0] - k.Margin), b1 = std::min(layer.Height, run[1] + k.Margin);
+            FrameBuffer band(layer.Width, b1 - b0), out(layer.Width, b1 - b0);
+            std::copy(layer.Row(b0), layer.Row(b0) + band.PixelCount(), band.Pixels.begin());
+            modifier->Apply(ctx, band, out);
+            for (int y = run[0]; y < run[1]; ++y)
+                for (int x = 0; x < layer.Width; ++x)
+                    ASSERT_EQ(out.Pixels[(y - b0) * layer.Width + x], whole.Pixels[y * layer.Width + x])
+                        << k.Name << " row " << y << " col " << x;
+        }
+    }
+}
+
+TEST(ModifierContractTest, MissingOrForeignRecordMeansTheDefaults) {
+    const FrameBuffer src = RandomFrame(33, 21, 5);
+    const FrameBuffer previous = RandomFrame(33, 21, 6);
+    const ParamsPtr foreign = MakeParams(StripMaskParams{});
+    auto check = [&](auto modifier, ParamsPtr defaults, float time) {
+        auto run = [&](ParamsPtr params) {
+            FrameBuffer out(src.Width, src.Height);
+            modifier.Apply(Context(std::move(params), time, 0.7f, &previous), src, out);
+            return out.Pixels;
+        };
+        const auto expected = run(defaults);
+        EXPECT_EQ(run(nullptr), expected);
+        EXPECT_EQ(run(foreign), expected);
+    };
+    check(ColorGradingModifier{}, MakeParams(ColorGradingParams{}), 0.0f);
+    check(BloomModifier{}, MakeParams(BloomParams{}), 0.0f);
+    check(ContourModifier{}, MakeParams(ContourParams{}), 0.0f);
+    check(PosterizeModifier{}, MakeParams(PosterizeParams{}), 0.0f);
+    check(KaleidoscopeModifier{}, MakeParams(KaleidoscopeParams{}), 3.0f);
+    check(GlitcherModifier{}, MakeParams(GlitcherParams{}), 0.1f);  // blink, dark share of the period
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "core/IEffectParams.h"
 #include "effects/modifiers/IModifierEffect.h"
@@ -45,8 +46,9 @@ inline EffectContext Context(ParamsPtr params, float time = 0.0f, float flash = 
                              const FrameBuffer* previous = nullptr) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
+    const std::optional<std::string> noModifierId;
     return EffectContext(time, 1.0f / 60.0f, previous, state, std::move(params), std::nullopt, true,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, noModifierId, 1.0f, 1.0f);
 }
 
 template <class Record>
