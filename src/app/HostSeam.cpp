@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/PlaceholderDemoHost.h"
+#include "effects/modifiers/LoadingScreen.h"
 #include "platform/ExecutablePath.h"
 
 namespace Orvanti {
@@ -12,7 +13,9 @@ std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
     return std::make_unique<PlaceholderDemoHost>(width, height);
 }
 
-std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int, int) { return nullptr; }
+std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int width, int height) {
+    return std::make_unique<Effects::Modifiers::LoadingScreen>(width, height);
+}
 
 std::string DefaultTimelinePath() { return (Platform::ExecutableDirectory() / "assets" / "demo.json").string(); }
 
