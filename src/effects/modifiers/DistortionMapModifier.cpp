@@ -139,7 +139,7 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
     c.Frequency = p.Frequency;
     c.Speed = p.Speed;
     c.K = flash * p.FlashStrength + p.Strength;
-    const float theta = p.DirectionAngle * (3.14159265f / 180.0f);
+    const float theta = p.DirectionAngle * 3.14159265f / 180.0f;
     c.CosTheta = std::cos(theta);
     c.SinTheta = std::sin(theta);
     c.Phase = ShockwavePhase;

@@ -60,7 +60,7 @@ FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, 
     c.Cy = s.CenterY * static_cast<float>(h);
     c.OffX = s.DriftX * unitX * dt + unitX * 8.0f * std::sin(0.8f * t) * s.Wiggle;
     c.OffY = s.DriftY * unitY * dt + unitY * 6.0f * std::cos(0.6f * t) * s.Wiggle;
-    const float angle = s.Rotation * (3.14159265f / 180.0f) * dt;
+    const float angle = s.Rotation * 3.14159265f / 180.0f * dt;
     c.Rotate = std::fabs(angle) > kMinAngleRadians;
     c.Cos = c.Rotate ? std::cos(angle) : 1.0f;
     c.Sin = c.Rotate ? std::sin(angle) : 0.0f;
