@@ -5,6 +5,15 @@
 
 // Effect and modifier headers go here, e.g.
 //   #include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/modifiers/BloomModifier.h"
+#include "effects/modifiers/ColorGradingModifier.h"
+#include "effects/modifiers/ContourModifier.h"
+#include "effects/modifiers/DistortionMapModifier.h"
+#include "effects/modifiers/FeedbackModifier.h"
+#include "effects/modifiers/GlitcherModifier.h"
+#include "effects/modifiers/KaleidoscopeModifier.h"
+#include "effects/modifiers/PosterizeModifier.h"
+#include "effects/modifiers/WarpModifier.h"
 
 namespace Orvanti::Rendering {
 
@@ -37,6 +46,25 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     // Contour: no record or Amount <= 0.0005. Bloom: no record, Strength <= 0.0005 or Radius <= 0.
     // Glitcher passes a fourth argument, the data-mosh rule (record is a GlitcherParams with
     // Mode 4), which makes its layer keep a history buffer.
+    using namespace Effects::Modifiers;
+    using namespace Core::Effects::Params;
+    Put<WarpModifier>(M::Warp);
+    Put<FeedbackModifier>(M::Feedback);
+    Put<KaleidoscopeModifier>(M::Kaleidoscope);
+    Put<ColorGradingModifier>(M::ColorGrading);
+    Put<DistortionMapModifier>(M::DistortionMap);
+    Put<GlitcherModifier>(M::Glitcher, nullptr, nullptr, [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<GlitcherParams>(p);
+        return r != nullptr && r->Mode == 4; });
+    Put<PosterizeModifier>(M::Posterize, MakeParams(PosterizeParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<PosterizeParams>(p);
+        return !r || r->Bands < 2 || r->Mix <= 0.0005f; });
+    Put<ContourModifier>(M::Contour, MakeParams(ContourParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<ContourParams>(p);
+        return !r || r->Amount <= 0.0005f; });
+    Put<BloomModifier>(M::Bloom, MakeParams(BloomParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<BloomParams>(p);
+        return !r || r->Strength <= 0.0005f || r->Radius <= 0; });
 }
 
 EffectSet::~EffectSet() = default;

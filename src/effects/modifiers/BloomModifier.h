@@ -3,6 +3,8 @@
 // Owns three float planes that grow to the largest layer met; nothing else persists.
 #pragma once
 
+#include "rendering/SimdSwitch.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -22,7 +24,7 @@ class BloomModifier final : public IModifierEffect {
 public:
     // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses
     // the 4-column vertical pass, which gives the same bytes as the one-column pass.
-    static inline bool UseSimd = true;
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
                Rendering::FrameBuffer& destination) override;

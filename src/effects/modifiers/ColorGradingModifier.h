@@ -3,6 +3,8 @@
 // a scalar kernel and a 4-lane one (no hue step) run the same steps over the worker pool.
 #pragma once
 
+#include "rendering/SimdSwitch.h"
+
 #include <cstdint>
 
 #include "effects/modifiers/ColorGradingParams.h"
@@ -40,7 +42,7 @@ struct Rgb {
 class ColorGradingModifier final : public IModifierEffect {
 public:
     // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up).
-    static inline bool UseSimd = true;
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
                Rendering::FrameBuffer& destination) override;

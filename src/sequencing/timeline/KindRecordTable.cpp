@@ -4,6 +4,17 @@
 
 // Include each parameter record's header here when its kind gets a line below.
 
+#include "effects/modifiers/BloomParams.h"
+#include "effects/modifiers/ColorGradingParams.h"
+#include "effects/modifiers/ContourParams.h"
+#include "effects/modifiers/DistortionMapParams.h"
+#include "effects/modifiers/FeedbackParams.h"
+#include "effects/modifiers/GlitcherParams.h"
+#include "effects/modifiers/KaleidoscopeParams.h"
+#include "effects/modifiers/PosterizeParams.h"
+#include "effects/modifiers/WarpParams.h"
+#include "effects/sources/gpu/ShaderToyParams.h"
+
 namespace Orvanti::Sequencing::Timeline {
 
 const KindRecordTable& DefaultKindRecords() {
@@ -14,6 +25,18 @@ const KindRecordTable& DefaultKindRecords() {
         //   t.Modifier(Core::LayerModifierKind::Bloom, BindingOf<Effects::Modifiers::BloomParams>());
         // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough and PsychedelicTexture
         // take no record and stay without a line.
+        using namespace Core::Effects::Params;
+        using MK = Core::LayerModifierKind;
+        t.Effect(SourceEffectKind::ShaderToy, BindingOf<ShaderToyParams>());
+        t.Modifier(MK::Kaleidoscope, BindingOf<KaleidoscopeParams>());
+        t.Modifier(MK::ColorGrading, BindingOf<ColorGradingParams>());
+        t.Modifier(MK::DistortionMap, BindingOf<DistortionMapParams>());
+        t.Modifier(MK::Warp, BindingOf<WarpParams>());
+        t.Modifier(MK::Feedback, BindingOf<FeedbackParams>());
+        t.Modifier(MK::Glitcher, BindingOf<GlitcherParams>());
+        t.Modifier(MK::Posterize, BindingOf<PosterizeParams>());
+        t.Modifier(MK::Contour, BindingOf<ContourParams>());
+        t.Modifier(MK::Bloom, BindingOf<BloomParams>());
         return t;
     }();
     return table;
