@@ -233,6 +233,7 @@ TEST(RenderPipeline, FlashLevelsReachLayersAndModifiers) {
     for (const Case& c : cases) {
         Fixture f;
         f.PlugModifier(LayerModifierKind::Kaleidoscope);
+        f.pipeline.Instances().SetModifier(LayerModifierKind::Glitcher, nullptr);
         EffectLayer l = Layer(SourceEffectKind::TestPattern);
         l.PulseIntensity = c.layerPulse;
         LayerModifier m = Mod(LayerModifierKind::Kaleidoscope);
@@ -291,6 +292,7 @@ TEST(RenderPipeline, ModifierChainOpacityAndSkips) {
     for (const Case& c : cases) {
         Fixture f;
         f.PlugModifier(LayerModifierKind::Kaleidoscope);
+        f.pipeline.Instances().SetModifier(LayerModifierKind::Glitcher, nullptr);
         EffectLayer l = Layer(SourceEffectKind::TestPattern);
         l.Modifiers = Mods({c.modifier});
         f.Render({l});
@@ -349,6 +351,8 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     }
     // Missing warp and feedback instances pass the frame on.
     Fixture g;
+    g.pipeline.Instances().SetModifier(LayerModifierKind::Warp, nullptr);
+    g.pipeline.Instances().SetModifier(LayerModifierKind::Feedback, nullptr);
     SequencerState state;
     state.SelectedKind = static_cast<int>(SourceEffectKind::TestPattern);
     state.WarpEnabled = state.FeedbackEnabled = true;
