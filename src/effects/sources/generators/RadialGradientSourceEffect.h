@@ -1,0 +1,32 @@
+// Radial gradient: a pulsing elliptical glow with moving rings around a drifting centre.
+// Takes no record. A scalar and a 4-lane kernel compute the same formula (the 4-lane one
+// with SimdMath's polynomial sine); it runs on the calling thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Float4.h"
+#include "effects/sources/ISourceEffect.h"
+
+namespace Orvanti::Effects::Sources {
+
+class RadialGradientSourceEffect final : public ISourceEffect {
+public:
+    // Chooses the 4-lane kernel. Stands in for the render pipeline's switch until that lands.
+    static inline bool UseSimd = true;
+
+    RadialGradientSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // The two kernels over the whole target; (cx, cy) in pixels.
+    static void RenderScalar(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale, float ringPhase,
+                             float flash);
+    static void RenderSimd(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale, float ringPhase,
+                           float flash);
+    static Core::Float4 SmoothStepSimd(float edge0, float edge1, Core::Float4 v);
+    static float SmoothStep(float edge0, float edge1, float v);
+    static int ClampToByte(float value);  // NaN gives 0
+};
+
+} // namespace Orvanti::Effects::Sources
