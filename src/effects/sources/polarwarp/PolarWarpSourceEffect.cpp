@@ -5,6 +5,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -18,7 +19,9 @@ constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, tur
 
 // clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-float Wrap(float x) { return std::fmod(std::fmod(x, 1.0f) + 1.0f, 1.0f); }
+// fmod(x, 1): x − trunc(x) is exact for finite |x| < 2^23, and far cheaper than fmodf.
+float Rem1(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
+float Wrap(float x) { return Rem1(Rem1(x) + 1.0f); }
 
 struct Frame {
     uint32_t* Pixels;
@@ -37,7 +40,8 @@ void Rows(const Frame& f, int start, int end) {
             const float dx = (static_cast<float>(x) - f.Cx) / f.S;
             float r = std::sqrt(dx * dx + dy * dy);
             if (r < kMinRadius) r = kMinRadius;
-            const float a = std::atan2(dy, dx);
+            // The shared polynomial (within 1e-5 rad) instead of libm's atan2f: a fifth of the frame.
+            const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
             const float rw = std::sin(a * p.RadiusWarpFreq + f.Time) * p.RadiusWarpAmp + r;
             const float u = 0.5f / rw - f.Time * f.DepthSpeed;
             const float v = (rw * p.SpiralAmount + a / kTwoPi + rw * p.Twist) * f.Tiles;

@@ -19,7 +19,8 @@ constexpr int kFullWeight = 256;
 // Keeps neighbour indices far from the 64-bit limits for absurd coordinates.
 constexpr int64_t kIndexLimit = int64_t(1) << 52;
 
-float Rem(float x) { return std::fmod(x, 1.0f); }
+// fmod(x, 1): x − trunc(x) is exact for finite |x| < 2^23, and far cheaper than fmodf.
+float Rem(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
 
 uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
     return 0xFF000000u | (static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.R)) << 16) |

@@ -6,6 +6,7 @@
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -166,7 +167,9 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
                     noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
                 }
 
-                const float a = std::atan2(dy, dx);
+                // The shared polynomial (within 1e-5 rad) instead of libm's atan2f, which alone
+                // cost 40 % of the frame; a shifts u by at most 2e-6 of a turn.
+                const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
                 const float z = std::min(kMaxDepth, 0.08f / r);
                 const float depth = scrollTime * inst.SpeedScale + z + noise;
 

@@ -28,6 +28,9 @@ constexpr int kTexMask = VortexTunnelSourceEffect::TextureSize - 1;
 // x - trunc(x) is exactly fmod(x, 1) while x is a finite float below 2^23 in magnitude.
 float Rem1(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
 
+// fmod(q, 6): |q| ≤ 1 whenever max is red, so the remainder is q itself.
+float Rem6(float q) { return std::fabs(q) < 6.0f ? q : std::fmod(q, 6.0f); }
+
 float ByteToUnit(uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFFu) * kByteScale; }
 
 // The stand-in texture until the procedural generator is plugged in: soft diagonal bands.
@@ -81,7 +84,7 @@ VortexTunnelSourceEffect::Rgb TextureColor(const VortexTunnelSourceEffect::Frame
     return {ByteToUnit(c, 16), ByteToUnit(c, 8), ByteToUnit(c, 0)};
 }
 
-// Feedback, motion blur and hue rotation: the per-pixel steps both kernels share.
+// Feedback and motion blur: the per-pixel steps both kernels share.
 VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y,
                                           VortexTunnelSourceEffect::Rgb c, float Dx, float Dy) {
     if (k.Previous != nullptr) {
@@ -102,7 +105,6 @@ VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameC
             c.B = ByteToUnit(m, 0) * k.Blur + keep * c.B;
         }
     }
-    if (k.HueOn) c = VortexTunnelSourceEffect::HueRotate(c, k.Hue);
     return c;
 }
 
@@ -118,6 +120,7 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
         c = TextureColor(k, f.U, f.V);
     }
     c = MixPrevious(k, x, y, c, f.Dx, f.Dy);
+    if (k.HueOn) c = VortexTunnelSourceEffect::HueRotate(c, k.Hue);
     if (std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
         c.R = (c.R - 0.5f) * k.Contrast + 0.5f;
         c.G = (c.G - 0.5f) * k.Contrast + 0.5f;
@@ -130,6 +133,86 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     const uint32_t g = static_cast<uint32_t>(VortexTunnelSourceEffect::ClampToByte(c.G * 255.0f));
     const uint32_t b = static_cast<uint32_t>(VortexTunnelSourceEffect::ClampToByte(c.B * 255.0f));
     return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+Float4 Equal(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
+
+// HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
+// remainder: |(g − b) / d| ≤ 1 there.
+void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
+    const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
+    const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
+    const Float4 d = mx - mn;
+    const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
+    Float4 h = Float4::Select(Equal(mx, G), ((B - R) / d + Float4(2.0f)) / six, ((R - G) / d + Float4(4.0f)) / six);
+    h = Float4::Select(Equal(mx, R), ((G - B) / d + six) / six, h);
+    h = Float4::Select(d < tiny, zero, h);
+    h = h + shift;
+    h = h - Core::ToFloat(Core::TruncateToInt(h));
+    h = Float4::Select(h < zero, h + one, h);
+    const Float4 h6 = six * h;
+    const Float4 i = Core::ToFloat(Core::TruncateToInt(h6));
+    const Float4 f = h6 - i;
+    const Float4 v = mx;
+    const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
+    // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
+    const Float4 sector = Float4::Select(Equal(i, six), zero, i);
+    Float4 r = v, g = p, b = q;  // sector 5 and anything else
+    auto pick = [&](float n, Float4 rr, Float4 gg, Float4 bb) {
+        const Float4 m = Equal(sector, Float4(n));
+        r = Float4::Select(m, rr, r);
+        g = Float4::Select(m, gg, g);
+        b = Float4::Select(m, bb, b);
+    };
+    pick(0.0f, v, w, p);
+    pick(1.0f, q, v, p);
+    pick(2.0f, p, v, w);
+    pick(3.0f, p, q, v);
+    pick(4.0f, w, p, v);
+    R = r;
+    G = g;
+    B = b;
+}
+
+// The three colour channels of four pixels, as floats 0..255.
+struct Channels4 {
+    Float4 R, G, B;
+};
+Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const Int4 px(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d));
+    const Int4 mask(0xFF);
+    return {Core::ToFloat(px.ShiftRightLogical(16) & mask), Core::ToFloat(px.ShiftRightLogical(8) & mask),
+            Core::ToFloat(px & mask)};
+}
+
+// SamplePixelBilinearClamp on four lanes: same clamps, weights and sums in the same order,
+// so each lane equals the scalar helper; the result stays as truncated channel values.
+Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+    const Float4 zero(0.0f), one(1.0f);
+    const Float4 maxX(static_cast<float>(k.Width) - 1.001f), maxY(static_cast<float>(k.Height) - 1.001f);
+    x = Float4::Max(Float4::Min(Float4::Select(x >= zero, x, zero), maxX), zero);
+    y = Float4::Max(Float4::Min(Float4::Select(y >= zero, y, zero), maxY), zero);
+    const Int4 x0 = Core::TruncateToInt(x), y0 = Core::TruncateToInt(y);
+    const Float4 fx = x - Core::ToFloat(x0), fy = y - Core::ToFloat(y0);
+    const Int4 x1 = Int4::Min(x0 + Int4(1), Int4(k.Width - 1)), y1 = Int4::Min(y0 + Int4(1), Int4(k.Height - 1));
+    const Int4 w(k.Width);
+    const Int4 r0 = y0 * w, r1 = y1 * w;
+    alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i00), (r0 + x0).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i10), (r0 + x1).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i01), (r1 + x0).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i11), (r1 + x1).v);
+    const uint32_t* p = k.Previous;
+    const Channels4 c00 = Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]);
+    const Channels4 c10 = Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]);
+    const Channels4 c01 = Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]);
+    const Channels4 c11 = Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]);
+    const Float4 w00 = (one - fx) * (one - fy), w10 = fx * (one - fy), w01 = (one - fx) * fy, w11 = fx * fy;
+    auto blend = [&](Float4 a, Float4 b, Float4 c, Float4 d) {
+        const Float4 v = a * w00 + b * w10 + c * w01 + d * w11;
+        return Core::ToFloat(Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, zero))));
+    };
+    return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
 }
 
 // Per-vortex values as 4-lane copies, made once per row range.
@@ -193,7 +276,7 @@ VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::RgbToHsv(float r, float 
     const float s = mx > 0.0001f ? d / mx : 0.0f;
     float h;
     if (d < 0.0001f) h = 0.0f;
-    else if (mx == r) h = (std::fmod((g - b) / d, 6.0f) + 6.0f) / 6.0f;
+    else if (mx == r) h = (Rem6((g - b) / d) + 6.0f) / 6.0f;
     else if (mx == g) h = ((b - r) / d + 2.0f) / 6.0f;
     else h = ((r - g) / d + 4.0f) / 6.0f;
     return {h, s, mx};
@@ -332,7 +415,9 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     const Float4 laneOffsets(0.0f, 1.0f, 2.0f, 3.0f);
     const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
     const bool contrastOn = std::fabs(k.Contrast - 1.0f) > kMixThreshold;
-    const bool perLane = k.Texture != nullptr || k.Previous != nullptr || k.HueOn;
+    const Float4 hue(k.Hue), byteScale(kByteScale), width(static_cast<float>(k.Width)), height(static_cast<float>(k.Height));
+    const Float4 feedback(k.Feedback), feedbackKeep(1.0f - k.Feedback), feedbackWarp(k.FeedbackWarp);
+    const Float4 blur(k.Blur), blurKeep(1.0f - k.Blur);
 
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
@@ -375,18 +460,12 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 G = SimdMath::CosPoly((p + shiftG) * twoPi) * amp + base;
                 B = SimdMath::CosPoly((p + shiftB) * twoPi) * amp + base;
             }
-            if (perLane) {
-                alignas(16) float r[4], g[4], b[4], u[4], vv[4], dxs[4], dys[4];
-                R.Store(r);
-                G.Store(g);
-                B.Store(b);
+            if (k.Texture != nullptr) {
+                alignas(16) float r[4], g[4], b[4], u[4], vv[4];
                 U.Store(u);
                 V.Store(vv);
-                Dx.Store(dxs);
-                Dy.Store(dys);
                 for (int l = 0; l < 4; ++l) {
-                    Rgb c = k.Texture != nullptr ? TextureColor(k, u[l], vv[l]) : Rgb{r[l], g[l], b[l]};
-                    c = MixPrevious(k, x + l, y, c, dxs[l], dys[l]);
+                    const Rgb c = TextureColor(k, u[l], vv[l]);
                     r[l] = c.R;
                     g[l] = c.G;
                     b[l] = c.B;
@@ -395,6 +474,22 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 G = Float4::Load(g);
                 B = Float4::Load(b);
             }
+            if (k.Previous != nullptr) {
+                if (k.Feedback > kMixThreshold) {
+                    const Channels4 f = SamplePrevious4(k, xf + feedbackWarp * Dx * width, yf + feedbackWarp * Dy * height);
+                    R = f.R * byteScale * feedback + feedbackKeep * R;
+                    G = f.G * byteScale * feedback + feedbackKeep * G;
+                    B = f.B * byteScale * feedback + feedbackKeep * B;
+                }
+                if (k.Blur > kMixThreshold) {
+                    const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
+                    const Channels4 c = Unpack(m[0], m[1], m[2], m[3]);
+                    R = c.R * byteScale * blur + blurKeep * R;
+                    G = c.G * byteScale * blur + blurKeep * G;
+                    B = c.B * byteScale * blur + blurKeep * B;
+                }
+            }
+            if (k.HueOn) HueRotate4(R, G, B, hue);
             if (contrastOn) {
                 R = (R - half) * contrast + half;
                 G = (G - half) * contrast + half;

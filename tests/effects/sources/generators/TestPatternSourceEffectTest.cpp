@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
 
 using namespace SourceTest;
@@ -28,4 +30,17 @@ TEST(TestPatternSourceEffectTest, OnePixelWideOrHighCards) {
     EXPECT_EQ(column.Row(39)[0], Argb(40, 255, 130));  // cell (0, 2): even, lighter
     EXPECT_EQ(row.Row(0)[39], Argb(255, 40, 130));
     EXPECT_EQ(dot.Pixels[0], Argb(40, 40, 130));
+}
+
+TEST(TestPatternSourceEffectTest, RampFollowsTheIntegerFormulaAtAnyWidth) {
+    TestPatternSourceEffect effect;
+    for (int w : {2, 7, 255, 256, 300, 1920}) {
+        FrameBuffer fb(w, 20);
+        effect.Render(MakeContext({}), fb);
+        for (int x = 0; x < w; ++x) {
+            const int checker = (x / 16) % 2 == 0 ? 40 : 0;
+            ASSERT_EQ(Red(fb.Row(17)[x]), std::min(255, x * 255 / (w - 1) + (((x / 16) + 1) % 2 == 0 ? 40 : 0))) << w << " " << x;
+            ASSERT_EQ(Red(fb.Row(0)[x]), std::min(255, x * 255 / (w - 1) + checker)) << w << " " << x;
+        }
+    }
 }
