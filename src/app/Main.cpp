@@ -1,10 +1,10 @@
-// Entry point of the player.
-#include <cstdio>
+// Entry point of the player: hands the arguments to Program.
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::puts("usage: tovrel [--timeline <path>] [--no-timeline] [--fullscreen|--windowed] "
-              "[--width <n>] [--height <n>] [--resolution <W>x<H>]");
-    return 0;
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return Skelbrin::Program::Main(arguments);
 }

@@ -1,0 +1,54 @@
+#include "app/Program.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/DemoGame.h"
+#include "app/EmbeddedAssets.h"
+#include "app/HostSeam.h"
+#include "app/WindowSettings.h"
+#include "platform/GlfwWindow.h"
+
+namespace Skelbrin {
+
+void Program::BootstrapNativeLibs() {
+    constexpr std::string_view kNativeLibrary = "Skelbrin.NativeLibs.glfw3.dll";
+    const auto assets = Orvanti::Core::EmbeddedAssets();
+    const bool carried = std::any_of(assets.begin(), assets.end(),
+                                     [&](const Orvanti::Core::EmbeddedAsset& a) { return a.Name == kNativeLibrary; });
+    if (!carried) return; // found by the system's ordinary library search
+    // A carried library would be written to a temporary folder here; this build never has one.
+}
+
+int Program::Main(std::span<const std::string> arguments) {
+    BootstrapNativeLibs();
+
+    StartupSettings settings;
+    try {
+        settings = CommandLine::Parse(arguments);
+    } catch (const CommandLineError& e) {
+        std::cerr << e.what() << std::endl;
+        return 2;
+    }
+    const std::optional<std::string> timelinePath =
+        CommandLine::TimelinePathOrDefault(settings, Orvanti::DefaultTimelinePath());
+    const bool fullscreen = CommandLine::StartsFullscreen(settings, timelinePath.has_value());
+
+    try {
+        Orvanti::Platform::GlfwLibrary glfw;
+        const Orvanti::WindowSettings windowSettings = Orvanti::MakeWindowSettings(
+            Orvanti::Platform::GlfwLibrary::PrimaryMonitorMode(), settings.RenderWidth, settings.RenderHeight);
+        Orvanti::DemoGame game(Orvanti::FrameLoopSettings{}, windowSettings, timelinePath, fullscreen,
+                               settings.RenderWidth, settings.RenderHeight, true);
+        game.Run();
+    } catch (const std::exception& e) {
+        std::cerr << "[fatal] " << e.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace Skelbrin

@@ -1,0 +1,80 @@
+// Equal-radius metaballs to a triangle mesh: a Wyvill field sampled on a regular grid,
+// polygonised by marching tetrahedra (six per cell), with normals from the field gradient.
+// Field slices and, for larger grids, slabs of cells run on the worker pool; the slabs are
+// joined in order, so a parallel build equals the serial one vertex for vertex. Triangle
+// winding carries no meaning: the rasteriser draws both.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <span>
+#include <vector>
+
+namespace Orvanti::Rendering {
+
+class MetaballMesher {
+public:
+    // Chooses the 4-lane field rows; on by default. Stands for the render pipeline's vector switch.
+    static std::atomic<bool> UseSimd;
+
+    // maxDim: most cells per axis (Build fails below 2); capacity: vertices the outputs hold.
+    MetaballMesher(int maxDim, int capacity);
+
+    // Meshes the iso surface of `count` balls of one radius over the box min..max split into
+    // nx × ny × nz cells (each clamped to 2..MaxDim). Returns VertexCount, a multiple of 3;
+    // 0 (outputs untouched) without balls or with an empty, inverted or non-finite box.
+    // Throws std::invalid_argument when MaxDim is below 2.
+    int Build(std::span<const float> ballX, std::span<const float> ballY, std::span<const float> ballZ, int count,
+              float radius, float minX, float minY, float minZ, float maxX, float maxY, float maxZ, int nx, int ny,
+              int nz, float iso);
+
+    const int MaxDim;
+    const int Capacity;
+    std::vector<float> X, Y, Z, NX, NY, NZ; // Capacity entries; the first VertexCount are valid
+    int VertexCount = 0;
+
+    // Field sample of the last build at grid point (ix, iy, iz).
+    float FieldAt(int ix, int iy, int iz) const { return field_[FieldIndex(ix, iy, iz)]; }
+
+    // Vertices written by one march: the outputs themselves (serial) or a slab's own arrays.
+    struct Band {
+        std::array<std::vector<float>, 6> Owned; // x, y, z, nx, ny, nz when the band owns them
+        std::array<float*, 6> Arrays{};
+        int Count = 0;
+        int Capacity = 0;
+        void Ensure(int capacity);
+    };
+
+private:
+    size_t FieldIndex(int ix, int iy, int iz) const {
+        return (static_cast<size_t>(ix) * stride_ + static_cast<size_t>(iy)) * stride_ + static_cast<size_t>(iz);
+    }
+    void EvaluateField();
+    void EvalSlice(int ix, bool useSimd);
+    void EvaluateFieldRowsSimd(int ix, float x);
+    float FieldWyvill(float x, float y, float z) const;
+    void MarchSerial(int limit);
+    void MarchParallel();
+    void EnsureBands(int count);
+    void ProcessVoxel(Band& band, int ix, int iy, int iz) const;
+    void ProcessTetrahedron(Band& band, const float* values, const float* xs, const float* ys, const float* zs) const;
+    void EmitVert(Band& band, float x, float y, float z) const;
+    void ComputeNormal(float x, float y, float z, float& nx, float& ny, float& nz) const;
+
+    size_t stride_;
+    std::vector<float> field_;
+    Band serial_;
+    std::vector<Band> bands_;
+    std::vector<float> rowScratch_; // two floats per ball for every x slice
+
+    // Per build.
+    const float *ballX_ = nullptr, *ballY_ = nullptr, *ballZ_ = nullptr;
+    int ballCount_ = 0;
+    int nx_ = 0, ny_ = 0, nz_ = 0;
+    float minX_ = 0, minY_ = 0, minZ_ = 0;
+    float cellX_ = 0, cellY_ = 0, cellZ_ = 0;
+    float iso_ = 0;
+    float r2_ = 0;
+};
+
+} // namespace Orvanti::Rendering

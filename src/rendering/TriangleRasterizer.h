@@ -1,0 +1,105 @@
+// Software triangle rasteriser of the 3-D effects: perspective camera on the z axis
+// looking toward +z, per-pixel depth test, one directional light with a Blinn-Phong
+// highlight, linear distance fog, opaque 32-bit pixels. Rows are split into bands over the
+// worker pool; spans of four or more pixels are shaded four at a time and give exactly
+// the pixels of the one-at-a-time loop. No clipping: a triangle with a corner at or behind
+// the near limit is dropped whole. Also draws triangle edges as depth-tested lines.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "geometry/Mesh.h"
+#include "rendering/FrameBuffer.h"
+#include "rendering/SurfaceMaterial.h"
+
+namespace Orvanti::Rendering {
+
+class TriangleRasterizer {
+public:
+    // Chooses the 4-lane spans; on by default. Stands for the render pipeline's vector switch.
+    static std::atomic<bool> UseSimd;
+
+    // Depth buffer zero-filled: nothing passes the depth test before the first BeginFrame.
+    TriangleRasterizer(int width, int height);
+
+    // Clears the depth buffer and sets camera z, the vertical field of view and the fog.
+    // Fog applies only when fogFar > fogNear; pass the largest float for both to switch it off.
+    void BeginFrame(float cameraZ, float fovDegrees, float fogNear, float fogFar, float fogR, float fogG, float fogB);
+
+    // Fixed-colour path: vertices i, i+1, i+2 form a triangle; back-facing normals are
+    // always turned toward the viewer. (lightX, lightY, lightZ) points toward the light;
+    // flash adds 0.25 × flash to the light intensity.
+    void RasterizeTriangles(FrameBuffer& target, std::span<const float> x, std::span<const float> y,
+                            std::span<const float> z, std::span<const float> nx, std::span<const float> ny,
+                            std::span<const float> nz, int count, SurfaceMaterial material, float lightX,
+                            float lightY, float lightZ, float flash);
+
+    // Material path: perspective-correct u, v; texture modes, environment term, TwoSided.
+    void RasterizeTriangles(FrameBuffer& target, std::span<const float> x, std::span<const float> y,
+                            std::span<const float> z, std::span<const float> nx, std::span<const float> ny,
+                            std::span<const float> nz, std::span<const float> u, std::span<const float> v,
+                            int count, SurfaceMaterial material, float lightX, float lightY, float lightZ,
+                            float flash);
+
+    // The material path over a whole flat mesh (its VertexCount vertices).
+    void RasterizeTriangles(FrameBuffer& target, const Core::Geometry::Mesh& mesh, SurfaceMaterial material,
+                            float lightX, float lightY, float lightZ, float flash);
+
+    // The three edges of every triangle as depth-tested lines of one opaque colour,
+    // 2 × (thickness / 2) + 1 pixels wide. Runs on the calling thread.
+    void DrawWireframeEdges(FrameBuffer& target, std::span<const float> x, std::span<const float> y,
+                            std::span<const float> z, int count, float r, float g, float b, int thickness);
+
+    // Image of the Baked mode: row-major 0xAARRGGBB texels, borrowed (the caller keeps it
+    // alive and unchanged while drawing). Empty = no texture. A texture whose size does not
+    // fit the span, or is below 1 × 1, counts as no texture.
+    std::span<const uint32_t> Texture;
+    int TextureWidth = 0;
+    int TextureHeight = 0;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Depth of the nearest surface drawn at (x, y) this frame; the largest float when empty.
+    float DepthAt(int x, int y) const { return depth_[static_cast<size_t>(y) * width_ + x]; }
+
+    struct ProjectedVertex {
+        float Sx, Sy, Depth;
+        int Index;
+    };
+    // One triangle after projection and culling, corners sorted top to bottom; rows
+    // RowTop..RowBottom (RowTop > RowBottom: not drawn).
+    struct TriangleSetup {
+        ProjectedVertex A, B, C;
+        int RowTop, RowBottom;
+    };
+    struct DrawCall;
+
+private:
+    void Rasterize(FrameBuffer& target, const DrawCall& call);
+    void SetUpTriangles(const DrawCall& call, int first, int last);
+    void RasterizeTriangleSolid(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
+    void RasterizeTriangleMaterial(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
+    template <bool kMaterial>
+    void RasterizeTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
+    bool Project(float x, float y, float z, ProjectedVertex& out) const;
+    void DrawLine(FrameBuffer& target, int x0, int y0, float d0, int x1, int y1, float d1, uint32_t colour,
+                  int thickness);
+    void PlotWirePixel(FrameBuffer& target, int x, int y, float d, uint32_t colour, int thickness, bool alongY);
+    static int ClampToByte(float v);
+
+    std::vector<float> depth_;
+    int width_;
+    int height_;
+    float aspect_;
+    float cameraZ_ = -3.0f;
+    float focal_ = 1.0f;
+    float fogNear_;
+    float fogFar_;
+    float fogR_ = 0.0f, fogG_ = 0.0f, fogB_ = 0.0f;
+    std::vector<TriangleSetup> setups_; // per-call scratch, grows only
+};
+
+} // namespace Orvanti::Rendering

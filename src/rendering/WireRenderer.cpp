@@ -1,0 +1,165 @@
+#include "rendering/WireRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Rendering {
+
+namespace {
+constexpr float kNearLimit = 0.01f;
+constexpr float kMinIntensity = 0.002f;
+constexpr float kMinCoverage = 0.003f;
+constexpr float kStrongCoverage = 0.5f; // above this a pixel is depth-tested and writes depth
+constexpr float kMinRadius = 0.5f;
+constexpr float kMinLengthSquared = 1e-4f;
+constexpr float kFadeEpsilon = 0.001f;
+constexpr float kPi = 3.14159265f;
+
+// max(lo, v) where a NaN setting falls back to the minimum.
+inline float AtLeast(float v, float lo) { return v > lo ? v : lo; }
+inline uint32_t ChannelByte(float v) { return static_cast<uint32_t>(std::clamp(Core::Num::ToInt(v), 0, 255)); }
+
+struct SegmentCall {
+    WireRenderer* Self;
+    uint32_t* Pixels;
+    const uint32_t* Colours;
+    const float* Intensities;
+    const float *Sx0, *Sy0, *D0, *Sx1, *Sy1, *D1;
+    const uint8_t* Drawable;
+    int Count;
+    float Core, Outer, Feather;
+    bool Additive, FadeOn;
+    float FadeNear, FadeRange, FadeFloor;
+};
+} // namespace
+
+WireRenderer::WireRenderer(int width, int height)
+    : Width(std::max(0, width)),
+      Height(std::max(0, height)),
+      Depth(static_cast<size_t>(Width) * static_cast<size_t>(Height), 0.0f),
+      aspect_(static_cast<float>(width) / static_cast<float>(height)) {}
+
+void WireRenderer::BeginFrame(float cameraZ, float fovDegrees) {
+    CameraZ = cameraZ;
+    Focal = 1.0f / std::tan(fovDegrees * kPi / 360.0f);
+    std::fill(Depth.begin(), Depth.end(), std::numeric_limits<float>::max());
+}
+
+WireRenderer::Projected WireRenderer::Project(float x, float y, float z) const {
+    const float depth = z - CameraZ;
+    // Non-finite ends are treated as behind the camera.
+    if (!(depth > kNearLimit) || !std::isfinite(depth)) return {false, 0.0f, 0.0f, depth};
+    const float sx = (x / (depth * aspect_) * Focal + 1.0f) * 0.5f * static_cast<float>(Width);
+    const float sy = (1.0f - y / depth * Focal) * 0.5f * static_cast<float>(Height);
+    return {std::isfinite(sx) && std::isfinite(sy), sx, sy, depth};
+}
+
+void WireRenderer::EnsureScratch(int count) {
+    if (static_cast<int>(drawable_.size()) >= count) return;
+    const size_t n = static_cast<size_t>(count);
+    for (auto* a : {&sx0_, &sy0_, &d0_, &sx1_, &sy1_, &d1_}) a->assign(n, 0.0f);
+    drawable_.assign(n, 0);
+}
+
+void WireRenderer::DrawSegments(FrameBuffer& target, std::span<const float> x0, std::span<const float> y0,
+                                std::span<const float> z0, std::span<const float> x1, std::span<const float> y1,
+                                std::span<const float> z1, std::span<const uint32_t> colours,
+                                std::span<const float> intensities, int count, float thickness, float glow,
+                                bool additive, float fadeNear, float fadeFar, float fadeFloor) {
+    // Arrays shorter than count, or a target of another size, must not be read or written past.
+    if (target.Width != Width || target.Height != Height) return;
+    count = static_cast<int>(std::min<size_t>(
+        static_cast<size_t>(std::max(0, count)),
+        std::min({x0.size(), y0.size(), z0.size(), x1.size(), y1.size(), z1.size(), colours.size(), intensities.size()})));
+    if (count <= 0) return;
+    EnsureScratch(count);
+    for (int i = 0; i < count; ++i) {
+        const Projected a = Project(x0[i], y0[i], z0[i]);
+        const Projected b = Project(x1[i], y1[i], z1[i]);
+        sx0_[i] = a.Sx, sy0_[i] = a.Sy, d0_[i] = a.Depth;
+        sx1_[i] = b.Sx, sy1_[i] = b.Sy, d1_[i] = b.Depth;
+        drawable_[i] = a.InFront && b.InFront && intensities[i] > kMinIntensity;
+    }
+
+    SegmentCall call{};
+    call.Self = this;
+    call.Pixels = target.Pixels.data();
+    call.Colours = colours.data();
+    call.Intensities = intensities.data();
+    call.Sx0 = sx0_.data(), call.Sy0 = sy0_.data(), call.D0 = d0_.data();
+    call.Sx1 = sx1_.data(), call.Sy1 = sy1_.data(), call.D1 = d1_.data();
+    call.Drawable = drawable_.data();
+    call.Count = count;
+    call.Core = AtLeast(thickness, kMinRadius);
+    call.Outer = call.Core + AtLeast(glow, kMinRadius);
+    call.Feather = 1.0f / (call.Outer - call.Core);
+    call.Additive = additive;
+    call.FadeOn = fadeFar > fadeNear + kFadeEpsilon;
+    call.FadeNear = fadeNear;
+    call.FadeRange = 1.0f / (fadeFar - fadeNear);
+    call.FadeFloor = fadeFloor;
+
+    ParallelRender::Bands(Height, [&call](int rowStart, int rowEnd) {
+        const int width = call.Self->Width;
+        float* depth = call.Self->Depth.data();
+        const float outer = call.Outer;
+        for (int i = 0; i < call.Count; ++i) {
+            if (!call.Drawable[i]) continue;
+            const float sx0 = call.Sx0[i], sy0 = call.Sy0[i], sx1 = call.Sx1[i], sy1 = call.Sy1[i];
+            const float d0 = call.D0[i], d1 = call.D1[i];
+            const int top = std::max(Core::Num::FloorToInt(std::min(sy0, sy1) - outer), rowStart);
+            const int bottom = std::min(Core::Num::CeilToInt(std::max(sy0, sy1) + outer), rowEnd - 1);
+            const int left = std::max(0, Core::Num::FloorToInt(std::min(sx0, sx1) - outer));
+            const int right = std::min(width - 1, Core::Num::CeilToInt(std::max(sx0, sx1) + outer));
+            if (top > bottom || left > right) continue;
+            const float dx = sx1 - sx0, dy = sy1 - sy0;
+            const float inverseLengthSquared = 1.0f / std::max(kMinLengthSquared, dx * dx + dy * dy);
+            const uint32_t colour = call.Colours[i];
+            const float cr = static_cast<float>((colour >> 16) & 255u);
+            const float cg = static_cast<float>((colour >> 8) & 255u);
+            const float cb = static_cast<float>(colour & 255u);
+            const float intensity = call.Intensities[i];
+            for (int j = top; j <= bottom; ++j) {
+                uint32_t* row = call.Pixels + static_cast<size_t>(j) * width;
+                float* depthRow = depth + static_cast<size_t>(j) * width;
+                const float fy = static_cast<float>(j) - sy0;
+                for (int k = left; k <= right; ++k) {
+                    const float fx = static_cast<float>(k) - sx0;
+                    const float t = std::clamp((fx * dx + fy * dy) * inverseLengthSquared, 0.0f, 1.0f);
+                    const float ex = fx - t * dx, ey = fy - t * dy;
+                    const float distance = std::sqrt(ex * ex + ey * ey);
+                    if (!(distance < outer)) continue;
+                    float coverage = distance <= call.Core ? 1.0f : (outer - distance) * call.Feather;
+                    coverage *= intensity;
+                    const float z = d0 + (d1 - d0) * t;
+                    if (call.FadeOn) {
+                        const float q = 1.0f - (z - call.FadeNear) * call.FadeRange;
+                        coverage *= call.FadeFloor > q ? call.FadeFloor : std::min(q, 1.0f);
+                    }
+                    if (!(coverage > kMinCoverage)) continue;
+                    const uint32_t dst = row[k];
+                    const float rr = static_cast<float>((dst >> 16) & 255u);
+                    const float rg = static_cast<float>((dst >> 8) & 255u);
+                    const float rb = static_cast<float>(dst & 255u);
+                    if (call.Additive) {
+                        // Intensities above 1 could push a term past 255: every channel saturates.
+                        row[k] = 0xFF000000u | ChannelByte(rr + std::trunc(cr * coverage)) << 16 |
+                                 ChannelByte(rg + std::trunc(cg * coverage)) << 8 |
+                                 ChannelByte(rb + std::trunc(cb * coverage));
+                    } else if (z < depthRow[k] || coverage <= kStrongCoverage) {
+                        if (coverage > kStrongCoverage) depthRow[k] = z;
+                        const float keep = 1.0f - coverage;
+                        row[k] = 0xFF000000u | ChannelByte(cr * coverage + rr * keep) << 16 |
+                                 ChannelByte(cg * coverage + rg * keep) << 8 | ChannelByte(cb * coverage + rb * keep);
+                    }
+                }
+            }
+        }
+    });
+}
+
+} // namespace Orvanti::Rendering

@@ -1,0 +1,60 @@
+// The keyboard-driven sequencer of manual mode: a flat set of manual controls changed by
+// numbered key commands, a pulse envelope and a two-second double-resolution switch. Every
+// fixed step the host calls Update then GetState, in both modes.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "sequencing/ManualEventState.h"
+#include "sequencing/SequencerState.h"
+
+namespace Orvanti::Sequencing {
+
+class ManualSequencer final : public ISequencer {
+public:
+    ManualSequencer();
+
+    void Update(float time, float deltaTime) override;
+    // A fresh snapshot; clears the two one-shot flags so each reaches exactly one snapshot.
+    SequencerState GetState() override;
+    void OnKeyPressed(int code);
+
+    ManualEventState Pulse;
+    float PulseAttack = 0.03f;
+    float PulseRelease = 0.35f;
+    int OutputStage = 2;
+    int SelectedKind = 0;
+    float WarpStrength = 1.0f;
+    float FeedbackAmount = 0.35f;
+    float FeedbackScale = 0.97f;
+    float FeedbackCenterX = 0.5f;
+    float FeedbackCenterY = 0.5f;
+    float FeedbackDriftX = 0.0f;
+    float FeedbackDriftY = 0.0f;
+    float FeedbackRotation = 0.0f;
+    float FeedbackScaleX = 1.0f;
+    float FeedbackScaleY = 1.0f;
+    float FeedbackWiggle = 1.0f;
+    int FeedbackBoundaryMode = 0;
+    bool WarpEnabled = false;
+    bool FeedbackEnabled = false;
+    bool DoubleResolution = false;
+    float DoubleResolutionTimer = 0.0f;
+    std::array<bool, 7> LegacyModifierSwitches{};
+    bool CannabisLeafStep = false;
+    bool CannabisLeafReset = false;
+
+    // Read by the host to make the manual posterize and bloom records.
+    int PosterizeBands = 4;
+    float PosterizeMix = 1.0f;
+    float BloomStrength = 0.6f;
+    float BloomRadius = 6.0f;
+    float BloomThreshold = 0.35f;
+
+    // The one settings-block member a command changes (the text effect's text).
+    std::string TextBlockText;
+    bool TextBlockTextSet = false;
+};
+
+} // namespace Orvanti::Sequencing

@@ -1,0 +1,52 @@
+// One clip entry of a timeline or scene file. An entry with `$include` stands for the
+// clips of a scene file, one with `$forEach` for a row of copies of itself; the loader
+// expands both. SourceDirectory has no key: the loader sets it, JSON never sees it.
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sequencing/timeline/ClipModifierData.h"
+#include "sequencing/timeline/EnvelopeData.h"
+#include "sequencing/timeline/ForEachData.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
+
+namespace Orvanti::Sequencing::Timeline {
+
+struct ClipData {
+    float StartTime = 0.0f;
+    float EndTime = 0.0f;                 // on a $include entry: former name of Duration
+    std::optional<float> Duration;        // $include entries only
+    std::string Effect = "Particles";
+    float Opacity = 1.0f;
+    std::string BlendMode = "Over";
+    bool UseGpu = false;
+    std::optional<boost::json::value> Params;
+    std::optional<std::vector<EnvelopeData>> Envelopes;
+    std::optional<std::vector<ClipModifierData>> Modifiers;
+    std::optional<boost::json::value> Mask;  // BlobMaskParams
+    std::optional<std::string> RenderTarget;
+    std::optional<float> RenderTargetUntil;
+    std::optional<std::string> Id;        // root timeline only
+    std::optional<std::string> Include;   // "$include"
+    std::optional<ForEachData> ForEach;   // "$forEach"
+    float Offset = 0.0f;
+    bool Loop = false;
+    // Not a keyed member: the folder of the scene file the clip came from.
+    std::optional<std::string> SourceDirectory;
+};
+ORVANTI_RECORD(ClipData, StartTime, EndTime, Duration, Effect, Opacity, BlendMode, UseGpu, Params, Envelopes,
+               Modifiers, Mask, RenderTarget, RenderTargetUntil, Id, Include, ForEach, Offset, Loop)
+
+inline std::string_view OrvantiJsonName(const ClipData*, std::string_view member) {
+    if (member == "Include") return "$include";
+    if (member == "ForEach") return "$forEach";
+    return {};
+}
+ORVANTI_JSON_RECORD(ClipData)
+
+} // namespace Orvanti::Sequencing::Timeline

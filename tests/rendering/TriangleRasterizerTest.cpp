@@ -1,0 +1,314 @@
+#include "rendering/TriangleRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Rendering::SurfaceMaterial;
+using Orvanti::Rendering::TriangleRasterizer;
+
+namespace {
+
+constexpr float kNoFog = std::numeric_limits<float>::max();
+
+// Flat vertex arrays built corner by corner.
+struct Tris {
+    std::vector<float> X, Y, Z, NX, NY, NZ, U, V;
+    void Add(float x, float y, float z, float nx = 0, float ny = 0, float nz = -1, float u = 0, float v = 0) {
+        X.push_back(x), Y.push_back(y), Z.push_back(z);
+        NX.push_back(nx), NY.push_back(ny), NZ.push_back(nz);
+        U.push_back(u), V.push_back(v);
+    }
+    int Count() const { return static_cast<int>(X.size()); }
+};
+
+void Draw(TriangleRasterizer& r, FrameBuffer& fb, const Tris& t, const SurfaceMaterial& m, float lx = 0,
+          float ly = 0, float lz = -1, float flash = 0, int count = -1) {
+    r.RasterizeTriangles(fb, t.X, t.Y, t.Z, t.NX, t.NY, t.NZ, count < 0 ? t.Count() : count, m, lx, ly, lz, flash);
+}
+
+// With camera z −1, a 90° view and z = 0 (depth 1) on a 64 × 64 target, world x maps to
+// column 32x + 32 and world y to row 32 − 32y, exactly.
+float WX(float column) { return (column - 32.0f) / 32.0f; }
+float WY(float row) { return (32.0f - row) / 32.0f; }
+
+const SurfaceMaterial kWhite{.ColorR = 1, .ColorG = 1, .ColorB = 1, .Ambient = 1};
+
+int CountWritten(const FrameBuffer& fb) {
+    int n = 0;
+    for (uint32_t p : fb.Pixels) n += p != 0;
+    return n;
+}
+
+} // namespace
+
+TEST(TriangleRasterizerTest, CoversRoundedRowsAndColumnsOfAHandWorkedTriangle) {
+    TriangleRasterizer r(64, 64);
+    FrameBuffer fb(64, 64);
+    r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+    Tris t; // screen corners (16,16), (48,16), (16,48): row y spans columns 16 … 64 − y
+    t.Add(WX(16), WY(16), 0);
+    t.Add(WX(48), WY(16), 0);
+    t.Add(WX(16), WY(48), 0);
+    Draw(r, fb, t, kWhite);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = y >= 16 && y <= 48 && x >= 16 && x <= 64 - y;
+            ASSERT_EQ(fb.Pixels[y * 64 + x], inside ? 0xFFFFFFFFu : 0u) << x << "," << y;
+            ASSERT_EQ(r.DepthAt(x, y), inside ? 1.0f : std::numeric_limits<float>::max());
+        }
+}
+
+TEST(TriangleRasterizerTest, DrawsBothWindingsAlike) {
+    Tris cw, ccw;
+    cw.Add(-0.5f, 0.5f, 0), cw.Add(0.6f, 0.3f, 0.5f), cw.Add(-0.2f, -0.7f, 0.2f);
+    ccw.Add(-0.5f, 0.5f, 0), ccw.Add(-0.2f, -0.7f, 0.2f), ccw.Add(0.6f, 0.3f, 0.5f);
+    TriangleRasterizer r(96, 72);
+    FrameBuffer a(96, 72), b(96, 72);
+    r.BeginFrame(-2, 70, kNoFog, kNoFog, 0, 0, 0);
+    Draw(r, a, cw, kWhite);
+    r.BeginFrame(-2, 70, kNoFog, kNoFog, 0, 0, 0);
+    Draw(r, b, ccw, kWhite);
+    EXPECT_GT(CountWritten(a), 300);
+    EXPECT_EQ(a.Pixels, b.Pixels);
+}
+
+TEST(TriangleRasterizerTest, SkipsTrianglesTouchingTheNearLimitOrTooSmall) {
+    struct Case {
+        const char* name;
+        float nearCornerZ; // depth = z + 1
+        float spread;      // corner spacing in world units
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"corner at depth 0.001", -0.999f, 0.5f, false},
+        {"corner behind the camera", -1.5f, 0.5f, false},
+        {"corner at depth 0.002", -0.998f, 0.5f, true},
+        {"doubled area below 0.001", 0.0f, 0.0004f, false},
+    };
+    for (const Case& c : cases) {
+        TriangleRasterizer r(64, 64);
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        Tris t;
+        t.Add(-c.spread, -c.spread, 0), t.Add(c.spread, -c.spread, 0);
+        t.Add(0.0f, c.spread * 0.001f, c.nearCornerZ);
+        Draw(r, fb, t, kWhite);
+        EXPECT_EQ(CountWritten(fb) > 0, c.drawn) << c.name;
+    }
+}
+
+TEST(TriangleRasterizerTest, StrictDepthTestKeepsTheFirstOfEqualDepths) {
+    TriangleRasterizer r(64, 64);
+    FrameBuffer fb(64, 64);
+    auto quad = [](float z) {
+        Tris t;
+        t.Add(-0.5f, -0.5f, z), t.Add(0.5f, -0.5f, z), t.Add(-0.5f, 0.5f, z);
+        return t;
+    };
+    const SurfaceMaterial red{.ColorR = 1, .Ambient = 1}, green{.ColorG = 1, .Ambient = 1},
+        blue{.ColorB = 1, .Ambient = 1};
+    r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+    Draw(r, fb, quad(0.5f), red);
+    Draw(r, fb, quad(0.5f), green); // equal depth: loses
+    EXPECT_EQ(fb.Pixels[30 * 64 + 24], 0xFFFF0000u);
+    Draw(r, fb, quad(0.2f), blue); // nearer: wins
+    EXPECT_EQ(fb.Pixels[30 * 64 + 24], 0xFF0000FFu);
+    Draw(r, fb, quad(0.8f), green); // farther: loses
+    EXPECT_EQ(fb.Pixels[30 * 64 + 24], 0xFF0000FFu);
+}
+
+TEST(TriangleRasterizerTest, LightingFollowsTheHandWorkedIntensity) {
+    // Colour 1: each channel is trunc(255 × I), I = Diffuse·max(0, n·L) + Ambient
+    // + Specular·max(0, n·H)^power + 0.25·flash.
+    struct Case {
+        const char* name;
+        float nz, lz, power, flash;
+        int expected;
+    };
+    const Case cases[] = {
+        {"facing the light", -1, -1, 8, 0, 229},          // 0.6 + 0.1 + 0.2 = 0.9
+        {"flash adds a quarter", -1, -1, 8, 0.4f, 255},   // 1.0
+        {"back-facing normal turned", 1, -1, 8, 0, 229},  // fixed path always turns it
+        {"light from behind: H is zero", -1, 1, 8, 0, 25}, // ambient only
+        {"power 0 lights everywhere", -1, 1, 0, 0, 76},    // ambient + specular
+    };
+    for (const Case& c : cases) {
+        TriangleRasterizer r(64, 64);
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        Tris t;
+        t.Add(-0.5f, -0.5f, 0, 0, 0, c.nz), t.Add(0.5f, -0.5f, 0, 0, 0, c.nz), t.Add(-0.5f, 0.5f, 0, 0, 0, c.nz);
+        const SurfaceMaterial m{.ColorR = 1, .ColorG = 1, .ColorB = 1, .Ambient = 0.1f, .Diffuse = 0.6f,
+                                .Specular = 0.2f, .SpecularPower = c.power};
+        Draw(r, fb, t, m, 0, 0, c.lz, c.flash);
+        const uint32_t p = fb.Pixels[30 * 64 + 24];
+        EXPECT_EQ(static_cast<int>(p & 255u), c.expected) << c.name;
+        EXPECT_EQ(p >> 24, 255u) << c.name;
+    }
+}
+
+TEST(TriangleRasterizerTest, FogMixesTowardItsColourOnlyWhenFarExceedsNear) {
+    struct Case {
+        float fogNear, fogFar;
+        uint32_t expected;
+    };
+    // Surface colour 0.8 red at depth 1; fog colour (0, 0, 1).
+    const Case cases[] = {
+        {0.0f, 2.0f, 0xFF66007Fu},  // f = 0.5: red 0.4 → 102, blue 0.5 → 127
+        {0.0f, 1.0f, 0xFF0000FFu},  // at fog far: all fog
+        {2.0f, 2.0f, 0xFFCC0000u},  // far = near: off
+        {3.0f, 1.0f, 0xFFCC0000u},  // far < near: off
+    };
+    for (const Case& c : cases) {
+        TriangleRasterizer r(64, 64);
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, c.fogNear, c.fogFar, 0, 0, 1);
+        Tris t;
+        t.Add(-0.5f, -0.5f, 0), t.Add(0.5f, -0.5f, 0), t.Add(-0.5f, 0.5f, 0);
+        Draw(r, fb, t, SurfaceMaterial{.ColorR = 0.8f, .Ambient = 1});
+        EXPECT_EQ(fb.Pixels[30 * 64 + 24], c.expected) << c.fogNear << ".." << c.fogFar;
+    }
+}
+
+TEST(TriangleRasterizerTest, MendsCountsArraysVerticesAndTargetSize) {
+    Tris t;
+    t.Add(-0.5f, -0.5f, 0), t.Add(0.5f, -0.5f, 0), t.Add(-0.5f, 0.5f, 0);
+    t.Add(0.1f, 0.1f, 0), t.Add(0.6f, 0.1f, 0); // trailing partial triangle
+    TriangleRasterizer r(64, 64);
+    r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+    FrameBuffer whole(64, 64);
+    Draw(r, whole, t, kWhite, 0, 0, -1, 0, 3);
+    const int oneTriangle = CountWritten(whole);
+    ASSERT_GT(oneTriangle, 0);
+
+    // A count that is no multiple of 3, or larger than the arrays, draws whole triangles only.
+    for (int count : {5, 4, 300}) {
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        Draw(r, fb, t, kWhite, 0, 0, -1, 0, count);
+        EXPECT_EQ(fb.Pixels, whole.Pixels) << count;
+    }
+
+    // A non-finite corner drops its triangle only.
+    Tris bad = t;
+    bad.X.resize(3), bad.Y.resize(3), bad.Z.resize(3), bad.NX.resize(3), bad.NY.resize(3), bad.NZ.resize(3);
+    for (float poison : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        Tris both = bad;
+        both.Add(poison, 0.2f, 0), both.Add(0.9f, 0.2f, 0), both.Add(0.3f, 0.9f, 0);
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        Draw(r, fb, both, kWhite);
+        EXPECT_EQ(fb.Pixels, whole.Pixels);
+    }
+
+    // A target of another size is left alone.
+    FrameBuffer small(32, 32);
+    r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+    Draw(r, small, t, kWhite);
+    r.DrawWireframeEdges(small, t.X, t.Y, t.Z, 3, 1, 1, 1, 3);
+    EXPECT_EQ(CountWritten(small), 0);
+}
+
+TEST(TriangleRasterizerTest, NothingPassesBeforeTheFirstBeginFrame) {
+    TriangleRasterizer r(64, 64);
+    FrameBuffer fb(64, 64);
+    Tris t;
+    t.Add(-0.5f, -0.5f, 0), t.Add(0.5f, -0.5f, 0), t.Add(-0.5f, 0.5f, 0);
+    Draw(r, fb, t, kWhite);
+    EXPECT_EQ(CountWritten(fb), 0);
+}
+
+// A cloud of random triangles, overlapping at many depths, with ragged normals.
+Tris RandomMesh(int triangles, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(-1.2f, 1.2f), depth(-0.5f, 2.0f), jitter(-0.3f, 0.3f),
+        normal(-1.0f, 1.0f), uv(-2.0f, 2.0f);
+    Tris t;
+    for (int i = 0; i < triangles; ++i) {
+        const float cx = pos(rng), cy = pos(rng), cz = depth(rng);
+        for (int c = 0; c < 3; ++c)
+            t.Add(cx + jitter(rng), cy + jitter(rng), cz + jitter(rng), normal(rng), normal(rng), normal(rng), uv(rng),
+                  uv(rng));
+    }
+    return t;
+}
+
+TEST(TriangleRasterizerTest, FourLaneSpansGiveTheSamePixelsAsTheScalarLoop) {
+    const Tris mesh = RandomMesh(400, 7);
+    const SurfaceMaterial materials[] = {
+        {.ColorR = 0.9f, .ColorG = 0.5f, .ColorB = 0.2f, .Ambient = 0.15f, .Diffuse = 0.7f, .Specular = 0.6f,
+         .SpecularPower = 12},
+        {.ColorR = 0.3f, .ColorG = 0.8f, .ColorB = 1.2f, .Ambient = 0.05f, .Diffuse = 1.1f, .Specular = 1.5f,
+         .SpecularPower = 0.5f, .EnvBlend = 0.6f,
+         .EnvBlendMode = Orvanti::Core::Effects::Params::SurfaceEnvBlendMode::Additive, .TwoSided = true},
+        {.ColorR = 0.3f, .ColorG = 0.8f, .ColorB = 0.4f, .Ambient = 0.2f, .Diffuse = 0.9f, .Specular = 0.3f,
+         .SpecularPower = 30, .TwoSided = false},
+    };
+    for (const SurfaceMaterial& m : materials)
+        for (bool uvPath : {false, true}) {
+            FrameBuffer frames[2] = {FrameBuffer(160, 120), FrameBuffer(160, 120)};
+            std::vector<float> depths[2];
+            for (int simd = 0; simd < 2; ++simd) {
+                TriangleRasterizer::UseSimd = simd == 1;
+                TriangleRasterizer r(160, 120);
+                r.BeginFrame(-2.5f, 65, 1.0f, 4.0f, 0.1f, 0.2f, 0.3f);
+                if (uvPath)
+                    r.RasterizeTriangles(frames[simd], mesh.X, mesh.Y, mesh.Z, mesh.NX, mesh.NY, mesh.NZ, mesh.U,
+                                         mesh.V, mesh.Count(), m, 0.4f, 0.7f, -0.6f, 0.3f);
+                else
+                    Draw(r, frames[simd], mesh, m, 0.4f, 0.7f, -0.6f, 0.3f);
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < 160; ++x) depths[simd].push_back(r.DepthAt(x, y));
+            }
+            TriangleRasterizer::UseSimd = true;
+            EXPECT_GT(CountWritten(frames[0]), 5000);
+            EXPECT_EQ(frames[0].Pixels, frames[1].Pixels);
+            EXPECT_EQ(depths[0], depths[1]);
+        }
+}
+
+TEST(TriangleRasterizerTest, WireframeEdgesAreTruncatedWidenedAndDepthTested) {
+    struct Case {
+        const char* name;
+        float column, row; // where all three corners of a degenerate triangle land
+        int thickness;
+        std::vector<std::pair<int, int>> lit;
+    };
+    const Case cases[] = {
+        {"zero length widens along y", 20.5f, 20.5f, 3, {{20, 19}, {20, 20}, {20, 21}}},
+        {"thickness -1 plots one pixel", 20.5f, 20.5f, -1, {{20, 20}}},
+        {"thickness -2 plots nothing", 20.5f, 20.5f, -2, {}},
+        {"truncated, not rounded", -0.7f, 10.9f, 1, {{0, 10}}},
+    };
+    for (const Case& c : cases) {
+        TriangleRasterizer r(64, 64);
+        FrameBuffer fb(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        const std::vector<float> x(3, WX(c.column)), y(3, WY(c.row)), z(3, 0.0f);
+        r.DrawWireframeEdges(fb, x, y, z, 3, 1, 0.5f, 0, c.thickness);
+        FrameBuffer expected(64, 64);
+        for (auto [px, py] : c.lit) expected.Pixels[py * 64 + px] = 0xFFFF7F00u;
+        EXPECT_EQ(fb.Pixels, expected.Pixels) << c.name;
+    }
+
+    // A horizontal edge of thickness 2 is three rows tall; behind a filled triangle it is hidden.
+    TriangleRasterizer r(64, 64);
+    FrameBuffer fb(64, 64);
+    r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+    Tris front;
+    front.Add(WX(30), WY(0), -0.5f), front.Add(WX(63), WY(0), -0.5f), front.Add(WX(30), WY(63), -0.5f);
+    Draw(r, fb, front, SurfaceMaterial{.ColorB = 1, .Ambient = 1});
+    const std::vector<float> x{WX(10), WX(50), WX(10)}, y{WY(40), WY(40), WY(40)}, z{0, 0, 0};
+    r.DrawWireframeEdges(fb, x, y, z, 3, 1, 1, 1, 2);
+    for (int row = 38; row <= 42; ++row) {
+        const bool onWire = row >= 39 && row <= 41;
+        EXPECT_EQ(fb.Pixels[row * 64 + 15], onWire ? 0xFFFFFFFFu : 0u) << row;
+        EXPECT_EQ(fb.Pixels[row * 64 + 45], 0xFF0000FFu) << row; // the nearer triangle keeps it
+    }
+}

@@ -1,0 +1,160 @@
+#include "rendering/WireRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Rendering::WireRenderer;
+
+namespace {
+
+// Camera z −1, 90° view, 64 × 64, segments at z = 0 (depth 1) unless given: world x maps
+// to column 32x + 32 and world y to row 32 − 32y exactly.
+float WX(float column) { return (column - 32.0f) / 32.0f; }
+float WY(float row) { return (32.0f - row) / 32.0f; }
+
+struct Segment {
+    float c0, r0, c1, r1;
+    float z0 = 0, z1 = 0;
+    uint32_t colour = 0xFFFFFF;
+    float intensity = 1;
+};
+
+struct Style {
+    float thickness = 1, glow = 1;
+    bool additive = true;
+    float fadeNear = 0, fadeFar = 0, fadeFloor = 0;
+};
+
+void Draw(WireRenderer& w, FrameBuffer& fb, const std::vector<Segment>& segs, const Style& s) {
+    std::vector<float> x0, y0, z0, x1, y1, z1, in;
+    std::vector<uint32_t> col;
+    for (const Segment& g : segs) {
+        x0.push_back(WX(g.c0)), y0.push_back(WY(g.r0)), z0.push_back(g.z0);
+        x1.push_back(WX(g.c1)), y1.push_back(WY(g.r1)), z1.push_back(g.z1);
+        col.push_back(g.colour), in.push_back(g.intensity);
+    }
+    w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, static_cast<int>(segs.size()), s.thickness, s.glow,
+                   s.additive, s.fadeNear, s.fadeFar, s.fadeFloor);
+}
+
+int Blue(const FrameBuffer& fb, int x, int y) { return static_cast<int>(fb.Pixels[y * 64 + x] & 255u); }
+
+} // namespace
+
+TEST(WireRendererTest, CoverageIsFullInTheCoreAndFadesAcrossTheFeather) {
+    for (bool additive : {true, false}) {
+        WireRenderer w(64, 64);
+        FrameBuffer fb(64, 64);
+        w.BeginFrame(-1, 90);
+        // Row 20.5: rows 19 and 22 lie 1.5 from it (coverage 0.5), rows 18 and 23 2.5.
+        Draw(w, fb, {{10, 20.5f, 50, 20.5f}}, {.additive = additive});
+        EXPECT_EQ(Blue(fb, 30, 20), 255);
+        EXPECT_EQ(Blue(fb, 30, 19), 127);
+        EXPECT_EQ(Blue(fb, 30, 22), 127);
+        EXPECT_EQ(fb.Pixels[18 * 64 + 30], 0u);
+        EXPECT_EQ(fb.Pixels[30 * 64 + 30], 0u);
+        EXPECT_EQ(fb.Pixels[20 * 64 + 30] >> 24, 255u);
+    }
+    // Row 20 exactly: distance 2 from row 22 equals the outer radius, so nothing there.
+    WireRenderer w(64, 64);
+    FrameBuffer fb(64, 64);
+    w.BeginFrame(-1, 90);
+    Draw(w, fb, {{10, 20, 50, 20}}, {});
+    EXPECT_EQ(Blue(fb, 30, 21), 255);
+    EXPECT_EQ(fb.Pixels[22 * 64 + 30], 0u);
+    // Thickness and glow 0 behave as 0.5 each: outer radius 1.
+    FrameBuffer thin(64, 64);
+    Draw(w, thin, {{10, 20, 50, 20}}, {.thickness = 0, .glow = 0});
+    EXPECT_EQ(Blue(thin, 30, 20), 255);
+    EXPECT_EQ(thin.Pixels[21 * 64 + 30], 0u);
+}
+
+TEST(WireRendererTest, DropsSegmentsBehindTheCameraOrTooFaint) {
+    struct Case {
+        const char* name;
+        Segment seg;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"end at depth 0.01", {10, 20, 50, 20, 0, -0.99f}, false},
+        {"end behind the camera", {10, 20, 50, 20, -3, 0}, false},
+        {"end at depth 0.02", {10, 20, 50, 20, 0, -0.98f}, true},
+        {"intensity 0.002", {10, 20, 50, 20, 0, 0, 0xFFFFFF, 0.002f}, false},
+        {"intensity 0.0025 stays under the coverage floor", {10, 20, 50, 20, 0, 0, 0xFFFFFF, 0.0025f}, false},
+        {"intensity 0.004", {10, 20, 50, 20, 0, 0, 0xFFFFFF, 0.004f}, true},
+    };
+    for (const Case& c : cases) {
+        WireRenderer w(64, 64);
+        FrameBuffer fb(64, 64);
+        w.BeginFrame(-1, 90);
+        Draw(w, fb, {c.seg}, {.additive = false});
+        bool any = false;
+        for (uint32_t p : fb.Pixels) any |= p != 0;
+        EXPECT_EQ(any, c.drawn) << c.name;
+    }
+}
+
+TEST(WireRendererTest, DepthFadeFallsToItsFloor) {
+    struct Case {
+        float depth, fadeFar;
+        int expected; // core pixel of a white additive line on black
+    };
+    // Fade from depth 2 to 4, floor 0.25.
+    const Case cases[] = {{1.0f, 4, 255}, {3.0f, 4, 127}, {3.8f, 4, 63}, {6.0f, 4, 63}, {6.0f, 2.001f, 255}};
+    for (const Case& c : cases) {
+        WireRenderer w(64, 64);
+        FrameBuffer fb(64, 64);
+        w.BeginFrame(-1, 90);
+        // Scale x and y with depth so the segment lands on the same screen row at any depth.
+        std::vector<float> x0{WX(10) * c.depth}, y0{WY(20) * c.depth}, z{c.depth - 1}, x1{WX(50) * c.depth};
+        std::vector<uint32_t> col{0xFFFFFF};
+        std::vector<float> in{1};
+        w.DrawSegments(fb, x0, y0, z, x1, y0, z, col, in, 1, 1, 1, true, 2, c.fadeFar, 0.25f);
+        EXPECT_EQ(Blue(fb, 30, 20), c.expected) << c.depth << " " << c.fadeFar;
+    }
+}
+
+TEST(WireRendererTest, AdditiveSaturatesAndBlendedStrongPixelsOcclude) {
+    WireRenderer w(64, 64);
+    w.BeginFrame(-1, 90);
+    FrameBuffer white(64, 64);
+    for (uint32_t& p : white.Pixels) p = 0xFFFFFFFFu;
+    Draw(w, white, {{10, 20, 50, 20, 0, 0, 0x808080}}, {});
+    for (uint32_t p : white.Pixels) ASSERT_EQ(p, 0xFFFFFFFFu);
+
+    // Near red horizontal (depth 1), far green vertical (depth 2) crossing at (30, 20):
+    // whatever the order, the crossing keeps the near line's colour.
+    const Segment nearRed{10, 20, 50, 20, 0, 0, 0xFF0000};
+    for (bool nearFirst : {true, false}) {
+        WireRenderer wr(64, 64);
+        wr.BeginFrame(-1, 90);
+        FrameBuffer fb(64, 64);
+        // World coordinates of the far line are doubled to land on the same screen column.
+        std::vector<float> x0{WX(30) * 2}, y0{WY(5) * 2}, y1{WY(40) * 2}, z{1};
+        std::vector<uint32_t> green{0x00FF00};
+        std::vector<float> one{1};
+        auto drawFar = [&] { wr.DrawSegments(fb, x0, y0, z, x0, y1, z, green, one, 1, 1, 1, false, 0, 0, 0); };
+        if (!nearFirst) drawFar();
+        Draw(wr, fb, {nearRed}, {.additive = false});
+        if (nearFirst) drawFar();
+        EXPECT_EQ(fb.Pixels[20 * 64 + 30], 0xFFFF0000u) << nearFirst;
+        EXPECT_EQ(fb.Pixels[30 * 64 + 30], 0xFF00FF00u) << nearFirst;
+        EXPECT_EQ(wr.Depth[20 * 64 + 30], 1.0f);
+    }
+}
+
+TEST(WireRendererTest, ShortArraysAndForeignTargetsAreNotOverrun) {
+    WireRenderer w(64, 64);
+    w.BeginFrame(-1, 90);
+    FrameBuffer fb(64, 64), other(32, 32);
+    const std::vector<float> a{WX(10)}, b{WY(20)}, z{0}, c{WX(50)};
+    const std::vector<uint32_t> col{0xFFFFFF};
+    const std::vector<float> in{1};
+    w.DrawSegments(fb, a, b, z, c, b, z, col, in, 50, 1, 1, true, 0, 0, 0); // count beyond the arrays
+    EXPECT_EQ(Blue(fb, 30, 20), 255);
+    w.DrawSegments(other, a, b, z, c, b, z, col, in, 1, 1, 1, true, 0, 0, 0);
+    for (uint32_t p : other.Pixels) ASSERT_EQ(p, 0u);
+}

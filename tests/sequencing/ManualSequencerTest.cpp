@@ -1,0 +1,91 @@
+#include "sequencing/ManualSequencer.h"
+
+#include <gtest/gtest.h>
+
+using namespace Orvanti::Sequencing;
+
+namespace {
+constexpr float kStep = 1.0f / 60.0f;
+}
+
+TEST(ManualSequencerTest, FreshSnapshotHasDefaults) {
+    ManualSequencer m;
+    SequencerState s = m.GetState();
+    EXPECT_EQ(s.OutputStage, 2);
+    EXPECT_EQ(s.SelectedKind, 0);
+    EXPECT_EQ(s.FlashIntensity, 0.0f);
+    EXPECT_EQ(s.TexTargetKind, -1);
+    EXPECT_EQ(s.PipTargetKind, -1);
+    for (bool b : s.LegacyModifierSwitches) EXPECT_FALSE(b);
+    EXPECT_FALSE(s.WarpEnabled || s.FeedbackEnabled || s.DoubleResolution || s.CannabisLeafStep);
+}
+
+TEST(ManualSequencerTest, KeyCodesSelectKindsAndOthersAreIgnored) {
+    struct Case { int code; int kind; };
+    const Case cases[] = {{3, 0}, {9, 6}, {32, 7}, {33, 8}, {51, 9}, {59, 17}, {63, 18},
+                          {66, 19}, {71, 24}, {72, 26}, {77, 31}};
+    for (const Case& c : cases) {
+        ManualSequencer m;
+        m.SelectedKind = 40;
+        m.OnKeyPressed(c.code);
+        EXPECT_EQ(m.GetState().SelectedKind, c.kind) << c.code;
+    }
+    for (int code : {0, 1, 2, 10, 11, 13, 26, 31, 34, 40, 50, 78, 1000, -1, -60}) {
+        ManualSequencer m;
+        m.OnKeyPressed(code);
+        SequencerState s = m.GetState();
+        EXPECT_EQ(s.SelectedKind, 0) << code;
+        EXPECT_EQ(s.FlashIntensity, 0.0f) << code;
+        EXPECT_FALSE(s.DoubleResolution || s.CannabisLeafStep || s.CannabisLeafReset) << code;
+        for (bool b : s.LegacyModifierSwitches) EXPECT_FALSE(b) << code;
+        EXPECT_FALSE(m.TextBlockTextSet) << code;
+    }
+}
+
+TEST(ManualSequencerTest, PulseRisesEasedAndEnds) {
+    ManualSequencer m;
+    m.OnKeyPressed(12);
+    m.Update(0, kStep);
+    EXPECT_NEAR(m.GetState().FlashIntensity, ManualEventState::EaseOut(kStep / 0.03f), 1e-6f);
+    EXPECT_NEAR(m.GetState().FlashIntensity, 0.80f, 0.01f);
+    for (int i = 0; i < 23; ++i) m.Update(0, kStep); // 0.4 s in all
+    EXPECT_EQ(m.GetState().FlashIntensity, 0.0f);
+    EXPECT_FALSE(m.Pulse.Active);
+
+    ManualEventState e;
+    e.Trigger(0.0f, 0.0f);
+    EXPECT_EQ(e.Attack, 0.0001f);
+    EXPECT_EQ(e.Release, 0.0001f);
+    e.Update(0.0002f);
+    EXPECT_FALSE(e.Active);
+}
+
+TEST(ManualSequencerTest, DoubleResolutionLastsExactly120Steps) {
+    ManualSequencer m;
+    m.OnKeyPressed(30);
+    for (int step = 1; step <= 121; ++step) {
+        m.Update(0, kStep);
+        EXPECT_EQ(m.GetState().DoubleResolution, step <= 120) << step;
+    }
+}
+
+TEST(ManualSequencerTest, OneShotsReachExactlyOneSnapshotAndSwitchesToggle) {
+    ManualSequencer m;
+    m.OnKeyPressed(64);
+    m.OnKeyPressed(64);
+    m.OnKeyPressed(65);
+    SequencerState first = m.GetState();
+    EXPECT_TRUE(first.CannabisLeafStep);
+    EXPECT_TRUE(first.CannabisLeafReset);
+    SequencerState second = m.GetState();
+    EXPECT_FALSE(second.CannabisLeafStep);
+    EXPECT_FALSE(second.CannabisLeafReset);
+
+    m.OnKeyPressed(61);
+    EXPECT_TRUE(m.GetState().LegacyModifierSwitches[1]);
+    m.OnKeyPressed(61);
+    EXPECT_FALSE(m.GetState().LegacyModifierSwitches[1]);
+
+    m.OnKeyPressed(28);
+    EXPECT_EQ(m.TextBlockText, "AWAKE");
+}
