@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct LineFieldParams {
@@ -10,4 +11,5 @@ struct LineFieldParams {
     float Turbulence = 1.0f;
 };
 ORVANTI_RECORD(LineFieldParams, FlowSpeed, Turbulence)
+ORVANTI_JSON_RECORD(LineFieldParams)
 } // namespace Orvanti::Core::Effects::Params

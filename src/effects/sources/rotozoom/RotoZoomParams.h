@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct RotoZoomParams {
@@ -27,4 +28,5 @@ struct RotoZoomParams {
 ORVANTI_RECORD(RotoZoomParams, RotationSpeed, ZoomSpeed, ZoomMin, ZoomMax, CenterX, CenterY, CenterDriftAmp,
                CenterDriftSpeed, TextureType, TextureFrequency, ColorCycleSpeed, ChromaShift, FlashZoomBurst,
                TrailBlend, UseLayerAsTexture, MirrorTiling)
+ORVANTI_JSON_RECORD(RotoZoomParams)
 } // namespace Orvanti::Core::Effects::Params

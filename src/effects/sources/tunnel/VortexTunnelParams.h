@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct VortexTunnelParams {
@@ -99,6 +100,7 @@ inline auto boost_public_member_descriptor_fn(VortexTunnelParams**) {
 [[maybe_unused]] inline bool operator==(const VortexTunnelParams& a, const VortexTunnelParams& b) {
     return ::Orvanti::Core::Records::Equals(a, b);
 }
+ORVANTI_JSON_RECORD(VortexTunnelParams)
 
 inline const VortexTunnelParams& VortexTunnelParams::Default() {
     static const VortexTunnelParams instance{};

@@ -1,0 +1,68 @@
+// The scene files of the tunnel and pixel effects: each reads as a timeline, names effects
+// that exist, and gives only keys its effect's record has (the reader would skip a typo
+// silently, so the check is here).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/SourceEffectKind.h"
+#include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
+#include "sequencing/timeline/SceneJson.h"
+#include "sequencing/timeline/TimelineData.h"
+
+using namespace Orvanti::Core::Effects::Params;
+using namespace Orvanti::Sequencing::Timeline;
+
+namespace {
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+template <class T>
+void ExpectKeysBelongTo(const json::object& params, const std::string& where) {
+    const auto& names = JsonNamesOf<T>();
+    for (const auto& kv : params)
+        EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << where << ": " << kv.key();
+    EXPECT_TRUE(ReadRecord<T>(json::value(params)).has_value()) << where;
+}
+
+void CheckParams(const std::string& effect, const json::object& params, const std::string& where) {
+    if (effect == "Tunnel") ExpectKeysBelongTo<TunnelParams>(params, where);
+    else if (effect == "VortexTunnel") ExpectKeysBelongTo<VortexTunnelParams>(params, where);
+    else if (effect == "RotoZoom") ExpectKeysBelongTo<RotoZoomParams>(params, where);
+    else if (effect == "PolarWarp") ExpectKeysBelongTo<PolarWarpParams>(params, where);
+    else EXPECT_TRUE(params.empty()) << where << ": " << effect << " takes no record";
+}
+} // namespace
+
+TEST(TunnelScenesTest, ScenesReadAndUseOnlyKnownKeys) {
+    const char* scenes[] = {"tunnel", "vortex-tunnel", "rotozoom", "polar-warp", "radial-gradient",
+                            "line-field", "psychedelic-texture", "test-pattern"};
+    for (const char* name : scenes) {
+        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
+        const auto timeline = ReadRecordText<TimelineData>(ReadFile(path), path);
+        ASSERT_TRUE(timeline.has_value()) << path;
+        ASSERT_FALSE(timeline->Clips.empty()) << path;
+        for (const ClipData& clip : timeline->Clips) {
+            SourceEffectKind kind{};
+            EXPECT_TRUE(Detail::TryEnumFromName(clip.Effect, kind)) << path << ": " << clip.Effect;
+            EXPECT_GT(clip.EndTime, clip.StartTime) << path;
+            const std::string where = std::string(name) + "/" + clip.Effect;
+            if (clip.Params) CheckParams(clip.Effect, clip.Params->as_object(), where);
+            if (clip.Envelopes) {
+                json::object keys;
+                for (const EnvelopeData& e : *clip.Envelopes) keys[e.Param] = e.From;
+                CheckParams(clip.Effect, keys, where + " envelope");
+            }
+        }
+    }
+}
