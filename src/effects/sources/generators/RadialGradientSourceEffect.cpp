@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/sources/pixelkit/PixelKit.h"
 #include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
@@ -34,11 +35,7 @@ Int4 ToByte(Float4 v) {
 }
 } // namespace
 
-int RadialGradientSourceEffect::ClampToByte(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value > 255.0f) return 255;
-    return static_cast<int>(value);
-}
+int RadialGradientSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
 
 float RadialGradientSourceEffect::SmoothStep(float e0, float e1, float v) {
     if (v <= e0) return 0.0f;

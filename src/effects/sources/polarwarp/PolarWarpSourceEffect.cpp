@@ -19,9 +19,7 @@ constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, tur
 
 // clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-// fmod(x, 1): x − trunc(x) is exact for finite |x| < 2^23, and far cheaper than fmodf.
-float Rem1(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
-float Wrap(float x) { return Rem1(Rem1(x) + 1.0f); }
+float Wrap(float x) { return PixelKit::Rem1(PixelKit::Rem1(x) + 1.0f); }
 
 struct Frame {
     uint32_t* Pixels;
@@ -51,26 +49,14 @@ void Rows(const Frame& f, int start, int end) {
 }
 } // namespace
 
-int PolarWarpSourceEffect::ClampByte(float value) {
-    const float v = value * 255.0f;
-    if (!(v > 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<int>(v);
-}
+int PolarWarpSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, float val) {
     const float h6 = Wrap(hue) * 6.0f;
     const int i = Num::ToInt(h6);
     const float f = h6 - static_cast<float>(i);
     const float p = (1.0f - s) * val, q = (1.0f - s * f) * val, w = (1.0f - (1.0f - f) * s) * val;
-    switch (i % 6) {
-    case 0: return {val, w, p};
-    case 1: return {q, val, p};
-    case 2: return {p, val, w};
-    case 3: return {p, q, val};
-    case 4: return {w, p, val};
-    default: return {val, p, q};
-    }
+    return PixelKit::HsvSector(i % 6, val, p, q, w);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {

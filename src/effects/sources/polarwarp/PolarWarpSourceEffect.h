@@ -6,15 +6,14 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 
 namespace Orvanti::Effects::Sources {
 
 class PolarWarpSourceEffect final : public ISourceEffect {
 public:
-    struct Rgb {
-        float R = 0.0f, G = 0.0f, B = 0.0f;
-    };
+    using Rgb = PixelKit::Rgb;
 
     PolarWarpSourceEffect() = default;
 

@@ -19,8 +19,7 @@ constexpr int kFullWeight = 256;
 // Keeps neighbour indices far from the 64-bit limits for absurd coordinates.
 constexpr int64_t kIndexLimit = int64_t(1) << 52;
 
-// fmod(x, 1): x − trunc(x) is exact for finite |x| < 2^23, and far cheaper than fmodf.
-float Rem(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
+float Rem(float x) { return PixelKit::Rem1(x); }
 
 uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
     return 0xFF000000u | (static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.R)) << 16) |
@@ -110,12 +109,7 @@ const Rendering::FrameBuffer* Usable(const Rendering::FrameBuffer* fb, const Ren
 }
 } // namespace
 
-int RotoZoomSourceEffect::ClampByte(float value) {
-    const float v = value * 255.0f;
-    if (!(v > 0.0f)) return 0;
-    if (v > 255.0f) return 255;
-    return static_cast<int>(v);
-}
+int RotoZoomSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
 
 int64_t RotoZoomSourceEffect::MirrorInt(int64_t a, int64_t n) {
     const int64_t m = 2 * n;
@@ -136,14 +130,7 @@ RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::HsvToRgb(float hue, float s, flo
     const int i = Num::ToInt(h6);
     const float f = h6 - static_cast<float>(i);
     const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - (1.0f - f) * s);
-    switch (i % 6) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-    }
+    return PixelKit::HsvSector(i % 6, v, p, q, t);
 }
 
 RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::CheckerColor(float u, float v, float F) {

@@ -7,15 +7,14 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 
 namespace Orvanti::Effects::Sources {
 
 class RotoZoomSourceEffect final : public ISourceEffect {
 public:
-    struct Rgb {
-        float R = 0.0f, G = 0.0f, B = 0.0f;
-    };
+    using Rgb = PixelKit::Rgb;
 
     RotoZoomSourceEffect() = default;
 

@@ -27,11 +27,7 @@ float Frac(float t) { return t - std::floor(t); }
 bool IsOdd(int32_t v) { return (v & 1) != 0; }
 } // namespace
 
-int TunnelSourceEffect::ClampToByte(float value) {
-    if (!(value > 0.0f)) return 0;
-    if (value > 255.0f) return 255;
-    return static_cast<int>(value);
-}
+int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
 
 TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v) {
     const float h = (hue - std::floor(hue)) * 6.0f;
@@ -40,14 +36,7 @@ TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v
     const float p = v * (1.0f - s);
     const float q = v * (1.0f - s * f);
     const float t = v * (1.0f - (1.0f - f) * s);
-    switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-    }
+    return PixelKit::HsvSector(i, v, p, q, t);  // 6h rounding up to 6 takes the last sector
 }
 
 float TunnelSourceEffect::Checker(float v, float u) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 
 namespace Orvanti::Effects::Sources {
@@ -20,9 +21,7 @@ public:
         float WobblePhase = 0.0f;
         float AngleOffset = 0.0f;
     };
-    struct Rgb {
-        float R = 0.0f, G = 0.0f, B = 0.0f;
-    };
+    using Rgb = PixelKit::Rgb;
 
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {

@@ -25,8 +25,7 @@ constexpr float kSimpleTolerance = 0.0001f;
 constexpr float kMixThreshold = 0.001f;
 constexpr int kTexMask = VortexTunnelSourceEffect::TextureSize - 1;
 
-// x - trunc(x) is exactly fmod(x, 1) while x is a finite float below 2^23 in magnitude.
-float Rem1(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x) : std::fmod(x, 1.0f); }
+using PixelKit::Rem1;
 
 // fmod(q, 6): |q| ≤ 1 whenever max is red, so the remainder is q itself.
 float Rem6(float q) { return std::fabs(q) < 6.0f ? q : std::fmod(q, 6.0f); }
@@ -221,11 +220,7 @@ struct VortexLanes {
 };
 } // namespace
 
-int VortexTunnelSourceEffect::ClampToByte(float x) {
-    if (!(x > 0.0f)) return 0;
-    if (x > 255.0f) return 255;
-    return static_cast<int>(x);
-}
+int VortexTunnelSourceEffect::ClampToByte(float x) { return PixelKit::ClampToByte(x); }
 
 float VortexTunnelSourceEffect::Atan2Fast(float y, float x) { return SimdMath::Atan2Fast(y, x); }
 
@@ -287,14 +282,7 @@ VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HsvToRgb(float h, float 
     const int i = Num::ToInt(h6);
     const float f = h6 - static_cast<float>(i);
     const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, w = (1.0f - s * (1.0f - f)) * v;
-    switch (i % 6) {
-    case 0: return {v, w, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, w};
-    case 3: return {p, q, v};
-    case 4: return {w, p, v};
-    default: return {v, p, q};
-    }
+    return PixelKit::HsvSector(i % 6, v, p, q, w);
 }
 
 VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HueRotate(Rgb c, float shift) {

@@ -14,6 +14,7 @@
 
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 
 namespace Orvanti::Effects::Sources {
@@ -33,9 +34,7 @@ public:
                                     std::vector<uint32_t>& texture);
     static inline TextureBuilder BuildTexture = nullptr;
 
-    struct Rgb {
-        float R = 0.0f, G = 0.0f, B = 0.0f;
-    };
+    using Rgb = PixelKit::Rgb;
 
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {
