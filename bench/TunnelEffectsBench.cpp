@@ -1,13 +1,17 @@
 // Tunnel and pixel effects at 1280×720: ms per frame for each effect with its default
 // record and one heavy record, on one worker thread and on all, scalar and 4-lane where an
 // effect has both; the frame copy is the reference every figure is read against.
-// Arguments: threads (1, or 0 = all), heavy record (0/1), 4-lane kernel (0/1).
+// Arguments: threads (1, or 0 = all), heavy record (0/1), 4-lane kernel (0/1). The
+// counter allocs_per_frame counts operator new calls in the timed frames (after warm-up).
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
@@ -19,6 +23,21 @@
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
+
+// Our operator new is malloc, so free is the matching release; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Effects::Sources;
@@ -83,11 +102,14 @@ void RunFrames(benchmark::State& state, const std::function<void(float)>& frame)
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     float t = 1.0f;
     arena.execute([&] { frame(t); });  // warm-up: caches and the isolated frame
+    const long before = g_allocations.load();
     for (auto _ : state) {
         t += 1.0f / 60.0f;
         arena.execute([&] { frame(t); });
         benchmark::ClobberMemory();
     }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
@@ -111,7 +133,7 @@ void BM_VortexTunnel(benchmark::State& state) {
     VortexTunnelSourceEffect effect;
     FrameBuffer target(kW, kH);
     const ParamsPtr params = state.range(1) ? HeavyVortex() : nullptr;
-    const bool saved = VortexTunnelSourceEffect::UseSimd;
+    const bool saved = VortexTunnelSourceEffect::UseSimd.load();
     VortexTunnelSourceEffect::UseSimd = state.range(2) != 0;
     RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
     VortexTunnelSourceEffect::UseSimd = saved;
@@ -143,7 +165,7 @@ void BM_PolarWarp(benchmark::State& state) {
 void BM_RadialGradient(benchmark::State& state) {
     RadialGradientSourceEffect effect;
     FrameBuffer target(kW, kH);
-    const bool saved = RadialGradientSourceEffect::UseSimd;
+    const bool saved = RadialGradientSourceEffect::UseSimd.load();
     RadialGradientSourceEffect::UseSimd = state.range(2) != 0;
     RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr), target); });
     RadialGradientSourceEffect::UseSimd = saved;

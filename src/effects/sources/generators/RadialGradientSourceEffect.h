@@ -7,13 +7,14 @@
 
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
 class RadialGradientSourceEffect final : public ISourceEffect {
 public:
-    // Chooses the 4-lane kernel. Stands in for the render pipeline's switch until that lands.
-    static inline bool UseSimd = true;
+    // The render pipeline's scalar / 4-lane switch.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     RadialGradientSourceEffect() = default;
 

@@ -2,13 +2,16 @@
 // octave stack, feedback, colour and the texture description. Stored as given: every
 // clamp lives in the effect. The member list is longer than one describe macro takes, so
 // it is declared in two halves below (same derived equality, hash, text and JSON).
+// A texture program, when set, wins over the procedural-texture text.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Record.h"
 #include "sequencing/timeline/TimelineJsonContext.h"
+#include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct VortexTunnelParams {
@@ -78,6 +81,7 @@ struct VortexTunnelParams {
     float PaletteShiftG = 0.5f;
     float PaletteShiftB = 0.0f;
     std::string ProceduralTextureJson = "";  // used when no texture program is set
+    std::shared_ptr<const Textures::TextureStudio::TextureProgram> TextureProgram;  // null: none
     // The shared default instance.
     static const VortexTunnelParams& Default();
 };
@@ -92,7 +96,10 @@ inline auto boost_public_member_descriptor_fn(VortexTunnelParams**) {
         0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, VortexTunnelParams,
             VortexCount, VortexCx0, VortexCy0, VortexCx1, VortexCy1, VortexCx2, VortexCy2, VortexCx3, VortexCy3, VortexCx4, VortexCy4, VortexCx5, VortexCy5, VortexSign0, VortexSign1, VortexSign2, VortexSign3, VortexSign4, VortexSign5, VortexWeight0, VortexWeight1, VortexWeight2, VortexWeight3, VortexWeight4, VortexWeight5, VortexSpin0, VortexSpin1, VortexSpin2, VortexSpin3, VortexSpin4, VortexSpin5, VortexScroll0, VortexScroll1, VortexScroll2, VortexScroll3, VortexScroll4, VortexScroll5, VortexWarp0, VortexWarp1, VortexWarp2)
           BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, VortexTunnelParams,
-            VortexWarp3, VortexWarp4, VortexWarp5, Octaves, OctaveScale, OctaveWeight, SpinSpeed, ScrollSpeed, WarpAmount, FeedbackAmount, FeedbackWarpAmount, MotionBlurAmount, IsolateFeedback, HueShift, HueSpeed, Brightness, Contrast, UseCosinePalette, PaletteBaseLevel, PaletteAmplitude, PaletteFreq, PaletteVMod, PaletteShiftR, PaletteShiftG, PaletteShiftB, ProceduralTextureJson));
+            VortexWarp3, VortexWarp4, VortexWarp5, Octaves, OctaveScale, OctaveWeight, SpinSpeed, ScrollSpeed,
+            WarpAmount, FeedbackAmount, FeedbackWarpAmount, MotionBlurAmount, IsolateFeedback, HueShift,
+            HueSpeed, Brightness, Contrast, UseCosinePalette, PaletteBaseLevel, PaletteAmplitude, PaletteFreq,
+            PaletteVMod, PaletteShiftR, PaletteShiftG, PaletteShiftB, ProceduralTextureJson, TextureProgram));
 }
 [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const VortexTunnelParams*) {
     return "VortexTunnelParams";

@@ -7,6 +7,8 @@
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
+#include "textures/ProceduralTextureGenerator.h"
+#include "textures/TextureProgramRunner.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -31,19 +33,6 @@ using PixelKit::Rem1;
 float Rem6(float q) { return std::fabs(q) < 6.0f ? q : std::fmod(q, 6.0f); }
 
 float ByteToUnit(uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFFu) * kByteScale; }
-
-// The stand-in texture until the procedural generator is plugged in: soft diagonal bands.
-void StandInTexture(const VortexTunnelParams&, float, std::vector<uint32_t>& texture) {
-    constexpr int N = VortexTunnelSourceEffect::TextureSize;
-    for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-            const float a = static_cast<float>(x + y) * (kTwoPi / N), b = static_cast<float>(x - y) * (2 * kTwoPi / N);
-            const uint32_t r = static_cast<uint32_t>(127.5f + 127.0f * std::sin(a));
-            const uint32_t g = static_cast<uint32_t>(127.5f + 127.0f * std::sin(b));
-            const uint32_t bl = static_cast<uint32_t>(127.5f + 127.0f * std::cos(a + b));
-            texture[static_cast<size_t>(y) * N + x] = 0xFF000000u | (r << 16) | (g << 8) | bl;
-        }
-}
 
 // The vortex field at one pixel: direction sum (Dx, Dy) and texture coordinates (U, V).
 struct Field {
@@ -306,20 +295,38 @@ void VortexTunnelSourceEffect::UnpackVortices(const VortexTunnelParams& p, Frame
     }
 }
 
-const std::string& VortexTunnelSourceEffect::TextureKey(const VortexTunnelParams& p) {
-    // A texture program, once records carry one, keys as "prog:" + its content hash.
-    return p.ProceduralTextureJson;
+const Core::Textures::ProceduralTextureParams& VortexTunnelSourceEffect::DefaultProceduralTexture() {
+    static const Core::Textures::ProceduralTextureParams instance{
+        .Style = Core::Textures::TextureStyleVariant::LiquidPlasma, .Seed = 1337, .Frequency = 1.6f,
+        .WarpStrength = 0.7f, .Octaves = 4, .ColorSpeed = 0.15f, .Contrast = 1.3f, .Brightness = 0.95f,
+        .Saturation = 0.65f, .Time = 0.0f};
+    return instance;
 }
 
 void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float t) {
-    const std::string& key = TextureKey(p);
-    if (!cachedTexture_.empty() && key == cachedTextureKey_) return;
-    std::vector<uint32_t> texture(static_cast<size_t>(TextureSize) * TextureSize, 0xFF000000u);
-    (BuildTexture != nullptr ? BuildTexture : StandInTexture)(p, t, texture);
-    // Only a complete texture of the right size is cached; a failing builder leaves the key.
-    if (texture.size() != static_cast<size_t>(TextureSize) * TextureSize) return;
+    namespace Studio = Core::Textures::TextureStudio;
+    // The key holds no time: a procedural texture is made once, at the time of the call
+    // that first needed it. Programs rewritten by envelopes each frame hash alike.
+    const std::string* key = &p.ProceduralTextureJson;
+    if (p.TextureProgram) {
+        programKey_.assign("prog:");
+        programKey_ += std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram));
+        key = &programKey_;
+    }
+    if (!cachedTexture_.empty() && *key == cachedTextureKey_) return;
+    // A failure in the runner or generator leaves the key, so the next call tries again.
+    std::vector<uint32_t> texture;
+    if (p.TextureProgram) {
+        texture = Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, TextureSize, TextureSize);
+    } else {
+        Core::Textures::ProceduralTextureParams pp =
+            Core::Textures::ProceduralTextureParams::FromJson(p.ProceduralTextureJson).value_or(DefaultProceduralTexture());
+        pp.Time = t;
+        texture = Core::Textures::ProceduralTextureGenerator::GenerateNew(pp, t, TextureSize, TextureSize);
+    }
+    if (texture.size() != static_cast<size_t>(TextureSize) * TextureSize) return;  // never sample short
     cachedTexture_ = std::move(texture);
-    cachedTextureKey_ = key;
+    cachedTextureKey_ = *key;
 }
 
 void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {

@@ -16,6 +16,8 @@
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
+#include "rendering/SimdSwitch.h"
+#include "textures/ProceduralTextureParams.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -24,15 +26,11 @@ public:
     static constexpr int TextureSize = 256;
     static constexpr int MaxVortices = 6;
 
-    // Chooses the 4-lane kernel. Stands in for the render pipeline's switch until that lands.
-    static inline bool UseSimd = true;
+    // The render pipeline's scalar / 4-lane switch.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
-    // Builds the 256×256 texture of a record in texture mode. The seam for the procedural
-    // texture generator and the texture-program runner: until they are plugged in, a
-    // built-in stand-in pattern is drawn.
-    using TextureBuilder = void (*)(const Core::Effects::Params::VortexTunnelParams& params, float time,
-                                    std::vector<uint32_t>& texture);
-    static inline TextureBuilder BuildTexture = nullptr;
+    // Drawn when the record's procedural-texture text describes none.
+    static const Core::Textures::ProceduralTextureParams& DefaultProceduralTexture();
 
     using Rgb = PixelKit::Rgb;
 
@@ -87,10 +85,8 @@ public:
     static Rgb HsvToRgb(float h, float s, float v);
     static int ClampToByte(float x);  // NaN gives 0
 
-    // The cache key the texture would be built under for this record.
-    static const std::string& TextureKey(const Core::Effects::Params::VortexTunnelParams& p);
-
     const std::string& CachedTextureKey() const { return cachedTextureKey_; }
+    const std::vector<uint32_t>& CachedTexture() const { return cachedTexture_; }
     const Rendering::FrameBuffer* IsolatedFrame() const { return isolatedFrame_.get(); }
 
 private:
@@ -98,6 +94,7 @@ private:
 
     std::string cachedTextureKey_ = "__INIT__";
     std::vector<uint32_t> cachedTexture_;                  // empty until first texture-mode call
+    std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
 };
 

@@ -6,15 +6,14 @@
 #include <cmath>
 
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/TestFrames.h"
 
 using namespace SourceTest;
 using Orvanti::Effects::Sources::RadialGradientSourceEffect;
 
 namespace {
-struct SimdSwitch {
-    explicit SimdSwitch(bool on) : saved(RadialGradientSourceEffect::UseSimd) { RadialGradientSourceEffect::UseSimd = on; }
-    ~SimdSwitch() { RadialGradientSourceEffect::UseSimd = saved; }
-    bool saved;
+struct SimdSwitch : TestFrames::ScopedValue<std::atomic<bool>> {
+    explicit SimdSwitch(bool on) : ScopedValue(RadialGradientSourceEffect::UseSimd, on) {}
 };
 
 FrameBuffer Draw(bool simd, int w, int h, float t, float flash = 0.0f) {

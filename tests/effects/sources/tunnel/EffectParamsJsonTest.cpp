@@ -65,7 +65,12 @@ TEST(EffectParamsJsonTest, SceneKeysMatchWithoutCaseAndUnknownKeysAreSkipped) {
     EXPECT_EQ(vortex->FeedbackAmount, 2.0f);
     EXPECT_TRUE(vortex->IsolateFeedback);
     EXPECT_EQ(vortex->ProceduralTextureJson, "");
-    EXPECT_EQ(WriteRecord(VortexTunnelParams{}).size(), 66u);
+    EXPECT_EQ(WriteRecord(VortexTunnelParams{}).size(), 67u);
+    EXPECT_EQ(vortex->TextureProgram, nullptr);
+
+    const auto withProgram = ReadRecordText<VortexTunnelParams>(R"({"textureProgram": {"size": 128, "ops": []}})", "test");
+    ASSERT_NE(withProgram->TextureProgram, nullptr);
+    EXPECT_EQ(withProgram->TextureProgram->Size, 128);
 
     const auto roto = ReadRecordText<RotoZoomParams>(R"({"useLayerAsTexture": "TRUE", "mirrorTiling": 1})", "test");
     EXPECT_TRUE(roto->UseLayerAsTexture);

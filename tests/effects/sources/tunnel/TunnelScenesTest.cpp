@@ -14,6 +14,15 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "sequencing/timeline/SceneJson.h"
+#include "effects/sources/generators/LineFieldSourceEffect.h"
+#include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
+#include "effects/sources/generators/RadialGradientSourceEffect.h"
+#include "effects/sources/generators/TestPatternSourceEffect.h"
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
+#include "rendering/EffectSet.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Core::Effects::Params;
@@ -65,4 +74,18 @@ TEST(TunnelScenesTest, ScenesReadAndUseOnlyKnownKeys) {
             }
         }
     }
+}
+
+TEST(TunnelScenesTest, PipelineHoldsOneInstanceOfEachKind) {
+    using namespace Orvanti::Effects::Sources;
+    using K = SourceEffectKind;
+    Orvanti::Rendering::EffectSet set(64, 48);
+    EXPECT_NE(dynamic_cast<TestPatternSourceEffect*>(set.Source(K::TestPattern)), nullptr);
+    EXPECT_NE(dynamic_cast<RadialGradientSourceEffect*>(set.Source(K::RadialGradient)), nullptr);
+    EXPECT_NE(dynamic_cast<LineFieldSourceEffect*>(set.Source(K::LineField)), nullptr);
+    EXPECT_NE(dynamic_cast<TunnelSourceEffect*>(set.Source(K::Tunnel)), nullptr);
+    EXPECT_NE(dynamic_cast<PsychedelicTextureSourceEffect*>(set.Source(K::PsychedelicTexture)), nullptr);
+    EXPECT_NE(dynamic_cast<RotoZoomSourceEffect*>(set.Source(K::RotoZoom)), nullptr);
+    EXPECT_NE(dynamic_cast<PolarWarpSourceEffect*>(set.Source(K::PolarWarp)), nullptr);
+    EXPECT_NE(dynamic_cast<VortexTunnelSourceEffect*>(set.Source(K::VortexTunnel)), nullptr);
 }

@@ -11,6 +11,9 @@
 
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
 #include "effects/sources/tunnel/TunnelParams.h"
+#include "support/TestFrames.h"
+#include "textures/ProceduralTextureGenerator.h"
+#include "textures/TextureProgramRunner.h"
 
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -20,11 +23,9 @@ using Orvanti::Effects::Sources::VortexTunnelSourceEffect;
 namespace Records = Orvanti::Core::Records;
 
 namespace {
-// Restores the kernel switch whatever a test does with it.
-struct SimdSwitch {
-    explicit SimdSwitch(bool on) : saved(VortexTunnelSourceEffect::UseSimd) { VortexTunnelSourceEffect::UseSimd = on; }
-    ~SimdSwitch() { VortexTunnelSourceEffect::UseSimd = saved; }
-    bool saved;
+// Sets the kernel switch for one scope.
+struct SimdSwitch : TestFrames::ScopedValue<std::atomic<bool>> {
+    explicit SimdSwitch(bool on) : ScopedValue(VortexTunnelSourceEffect::UseSimd, on) {}
 };
 
 // The picture without history: no feedback or blur can apply on an instance's first call.
@@ -89,11 +90,6 @@ int MaxDiffToReference(const FrameBuffer& fb, const VortexTunnelParams& p, float
     return worst;
 }
 
-int g_builds = 0;
-void CountingBuilder(const VortexTunnelParams& p, float, std::vector<uint32_t>& texture) {
-    ++g_builds;
-    std::fill(texture.begin(), texture.end(), p.ProceduralTextureJson.empty() ? 0xFF204060u : 0xFF808080u);
-}
 } // namespace
 
 TEST(VortexTunnelSourceEffectTest, FieldAndPaletteMatchSlowReference) {
@@ -232,27 +228,42 @@ TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize
 }
 
 TEST(VortexTunnelSourceEffectTest, TextureIsCachedByItsKey) {
-    auto saved = VortexTunnelSourceEffect::BuildTexture;
-    VortexTunnelSourceEffect::BuildTexture = CountingBuilder;
-    g_builds = 0;
+    namespace Studio = Orvanti::Core::Textures::TextureStudio;
+    using Orvanti::Core::Textures::ProceduralTextureGenerator;
+    using Orvanti::Core::Textures::ProceduralTextureParams;
     VortexTunnelParams p;
     p.UseCosinePalette = false;
     VortexTunnelSourceEffect effect;
     FrameBuffer fb(8, 8);
     EXPECT_EQ(effect.CachedTextureKey(), "__INIT__");
     effect.Render(MakeContext({.Time = 0.0f, .Params = MakeParams(p)}), fb);
-    effect.Render(MakeContext({.Time = 5.0f, .Params = MakeParams(p)}), fb);
-    EXPECT_EQ(g_builds, 1);  // time is not part of the key
     EXPECT_EQ(effect.CachedTextureKey(), "");
-    p.ProceduralTextureJson = "{\"style\":1}";
+    // blank text: the default procedural texture, made at the call's clip time
+    ProceduralTextureParams expected = VortexTunnelSourceEffect::DefaultProceduralTexture();
+    EXPECT_EQ(effect.CachedTexture(), ProceduralTextureGenerator::GenerateNew(expected, 0.0f, 256, 256));
+    const std::vector<uint32_t> first = effect.CachedTexture();
     effect.Render(MakeContext({.Time = 5.0f, .Params = MakeParams(p)}), fb);
-    EXPECT_EQ(g_builds, 2);
+    EXPECT_EQ(effect.CachedTexture(), first);  // time is not part of the key
+
+    p.ProceduralTextureJson = R"({"style":"NeonCellular","seed":7})";
+    effect.Render(MakeContext({.Time = 5.0f, .Params = MakeParams(p)}), fb);
     EXPECT_EQ(effect.CachedTextureKey(), p.ProceduralTextureJson);
+    ProceduralTextureParams neon = *ProceduralTextureParams::FromJson(p.ProceduralTextureJson);
+    neon.Time = 5.0f;
+    EXPECT_EQ(effect.CachedTexture(), ProceduralTextureGenerator::GenerateNew(neon, 5.0f, 256, 256));
+
     VortexTunnelParams palette = p;
     palette.UseCosinePalette = true;
+    palette.ProceduralTextureJson = "{}";
     effect.Render(MakeContext({.Params = MakeParams(palette)}), fb);
-    EXPECT_EQ(g_builds, 2);  // palette mode leaves the cache alone
-    VortexTunnelSourceEffect::BuildTexture = saved;
+    EXPECT_EQ(effect.CachedTextureKey(), p.ProceduralTextureJson);  // palette mode leaves the cache alone
+
+    // a program wins over the text and keys by its content hash
+    p.TextureProgram = Studio::TextureProgram::Default();
+    effect.Render(MakeContext({.Params = MakeParams(p)}), fb);
+    EXPECT_EQ(effect.CachedTextureKey(),
+              "prog:" + std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram)));
+    EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, 256, 256));
 }
 
 TEST(VortexTunnelSourceEffectTest, SamplingHelpers) {
@@ -316,11 +327,11 @@ TEST(VortexTunnelSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
 TEST(VortexTunnelSourceEffectTest, RecordListsAllMembersInDeclaredOrder) {
     namespace d = boost::describe;
     using Members = d::describe_members<VortexTunnelParams, d::mod_public>;
-    EXPECT_EQ((boost::mp11::mp_size<Members>::value), 66u);
+    EXPECT_EQ((boost::mp11::mp_size<Members>::value), 67u);
     const std::string text = Records::ToString(VortexTunnelParams{});
     EXPECT_EQ(text.rfind("VortexTunnelParams { VortexCount = 3, VortexCx0 = 0, VortexCy0 = 0, VortexCx1 = -0.6", 0), 0u) << text;
     EXPECT_NE(text.find("IsolateFeedback = True"), std::string::npos);
-    EXPECT_NE(text.find("PaletteShiftB = 0, ProceduralTextureJson =  }"), std::string::npos) << text;
+    EXPECT_NE(text.find("PaletteShiftB = 0, ProceduralTextureJson = , TextureProgram =  }"), std::string::npos) << text;
     VortexTunnelParams a, b;
     a.HueShift = b.HueShift = kNaN;
     EXPECT_TRUE(a == b);
