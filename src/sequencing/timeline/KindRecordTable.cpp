@@ -3,6 +3,10 @@
 #include <map>
 
 // Include each parameter record's header here when its kind gets a line below.
+#include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -14,6 +18,11 @@ const KindRecordTable& DefaultKindRecords() {
         //   t.Modifier(Core::LayerModifierKind::Bloom, BindingOf<Effects::Modifiers::BloomParams>());
         // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough and PsychedelicTexture
         // take no record and stay without a line.
+        using namespace Core::Effects::Params;
+        t.Effect(SourceEffectKind::Tunnel, BindingOf<TunnelParams>());
+        t.Effect(SourceEffectKind::RotoZoom, BindingOf<RotoZoomParams>());
+        t.Effect(SourceEffectKind::PolarWarp, BindingOf<PolarWarpParams>());
+        t.Effect(SourceEffectKind::VortexTunnel, BindingOf<VortexTunnelParams>());
         return t;
     }();
     return table;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 
 #include "app/SourceEffectKind.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
@@ -23,7 +24,9 @@
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "rendering/EffectSet.h"
+#include "rendering/RenderPipeline.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "sequencing/timeline/TimelineSequencer.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
@@ -88,4 +91,46 @@ TEST(TunnelScenesTest, PipelineHoldsOneInstanceOfEachKind) {
     EXPECT_NE(dynamic_cast<RotoZoomSourceEffect*>(set.Source(K::RotoZoom)), nullptr);
     EXPECT_NE(dynamic_cast<PolarWarpSourceEffect*>(set.Source(K::PolarWarp)), nullptr);
     EXPECT_NE(dynamic_cast<VortexTunnelSourceEffect*>(set.Source(K::VortexTunnel)), nullptr);
+}
+
+// Each scene loads through the timeline sequencer, binds its params to the effect's record
+// and renders a visible frame through the pipeline.
+TEST(TunnelScenesTest, ScenesLoadAndRenderThroughThePipeline) {
+    struct Case {
+        const char* Scene;
+        float Time;
+        SourceEffectKind Kind;
+        const std::type_info* Record;  // null: the kind takes none
+    };
+    const Case cases[] = {
+        {"tunnel", 9.0f, SourceEffectKind::Tunnel, &typeid(TunnelParams)},
+        {"vortex-tunnel", 12.0f, SourceEffectKind::VortexTunnel, &typeid(VortexTunnelParams)},
+        {"rotozoom", 20.0f, SourceEffectKind::RotoZoom, &typeid(RotoZoomParams)},
+        {"polar-warp", 10.0f, SourceEffectKind::PolarWarp, &typeid(PolarWarpParams)},
+        {"radial-gradient", 1.0f, SourceEffectKind::RadialGradient, nullptr},
+        {"line-field", 1.0f, SourceEffectKind::LineField, nullptr},
+        {"psychedelic-texture", 1.0f, SourceEffectKind::PsychedelicTexture, nullptr},
+        {"test-pattern", 1.0f, SourceEffectKind::TestPattern, nullptr},
+    };
+    for (const Case& c : cases) {
+        TimelineSequencer sequencer;
+        sequencer.Load(std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + c.Scene + ".json");
+        const auto frame = sequencer.BuildFrameState(c.Time);
+        const Orvanti::Core::EffectLayer* layer = nullptr;
+        for (const auto& l : *frame.Layers)
+            if (l.Kind == c.Kind) layer = &l;
+        ASSERT_NE(layer, nullptr) << c.Scene;
+        if (c.Record) {
+            ASSERT_NE(layer->Params, nullptr) << c.Scene;
+            EXPECT_EQ(layer->Params->RecordType(), *c.Record) << c.Scene;
+        } else {
+            EXPECT_EQ(layer->Params, nullptr) << c.Scene;
+        }
+        Orvanti::Rendering::RenderPipeline pipeline(64, 36);
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, Orvanti::Sequencing::SequencerState{});
+        int lit = 0;
+        for (uint32_t px : pipeline.FeedbackBuffer.Pixels) lit += (px & 0x00FFFFFFu) != 0;
+        EXPECT_GT(lit, 64 * 36 / 4) << c.Scene;
+    }
 }
