@@ -138,15 +138,22 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
     const float scrollTime = k.Time * k.Scroll;
     const float spinTime = k.Time * k.Spin;
     const float flashBase = 0.3f * k.Flash * 255.0f;
+    // Per-tunnel values that do not change along the frame or a row.
+    std::array<float, 4> angleTurns{}, dys{}, dy2s{};
+    for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        for (int j = 0; j < k.Count; ++j) {
+            dys[j] = (static_cast<float>(y) - k.CenterY[j]) / H;
+            dy2s[j] = dys[j] * dys[j];
+        }
         for (int x = 0; x < k.Width; ++x) {
             float accR = 0.0f, accG = 0.0f, accB = 0.0f;
             for (int j = 0; j < k.Count; ++j) {
                 const TunnelInstance& inst = k.Instances[j];
                 const float dx = (static_cast<float>(x) - k.CenterX[j]) / W;
-                const float dy = (static_cast<float>(y) - k.CenterY[j]) / H;
-                float r2 = dx * dx + dy * dy;
+                const float dy = dys[j];
+                float r2 = dx * dx + dy2s[j];
                 if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
                 const float r = std::sqrt(r2);
 
@@ -162,7 +169,7 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
                 const float z = std::min(kMaxDepth, 0.08f / r);
                 const float depth = scrollTime * inst.SpeedScale + z + noise;
 
-                float u = inst.AngleOffset / kTwoPi + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
+                float u = angleTurns[j] + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
                 if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
                 u = u - std::floor(u);
                 if (k.Kaleidoscope > 1) {
