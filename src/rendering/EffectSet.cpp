@@ -14,6 +14,14 @@
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/WarpModifier.h"
+#include "effects/sources/generators/LineFieldSourceEffect.h"
+#include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
+#include "effects/sources/generators/RadialGradientSourceEffect.h"
+#include "effects/sources/generators/TestPatternSourceEffect.h"
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 
 namespace Orvanti::Rendering {
 
@@ -35,6 +43,15 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     //   cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { /* Parts / NextTick */ };
     //   pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
     //       return Core::Effects::Params::ParamsOrDefault<PictureInPictureParams>(p).SourceTarget; };
+    using namespace Effects::Sources;
+    Put<TestPatternSourceEffect>(K::TestPattern);
+    Put<RadialGradientSourceEffect>(K::RadialGradient);
+    Put<LineFieldSourceEffect>(K::LineField);
+    Put<TunnelSourceEffect>(K::Tunnel);
+    Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
+    Put<RotoZoomSourceEffect>(K::RotoZoom);
+    Put<PolarWarpSourceEffect>(K::PolarWarp);
+    Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,
     // Glitcher, Posterize, Contour, Bloom. The optional arguments are the record the manual

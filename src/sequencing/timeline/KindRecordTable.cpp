@@ -3,7 +3,10 @@
 #include <map>
 
 // Include each parameter record's header here when its kind gets a line below.
-
+#include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/ColorGradingParams.h"
 #include "effects/modifiers/ContourParams.h"
@@ -37,6 +40,10 @@ const KindRecordTable& DefaultKindRecords() {
         t.Modifier(MK::Posterize, BindingOf<PosterizeParams>());
         t.Modifier(MK::Contour, BindingOf<ContourParams>());
         t.Modifier(MK::Bloom, BindingOf<BloomParams>());
+        t.Effect(SourceEffectKind::Tunnel, BindingOf<TunnelParams>());
+        t.Effect(SourceEffectKind::RotoZoom, BindingOf<RotoZoomParams>());
+        t.Effect(SourceEffectKind::PolarWarp, BindingOf<PolarWarpParams>());
+        t.Effect(SourceEffectKind::VortexTunnel, BindingOf<VortexTunnelParams>());
         return t;
     }();
     return table;
