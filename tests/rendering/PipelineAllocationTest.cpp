@@ -7,7 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include <oneapi/tbb/parallel_for.h>
+
+#include "rendering/ParallelRender.h"
 #include <memory>
 #include <new>
 
@@ -99,6 +105,17 @@ TEST(PipelineAllocation, SteadyFramesAllocateNothing) {
         pipeline.RenderFrame(frame, 1.0f / 60.0f, state);
     };
     for (int i = 0; i < 3; ++i) render(0.1f * static_cast<float>(i)); // first frames may size their scratch
+    // Worker threads that start late (a loaded machine) allocate their own thread state:
+    // bring every worker up before counting, without waiting more than a second.
+    {
+        const int workers = ParallelRender::ProcessorCount();
+        std::atomic<int> arrived{0};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        tbb::parallel_for(0, workers, [&](int) {
+            arrived.fetch_add(1);
+            while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        }, tbb::simple_partitioner());
+    }
     g_allocations = 0;
     g_counting = true;
     void* volatile probe = ::operator new(16); // the hook itself must see this one
