@@ -5,14 +5,18 @@
 
 #include "app/AssetLoader.h"
 #include "app/BundledFonts.h"
-#include "app/PlaceholderDemoHost.h"
+#include "app/DemoHost.h"
 #include "app/ServiceWiring.h"
 #include "platform/ExecutablePath.h"
 
 namespace Orvanti {
 
 std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
-    return std::make_unique<PlaceholderDemoHost>(width, height);
+    auto host = std::make_unique<DemoHost>(width, height);
+    // Without a loading screen nothing would move a finished load from 5 to 6.
+    if (std::unique_ptr<ILoadingScreen> probe = CreateLoadingScreen(width, height)) probe->Dispose();
+    else host->FinishLoadOnInstall = true;
+    return host;
 }
 
 std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int, int) { return nullptr; }

@@ -8,6 +8,7 @@
 
 #include "sequencing/ManualEventState.h"
 #include "sequencing/SequencerState.h"
+#include "textures/ProceduralTextureParams.h"
 
 namespace Orvanti::Sequencing {
 
@@ -55,6 +56,13 @@ public:
     // The one settings-block member a command changes (the text effect's text).
     std::string TextBlockText;
     bool TextBlockTextSet = false;
+
+    // ---- parameter builders ---------------------------------------------------------
+    // One settings block per record manual mode builds, starting at the record's defaults;
+    // each builder returns a new record from its block and changes nothing. Every effect
+    // and modifier adds its block and builder here beside its record.
+    Core::Textures::ProceduralTextureParams ProceduralTextureBlock;
+    Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
 };
 
 } // namespace Orvanti::Sequencing
