@@ -89,3 +89,19 @@ TEST(ManualSequencerTest, OneShotsReachExactlyOneSnapshotAndSwitchesToggle) {
     m.OnKeyPressed(28);
     EXPECT_EQ(m.TextBlockText, "AWAKE");
 }
+
+TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
+    using Orvanti::Core::Textures::ProceduralTextureParams;
+    ManualSequencer m;
+    EXPECT_TRUE(Orvanti::Core::Records::Equals(m.BuildProceduralTextureParams(), ProceduralTextureParams{}));
+    for (int code : {3, 12, 27, 28, 29, 30, 54, 60, 64, 77}) m.OnKeyPressed(code);
+    m.Update(0, kStep);
+    (void)m.GetState();
+    EXPECT_TRUE(Orvanti::Core::Records::Equals(m.BuildProceduralTextureParams(), ProceduralTextureParams{}));
+
+    // A new record each time, built from the block; a changed block shows in the next one.
+    m.ProceduralTextureBlock.Seed = 7;
+    const ProceduralTextureParams a = m.BuildProceduralTextureParams();
+    EXPECT_EQ(a.Seed, 7);
+    EXPECT_TRUE(Orvanti::Core::Records::Equals(a, m.BuildProceduralTextureParams()));
+}
