@@ -154,7 +154,7 @@ ParamsPtr TimelineSequencer::PatchSingleParam(const ParamsPtr& record, std::stri
 }
 
 ParamsPtr TimelineSequencer::ApplyEnvelopes(const ParamsPtr& record, const std::vector<EnvelopeData>& envelopes, float p,
-                                            float d) {
+                                            float d, const json::object* written) {
     if (!record) return record;
     const RecordBinding* binding = nullptr;
     std::optional<PatchArena> arena;
@@ -166,8 +166,12 @@ ParamsPtr TimelineSequencer::ApplyEnvelopes(const ParamsPtr& record, const std::
             binding = TimelineJsonContext::Default().GetTypeInfo(std::type_index(record->RecordType()));
             if (binding == nullptr) return record;
             arena.emplace();
-            node.emplace(arena->Storage());
-            binding->WriteParams(*record, *node, WriteContext{TimelineJsonOptions(), arena->Storage(), false});
+            if (written != nullptr) {
+                node.emplace(*written, arena->Storage());
+            } else {
+                node.emplace(arena->Storage());
+                binding->WriteParams(*record, *node, WriteContext{TimelineJsonOptions(), arena->Storage(), false});
+            }
         }
         SetNodeValue(*node, LowerFirst(e.Param), EvaluateEnvelope(p, e, d), *binding);
     }

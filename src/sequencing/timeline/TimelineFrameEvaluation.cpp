@@ -288,7 +288,7 @@ Core::EffectLayer TimelineSequencer::BuildLayer(const ParsedClip& parsed, float 
     }
 
     layer.Params = parsed.Params;
-    if (envelopes && layer.Params) layer.Params = ApplyEnvelopes(layer.Params, *envelopes, p, d);
+    if (envelopes && layer.Params) layer.Params = ApplyEnvelopes(layer.Params, *envelopes, p, d, parsed.ParamsTree.get());
     layer.Modifiers = parsed.Modifiers;
     if (envelopes && !parsed.Modifiers->empty()) layer.Modifiers = BuildModifiersWithEnvelopes(parsed, *envelopes, p, d);
     if (modifierPulses && parsed.ModifierIds && !parsed.ModifierIds->empty())

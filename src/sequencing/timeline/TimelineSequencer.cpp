@@ -204,6 +204,10 @@ TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, con
     p.Params = ResolveAssetPaths(ParseBaseParams(p.Kind, clip.Params), directory);
     std::tie(p.Modifiers, p.ModifierIds) = ParseModifiers(clip.Modifiers);
     if (clip.Mask) p.Mask = ReadRecord<Core::Effects::Params::BlobMaskParams>(*clip.Mask);
+    if (p.Params && clip.Envelopes && !clip.Envelopes->empty()) {
+        auto tree = std::make_shared<json::object>();
+        if (WriteParamsObject(*p.Params, *tree, WriteContext{TimelineJsonOptions(), {}, false})) p.ParamsTree = std::move(tree);
+    }
     return p;
 }
 

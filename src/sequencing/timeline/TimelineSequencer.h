@@ -65,6 +65,9 @@ public:
         Core::ModifierList Modifiers;   // enabled entries, file order
         ModifierIdList ModifierIds;     // same length and order as Modifiers
         std::optional<Core::Effects::Params::BlobMaskParams> Mask;
+        // Params as written to JSON, kept when the clip has envelopes: copying a finished
+        // tree each frame is cheaper than writing the record again.
+        std::shared_ptr<const json::object> ParamsTree;
     };
 
     TimelineSequencer();
@@ -118,8 +121,9 @@ public:
     static std::optional<float> TryOscillatorPhase(float progress, const EnvelopeData& envelope, float clipLength,
                                                    float period);
     static float EvaluateEnvelope(float progress, const EnvelopeData& envelope, float clipLength);
+    // `written`, when given, is `record` already written as a tree (ParsedClip::ParamsTree).
     static ParamsPtr ApplyEnvelopes(const ParamsPtr& record, const std::vector<EnvelopeData>& envelopes, float progress,
-                                    float clipLength);
+                                    float clipLength, const json::object* written = nullptr);
     static Core::ModifierList BuildModifiersWithEnvelopes(const ParsedClip& clip, const std::vector<EnvelopeData>& envelopes,
                                                           float progress, float clipLength);
     static ParamsPtr PatchSingleParam(const ParamsPtr& record, std::string_view param, float value);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <stdexcept>
 
 #include "effects/sources/ISourceEffect.h"
@@ -62,8 +61,13 @@ TEST(TimelineWarmupTest, RendersEveryClipOnceAndSwallowsFailures) {
     EXPECT_EQ(pipeline.effect.Params[0], seq.Clips()[0].Params); // envelopes are not applied
     EXPECT_EQ(pipeline.effect.Width, 1280);
     ASSERT_EQ(rec.Info.size(), 1u);
-    EXPECT_TRUE(std::regex_match(rec.Info[0], std::regex(R"(\[warmup\] 3/4 clips warmed in \d+ ms \(1280x720\))")))
-        << rec.Info[0];
+    const std::string head = "[warmup] 3/4 clips warmed in ", tail = " ms (1280x720)";
+    const std::string& line = rec.Info[0];
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+    EXPECT_EQ(line.substr(0, head.size()), head);
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+    const std::string ms = line.substr(head.size(), line.size() - head.size() - tail.size());
+    EXPECT_EQ(ms.find_first_not_of("0123456789"), std::string::npos) << line; // whole milliseconds
 
     // Without a callback: the same line.
     Recorder quiet;
