@@ -14,6 +14,8 @@
 #include "app/PipelineClipRenderer.h"
 #include "app/ProceduralTextureHandOver.h"
 #include "core/Numeric.h"
+#include "effects/modifiers/BloomParams.h"
+#include "effects/modifiers/PosterizeParams.h"
 #include "rendering/ParallelRender.h"
 #include "textures/ProceduralTextureGenerator.h"
 
@@ -157,16 +159,30 @@ void DemoHost::RenderCurrentFrame() {
     ++RenderedFrames;
 }
 
-void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) const {
-    using M = Core::LayerModifierKind;
-    // Each modifier's manual record comes from its builder once the modifier exists
-    // (posterize and bloom from Manual.PosterizeBands/Mix and Manual.BloomStrength,
-    // Radius truncated to int, Threshold); until then the pipeline keeps its own start record.
-    const Rendering::EffectSet& set = pipeline.Instances();
-    pipeline.SetModifierParams(set.ManualDefault(M::Kaleidoscope), set.ManualDefault(M::ColorGrading),
-                               set.ManualDefault(M::DistortionMap), set.ManualDefault(M::Glitcher),
-                               set.ManualDefault(M::Posterize), set.ManualDefault(M::Contour),
-                               set.ManualDefault(M::Bloom));
+namespace {
+// The slot's record again when nothing changed, so a steady manual setting allocates nothing.
+template <class T>
+const ParamsPtr& Refreshed(ParamsPtr& slot, const T& record) {
+    const T* current = Core::Effects::Params::ParamsAs<T>(slot);
+    if (current == nullptr || !Core::Records::Equals(*current, record)) slot = Core::Effects::Params::MakeParams(record);
+    return slot;
+}
+} // namespace
+
+void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
+    Core::Effects::Params::PosterizeParams posterize;
+    posterize.Bands = Manual.PosterizeBands;
+    posterize.Mix = Manual.PosterizeMix;
+    Core::Effects::Params::BloomParams bloom;
+    bloom.Strength = Manual.BloomStrength;
+    bloom.Radius = Core::Num::ToInt(Manual.BloomRadius); // truncated toward zero
+    bloom.Threshold = Manual.BloomThreshold;
+    std::array<ParamsPtr, 7>& r = ManualModifierRecords;
+    pipeline.SetModifierParams(Refreshed(r[0], Manual.BuildKaleidoscopeParams()),
+                               Refreshed(r[1], Manual.BuildColorGradingParams()),
+                               Refreshed(r[2], Manual.BuildDistortionMapParams()),
+                               Refreshed(r[3], Manual.BuildGlitcherParams()), Refreshed(r[4], posterize),
+                               Refreshed(r[5], Manual.BuildContourParams()), Refreshed(r[6], bloom));
 }
 
 ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
@@ -323,7 +339,6 @@ void DemoHost::Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_
     Audio = std::move(audio);
     SimTime = Timeline && Timeline->Data() ? Timeline->Data()->TimeOffset : 0.0f;
     SetLoadStatus(5);
-    if (FinishLoadOnInstall) SetLoadStatus(6);
 }
 
 void DemoHost::UiPlayTimeline() {

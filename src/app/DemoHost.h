@@ -5,6 +5,7 @@
 // Not here: the window, key mapping, the loading screen and presenting to GL.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -108,9 +109,6 @@ public:
     double Accumulator = 0.0;
     float SimTime = 0.0f;
     int FrameCount = 0;
-    // Set when no loading screen will report its closing animation: the installation then
-    // also finishes the load (stage 6), so the end of the show can be detected.
-    bool FinishLoadOnInstall = false;
     // Frames actually rendered on the main thread (none while a load warms the pipeline).
     int64_t RenderedFrames = 0;
 
@@ -118,7 +116,7 @@ private:
     void RunQueuedActions();
     void Loader(std::string path);
     void Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio);
-    void SetManualModifierRecords(Rendering::RenderPipeline& pipeline) const;
+    void SetManualModifierRecords(Rendering::RenderPipeline& pipeline);
     void HandOverPendingTexture();
     void JoinLoader();
     double WallSeconds() const { return Services.WallClock(); }
@@ -139,6 +137,9 @@ private:
 
     double FpsWindowStart = 0.0;
     float FpsValue = 0.0f;
+
+    // Kaleidoscope, ColorGrading, DistortionMap, Glitcher, Posterize, Contour, Bloom.
+    std::array<Core::Effects::Params::ParamsPtr, 7> ManualModifierRecords;
 
     // Generated while a load warmed the main pipeline; handed to the effect afterwards.
     std::vector<uint32_t> PendingTexture;

@@ -13,11 +13,7 @@
 namespace Orvanti {
 
 std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
-    auto host = std::make_unique<DemoHost>(width, height);
-    // Without a loading screen nothing would move a finished load from 5 to 6.
-    if (std::unique_ptr<ILoadingScreen> probe = CreateLoadingScreen(width, height)) probe->Dispose();
-    else host->FinishLoadOnInstall = true;
-    return host;
+    return std::make_unique<DemoHost>(width, height);
 }
 
 std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int width, int height) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,8 @@
 
 #include "app/AssetLoader.h"
 #include "app/WindowTitle.h"
+#include "effects/modifiers/BloomParams.h"
+#include "effects/modifiers/PosterizeParams.h"
 #include "platform/SilentAudioDevice.h"
 #include "support/TempDir.h"
 
@@ -190,6 +193,48 @@ TEST(DemoHostTest, ManualFrameRendersTheSelectedKindWithTheSingleEffectContext) 
     EXPECT_TRUE(seen);
     EXPECT_EQ(probe.MainThreadRenders, 1);
     EXPECT_EQ(rig.Host->RenderedFrames, 1);
+}
+
+// Keeps the record of every call.
+class ProbeModifier final : public Effects::Modifiers::IModifierEffect {
+public:
+    void Apply(const EffectContext& context, const FrameBuffer& source, FrameBuffer& destination) override {
+        Records.push_back(context.Params);
+        destination.CopyFrom(source);
+    }
+    std::vector<Core::Effects::Params::ParamsPtr> Records;
+};
+
+TEST(DemoHostTest, ManualModifierRecordsComeFromTheBuildersAndTheManualValues) {
+    namespace P = Core::Effects::Params;
+    using M = Core::LayerModifierKind;
+    HostRig rig;
+    std::array<ProbeModifier*, 7> probes{};
+    const M kinds[] = {M::Kaleidoscope, M::ColorGrading, M::DistortionMap, M::Glitcher,
+                       M::Posterize,    M::Contour,      M::Bloom};
+    for (size_t i = 0; i < 7; ++i) {
+        auto probe = std::make_unique<ProbeModifier>();
+        probes[i] = probe.get();
+        // Posterize, contour and bloom run only with a no-op rule; this one never skips.
+        rig.Host->Pipeline.Instances().SetModifier(kinds[i], std::move(probe), nullptr,
+                                                   [](const Core::Effects::Params::ParamsPtr&) { return false; });
+    }
+    rig.Host->Manual.LegacyModifierSwitches.fill(true);
+    rig.Host->Manual.ContourBlock.ColorR = 0.25f; // not a member the manual contour takes
+    rig.Host->Manual.BloomRadius = 6.9f;
+    rig.TickAfter(1.0 / 60.0 + 1e-9);
+    rig.TickAfter(1.0 / 60.0);
+    for (ProbeModifier* p : probes) ASSERT_EQ(p->Records.size(), 2u);
+
+    EXPECT_TRUE(P::ParamsEqual(probes[0]->Records[0], P::MakeParams(P::KaleidoscopeParams{})));
+    EXPECT_TRUE(P::ParamsEqual(probes[1]->Records[0], P::MakeParams(P::ColorGradingParams{})));
+    EXPECT_TRUE(P::ParamsEqual(probes[2]->Records[0], P::MakeParams(P::DistortionMapParams{})));
+    EXPECT_TRUE(P::ParamsEqual(probes[3]->Records[0], P::MakeParams(P::GlitcherParams{})));
+    EXPECT_TRUE(P::ParamsEqual(probes[4]->Records[0], P::MakeParams(P::PosterizeParams{4, 1.0f})));
+    EXPECT_TRUE(P::ParamsEqual(probes[5]->Records[0], P::MakeParams(P::ContourParams{})));
+    EXPECT_TRUE(P::ParamsEqual(probes[6]->Records[0], P::MakeParams(P::BloomParams{0.6f, 6, 0.35f})));
+    // An unchanged setting hands over the very same record the next frame.
+    for (ProbeModifier* p : probes) EXPECT_EQ(p->Records[0].get(), p->Records[1].get());
 }
 
 TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
