@@ -5,7 +5,7 @@
 
 #include "app/AssetLoader.h"
 #include "app/BundledFonts.h"
-#include "app/PlaceholderDemoHost.h"
+#include "app/DemoHost.h"
 #include "app/ServiceWiring.h"
 #include "effects/modifiers/LoadingScreen.h"
 #include "platform/ExecutablePath.h"
@@ -13,7 +13,7 @@
 namespace Orvanti {
 
 std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
-    return std::make_unique<PlaceholderDemoHost>(width, height);
+    return std::make_unique<DemoHost>(width, height);
 }
 
 std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int width, int height) {

@@ -8,6 +8,12 @@
 
 #include "sequencing/ManualEventState.h"
 #include "sequencing/SequencerState.h"
+#include "effects/modifiers/ColorGradingParams.h"
+#include "effects/modifiers/ContourParams.h"
+#include "effects/modifiers/DistortionMapParams.h"
+#include "effects/modifiers/GlitcherParams.h"
+#include "effects/modifiers/KaleidoscopeParams.h"
+#include "textures/ProceduralTextureParams.h"
 
 namespace Orvanti::Sequencing {
 
@@ -55,6 +61,30 @@ public:
     // The one settings-block member a command changes (the text effect's text).
     std::string TextBlockText;
     bool TextBlockTextSet = false;
+
+    // ---- parameter builders ---------------------------------------------------------
+    // One settings block per record manual mode builds, starting at the record's defaults;
+    // each builder returns a new record from its block and changes nothing. Every effect
+    // and modifier adds its block and builder here beside its record.
+    Core::Textures::ProceduralTextureParams ProceduralTextureBlock;
+    Core::Effects::Params::KaleidoscopeParams KaleidoscopeBlock;
+    Core::Effects::Params::ColorGradingParams ColorGradingBlock;
+    Core::Effects::Params::DistortionMapParams DistortionMapBlock;
+    Core::Effects::Params::GlitcherParams GlitcherBlock;
+    Core::Effects::Params::ContourParams ContourBlock; // only Amount and Boost are read
+
+    Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
+    Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
+    Core::Effects::Params::ColorGradingParams BuildColorGradingParams() const { return ColorGradingBlock; }
+    Core::Effects::Params::DistortionMapParams BuildDistortionMapParams() const { return DistortionMapBlock; }
+    Core::Effects::Params::GlitcherParams BuildGlitcherParams() const { return GlitcherBlock; }
+    // The contour colour stays white in manual mode.
+    Core::Effects::Params::ContourParams BuildContourParams() const {
+        Core::Effects::Params::ContourParams record;
+        record.Amount = ContourBlock.Amount;
+        record.Boost = ContourBlock.Boost;
+        return record;
+    }
 };
 
 } // namespace Orvanti::Sequencing

@@ -2,6 +2,8 @@
 // Escape with xdotool and checks the exit status and the report beside the executable.
 #include <gtest/gtest.h>
 
+#include "support/ShellRun.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,23 +13,10 @@
 #include <sys/wait.h>
 
 namespace {
-struct Result {
-    int ExitCode = -1;
-    std::string Output;
-};
-
-Result RunShell(const std::string& command) {
-    Result r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe) != nullptr) r.Output += buf;
-    const int status = pclose(pipe);
-    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-bool HaveTool(const char* name) { return RunShell(std::string("command -v ") + name).ExitCode == 0; }
+using Orvanti::Testing::HaveTool;
+using Orvanti::Testing::RunShell;
+using Orvanti::Testing::InXSession;
+using Result = Orvanti::Testing::ShellResult;
 
 // The script runs inside the X session: start the player, wait for its window, tap
 // Escape, report the player's own exit code.
@@ -42,19 +31,6 @@ std::string SessionScript(const std::string& extraKeys) {
            "wait $pid; echo \"player-exit=$?\"";
 }
 
-std::string InXSession(const std::string& script) {
-    const std::string quoted = "sh -c \"" + [&] {
-        std::string s;
-        for (char c : script) {
-            if (c == '"' || c == '$' || c == '\\' || c == '`') s += '\\';
-            s += c;
-        }
-        return s;
-    }() + "\"";
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') return quoted;
-    return "xvfb-run -a -s '-screen 0 1920x1080x24' " + quoted;
-}
 } // namespace
 
 TEST(ProgramEndToEndTest, KeysReachTheWindowAndEscapeExitsZeroWritingTheReport) {

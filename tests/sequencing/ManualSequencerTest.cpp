@@ -89,3 +89,39 @@ TEST(ManualSequencerTest, OneShotsReachExactlyOneSnapshotAndSwitchesToggle) {
     m.OnKeyPressed(28);
     EXPECT_EQ(m.TextBlockText, "AWAKE");
 }
+
+TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
+    namespace P = Orvanti::Core::Effects::Params;
+    using Orvanti::Core::Records::Equals;
+    using Orvanti::Core::Textures::ProceduralTextureParams;
+    ManualSequencer m;
+    auto allDefaults = [&] {
+        return Equals(m.BuildProceduralTextureParams(), ProceduralTextureParams{}) &&
+               Equals(m.BuildKaleidoscopeParams(), P::KaleidoscopeParams{}) &&
+               Equals(m.BuildColorGradingParams(), P::ColorGradingParams{}) &&
+               Equals(m.BuildDistortionMapParams(), P::DistortionMapParams{}) &&
+               Equals(m.BuildGlitcherParams(), P::GlitcherParams{}) && Equals(m.BuildContourParams(), P::ContourParams{});
+    };
+    EXPECT_TRUE(allDefaults());
+    for (int code : {3, 12, 27, 28, 29, 30, 54, 60, 61, 62, 64, 77}) m.OnKeyPressed(code);
+    m.Update(0, kStep);
+    (void)m.GetState();
+    EXPECT_TRUE(allDefaults());
+
+    // A new record each time, built from the block; a changed block shows in the next one.
+    m.ProceduralTextureBlock.Seed = 7;
+    const ProceduralTextureParams a = m.BuildProceduralTextureParams();
+    EXPECT_EQ(a.Seed, 7);
+    EXPECT_TRUE(Equals(a, m.BuildProceduralTextureParams()));
+}
+
+TEST(ManualSequencerTest, ContourTakesOnlyAmountAndBoostFromItsBlock) {
+    ManualSequencer m;
+    m.ContourBlock = {0.4f, 2.0f, 0.1f, 0.2f, 0.3f};
+    const auto r = m.BuildContourParams();
+    EXPECT_EQ(r.Amount, 0.4f);
+    EXPECT_EQ(r.Boost, 2.0f);
+    EXPECT_EQ(r.ColorR, 1.0f);
+    EXPECT_EQ(r.ColorG, 1.0f);
+    EXPECT_EQ(r.ColorB, 1.0f);
+}

@@ -1,0 +1,387 @@
+#include "app/DemoHost.h"
+
+#include <chrono>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "app/AssetLoader.h"
+#include "app/OpenGlFramePresenter.h"
+#include "app/PipelineClipRenderer.h"
+#include "app/ProceduralTextureHandOver.h"
+#include "core/Numeric.h"
+#include "effects/modifiers/BloomParams.h"
+#include "effects/modifiers/PosterizeParams.h"
+#include "rendering/ParallelRender.h"
+#include "textures/ProceduralTextureGenerator.h"
+
+namespace Orvanti {
+
+using Core::Effects::Params::ParamsPtr;
+using Rendering::RenderPipeline;
+using Sequencing::Timeline::TimelineServices;
+
+namespace {
+
+// Status texts of the loading screen, one per loading stage. Literals, so the render
+// callback can read the current one without a lock while the load task moves on.
+constexpr const char* kTextParsing = "sampling the field";
+constexpr const char* kTextSoundtrack = "priming the soundtrack";
+constexpr const char* kTextWarmup = "marching the cubes";
+constexpr const char* kTextDone = "finding the isosurface";
+
+constexpr float kProgressParsed = 0.05f;
+constexpr float kProgressWarmupStart = 0.4f;
+constexpr float kProgressWarmupSpan = 0.6f;
+constexpr double kFpsWindowSeconds = 1.0;
+
+double SteadySeconds() {
+    static const auto epoch = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
+}
+
+DemoHostServices WithDefaults(DemoHostServices s) {
+    if (!s.WallClock) s.WallClock = SteadySeconds;
+    if (!s.MakeTimeline) {
+        s.MakeTimeline = [] {
+            TimelineServices services;
+            services.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
+            services.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
+            return std::make_unique<Sequencing::Timeline::TimelineSequencer>(std::move(services));
+        };
+    }
+    if (!s.MakeAudioPlayer) s.MakeAudioPlayer = [] { return std::make_unique<Orvanti::Audio::AudioPlayer>(); };
+    if (!s.AudioExists) s.AudioExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
+    if (!s.ErrorLine) s.ErrorLine = [](const std::string& line) { std::cerr << line << std::endl; };
+    return s;
+}
+
+} // namespace
+
+DemoHost::DemoHost(int width, int height, DemoHostServices services)
+    : Pipeline(width, height), Services(WithDefaults(std::move(services))), RenderWidth(width), RenderHeight(height) {
+    LastWallSeconds = WallSeconds();
+    FpsWindowStart = LastWallSeconds;
+}
+
+DemoHost::~DemoHost() { JoinLoader(); }
+
+// ---- Tick ----------------------------------------------------------------------------
+
+void DemoHost::Enqueue(Action action) {
+    std::lock_guard<std::mutex> lock(QueueLock);
+    MainThreadQueue.push_back(std::move(action));
+}
+
+void DemoHost::RunQueuedActions() {
+    while (true) {
+        Action action;
+        {
+            std::lock_guard<std::mutex> lock(QueueLock);
+            if (MainThreadQueue.empty()) return;
+            action = std::move(MainThreadQueue.front());
+            MainThreadQueue.pop_front();
+        }
+        action(); // outside the lock: an action may queue another, which runs in this drain too
+    }
+}
+
+void DemoHost::Tick() {
+    RunQueuedActions();
+
+    const double now = WallSeconds();
+    const double dt = Core::Num::Clamp(now - LastWallSeconds, 0.0, kMaxTickSeconds);
+    LastWallSeconds = now;
+    Accumulator += dt;
+    Quality.Update(static_cast<float>(dt * 1000.0));
+
+    // Double 1/60 for the bookkeeping, float 1/60 for the step itself; what the step limit
+    // leaves behind is carried to the next Tick.
+    for (int steps = 0; Accumulator >= kStepSeconds && steps < kMaxStepsPerTick; ++steps) {
+        AdvanceSimulation(kStepSecondsF);
+        Accumulator -= kStepSeconds;
+    }
+
+    HandOverPendingTexture();
+    RenderCurrentFrame();
+
+    ++FrameCount;
+    const double fpsSeconds = WallSeconds() - FpsWindowStart;
+    if (fpsSeconds >= kFpsWindowSeconds) {
+        FpsValue = static_cast<float>(FrameCount / fpsSeconds);
+        FrameCount = 0;
+        FpsWindowStart = WallSeconds();
+    }
+}
+
+void DemoHost::AdvanceSimulation(float step) {
+    SimTime += step;
+    Sequencer->Update(SimTime, step);
+    CurrentState = Sequencer->GetState();
+}
+
+RenderPipeline& DemoHost::PresentingPipeline() {
+    if (CurrentState.DoubleResolution) {
+        if (!DoublePipeline) DoublePipeline = std::make_unique<RenderPipeline>(2 * RenderWidth, 2 * RenderHeight);
+        return *DoublePipeline;
+    }
+    return Pipeline;
+}
+
+void DemoHost::RenderCurrentFrame() {
+    RenderPipeline& pipeline = PresentingPipeline();
+    // The load task's warm-up renders through the main pipeline's effect instances; an
+    // instance must never render on two threads at once. The loading screen covers the gap.
+    if (&pipeline == &Pipeline && IsLoadRunning()) return;
+
+    pipeline.RaymarchQuality = Quality.RaymarchQuality();
+    pipeline.ResolutionScale = Quality.ResolutionScale();
+
+    if (HasInstalledTimeline()) {
+        const float t = TimelineCurrentTime();
+        pipeline.ClearRenderTargetAssignments();
+        const Core::FrameState frame = Timeline->BuildFrameState(t);
+        SetManualModifierRecords(pipeline);
+        pipeline.RenderFrame(frame, kStepSecondsF, CurrentState);
+    } else {
+        SetManualModifierRecords(pipeline);
+        pipeline.ClearRenderTargetAssignments();
+        const Rendering::EffectContext context(
+            SimTime, kStepSecondsF, &pipeline.PreviousFinalFrame, CurrentState,
+            BuildParamsForKind(static_cast<SourceEffectKind>(CurrentState.SelectedKind)), std::nullopt, false,
+            std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+        pipeline.RenderFrame(context);
+    }
+    ++RenderedFrames;
+}
+
+namespace {
+// The slot's record again when nothing changed, so a steady manual setting allocates nothing.
+template <class T>
+const ParamsPtr& Refreshed(ParamsPtr& slot, const T& record) {
+    const T* current = Core::Effects::Params::ParamsAs<T>(slot);
+    if (current == nullptr || !Core::Records::Equals(*current, record)) slot = Core::Effects::Params::MakeParams(record);
+    return slot;
+}
+} // namespace
+
+void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
+    Core::Effects::Params::PosterizeParams posterize;
+    posterize.Bands = Manual.PosterizeBands;
+    posterize.Mix = Manual.PosterizeMix;
+    Core::Effects::Params::BloomParams bloom;
+    bloom.Strength = Manual.BloomStrength;
+    bloom.Radius = Core::Num::ToInt(Manual.BloomRadius); // truncated toward zero
+    bloom.Threshold = Manual.BloomThreshold;
+    std::array<ParamsPtr, 7>& r = ManualModifierRecords;
+    pipeline.SetModifierParams(Refreshed(r[0], Manual.BuildKaleidoscopeParams()),
+                               Refreshed(r[1], Manual.BuildColorGradingParams()),
+                               Refreshed(r[2], Manual.BuildDistortionMapParams()),
+                               Refreshed(r[3], Manual.BuildGlitcherParams()), Refreshed(r[4], posterize),
+                               Refreshed(r[5], Manual.BuildContourParams()), Refreshed(r[6], bloom));
+}
+
+ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
+    // One row per kind whose record exists, e.g.
+    //   case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
+    // BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
+    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture,
+    // ShaderToy and TextureStudio take no record.
+    switch (kind) {
+    default:
+        return nullptr;
+    }
+}
+
+// ---- frame and clock -----------------------------------------------------------------
+
+bool DemoHost::HasInstalledTimeline() const { return Timeline && Timeline->Data() != nullptr; }
+
+namespace {
+bool IsOpen(Orvanti::Audio::AudioPlayer* audio) {
+    return audio != nullptr && audio->Output() != nullptr && audio->Output()->IsOpen();
+}
+} // namespace
+
+float DemoHost::TimelineCurrentTime() const { return IsOpen(Audio.get()) ? Audio->CurrentTime() : SimTime; }
+
+float DemoHost::TimelineTotalTime() const {
+    if (IsOpen(Audio.get())) return static_cast<float>(Audio->Duration());
+    if (Timeline) return Timeline->Duration();
+    return 0.0f;
+}
+
+float DemoHost::TimelineDuration() const { return Timeline ? Timeline->Duration() : 0.0f; }
+
+SoundtrackState DemoHost::Soundtrack() const {
+    if (!IsOpen(Audio.get())) return SoundtrackState::Stopped;
+    Orvanti::Audio::WaveOut& out = *Audio->Output();
+    if (out.Paused()) return SoundtrackState::Paused;
+    return out.Playing() ? SoundtrackState::Playing : SoundtrackState::Stopped;
+}
+
+const Rendering::FrameBuffer& DemoHost::CurrentFrame() const {
+    if (CurrentState.DoubleResolution && DoublePipeline) return DoublePipeline->FeedbackBuffer;
+    return Pipeline.FeedbackBuffer;
+}
+
+void DemoHost::PresentFrame(Rendering::OpenGlPresenter& presenter, int viewWidth, int viewHeight) {
+    OpenGlFramePresenter bridge(presenter);
+    RenderPipeline& pipeline = CurrentState.DoubleResolution && DoublePipeline ? *DoublePipeline : Pipeline;
+    pipeline.PresentFrame(bridge, viewWidth, viewHeight);
+}
+
+ProfilingInput DemoHost::Profiling() const {
+    ProfilingInput in;
+    in.Width = RenderWidth;
+    in.Height = RenderHeight;
+    in.Fps = FpsValue;
+    in.UseSimd = RenderPipeline::UseSimd.load();
+    in.UseParallel = Rendering::ParallelRender::UseParallel.load();
+    in.LogicalProcessors = Rendering::ParallelRender::ProcessorCount();
+    in.Quality = Quality;
+    in.Stages = Pipeline.Timings.Stages;
+    in.Sources = Pipeline.Timings.Sources;
+    return in;
+}
+
+// ---- procedural texture (key P) ------------------------------------------------------
+
+void DemoHost::UiGenerateProceduralTexture() {
+    const Core::Textures::ProceduralTextureParams record = Manual.BuildProceduralTextureParams();
+    PendingTexture =
+        Core::Textures::ProceduralTextureGenerator::GenerateNew(record, record.Time, RenderWidth, RenderHeight);
+    HandOverPendingTexture();
+}
+
+void DemoHost::HandOverPendingTexture() {
+    // Only the main pipeline's instance, and never while the warm-up may be using it.
+    if (PendingTexture.empty() || IsLoadRunning()) return;
+    HandProceduralTexture(Pipeline, std::move(PendingTexture), RenderWidth, RenderHeight);
+    PendingTexture.clear();
+}
+
+// ---- background load -----------------------------------------------------------------
+
+void DemoHost::UiLoadTimelineAsync(const std::string& path) {
+    // One warm-up at a time over the main pipeline.
+    JoinLoader();
+    LoadStatusTextValue.store(kTextParsing, std::memory_order_release);
+    LoadProgressValue.store(0.0f, std::memory_order_release);
+    SetLoadStatus(1);
+    LoadRunning.store(true, std::memory_order_release);
+    try {
+        LoadThread = std::thread([this, path] { Loader(path); });
+    } catch (...) {
+        LoadRunning.store(false, std::memory_order_release);
+        SetLoadStatus(6);
+        throw;
+    }
+}
+
+void DemoHost::Loader(std::string path) {
+    struct Loaded {
+        std::unique_ptr<TimelineSequencer> Timeline;
+        std::unique_ptr<AudioPlayer> Audio;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    try {
+        loaded->Timeline = Services.MakeTimeline();
+        loaded->Timeline->Load(path);
+        LoadProgressValue.store(kProgressParsed, std::memory_order_release);
+        LoadStatusTextValue.store(kTextSoundtrack, std::memory_order_release);
+        SetLoadStatus(2);
+
+        const std::optional<std::string> audioPath = loaded->Timeline->ResolveAudio();
+        if (audioPath && !audioPath->empty() && Services.AudioExists(*audioPath)) {
+            loaded->Audio = Services.MakeAudioPlayer();
+            loaded->Audio->Load(*audioPath);
+        }
+        LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
+        LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
+        SetLoadStatus(3);
+
+        PipelineClipRenderer renderer(Pipeline);
+        loaded->Timeline->WarmupClips(renderer, RenderWidth, RenderHeight, [this](float fraction) {
+            LoadProgressValue.store(kProgressWarmupStart + kProgressWarmupSpan * fraction, std::memory_order_release);
+        });
+        LoadProgressValue.store(1.0f, std::memory_order_release);
+        LoadStatusTextValue.store(kTextDone, std::memory_order_release);
+        SetLoadStatus(4);
+
+        Enqueue([this, loaded] { Install(std::move(loaded->Timeline), std::move(loaded->Audio)); });
+    } catch (...) {
+        std::string kind = "unknown", message;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            kind = ShortTypeName(typeid(e));
+            message = e.what();
+        } catch (...) {
+            if (const std::type_info* type = abi::__cxa_current_exception_type()) kind = ShortTypeName(*type);
+        }
+        // A soundtrack decoded before the failure is released at once.
+        if (loaded->Audio) loaded->Audio->DisposePlayback();
+        loaded->Audio.reset();
+        Services.ErrorLine("[loader] async load mislukt: " + kind + ": " + message);
+        SetLoadStatus(6);
+    }
+    LoadRunning.store(false, std::memory_order_release);
+}
+
+void DemoHost::Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio) {
+    Timeline = std::move(timeline);
+    if (Audio) Audio->DisposePlayback();
+    Audio = std::move(audio);
+    SimTime = Timeline && Timeline->Data() ? Timeline->Data()->TimeOffset : 0.0f;
+    SetLoadStatus(5);
+}
+
+void DemoHost::UiPlayTimeline() {
+    Enqueue([this] {
+        if (!Audio) return;
+        const float offset = Timeline && Timeline->Data() ? Timeline->Data()->TimeOffset : 0.0f;
+        Orvanti::Audio::WaveOut* out = Audio->Output();
+        const bool active = out != nullptr && ((out->Playing() && !out->Paused()) || out->Paused());
+        if (out) out->Play();
+        if (offset > 0.0f && !active) Audio->Seek(offset);
+    });
+}
+
+void DemoHost::WaitForLoad() { JoinLoader(); }
+
+void DemoHost::JoinLoader() {
+    if (LoadThread.joinable()) LoadThread.join();
+}
+
+void DemoHost::Dispose() {
+    if (Disposed) return;
+    Disposed = true;
+    // A warm-up still running holds the main pipeline; it finishes before anything goes.
+    JoinLoader();
+    if (Audio) Audio->DisposePlayback();
+    Pipeline.Dispose();
+    if (DoublePipeline) DoublePipeline->Dispose();
+}
+
+std::string DemoHost::ShortTypeName(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    // The last "::" outside template arguments starts the unqualified name.
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        if (name[i] == '<') ++depth;
+        else if (name[i] == '>') --depth;
+        else if (depth == 0 && name[i] == ':' && name[i + 1] == ':') start = i + 2;
+    }
+    return name.substr(start);
+}
+
+} // namespace Orvanti

@@ -1,0 +1,17 @@
+// Where key P's generated picture meets the psychedelic-texture effect of a pipeline.
+// Kept apart so the host does not name the effect class; until that effect is plugged in
+// the picture is dropped.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rendering/RenderPipeline.h"
+
+namespace Orvanti {
+
+// Gives the pipeline's psychedelic-texture instance its new picture; false when the
+// pipeline has no such instance.
+bool HandProceduralTexture(Rendering::RenderPipeline& pipeline, std::vector<uint32_t> pixels, int width, int height);
+
+} // namespace Orvanti
