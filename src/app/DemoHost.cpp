@@ -17,6 +17,7 @@
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/gpu/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
 
 namespace Orvanti {
@@ -66,6 +67,7 @@ DemoHost::DemoHost(int width, int height, DemoHostServices services)
     : Pipeline(width, height), Services(WithDefaults(std::move(services))), RenderWidth(width), RenderHeight(height) {
     LastWallSeconds = WallSeconds();
     FpsWindowStart = LastWallSeconds;
+    Rendering::Gpu::InstallGpuLayers(Pipeline);
 }
 
 DemoHost::~DemoHost() { JoinLoader(); }
@@ -126,7 +128,10 @@ void DemoHost::AdvanceSimulation(float step) {
 
 RenderPipeline& DemoHost::PresentingPipeline() {
     if (CurrentState.DoubleResolution) {
-        if (!DoublePipeline) DoublePipeline = std::make_unique<RenderPipeline>(2 * RenderWidth, 2 * RenderHeight);
+        if (!DoublePipeline) {
+            DoublePipeline = std::make_unique<RenderPipeline>(2 * RenderWidth, 2 * RenderHeight);
+            Rendering::Gpu::InstallGpuLayers(*DoublePipeline);
+        }
         return *DoublePipeline;
     }
     return Pipeline;
@@ -191,7 +196,12 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     // BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
     // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture,
     // ShaderToy and TextureStudio take no record.
+    using Core::Effects::Params::MakeParams;
     switch (kind) {
+    case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
+    case SourceEffectKind::RotoZoom: return MakeParams(Manual.BuildRotoZoomParams());
+    case SourceEffectKind::PolarWarp: return MakeParams(Manual.BuildPolarWarpParams());
+    case SourceEffectKind::VortexTunnel: return MakeParams(Manual.BuildVortexTunnelParams());
     default:
         return nullptr;
     }

@@ -1,9 +1,17 @@
 #include "app/ProceduralTextureHandOver.h"
 
+#include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
+
 namespace Orvanti {
 
-// The psychedelic-texture effect replaces this body: cast the instance of
-// SourceEffectKind::PsychedelicTexture and set its TexturePixels, TextureWidth, TextureHeight.
-bool HandProceduralTexture(Rendering::RenderPipeline&, std::vector<uint32_t>, int, int) { return false; }
+bool HandProceduralTexture(Rendering::RenderPipeline& pipeline, std::vector<uint32_t> pixels, int width, int height) {
+    auto* effect = dynamic_cast<Effects::Sources::PsychedelicTextureSourceEffect*>(
+        pipeline.SelectSource(SourceEffectKind::PsychedelicTexture));
+    if (effect == nullptr) return false;
+    effect->TexturePixels = std::move(pixels);
+    effect->TextureWidth = width;
+    effect->TextureHeight = height;
+    return true;
+}
 
 } // namespace Orvanti

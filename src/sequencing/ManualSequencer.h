@@ -13,6 +13,10 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/GlitcherParams.h"
 #include "effects/modifiers/KaleidoscopeParams.h"
+#include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "textures/ProceduralTextureParams.h"
 
 namespace Orvanti::Sequencing {
@@ -72,12 +76,27 @@ public:
     Core::Effects::Params::DistortionMapParams DistortionMapBlock;
     Core::Effects::Params::GlitcherParams GlitcherBlock;
     Core::Effects::Params::ContourParams ContourBlock; // only Amount and Boost are read
+    Core::Effects::Params::TunnelParams TunnelBlock;   // Zoom, BreakupAmount, CenterStability not read
+    Core::Effects::Params::RotoZoomParams RotoZoomBlock;
+    Core::Effects::Params::PolarWarpParams PolarWarpBlock;
+    Core::Effects::Params::VortexTunnelParams VortexTunnelBlock; // holds no texture program
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
     Core::Effects::Params::ColorGradingParams BuildColorGradingParams() const { return ColorGradingBlock; }
     Core::Effects::Params::DistortionMapParams BuildDistortionMapParams() const { return DistortionMapBlock; }
     Core::Effects::Params::GlitcherParams BuildGlitcherParams() const { return GlitcherBlock; }
+    Core::Effects::Params::TunnelParams BuildTunnelParams() const {
+        Core::Effects::Params::TunnelParams record = TunnelBlock;
+        const Core::Effects::Params::TunnelParams defaults;
+        record.Zoom = defaults.Zoom;
+        record.BreakupAmount = defaults.BreakupAmount;
+        record.CenterStability = defaults.CenterStability;
+        return record;
+    }
+    Core::Effects::Params::RotoZoomParams BuildRotoZoomParams() const { return RotoZoomBlock; }
+    Core::Effects::Params::PolarWarpParams BuildPolarWarpParams() const { return PolarWarpBlock; }
+    Core::Effects::Params::VortexTunnelParams BuildVortexTunnelParams() const { return VortexTunnelBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

@@ -1,4 +1,6 @@
 #include "app/DemoHost.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,10 @@ TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
           SourceEffectKind::ShaderToy, SourceEffectKind::TextureStudio, static_cast<SourceEffectKind>(-1),
           static_cast<SourceEffectKind>(99)})
         EXPECT_EQ(rig.Host->BuildParamsForKind(kind), nullptr) << static_cast<int>(kind);
+    // Kinds with a record get exactly that record type.
+    namespace P = Orvanti::Core::Effects::Params;
+    EXPECT_NE(P::ParamsAs<P::TunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::Tunnel)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::VortexTunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::VortexTunnel)), nullptr);
 }
 
 TEST(DemoHostTest, DoubleResolutionRendersAndPresentsThroughItsOwnPipelineForTwoSeconds) {

@@ -100,7 +100,10 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
                Equals(m.BuildKaleidoscopeParams(), P::KaleidoscopeParams{}) &&
                Equals(m.BuildColorGradingParams(), P::ColorGradingParams{}) &&
                Equals(m.BuildDistortionMapParams(), P::DistortionMapParams{}) &&
-               Equals(m.BuildGlitcherParams(), P::GlitcherParams{}) && Equals(m.BuildContourParams(), P::ContourParams{});
+               Equals(m.BuildGlitcherParams(), P::GlitcherParams{}) && Equals(m.BuildContourParams(), P::ContourParams{}) &&
+               Equals(m.BuildTunnelParams(), P::TunnelParams{}) && Equals(m.BuildRotoZoomParams(), P::RotoZoomParams{}) &&
+               Equals(m.BuildPolarWarpParams(), P::PolarWarpParams{}) &&
+               Equals(m.BuildVortexTunnelParams(), P::VortexTunnelParams{});
     };
     EXPECT_TRUE(allDefaults());
     for (int code : {3, 12, 27, 28, 29, 30, 54, 60, 61, 62, 64, 77}) m.OnKeyPressed(code);
@@ -113,6 +116,19 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
     const ProceduralTextureParams a = m.BuildProceduralTextureParams();
     EXPECT_EQ(a.Seed, 7);
     EXPECT_TRUE(Equals(a, m.BuildProceduralTextureParams()));
+}
+
+TEST(ManualSequencerTest, TunnelBuilderKeepsItsThreeUnreadMembersAtDefaults) {
+    ManualSequencer m;
+    m.TunnelBlock.Zoom = 3.0f;
+    m.TunnelBlock.BreakupAmount = 0.5f;
+    m.TunnelBlock.CenterStability = 0.0f;
+    m.TunnelBlock.CameraX = 0.25f;
+    const auto r = m.BuildTunnelParams();
+    EXPECT_EQ(r.Zoom, 1.0f);
+    EXPECT_EQ(r.BreakupAmount, 0.0f);
+    EXPECT_EQ(r.CenterStability, 1.0f);
+    EXPECT_EQ(r.CameraX, 0.25f);
 }
 
 TEST(ManualSequencerTest, ContourTakesOnlyAmountAndBoostFromItsBlock) {
