@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
 
@@ -65,6 +66,52 @@ float VoxelLandscapeSourceEffect::SampleHeight(float x, float z, float t, float 
         m *= 2.0f;
         w *= 0.5f;
     }
+    const float base = sum1 / 1.875f, detail = sum2 / 1.875f;
+    const float wv = std::sin(x * freq * 0.12f + t * 0.3f) * amp * 0.15f + std::sin(z * freq * 0.09f + t * 0.2f) * amp * 0.1f;
+    return (wv + (detail * 0.4f + base)) * hs * 2.5f;
+}
+
+namespace {
+using Core::Float4;
+using Core::Int4;
+
+Float4 Hash4(Int4 x, Int4 y) {
+    Int4 n = x * Int4(127) + y * Int4(311);
+    n = n ^ n.ShiftLeft(13);
+    const Int4 m = (n * (n * n * Int4(15731) + Int4(789221)) + Int4(1376312589)) & Int4(0x7FFFFFFF);
+    return Core::ToFloat(m) * Float4(4.656612873077393e-10f);
+}
+
+Float4 SmoothNoise4(Float4 x, Float4 y) {
+    const Int4 ix = Core::TruncateToInt(Float4::Floor(x)), iy = Core::TruncateToInt(Float4::Floor(y));
+    const Float4 fx = x - Core::ToFloat(ix), fy = y - Core::ToFloat(iy);
+    const Float4 three(3.0f), two(2.0f);
+    const Float4 sx = fx * fx * (three - two * fx), sy = fy * fy * (three - two * fy);
+    const Int4 ix1 = ix + Int4(1), iy1 = iy + Int4(1);
+    const Float4 a = Hash4(ix, iy), b = Hash4(ix1, iy), c = Hash4(ix, iy1), d = Hash4(ix1, iy1);
+    const Float4 u = a + (b - a) * sx, v = c + (d - c) * sx;
+    return u + (v - u) * sy;
+}
+
+// Octave sum in octave order, as the scalar loop adds it.
+float OctaveSum(Float4 noise) {
+    alignas(16) float n[4];
+    noise.Store(n);
+    float sum = 0.0f, w = 1.0f;
+    for (float v : n) {
+        sum += (2.0f * v - 1.0f) * w;
+        w *= 0.5f;
+    }
+    return sum;
+}
+} // namespace
+
+float VoxelLandscapeSourceEffect::SampleHeightSimd(float x, float z, float t, float amp, float freq, float hs, float ts) {
+    const float s = 1.0f / std::max(0.01f, ts);
+    const float X = x * s, Z = z * s;
+    const Float4 m(1.0f, 2.0f, 4.0f, 8.0f);
+    const float sum1 = OctaveSum(SmoothNoise4(Float4(X * 0.15f) * m, Float4(Z * 0.15f) * m));
+    const float sum2 = OctaveSum(SmoothNoise4(Float4(X * 0.4f + 5.0f) * m, Float4(Z * 0.4f) * m));
     const float base = sum1 / 1.875f, detail = sum2 / 1.875f;
     const float wv = std::sin(x * freq * 0.12f + t * 0.3f) * amp * 0.15f + std::sin(z * freq * 0.09f + t * 0.2f) * amp * 0.1f;
     return (wv + (detail * 0.4f + base)) * hs * 2.5f;
@@ -149,7 +196,7 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
         for (int i = 0; i < kSteps && e > 0; ++i) {
             const float d = distance_[i];
             const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount * g * 0.2f : 0.0f;
-            const float h = SampleHeight(d * g * 0.85f + twist, k.Z0 + d, k.T, p.WaveAmplitude, p.WaveFrequency,
+            const float h = SampleHeightSimd(d * g * 0.85f + twist, k.Z0 + d, k.T, p.WaveAmplitude, p.WaveFrequency,
                                          p.HeightScale, p.TerrainScale);
             const float clearance = k.CamH - h;
             const int r = TruncClamp(clearance / d * k.Projection + hrF, 0, H - 1);

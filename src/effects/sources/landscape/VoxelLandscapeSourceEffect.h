@@ -26,6 +26,9 @@ public:
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 
     static float SampleHeight(float x, float z, float t, float amp, float freq, float hs, float ts);
+    // The same height with the eight noise octaves as 4-lane pairs; equal to SampleHeight bit
+    // for bit (integer hash, same float operations in the same order).
+    static float SampleHeightSimd(float x, float z, float t, float amp, float freq, float hs, float ts);
     static float SmoothNoise(float x, float y);
     static float Hash2(int32_t x, int32_t y);
     static void NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b);

@@ -52,6 +52,22 @@ TEST(VoxelLandscapeSourceEffectTest, HashAndNoiseWorkedByHand) {
     (void)VoxelLandscapeSourceEffect::SmoothNoise(std::nanf(""), 2.0f);
 }
 
+TEST(VoxelLandscapeSourceEffectTest, FourLaneHeightEqualsScalarHeightBitForBit) {
+    uint32_t seed = 12345;
+    auto next = [&] { seed = seed * 1664525u + 1013904223u; return static_cast<float>(seed >> 8) / 16777216.0f; };
+    for (int i = 0; i < 20000; ++i) {
+        const float x = (next() - 0.5f) * 400.0f, z = next() * 3000.0f - 100.0f, t = next() * 50.0f;
+        const float ts = i % 7 == 0 ? 0.0f : next() * 3.0f;
+        EXPECT_EQ(VoxelLandscapeSourceEffect::SampleHeightSimd(x, z, t, 1.0f, 1.3f, 2.5f, ts),
+                  VoxelLandscapeSourceEffect::SampleHeight(x, z, t, 1.0f, 1.3f, 2.5f, ts)) << x << " " << z;
+    }
+    for (float far : {3e9f, -3e9f, 3e38f}) {
+        const float a = VoxelLandscapeSourceEffect::SampleHeightSimd(far, far, 1, 1, 1, 1, 1);
+        const float b = VoxelLandscapeSourceEffect::SampleHeight(far, far, 1, 1, 1, 1, 1);
+        EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << far;
+    }
+}
+
 TEST(VoxelLandscapeSourceEffectTest, FlatGroundWithSinePaletteWorkedByHand) {
     VoxelLandscapeParams p;
     p.HeightScale = 0;
