@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/AssetLoader.h"
+#include "app/BundledFonts.h"
 #include "app/PlaceholderDemoHost.h"
+#include "app/ServiceWiring.h"
 #include "platform/ExecutablePath.h"
 
 namespace Orvanti {
@@ -14,13 +17,15 @@ std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
 
 std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int, int) { return nullptr; }
 
-std::string DefaultTimelinePath() { return (Platform::ExecutableDirectory() / "assets" / "demo.json").string(); }
-
-bool TimelineExists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+std::string DefaultTimelinePath() {
+    return (std::filesystem::path(Core::AssetLoader::GetAssetsRootDir()) / "demo.json").string();
 }
 
-void PreloadFonts() {}
+bool TimelineExists(const std::string& path) { return Core::AssetLoader::Exists(path); }
+
+void PreloadFonts() {
+    WireServices();
+    (void)Core::BundledFonts::Collection();
+}
 
 } // namespace Orvanti

@@ -1,0 +1,140 @@
+// Render pipeline at 1280×720: compositing against the plain frame copy it is bounded by,
+// the 4-lane blend against its scalar twin on one thread, the blob mask, a strip-masked
+// modifier, and the whole-frame overhead of three empty layers with post effects.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "rendering/BlendModes.h"
+#include "rendering/RenderPipeline.h"
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Core;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+FrameBuffer RandomFrame(uint32_t seed) {
+    FrameBuffer b(kW, kH);
+    std::mt19937 rng(seed);
+    for (auto& p : b.Pixels) p = rng();
+    return b;
+}
+
+// A pixel-local stand-in for colour grading: inverts the colour channels.
+class InvertModifier final : public Orvanti::Effects::Modifiers::IModifierEffect {
+public:
+    void Apply(const EffectContext&, const FrameBuffer& s, FrameBuffer& d) override {
+        for (size_t i = 0; i < s.PixelCount(); ++i) d.Pixels[i] = s.Pixels[i] ^ 0x00FFFFFFu;
+    }
+};
+
+void BM_FrameCopy(benchmark::State& state) {
+    FrameBuffer a(kW, kH), b = RandomFrame(1);
+    for (auto _ : state) {
+        a.CopyFrom(b);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_CompositeOverPartial(benchmark::State& state) {
+    FrameBuffer d = RandomFrame(2);
+    const FrameBuffer s = RandomFrame(3);
+    RenderPipeline::UseSimd = state.range(0) != 0;
+    for (auto _ : state) {
+        RenderPipeline::Composite(d, s, 0.6f, LayerBlendMode::Over);
+        benchmark::ClobberMemory();
+    }
+    RenderPipeline::UseSimd = true;
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_CompositeOverPartial)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+template <void (*Kernel)(uint32_t*, const uint32_t*, size_t, int)>
+void OneThreadBlend(benchmark::State& state) {
+    FrameBuffer d = RandomFrame(4);
+    const FrameBuffer s = RandomFrame(5);
+    for (auto _ : state) {
+        Kernel(d.Data(), s.Data(), d.PixelCount(), 153);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+void BM_OverOneThread_4Lane(benchmark::State& s) { OneThreadBlend<BlendSpans::OverSimd>(s); }
+void BM_OverOneThread_Scalar(benchmark::State& s) { OneThreadBlend<BlendSpans::OverScalar>(s); }
+BENCHMARK(BM_OverOneThread_4Lane)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OverOneThread_Scalar)->Unit(benchmark::kMicrosecond);
+
+void BM_PostFxCombined(benchmark::State& state) {
+    RenderPipeline pipeline(kW, kH);
+    FrameBuffer frame = RandomFrame(8);
+    RenderPipeline::UseSimd = state.range(0) != 0;
+    for (auto _ : state) {
+        pipeline.ApplyPostFx(frame, 0.2f, 0.3f, 0.4f);
+        benchmark::ClobberMemory();
+    }
+    RenderPipeline::UseSimd = true;
+}
+BENCHMARK(BM_PostFxCombined)->Arg(1)->Arg(0)->ArgName("simd")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BlobMask16(benchmark::State& state) {
+    RenderPipeline pipeline(kW, kH);
+    FrameBuffer layer = RandomFrame(6);
+    EffectLayer record;
+    Effects::Params::BlobMaskParams mask;
+    mask.BlobCount = 16.0f;
+    mask.OutlineWidth = static_cast<float>(state.range(0));
+    float t = 0.0f;
+    for (auto _ : state) {
+        pipeline.CompositeBlobMasked(pipeline.CompositeBuffer, layer, record, mask, t);
+        t += 1.0f / 60.0f;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BlobMask16)->Arg(0)->Arg(2)->ArgName("outline")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StripMaskedModifier(benchmark::State& state) {
+    RenderPipeline pipeline(kW, kH);
+    pipeline.Instances().SetModifier(LayerModifierKind::ColorGrading, std::make_unique<InvertModifier>());
+    FrameBuffer buffer = RandomFrame(7);
+    LayerModifier modifier;
+    modifier.Kind = LayerModifierKind::ColorGrading;
+    Effects::Params::StripMaskParams mask; // 12 slots, 3 strips per step living 2 steps, fade
+    const bool saved = RenderPipeline::MaskCropEnabled;
+    RenderPipeline::MaskCropEnabled = state.range(0) != 0;
+    const EffectContext context = EffectContext::Simple(0.0f);
+    float t = 1.0f;
+    for (auto _ : state) {
+        pipeline.ApplyMasked(modifier, mask, context, buffer, t, t);
+        t += 1.0f / 60.0f;
+        benchmark::ClobberMemory();
+    }
+    RenderPipeline::MaskCropEnabled = saved;
+}
+BENCHMARK(BM_StripMaskedModifier)->Arg(1)->Arg(0)->ArgName("crop")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ThreeEmptyLayersWithPostFx(benchmark::State& state) {
+    RenderPipeline pipeline(kW, kH);
+    std::vector<EffectLayer> layers(3);
+    layers[0].Kind = SourceEffectKind::Tunnel;
+    layers[1].Kind = SourceEffectKind::Twister;
+    layers[1].BlendMode = LayerBlendMode::Over;
+    layers[1].Opacity = 0.6f;
+    layers[2].Kind = SourceEffectKind::RotoZoom;
+    layers[2].BlendMode = LayerBlendMode::Screen;
+    FrameState frame;
+    frame.Layers = std::make_shared<const std::vector<EffectLayer>>(layers);
+    frame.FrameParams = {0.2f, 0.3f, 0.4f, 0.0f};
+    const Orvanti::Sequencing::SequencerState sequencer;
+    for (auto _ : state) {
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, sequencer);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ThreeEmptyLayersWithPostFx)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

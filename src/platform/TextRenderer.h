@@ -1,0 +1,94 @@
+// The drawing surface the text paths use: strings and anti-aliased rectangles blended
+// source-over in straight alpha into a caller's 0xAARRGGBB pixels, under an affine
+// transform stack. Pixel (x, y) covers [x, x+1) x [y, y+1).
+// Under a pure translation glyph origins snap to whole pixels (grid-fitted, hinted text
+// from cached coverage); any scale or rotation fills the transformed outline instead.
+// One instance per thread; it owns its rasteriser. It does not own the pixels.
+#pragma once
+
+#include "platform/Font.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace Orvanti::Rendering {
+class FrameBuffer;
+}
+
+namespace Orvanti::Platform {
+
+class OutlineRaster;
+
+struct PointF {
+    float X = 0.0f;
+    float Y = 0.0f;
+};
+
+struct RectF {
+    float X = 0.0f;
+    float Y = 0.0f;
+    float Width = 0.0f;
+    float Height = 0.0f;
+};
+
+class TextRenderer {
+public:
+    TextRenderer(uint32_t* pixels, int width, int height, int strideInPixels);
+    explicit TextRenderer(Rendering::FrameBuffer& target);
+    ~TextRenderer();
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    void SetTarget(uint32_t* pixels, int width, int height, int strideInPixels);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    // Every pixel becomes argb (no blending).
+    void Clear(uint32_t argb);
+
+    // Each call applies before the transforms already set, so Translate, Rotate, Scale in
+    // that order scale a point first, then rotate it, then translate it.
+    void TranslateTransform(float dx, float dy);
+    void RotateTransform(float degreesClockwise); // clockwise on screen (y down)
+    void ScaleTransform(float sx, float sy);
+    void ResetTransform();
+    void Save();    // pushes the transform
+    void Restore(); // pops it; with nothing saved the transform resets
+
+    void FillRectangle(uint32_t argb, float x, float y, float width, float height);
+
+    // Lines split at '\n'. Top-left of the first line's box at origin, lines left-aligned.
+    void DrawString(std::string_view utf8, Font& font, uint32_t argb, PointF origin);
+    // The block centred on the point, each line centred horizontally.
+    void DrawStringCentered(std::string_view utf8, Font& font, uint32_t argb, PointF centre);
+    // Centred in the rectangle (no wrapping, not clipped to it).
+    void DrawString(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout);
+
+private:
+    struct Matrix {
+        double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0; // x' = A x + C y + E, y' = B x + D y + F
+    };
+    enum class Align { Left, Center };
+
+    void DrawLines(std::string_view utf8, Font& font, uint32_t argb, float left, float top, Align align);
+    void DrawGlyph(Font& font, char32_t codePoint, double penX, double baseline);
+    void BlitCoverage(const FontGlyph& glyph, int penX, int baseline);
+    void FillPath(const float* xs, const float* ys, const char* tags, const short* contourEnds, int pointCount,
+                  int contourCount, bool evenOdd);
+    bool IsTranslationOnly() const;
+
+    uint32_t* m_pixels = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+    Matrix m_transform;
+    std::vector<Matrix> m_saved;
+    std::unique_ptr<OutlineRaster> m_raster;
+    std::vector<float> m_scratchX, m_scratchY;
+    struct BlendContext;
+    std::unique_ptr<BlendContext> m_blend;
+};
+
+} // namespace Orvanti::Platform

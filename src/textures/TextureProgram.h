@@ -1,0 +1,45 @@
+// A texture program: requested edge, layer count, output layer and the ordered ops.
+// Equality compares the three numbers and the identity of the ops array (not its
+// content); caches key on TextureProgramRunner::ContentHash instead.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/Record.h"
+#include "textures/TextureOp.h"
+
+namespace Orvanti::Core::Textures::TextureStudio {
+
+// Elements may be null (nullopt); the runner skips them.
+using TextureOpList = std::shared_ptr<const std::vector<std::optional<TextureOp>>>;
+
+struct TextureProgram {
+    int Size = 256;    // clamped to 16..1024 and rounded up to a power of two when run
+    int Layers = 4;    // clamped to 1..8 when run
+    int Output = 0;    // clamped to the existing layers when run
+    TextureOpList Ops; // null means no operations
+
+    // Fractal plasma then a hue turn; built once, shared.
+    static const std::shared_ptr<const TextureProgram>& Default();
+};
+ORVANTI_RECORD(TextureProgram, Size, Layers, Output, Ops)
+
+using TextureProgramPtr = std::shared_ptr<const TextureProgram>;
+
+} // namespace Orvanti::Core::Textures::TextureStudio
+
+// Scene JSON carries the ops as an array of op objects (null elements and a null array
+// stay null); a read always builds a new array, so the program compares unequal to the
+// one written while its ContentHash stays the same.
+namespace Orvanti::Sequencing::Timeline::Detail {
+template <>
+void ReadValue(const json::value& v, Core::Textures::TextureStudio::TextureOpList& out, ReadContext& ctx);
+template <>
+json::value WriteValue(const Core::Textures::TextureStudio::TextureOpList& v, const WriteContext& ctx);
+} // namespace Orvanti::Sequencing::Timeline::Detail
+
+namespace Orvanti::Core::Textures::TextureStudio {
+ORVANTI_JSON_RECORD(TextureProgram)
+} // namespace Orvanti::Core::Textures::TextureStudio

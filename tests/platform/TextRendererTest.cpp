@@ -1,0 +1,306 @@
+#include "platform/TextRenderer.h"
+
+#include "app/BundledFonts.h"
+#include "rendering/FrameBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <thread>
+
+using namespace Orvanti::Platform;
+using Orvanti::Core::BundledFonts;
+using Orvanti::Rendering::FrameBuffer;
+
+namespace {
+
+constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+
+Font Anton(float px, FontStyle style = FontStyle::Regular) {
+    const FontFamily* family = BundledFonts::FindFamily("Anton");
+    if (!family) throw std::runtime_error("Anton missing from the collection");
+    return Font::FromFamily(*family, px, style);
+}
+
+struct Box {
+    int MinX = 1 << 30, MinY = 1 << 30, MaxX = -1, MaxY = -1; // inclusive pixel bounds
+    bool Empty() const { return MaxX < 0; }
+    float CentreX() const { return (MinX + MaxX + 1) * 0.5f; }
+    float CentreY() const { return (MinY + MaxY + 1) * 0.5f; }
+};
+
+// Pixels with at least half coverage, so anti-aliased fringes do not widen the box.
+Box InkBox(const FrameBuffer& fb, int y0 = 0, int y1 = -1) {
+    if (y1 < 0) y1 = fb.Height;
+    Box box;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < fb.Width; ++x)
+            if ((fb.Pixels[static_cast<size_t>(y) * fb.Width + x] >> 24) >= 128) {
+                box.MinX = std::min(box.MinX, x);
+                box.MaxX = std::max(box.MaxX, x);
+                box.MinY = std::min(box.MinY, y);
+                box.MaxY = std::max(box.MaxY, y);
+            }
+    return box;
+}
+
+} // namespace
+
+TEST(TextRendererTest, StringCentredInRectLandsCentred) {
+    Font font = Anton(40.0f);
+    FrameBuffer fb(400, 240);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    const RectF layout{50.0f, 20.0f, 200.0f, 160.0f}; // centre (150, 100), not the canvas centre
+    g.DrawString("HH\nHHHH", font, 0xFF000000u, layout);
+
+    // Two lines, the block centred: line k's baseline = top of block + ascent + k line heights.
+    const float top = 100.0f - font.LineHeight(); // block of two lines
+    const float baseline0 = top + font.Ascent();
+    const float baseline1 = baseline0 + font.LineHeight();
+    const Box line0 = InkBox(fb, 0, static_cast<int>(baseline0) + 1);
+    const Box line1 = InkBox(fb, static_cast<int>(baseline0) + 2, fb.Height);
+    ASSERT_FALSE(line0.Empty());
+    ASSERT_FALSE(line1.Empty());
+    EXPECT_NEAR(line0.CentreX(), 150.0f, 2.0f);
+    EXPECT_NEAR(line1.CentreX(), 150.0f, 2.0f);
+    EXPECT_NEAR(line0.MaxY + 1, baseline0, 2.0f);
+    EXPECT_NEAR(line1.MaxY + 1, baseline1, 2.0f);
+    EXPECT_GT(line1.MaxX - line1.MinX, line0.MaxX - line0.MinX); // four letters against two
+}
+
+TEST(TextRendererTest, TransformedStringLandsWhereTheTransformSays) {
+    struct Case {
+        float Degrees, ScaleX, ScaleY, Tolerance;
+    };
+    const Case cases[] = {{90, 1, 1, 2}, {180, 1, 1, 2}, {-90, 1, 1, 2}, {30, 1, 1, 2}, {90, 2, 1, 3}};
+    Font font = Anton(32.0f);
+
+    // The reference: the same string upright at (0, 0), seen through a plain translation.
+    FrameBuffer upright(300, 300);
+    TextRenderer reference(upright);
+    reference.Clear(kTransparentWhite);
+    reference.TranslateTransform(20, 20);
+    reference.DrawString("HHH", font, 0xFF000000u, PointF{0, 0});
+    const Box local = InkBox(upright);
+    ASSERT_FALSE(local.Empty());
+    const float lx0 = local.MinX - 20.0f, lx1 = local.MaxX + 1 - 20.0f;
+    const float ly0 = local.MinY - 20.0f, ly1 = local.MaxY + 1 - 20.0f;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Degrees);
+        FrameBuffer fb(300, 300);
+        TextRenderer g(fb);
+        g.Clear(kTransparentWhite);
+        g.TranslateTransform(150, 150);
+        g.RotateTransform(c.Degrees);
+        g.ScaleTransform(c.ScaleX, c.ScaleY);
+        g.DrawString("HHH", font, 0xFF000000u, PointF{0, 0});
+        const Box drawn = InkBox(fb);
+
+        // Scale, then rotate clockwise (y down), then translate each corner of the upright box.
+        const double r = c.Degrees * 3.14159265358979 / 180.0;
+        float ex0 = 1e9f, ex1 = -1e9f, ey0 = 1e9f, ey1 = -1e9f;
+        for (float x : {lx0, lx1})
+            for (float y : {ly0, ly1}) {
+                const double sx = x * c.ScaleX, sy = y * c.ScaleY;
+                const float px = static_cast<float>(150 + sx * std::cos(r) - sy * std::sin(r));
+                const float py = static_cast<float>(150 + sx * std::sin(r) + sy * std::cos(r));
+                ex0 = std::min(ex0, px), ex1 = std::max(ex1, px), ey0 = std::min(ey0, py), ey1 = std::max(ey1, py);
+            }
+        if (std::fmod(std::fabs(c.Degrees), 90.0f) != 0.0f) {
+            // A turned box's corners bound it loosely; the centre still has to agree.
+            EXPECT_NEAR(drawn.CentreX(), (ex0 + ex1) * 0.5f, c.Tolerance);
+            EXPECT_NEAR(drawn.CentreY(), (ey0 + ey1) * 0.5f, c.Tolerance);
+            continue;
+        }
+        EXPECT_NEAR(drawn.MinX, ex0, c.Tolerance);
+        EXPECT_NEAR(drawn.MaxX + 1, ex1, c.Tolerance);
+        EXPECT_NEAR(drawn.MinY, ey0, c.Tolerance);
+        EXPECT_NEAR(drawn.MaxY + 1, ey1, c.Tolerance);
+    }
+}
+
+TEST(TextRendererTest, StraightAlphaFillsKeepExactBytes) {
+    // Worked by hand: a = sa + da(1 - sa); c = (cs sa + cd da (1 - sa)) / a, rounded.
+    struct Case {
+        uint32_t Destination, Brush, Expected;
+    };
+    const Case cases[] = {
+        {0x00FFFFFFu, 0x80FF0000u, 0x80FF0000u}, // over transparent the colour stays exact
+        {0xFF0000FFu, 0x80FF0000u, 0xFF80007Fu}, // 255 * 128/255 = 128, 255 * 127/255 = 127
+        {0x800000FFu, 0x80FF0000u, 0xC0AA0055u}, // a = 191.75, r = 170.2, b = 84.8
+        {0x00000000u, 0xFF123456u, 0xFF123456u},
+        {0x40ABCDEFu, 0x00FF0000u, 0x40ABCDEFu}, // a clear brush changes nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Brush);
+        FrameBuffer fb(8, 8);
+        TextRenderer g(fb);
+        g.Clear(c.Destination);
+        g.FillRectangle(c.Brush, 2.0f, 2.0f, 4.0f, 4.0f);
+        EXPECT_EQ(fb.Pixels[3 * 8 + 3], c.Expected);
+        EXPECT_EQ(fb.Pixels[0], c.Destination);
+        EXPECT_EQ(fb.Pixels[6 * 8 + 6], c.Destination);
+    }
+
+    // Half a pixel covered over transparent white: half alpha, colour bytes still exact.
+    FrameBuffer fb(8, 8);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    g.FillRectangle(0xFF204060u, 2.5f, 2.0f, 3.0f, 4.0f);
+    const uint32_t edge = fb.Pixels[3 * 8 + 2];
+    EXPECT_NEAR(static_cast<int>(edge >> 24), 128, 1);
+    EXPECT_EQ(edge & 0xFFFFFFu, 0x204060u);
+    EXPECT_EQ(fb.Pixels[3 * 8 + 3], 0xFF204060u);
+}
+
+TEST(TextRendererTest, TransformStackOrderAndSaveRestore) {
+    struct Case {
+        const char* Name;
+        std::function<void(TextRenderer&)> Setup;
+        RectF Rect;
+        std::function<bool(float, float)> Inside; // the filled area on screen
+    };
+    const Case cases[] = {
+        {"translate then scale", [](TextRenderer& g) { g.TranslateTransform(10, 5); g.ScaleTransform(2, 3); },
+         {0, 0, 10, 10}, [](float x, float y) { return x >= 10 && x <= 30 && y >= 5 && y <= 35; }},
+        {"scale then translate", [](TextRenderer& g) { g.ScaleTransform(2, 2); g.TranslateTransform(10, 0); },
+         {0, 0, 5, 5}, [](float x, float y) { return x >= 20 && x <= 30 && y >= 0 && y <= 10; }},
+        {"rotate 90 clockwise", [](TextRenderer& g) { g.TranslateTransform(30, 10); g.RotateTransform(90); },
+         {0, 0, 10, 5}, [](float x, float y) { return x >= 25 && x <= 30 && y >= 10 && y <= 20; }},
+        {"restore drops the translation",
+         [](TextRenderer& g) { g.Save(); g.TranslateTransform(20, 20); g.Restore(); },
+         {0, 0, 4, 4}, [](float x, float y) { return x >= 0 && x <= 4 && y >= 0 && y <= 4; }},
+        {"restore keeps what was saved",
+         [](TextRenderer& g) { g.TranslateTransform(5, 5); g.Save(); g.ScaleTransform(3, 3); g.Restore(); },
+         {0, 0, 4, 4}, [](float x, float y) { return x >= 5 && x <= 9 && y >= 5 && y <= 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FrameBuffer fb(40, 40);
+        TextRenderer g(fb);
+        g.Clear(0);
+        c.Setup(g);
+        g.FillRectangle(0xFFFFFFFFu, c.Rect.X, c.Rect.Y, c.Rect.Width, c.Rect.Height);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const float cx = x + 0.5f, cy = y + 0.5f;
+                const bool deepInside = c.Inside(cx - 0.6f, cy - 0.6f) && c.Inside(cx + 0.6f, cy + 0.6f);
+                const bool farOutside = !c.Inside(cx - 0.6f, cy - 0.6f) && !c.Inside(cx + 0.6f, cy + 0.6f) &&
+                                        !c.Inside(cx - 0.6f, cy + 0.6f) && !c.Inside(cx + 0.6f, cy - 0.6f);
+                const uint32_t p = fb.Pixels[static_cast<size_t>(y) * 40 + x];
+                if (deepInside) {
+                    EXPECT_EQ(p, 0xFFFFFFFFu) << x << "," << y;
+                }
+                if (farOutside) {
+                    EXPECT_EQ(p, 0u) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(TextRendererTest, FontsResolveByCollectionThenSystemName) {
+    EXPECT_EQ(Anton(20).FamilyName(), "Anton");
+    // Liberation Sans stands in for Arial through fontconfig's metric aliases.
+    EXPECT_EQ(Font::FromName("Arial", 20, FontStyle::Regular).FamilyName(), "Arial");
+    EXPECT_EQ(Font::FromName("Liberation Sans", 20, FontStyle::Regular).FamilyName(), "Liberation Sans");
+    const Font unknown = Font::FromName("NoSuchFamilyQwerty", 20, FontStyle::Regular);
+    EXPECT_NE(unknown.FamilyName(), "NoSuchFamilyQwerty");
+    EXPECT_FALSE(unknown.FamilyName().empty());
+    // A real bold face where one exists, synthetic emboldening where it does not.
+    EXPECT_FALSE(Font::FromName("Arial", 20, FontStyle::Bold).IsSyntheticBold());
+    Font bold = Anton(60, FontStyle::Bold);
+    Font regular = Anton(60);
+    EXPECT_TRUE(bold.IsSyntheticBold());
+    EXPECT_FALSE(regular.IsSyntheticBold());
+
+    FrameBuffer a(200, 120), b(200, 120);
+    TextRenderer ga(a), gb(b);
+    ga.Clear(kTransparentWhite);
+    gb.Clear(kTransparentWhite);
+    ga.DrawString("I", regular, 0xFF000000u, PointF{50, 0});
+    gb.DrawString("I", bold, 0xFF000000u, PointF{50, 0});
+    const Box thin = InkBox(a), thick = InkBox(b);
+    EXPECT_GT(thick.MaxX - thick.MinX, thin.MaxX - thin.MinX);
+}
+
+TEST(TextRendererTest, SizesAreClampedAndBadPositionsDrawNothing) {
+    struct Case {
+        float In, Out;
+    };
+    const Case cases[] = {{12.5f, 12.5f}, {0.0f, 1.0f}, {-5.0f, 1.0f}, {NAN, 1.0f}, {1e9f, 16384.0f}, {INFINITY, 16384.0f}};
+    for (const Case& c : cases) EXPECT_EQ(Font::ClampEmSize(c.In), c.Out) << c.In;
+
+    Font huge = Anton(1e9f);
+    EXPECT_EQ(huge.EmSize(), Font::kMaxEmPx);
+    FrameBuffer fb(64, 64);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    g.DrawString("W", huge, 0xFF000000u, PointF{-3000, -20000}); // mostly off screen: must not hang
+    g.RotateTransform(33);
+    g.DrawString("W", huge, 0xFF000000u, PointF{-3000, -20000});
+
+    FrameBuffer clean(64, 64);
+    TextRenderer gc(clean);
+    gc.Clear(kTransparentWhite);
+    Font small = Anton(20);
+    gc.DrawString("A", small, 0xFF000000u, PointF{NAN, 10});
+    gc.FillRectangle(0xFF000000u, 10, 10, INFINITY, 5);
+    gc.FillRectangle(0xFF000000u, 10, 10, -5, 5);
+    for (uint32_t p : clean.Pixels) ASSERT_EQ(p, kTransparentWhite);
+}
+
+TEST(TextRendererTest, MeasureCountsTrailingSpacesAndLines) {
+    Font font = Anton(30);
+    const SizeF one = font.MeasureString("A");
+    const SizeF spaced = font.MeasureString("A  ");
+    EXPECT_GT(font.Advance(U' '), 0.0f);
+    EXPECT_FLOAT_EQ(spaced.Width, one.Width + 2 * font.Advance(U' '));
+    EXPECT_FLOAT_EQ(one.Height, font.LineHeight());
+    const SizeF lines = font.MeasureString("A\nAAA");
+    EXPECT_FLOAT_EQ(lines.Height, 2 * font.LineHeight());
+    EXPECT_FLOAT_EQ(lines.Width, font.MeasureString("AAA").Width);
+    EXPECT_EQ(font.MeasureString("").Width, 0.0f);
+    EXPECT_GT(font.Ascent(), 0.0f);
+    EXPECT_GE(font.LineHeight(), font.Ascent() + font.Descent());
+}
+
+namespace {
+
+// Everything the callers do: collection and system fonts, bold, transforms, rectangles.
+std::vector<uint32_t> DrawScene() {
+    Font title = Anton(36);
+    Font bold = Anton(24, FontStyle::Bold);
+    Font system = Font::FromName("Arial", 18, FontStyle::Regular);
+    FrameBuffer fb(320, 200);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    g.FillRectangle(0xC8336699u, 0, 10.25f, 320, 7.5f);
+    g.DrawString("LOADING", title, 0xFFFFFFFFu, RectF{0, 0, 320, 100});
+    g.DrawStringCentered("Tovrel 1.0", system, 0xB0FF8800u, PointF{160, 120});
+    g.Save();
+    g.TranslateTransform(40, 150);
+    g.RotateTransform(-12);
+    g.ScaleTransform(1.3f, 0.8f);
+    g.DrawString("greets", bold, 0x80FFFFFFu, PointF{0, 0});
+    g.Restore();
+    return fb.Pixels;
+}
+
+} // namespace
+
+TEST(TextRendererTest, TwoThreadsDrawingAtOnceMatchOneThread) {
+    // The threads start first, so in a fresh process they also race to fill the collection.
+    std::vector<uint32_t> results[2][6];
+    auto worker = [&](int index) {
+        for (auto& result : results[index]) result = DrawScene();
+    };
+    std::thread first(worker, 0), second(worker, 1);
+    first.join();
+    second.join();
+    const std::vector<uint32_t> reference = DrawScene();
+    for (const auto& perThread : results)
+        for (const auto& result : perThread) EXPECT_TRUE(result == reference);
+}

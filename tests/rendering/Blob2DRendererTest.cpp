@@ -1,0 +1,232 @@
+#include "rendering/Blob2DRenderer.h"
+#include "rendering/Blob2DFieldMotion.h"
+#include "rendering/RenderPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "support/TestFrames.h"
+
+using namespace Orvanti::Effects::Sources;
+using Orvanti::Rendering::FrameBuffer;
+
+using TestFrames::Solid;
+
+namespace {
+float FieldSum(const Blob2DRenderer& r) { return std::accumulate(r.FieldPlane.begin(), r.FieldPlane.end(), 0.0f); }
+} // namespace
+
+TEST(Blob2DRenderer, TooSmallOrWeakBlobsChangeNothing) {
+    Blob2DRenderer r;
+    r.Begin(32, 32);
+    r.AddBlob(10, 10, 0.5f, 1.0f, 1.0f);
+    r.AddBlob(10, 10, 5.0f, 0.0f, 1.0f);
+    r.AddBlob(-50, -50, 5.0f, 1.0f, 1.0f); // reaches nothing
+    EXPECT_FALSE(r.HasContent());
+    EXPECT_EQ(FieldSum(r), 0.0f);
+}
+
+TEST(Blob2DRenderer, DirtyRectangleCoversTheBoundsNotJustTheField) {
+    Blob2DRenderer r;
+    r.Begin(32, 32);
+    r.AddBlob(10, 10, 0.6f, 2.0f, 0.5f);
+    EXPECT_EQ(r.DirtyMinX, 9);
+    EXPECT_EQ(r.DirtyMinY, 9);
+    EXPECT_EQ(r.DirtyMaxX, 12);
+    EXPECT_EQ(r.DirtyMaxY, 12);
+    EXPECT_FLOAT_EQ(r.FieldPlane[10 * 32 + 10], 2.0f);
+    EXPECT_FLOAT_EQ(r.WeightPlane[10 * 32 + 10], 1.0f);
+    EXPECT_FLOAT_EQ(FieldSum(r), 2.0f);
+    // A blob centred outside whose radius reaches in adds only the inside part.
+    Blob2DRenderer e;
+    e.Begin(8, 8);
+    e.AddBlob(-1.0f, 3.0f, 2.0f, 1.0f, 1.0f);
+    EXPECT_EQ(e.DirtyMinX, 0);
+    EXPECT_EQ(e.DirtyMaxX, 2);
+    EXPECT_FLOAT_EQ(e.FieldPlane[3 * 8 + 0], std::pow(1.0f - 0.25f, 3.0f));
+}
+
+TEST(Blob2DRenderer, CompositeMaskAtAndAboveThreshold) {
+    Blob2DRenderer r;
+    const FrameBuffer white = Solid(16, 16, 0xFFFFFFFF);
+    // Field exactly at the threshold is outside.
+    r.Begin(16, 16);
+    r.AddBlob(8, 8, 3.0f, 0.5f, 1.0f);
+    FrameBuffer d = Solid(16, 16, 0xFF000000);
+    r.CompositeMask(d, white, 0.5f, 0.06f, 1.0f);
+    EXPECT_EQ(d.Pixels[8 * 16 + 8], 0xFF000000u);
+    // Deep inside at opacity 1 the weight is 255, not 256.
+    r.Begin(16, 16);
+    r.AddBlob(8, 8, 3.0f, 10.0f, 1.0f);
+    r.CompositeMask(d, white, 0.2f, 0.06f, 1.0f);
+    EXPECT_EQ(d.Pixels[8 * 16 + 8], 0xFFFEFEFEu);
+    EXPECT_EQ(d.Pixels[0], 0xFF000000u);
+    // Transparent source pixels leave the destination alone.
+    r.Begin(16, 16);
+    r.AddBlob(8, 8, 3.0f, 10.0f, 1.0f);
+    FrameBuffer d2 = Solid(16, 16, 0xFF112233);
+    r.CompositeMask(d2, Solid(16, 16, 0x00FFFFFF), 0.2f, 0.06f, 1.0f);
+    EXPECT_EQ(d2.Pixels[8 * 16 + 8], 0xFF112233u);
+    // Buffers of another size: nothing drawn.
+    r.Begin(16, 16);
+    r.AddBlob(8, 8, 3.0f, 10.0f, 1.0f);
+    FrameBuffer wrong = Solid(8, 8, 0xFF000000);
+    r.CompositeMask(wrong, Solid(8, 8, 0xFFFFFFFF), 0.2f, 0.06f, 1.0f);
+    EXPECT_EQ(wrong.Pixels[0], 0xFF000000u);
+}
+
+TEST(Blob2DRenderer, ResolveRecordsTheAreaTheNextBeginClears) {
+    Blob2DRenderer r;
+    r.Begin(16, 16);
+    r.AddBlob(8, 8, 3.0f, 1.0f, 1.0f);
+    Blob2DResolveStyle style{};
+    style.Threshold = 0.1f; // Opacity 0: nothing drawn, rectangle still recorded
+    FrameBuffer t = Solid(16, 16, 0xFF000000);
+    r.Resolve(t, style);
+    EXPECT_EQ(t.Pixels[8 * 16 + 8], 0xFF000000u);
+    r.Begin(16, 16);
+    EXPECT_EQ(FieldSum(r), 0.0f);
+    // A new size discards everything.
+    r.AddBlob(8, 8, 3.0f, 1.0f, 1.0f);
+    r.Begin(12, 12);
+    EXPECT_EQ(r.FieldPlane.size(), 144u);
+    EXPECT_EQ(FieldSum(r), 0.0f);
+}
+
+TEST(Blob2DRenderer, FillReplacesAndOutlineDrawsOnlyTheBand) {
+    Blob2DRenderer r;
+    r.Begin(40, 40);
+    r.AddBlob(20, 20, 12.0f, 1.0f, 1.0f);
+    Blob2DResolveStyle fill{};
+    fill.Threshold = 0.2f;
+    fill.Softness = 0.01f;
+    fill.EdgeR = fill.CoreR = 1.0f;
+    fill.CoreRange = 1.0f;
+    fill.Opacity = 1.0f;
+    FrameBuffer t = Solid(40, 40, 0xFF000000);
+    r.Resolve(t, fill);
+    EXPECT_EQ(t.Pixels[20 * 40 + 20], 0xFFFF0000u);
+    EXPECT_EQ(t.Pixels[0], 0xFF000000u);
+
+    r.Begin(40, 40);
+    r.AddBlob(20, 20, 12.0f, 1.0f, 1.0f);
+    Blob2DResolveStyle outline{};
+    outline.Threshold = 0.2f;
+    outline.EdgeG = 1.0f;
+    outline.Opacity = 1.0f;
+    outline.OutlineWidth = 2.0f;
+    outline.OutlineSoftness = 1.0f;
+    FrameBuffer o = Solid(40, 40, 0xFF000000);
+    r.Resolve(o, outline);
+    EXPECT_EQ(o.Pixels[20 * 40 + 20], 0xFF000000u); // interior untouched with Fill 0
+    // The iso line 0.2 crosses the x axis at d = r × sqrt(1 − 0.2^(1/3)) ≈ 7.6 pixels.
+    EXPECT_EQ(o.Pixels[20 * 40 + 28] & 0x0000FF00u, 0x0000FF00u);
+}
+
+TEST(Blob2DFieldMotion, HashValues) {
+    EXPECT_EQ(Blob2DFieldMotion::Hash01(0, 0), 0.0f);
+    EXPECT_NEAR(Blob2DFieldMotion::Hash01(1, 0), 0.2631844f, 1e-6f);
+    EXPECT_NEAR(Blob2DFieldMotion::Hash01(0, 1), 0.9930273f, 1e-6f);
+    EXPECT_NEAR(Blob2DFieldMotion::Hash01(1, 1), 0.757725f, 1e-6f);
+}
+
+TEST(Blob2DFieldMotion, CountIsClampedToOneThrough256) {
+    auto field = [](int count) {
+        Blob2DRenderer r;
+        r.Begin(64, 48);
+        Blob2DFieldMotion::Emit(r, count, 0.05f, 0.4f, 0.1f, 0.5f, 1.0f, 7, 1.5f, 64, 48);
+        return r.FieldPlane;
+    };
+    EXPECT_EQ(field(0), field(1));
+    EXPECT_EQ(field(-3), field(1));
+    EXPECT_EQ(field(1000), field(256));
+    EXPECT_NE(field(255), field(256));
+    EXPECT_NE(field(1), field(2));
+}
+
+TEST(Blob2DFieldMotion, StartPositionsAndBounds) {
+    // At time 0 blob i sits at (ox + rx·h0, oy + ry·h1); with one blob the field peaks there.
+    Blob2DRenderer r;
+    r.Begin(200, 100);
+    Blob2DFieldMotion::Emit(r, 1, 0.2f, 0.0f, 0.3f, 0.0f, 1.0f, 5, 0.0f, 200, 100);
+    const float x = 200.0f * Blob2DFieldMotion::Hash01(0, 5), y = 100.0f * Blob2DFieldMotion::Hash01(0, 5 + 4177);
+    const auto peak = std::max_element(r.FieldPlane.begin(), r.FieldPlane.end()) - r.FieldPlane.begin();
+    EXPECT_NEAR(static_cast<float>(peak % 200), x, 1.0f);
+    EXPECT_NEAR(static_cast<float>(peak / 200), y, 1.0f);
+    // Bounds 0: centres stay in the central 5 % box (radius 1 pixel here).
+    Blob2DRenderer c;
+    c.Begin(200, 100);
+    Blob2DFieldMotion::Emit(c, 256, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f, 3, 12.3f, 200, 100);
+    EXPECT_GE(c.DirtyMinX, 95 - 2);
+    EXPECT_LE(c.DirtyMaxX, 105 + 3);
+    EXPECT_GE(c.DirtyMinY, 47 - 2);
+    EXPECT_LE(c.DirtyMaxY, 53 + 3);
+}
+
+TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
+    auto field = [](bool simd) {
+        const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+        Blob2DRenderer r;
+        r.Begin(101, 67); // odd width: every row ends in the scalar tail
+        Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
+        r.AddBlob(-3.3f, 20.7f, 9.1f, 0.7f, -2.0f);
+        return std::make_pair(r.FieldPlane, r.WeightPlane);
+    };
+    EXPECT_EQ(field(true), field(false));
+}
+
+TEST(Blob2DRenderer, FourLaneAndScalarMaskCompositesAreIdentical) {
+    const FrameBuffer source = TestFrames::Random(101, 67, 3);
+    const FrameBuffer base = TestFrames::Random(101, 67, 4);
+    for (float opacity : {1.0f, 0.37f, 0.004f}) {
+        auto composite = [&](bool simd) {
+            const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+            Blob2DRenderer r;
+            r.Begin(101, 67);
+            Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
+            FrameBuffer d = base;
+            r.CompositeMask(d, source, 0.2f, 0.3f, opacity);
+            return d.Pixels;
+        };
+        const auto vector = composite(true);
+        EXPECT_EQ(vector, composite(false)) << opacity;
+        if (opacity > 0.3f) {
+            EXPECT_NE(vector, base.Pixels);
+        }
+    }
+}
+
+TEST(Blob2DRenderer, FourLaneAndScalarOutlinesAreIdentical) {
+    const FrameBuffer base = TestFrames::Random(101, 67, 5);
+    struct Case {
+        float fill;
+        bool additive;
+        float width;
+    } cases[] = {{0.0f, false, 2.0f}, {0.6f, false, 1.0f}, {1.0f, true, 3.5f}, {0.0f, true, 0.01f}};
+    for (const Case& c : cases) {
+        auto outline = [&](bool simd) {
+            const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+            Blob2DRenderer r;
+            r.Begin(101, 67);
+            Blob2DFieldMotion::Emit(r, 12, 0.15f, 0.4f, 0.1f, 0.5f, 1.0f, 4, 2.0f, 101, 67);
+            Blob2DResolveStyle style{};
+            style.Threshold = 0.3f;
+            style.EdgeR = 0.9f;
+            style.FillB = 0.7f;
+            style.Fill = c.fill;
+            style.Opacity = 0.8f;
+            style.Additive = c.additive;
+            style.OutlineWidth = c.width;
+            style.OutlineSoftness = 1.5f;
+            FrameBuffer t = base;
+            r.Resolve(t, style);
+            return t.Pixels;
+        };
+        const auto vector = outline(true);
+        EXPECT_EQ(vector, outline(false)) << c.fill << " " << c.width;
+        EXPECT_NE(vector, base.Pixels);
+    }
+}

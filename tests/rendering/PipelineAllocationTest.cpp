@@ -1,0 +1,99 @@
+// Counts heap allocations made while the pipeline renders steady frames. The replaced
+// global operator new only counts while `g_counting` is set, so the rest of the test
+// binary is unaffected.
+#include "rendering/RenderPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+// Our operator new is malloc, so free is the matching release; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Core;
+
+namespace {
+
+class Fill final : public Orvanti::Effects::Sources::ISourceEffect {
+public:
+    explicit Fill(uint32_t c) : c_(c) {}
+    void Render(const EffectContext&, FrameBuffer& t) override { std::fill(t.Pixels.begin(), t.Pixels.end(), c_); }
+    uint32_t c_;
+};
+class Invert final : public Orvanti::Effects::Modifiers::IModifierEffect {
+public:
+    void Apply(const EffectContext&, const FrameBuffer& s, FrameBuffer& d) override {
+        for (size_t i = 0; i < s.PixelCount(); ++i) d.Pixels[i] = s.Pixels[i] ^ 0x00FFFFFFu;
+    }
+};
+
+} // namespace
+
+TEST(PipelineAllocation, SteadyFramesAllocateNothing) {
+    RenderPipeline pipeline(320, 180);
+    pipeline.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<Fill>(0xFF808080));
+    pipeline.Instances().SetSource(SourceEffectKind::RadialGradient, std::make_unique<Fill>(0x80FF2040));
+    for (auto kind : {LayerModifierKind::Kaleidoscope, LayerModifierKind::ColorGrading, LayerModifierKind::Feedback,
+                      LayerModifierKind::Warp})
+        pipeline.Instances().SetModifier(kind, std::make_unique<Invert>());
+
+    auto modifiers = std::vector<LayerModifier>(3);
+    modifiers[0].Kind = LayerModifierKind::Kaleidoscope;
+    modifiers[0].Opacity = 0.5f;
+    modifiers[0].Id = "kaleido";
+    modifiers[1].Kind = LayerModifierKind::ColorGrading;
+    modifiers[1].Mask = Effects::Params::StripMaskParams{};
+    modifiers[2].Kind = LayerModifierKind::Feedback;
+    std::vector<EffectLayer> layers(4);
+    layers[0].Kind = SourceEffectKind::RadialGradient;
+    layers[0].RenderTarget = "tex";
+    layers[1].Kind = SourceEffectKind::TestPattern;
+    layers[1].Modifiers = std::make_shared<const std::vector<LayerModifier>>(modifiers);
+    layers[1].BlendMode = LayerBlendMode::Over;
+    layers[1].Opacity = 0.7f;
+    layers[2].Kind = SourceEffectKind::RadialGradient;
+    layers[2].Mask = Effects::Params::BlobMaskParams{};
+    layers[2].Mask->OutlineWidth = 2.0f;
+    layers[3].Kind = SourceEffectKind::TestPattern;
+    layers[3].BlendMode = LayerBlendMode::Screen;
+    FrameState frame;
+    frame.Layers = std::make_shared<const std::vector<EffectLayer>>(layers);
+    frame.FrameParams = {0.2f, 0.3f, 0.4f, 0.0f};
+    Orvanti::Sequencing::SequencerState state;
+    state.WarpEnabled = true;
+    state.FeedbackEnabled = true;
+
+    auto render = [&](float t) {
+        frame.Time = t;
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, state);
+    };
+    for (int i = 0; i < 3; ++i) render(0.1f * static_cast<float>(i)); // first frames may size their scratch
+    g_allocations = 0;
+    g_counting = true;
+    void* volatile probe = ::operator new(16); // the hook itself must see this one
+    ::operator delete(probe);
+    const long hookCheck = g_allocations.exchange(0);
+    for (int i = 3; i < 30; ++i) render(0.1f * static_cast<float>(i));
+    g_counting = false;
+    EXPECT_EQ(hookCheck, 1);
+    EXPECT_EQ(g_allocations.load(), 0);
+}

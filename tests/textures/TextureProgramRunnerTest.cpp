@@ -1,0 +1,212 @@
+#include "textures/TextureProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textures/TextureOps.h"
+
+using namespace Orvanti::Core::Textures::TextureStudio;
+namespace Records = Orvanti::Core::Records;
+
+namespace {
+TextureOp Named(std::optional<std::string> name) {
+    TextureOp op;
+    op.Op = std::move(name);
+    return op;
+}
+TextureOp ClearOp(float value, int layer = 0) {
+    TextureOp op = Named("clear");
+    op.Value = value;
+    op.Layer = layer;
+    return op;
+}
+TextureOpList List(std::vector<std::optional<TextureOp>> ops) {
+    return std::make_shared<const std::vector<std::optional<TextureOp>>>(std::move(ops));
+}
+TextureProgram Program(int size, int layers, int output, TextureOpList ops) { return {size, layers, output, ops}; }
+} // namespace
+
+TEST(TextureProgramRunnerTest, EdgeFollowsSizeTable) {
+    const std::pair<int, int> cases[] = {{0, 16},    {16, 16},    {17, 32},    {100, 128}, {256, 256},
+                                         {1000, 1024}, {1024, 1024}, {5000, 1024}, {-7, 16}, {INT32_MAX, 1024}};
+    for (auto [size, edge] : cases) {
+        const SizedPixels r = TextureProgramRunner::RunSized(Program(size, 1, 0, nullptr));
+        EXPECT_EQ(r.Size, edge) << size;
+        EXPECT_EQ(r.Pixels, std::vector<uint32_t>(size_t(edge) * size_t(edge), 0u)) << size;
+    }
+}
+
+TEST(TextureProgramRunnerTest, LayerCountAndOutputAreClamped) {
+    // Each layer i is cleared to grey 10 × (i + 1); the output picks one of them.
+    auto marked = [] {
+        std::vector<std::optional<TextureOp>> ops;
+        for (int i = 0; i < 10; ++i) ops.push_back(ClearOp(float(10 * (i + 1)), i));
+        return List(ops);
+    };
+    struct Case {
+        int layers, output;
+        uint32_t expected;
+    };
+    const Case table[] = {
+        {0, 0, 0xFF646464u},  // one layer: last clear (100) wins
+        {20, 0, 0xFF0A0A0Au}, // eight layers: layer 0 keeps 10
+        {20, 6, 0xFF464646u}, // layer 6 is a layer of its own: 70
+        {20, 7, 0xFF646464u}, // layer 7 took clears for 7, 8, 9: 100
+        {4, -3, 0xFF0A0A0Au}, // output −3 → layer 0
+        {4, 7, 0xFF646464u},  // output 7 of 4 → layer 3, which took clears 3..9
+        {4, 2, 0xFF1E1E1Eu},
+    };
+    for (const Case& c : table) {
+        const auto px = TextureProgramRunner::Run(Program(16, c.layers, c.output, marked()));
+        EXPECT_EQ(px[0], c.expected) << c.layers << " / " << c.output;
+    }
+}
+
+TEST(TextureProgramRunnerTest, NamesMatchCaseInsensitivelyAndNothingElse) {
+    const std::vector<uint32_t> plasma = TextureProgramRunner::Run(
+        Program(16, 1, 0, List({[] { TextureOp o = Named("fractalplasma"); o.Seed = 3; return o; }()})));
+    for (const char* name : {"fractalPlasma", "FRACTALPLASMA", "FrAcTaLpLaSmA"}) {
+        TextureOp o = Named(name);
+        o.Seed = 3;
+        EXPECT_EQ(TextureProgramRunner::Run(Program(16, 1, 0, List({o}))), plasma) << name;
+    }
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(" hsv"), std::optional<std::string>("hsv1"), std::optional<std::string>(""),
+          std::optional<std::string>("averyveryverylongname"), std::optional<std::string>()}) {
+        TextureOp o = Named(name);
+        EXPECT_EQ(TextureProgramRunner::Run(Program(16, 1, 0, List({ClearOp(50), o}))),
+                  std::vector<uint32_t>(256, 0xFF323232u));
+    }
+}
+
+TEST(TextureProgramRunnerTest, NullOpsAreSkippedAndRunContinues) {
+    TextureOp add = Named("brightness");
+    add.Amount = 5;
+    for (const std::optional<TextureOp>& second : {std::optional<TextureOp>(Named(std::nullopt)),
+                                                   std::optional<TextureOp>()}) {
+        const auto px = TextureProgramRunner::Run(Program(16, 1, 0, List({ClearOp(100), second, add})));
+        EXPECT_EQ(px[7], 0xFF696969u);
+    }
+    EXPECT_EQ(TextureProgramRunner::Run(Program(16, 1, 0, List({}))), std::vector<uint32_t>(256, 0u));
+}
+
+TEST(TextureProgramRunnerTest, ChannelModeAndValueParsing) {
+    using R = TextureProgramRunner;
+    const std::pair<std::optional<std::string>, int> channels[] = {
+        {"R", 1}, {"g", 2}, {"B", 3}, {"a", 4}, {"red", 0}, {"all", 0}, {"rgb", 0}, {"", 0}, {std::nullopt, 0}};
+    for (const auto& [text, code] : channels) EXPECT_EQ(R::ParseChannel(text), code) << text.value_or("null");
+    const std::pair<std::optional<std::string>, int> modes[] = {{"add", 1},         {"SUB", 2}, {"Mul", 3},
+                                                                {"NotNullCopy", 4}, {"copy", 0}, {"", 0},
+                                                                {std::nullopt, 0},  {"over", 0}};
+    for (const auto& [text, code] : modes) EXPECT_EQ(R::ParseMode(text), code) << text.value_or("null");
+    // Value is truncated toward zero on its way to clear.
+    EXPECT_EQ(R::Run(Program(16, 1, 0, List({ClearOp(200.9f)})))[0], 0xFFC8C8C8u);
+    EXPECT_EQ(R::Run(Program(16, 1, 0, List({ClearOp(100), ClearOp(-0.5f)})))[0], 0u);
+    EXPECT_EQ(R::Run(Program(16, 1, 0, List({ClearOp(1e30f)})))[0], 0xFFFFFFFFu);
+}
+
+TEST(TextureProgramRunnerTest, OpsBeyondTheCapAreNotRun) {
+    // Clear, then 255 inverts (256 ops: white, alpha 0), then one invert past the cap.
+    std::vector<std::optional<TextureOp>> ops{ClearOp(0)};
+    ops.insert(ops.end(), TextureProgramRunner::kMaxOpsPerProgram - 1, Named("invert"));
+    ops.push_back(Named("invert"));
+    const auto px = TextureProgramRunner::Run(Program(16, 1, 0, List(ops)));
+    EXPECT_EQ(px[0], 0x00FFFFFFu);
+}
+
+TEST(TextureProgramRunnerTest, ResampledKeepsOwnSizeAndWrapsWhenEnlarging) {
+    TextureOp noise = Named("noise");
+    noise.Strength = 1;
+    noise.SingleColor = false;
+    const TextureProgram p = Program(16, 1, 0, List({noise}));
+    const auto src = TextureProgramRunner::Run(p);
+    EXPECT_EQ(TextureProgramRunner::RunResampled(p, 16, 16), src);
+
+    const auto big = TextureProgramRunner::RunResampled(p, 32, 32);
+    // Row 0 samples source rows 15 and 0 with fy = 0.75; column 0 likewise columns 15 and 0.
+    const uint32_t expected = TextureProgramRunner::Bilerp(src[15 * 16 + 15], src[15 * 16 + 0], src[0 * 16 + 15],
+                                                           src[0], 0.75f, 0.75f);
+    EXPECT_EQ(big[0], expected);
+    const auto odd = TextureProgramRunner::RunResampled(p, 7, 3);
+    EXPECT_EQ(odd.size(), 21u);
+}
+
+TEST(TextureProgramRunnerTest, ContentHashFollowsValuesNotIdentity) {
+    auto kernel = [](std::vector<float> k) { return std::make_shared<const std::vector<float>>(std::move(k)); };
+    auto build = [&](float zero) {
+        TextureOp a = Named("convolution");
+        a.Kernel = kernel({0, 0, 0, 0, 1, zero, 0, 0, 0});
+        TextureOp b = Named("fractalPlasma");
+        b.Factor = 5;
+        b.Seed = 11;
+        return Program(128, 3, 0, List({a, b, std::nullopt}));
+    };
+    const TextureProgram one = build(0.0f), two = build(-0.0f);
+    EXPECT_FALSE(one == two); // distinct ops arrays
+    EXPECT_TRUE(one == one);
+    EXPECT_TRUE(one == Program(128, 3, 0, one.Ops));
+    EXPECT_TRUE(Program(1, 2, 3, nullptr) == Program(1, 2, 3, nullptr));
+    EXPECT_EQ(TextureProgramRunner::ContentHash(one), TextureProgramRunner::ContentHash(two));
+
+    // Any member, any kernel value, the header numbers and name case all change the hash.
+    const int32_t base = TextureProgramRunner::ContentHash(one);
+    std::vector<TextureProgram> changed;
+    changed.push_back(Program(129, 3, 0, one.Ops));
+    changed.push_back(Program(128, 3, 1, one.Ops));
+    {
+        TextureProgram p = build(0.0f);
+        auto ops = *p.Ops;
+        ops[0]->Kernel = kernel({0, 0, 0, 0, 1, 0, 0, 0, 0.5f});
+        changed.push_back(Program(128, 3, 0, List(ops)));
+    }
+    {
+        auto ops = *one.Ops;
+        ops[1]->Op = "fractalplasma";
+        changed.push_back(Program(128, 3, 0, List(ops)));
+    }
+    {
+        auto ops = *one.Ops;
+        ops[1]->FontName = std::nullopt;
+        changed.push_back(Program(128, 3, 0, List(ops)));
+    }
+    {
+        auto ops = *one.Ops;
+        ops[1]->Uniform = false;
+        changed.push_back(Program(128, 3, 0, List(ops)));
+    }
+    for (const TextureProgram& p : changed) EXPECT_NE(TextureProgramRunner::ContentHash(p), base);
+}
+
+TEST(TextureProgramRunnerTest, DefaultProgramAndRecordSemantics) {
+    const auto& d = TextureProgram::Default();
+    EXPECT_EQ(d.get(), TextureProgram::Default().get());
+    ASSERT_TRUE(d->Ops);
+    ASSERT_EQ(d->Ops->size(), 2u);
+    TextureOp plasma;
+    plasma.Op = "fractalPlasma";
+    plasma.Seed = 12345;
+    EXPECT_TRUE((*d->Ops)[0] == plasma);
+    EXPECT_EQ((*d->Ops)[1]->Rotate, 30.0f);
+    EXPECT_EQ((*d->Ops)[1]->Sat, 1.2f);
+    EXPECT_EQ(Records::ToString(*d).rfind("TextureProgram { Size = 256, Layers = 4, Output = 0, Ops = ", 0), 0u);
+
+    // Ops compare member-wise, kernels by identity.
+    TextureOp a, b;
+    EXPECT_TRUE(a == b);
+    a.Kernel = std::make_shared<const std::vector<float>>(9, 1.0f);
+    b.Kernel = std::make_shared<const std::vector<float>>(9, 1.0f);
+    EXPECT_FALSE(a == b);
+    TextureOp c = a;
+    EXPECT_TRUE(a == c);
+    a.Alpha = NAN;
+    c.Alpha = NAN;
+    EXPECT_TRUE(a == c);
+    c.Op = std::nullopt;
+    EXPECT_FALSE(a == c);
+    // The default program renders opaque pixels.
+    const auto px = TextureProgramRunner::Run(*d);
+    ASSERT_EQ(px.size(), 256u * 256u);
+    for (uint32_t p : px) ASSERT_EQ(p >> 24, 255u);
+}
