@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <utility>
 #include <memory>
 
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
@@ -13,6 +14,7 @@
 #include "effects/sources/twister/TwisterSourceEffect.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/RenderPipeline.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -99,10 +101,10 @@ void BM_BumpMap(benchmark::State& state) {
     RunEffect(state, fx, nullptr);
 }
 void BM_BumpMapScalar(benchmark::State& state) {
-    const bool was = BumpMapSourceEffect::UseSimd.exchange(false);
+    const bool was = std::exchange(Orvanti::Rendering::RenderPipeline::UseSimd, false);
     BumpMapSourceEffect fx;
     RunEffect(state, fx, nullptr);
-    BumpMapSourceEffect::UseSimd = was;
+    Orvanti::Rendering::RenderPipeline::UseSimd = was;
 }
 void BM_BumpMapHeavy(benchmark::State& state) {
     BumpMapSourceEffect fx;

@@ -5,6 +5,11 @@
 
 // Effect and modifier headers go here, e.g.
 //   #include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/sources/bumpmap/BumpMapSourceEffect.h"
+#include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
+#include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
+#include "effects/sources/twister/TwisterSourceEffect.h"
 
 namespace Orvanti::Rendering {
 
@@ -26,6 +31,13 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     //   cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { /* Parts / NextTick */ };
     //   pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
     //       return Core::Effects::Params::ParamsOrDefault<PictureInPictureParams>(p).SourceTarget; };
+    using namespace Effects::Sources;
+    Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
+    Put<BumpMapSourceEffect>(K::BumpMap);
+    Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
+    auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
+    cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<TwisterSourceEffect>(K::Twister);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,
     // Glitcher, Posterize, Contour, Bloom. The optional arguments are the record the manual

@@ -7,7 +7,6 @@
 // evaluated per sample; same formula, different rounding.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +19,6 @@ namespace Orvanti::Effects::Sources {
 class BumpMapSourceEffect final : public ISourceEffect {
 public:
     using BumpMapParams = Core::Effects::Params::BumpMapParams;
-
-    // Chooses the 4-lane row kernel (the pipeline's own switch is not reachable here).
-    static inline std::atomic<bool> UseSimd{true};
 
     // Everything the row kernels read, computed once per frame.
     struct FrameConstants {

@@ -174,8 +174,10 @@ void TwisterSourceEffect::EnsureTextureLoaded(const std::string& path) {
     } catch (...) {
         return; // any failure is the absence of an image
     }
-    if (!image || image->Width <= 0 || image->Height <= 0 || image->Width > kMaxImageSide ||
-        image->Height > kMaxImageSide || int64_t{image->Width} * image->Height > kMaxImagePixels ||
+    // Any loader's result is held to the codec's caps and must match its stated size.
+    if (!image || image->Width <= 0 || image->Height <= 0 || image->Width > Platform::ImageCodec::kMaxSide ||
+        image->Height > Platform::ImageCodec::kMaxSide ||
+        int64_t{image->Width} * image->Height > Platform::ImageCodec::kMaxPixels ||
         image->Pixels.size() != static_cast<size_t>(image->Width) * static_cast<size_t>(image->Height))
         return;
     ImagePixels = std::move(image->Pixels);

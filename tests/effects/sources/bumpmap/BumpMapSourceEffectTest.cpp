@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "rendering/ParallelRender.h"
+#include "rendering/RenderPipeline.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BumpMapParams;
@@ -25,11 +27,11 @@ EffectContext Ctx(float time, const BumpMapParams* p, float flash = 0.0f) {
 }
 
 std::vector<uint32_t> Render(const BumpMapParams* p, int w, int h, float t, bool simd, float flash = 0.0f) {
-    const bool was = BumpMapSourceEffect::UseSimd.exchange(simd);
+    const bool was = std::exchange(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
     FrameBuffer fb(w, h);
     BumpMapSourceEffect fx;
     fx.Render(Ctx(t, p, flash), fb);
-    BumpMapSourceEffect::UseSimd = was;
+    Orvanti::Rendering::RenderPipeline::UseSimd = was;
     return fb.Pixels;
 }
 

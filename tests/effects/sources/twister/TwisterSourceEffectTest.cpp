@@ -206,8 +206,9 @@ TEST(TwisterSourceEffectTest, ImageTextureModulatesAndFailedPathIsNotRetried) {
     TwisterSourceEffect fx([&](const std::string& path) -> std::optional<DecodedImage> {
         requests.push_back(path);
         if (path == "good.png") return DecodedImage{2, 2, texels};
+        if (path == "short.png") return DecodedImage{4, 4, texels}; // fewer pixels than stated
         if (path == "throws.png") throw std::runtime_error("decoder exploded");
-        if (path == "huge.png") return DecodedImage{100000, 1, {}};
+        if (path == "huge.png") return DecodedImage{100000, 1, std::vector<uint32_t>(100000, 0xFFFFFFFFu)};
         return std::nullopt;
     });
     TwisterParams p;
@@ -225,13 +226,13 @@ TEST(TwisterSourceEffectTest, ImageTextureModulatesAndFailedPathIsNotRetried) {
     EXPECT_EQ(requests.size(), 1u);
 
     // A failing path drops the image, is asked for once, and draws the plain palette colour.
-    for (const char* bad : {"missing.png", "throws.png", "huge.png"}) {
+    for (const char* bad : {"missing.png", "throws.png", "huge.png", "short.png"}) {
         p.TextureFilePath = bad;
         for (int i = 0; i < 3; ++i) fx.Render(Ctx(0.6f, &p), fb);
         EXPECT_EQ(fx.ImageWidth, 0) << bad;
         EXPECT_TRUE(fx.ImagePixels.empty()) << bad;
     }
-    EXPECT_EQ(requests, (std::vector<std::string>{"good.png", "missing.png", "throws.png", "huge.png"}));
+    EXPECT_EQ(requests, (std::vector<std::string>{"good.png", "missing.png", "throws.png", "huge.png", "short.png"}));
     TwisterParams untextured = p;
     untextured.TextureType = TwisterTexture::None;
     EXPECT_EQ(fb.Pixels, Reference(untextured, 0.6f, 48, 30, 0.0f, fx.PaletteColors));
@@ -241,10 +242,10 @@ TEST(TwisterSourceEffectTest, ImageTextureModulatesAndFailedPathIsNotRetried) {
     fx.Render(Ctx(0.6f, &p), fb);
     p.TextureFilePath = "missing.png";
     fx.Render(Ctx(0.6f, &p), fb);
-    EXPECT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests.size(), 7u);
 }
 
-TEST(TwisterSourceEffectTest, DefaultLoaderDecodesFilesAndRefusesGarbageAndHugeSizes) {
+TEST(TwisterSourceEffectTest, DefaultLoaderGoesThroughAssetsAndCodecAndRefusesGarbageAndHugeSizes) {
     const auto dir = std::filesystem::temp_directory_path() / ("twister_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto write = [&](const char* name, const std::string& bytes) {
@@ -259,7 +260,7 @@ TEST(TwisterSourceEffectTest, DefaultLoaderDecodesFilesAndRefusesGarbageAndHugeS
     EXPECT_EQ(image->Height, 1);
     EXPECT_EQ(image->Pixels, (std::vector<uint32_t>{0xFFFF0000u, 0xFF0A141Eu}));
     EXPECT_FALSE(LoadImageFromAssets(write("bad.png", "not an image")).has_value());
-    EXPECT_FALSE(LoadImageFromAssets(write("huge.ppm", "P6\n9000 9000\n255\n")).has_value());
+    EXPECT_FALSE(LoadImageFromAssets(write("huge.ppm", "P6\n20000 20000\n255\n")).has_value());
     EXPECT_FALSE(LoadImageFromAssets((dir / "absent.png").string()).has_value());
     EXPECT_FALSE(LoadImageFromAssets("").has_value());
     std::filesystem::remove_all(dir);
