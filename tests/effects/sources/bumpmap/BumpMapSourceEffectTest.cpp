@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "effects/sources/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/RenderPipeline.h"
 
@@ -20,10 +21,7 @@ using Orvanti::Rendering::FrameBuffer;
 namespace {
 
 EffectContext Ctx(float time, const BumpMapParams* p, float flash = 0.0f) {
-    Orvanti::Sequencing::SequencerState state;
-    state.FlashIntensity = flash;
-    return EffectContext(time, 1.0f / 60, nullptr, state, p ? MakeParams(*p) : nullptr, std::nullopt, false,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
 }
 
 std::vector<uint32_t> Render(const BumpMapParams* p, int w, int h, float t, bool simd, float flash = 0.0f) {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "effects/sources/SourceEffectTestContext.h"
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::CannabisLeafParams;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -16,8 +18,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 EffectContext Ctx(float time, const CannabisLeafParams* p, float clipLocal = kNaN) {
-    return EffectContext(time, 1.0f / 60, nullptr, {}, p ? MakeParams(*p) : nullptr, std::nullopt, true, clipLocal,
-                         nullptr, nullptr, std::nullopt, 1, 1);
+    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), 0.0f, clipLocal, true);
 }
 int PartsAfter(CannabisLeafSourceEffect& fx, float time, const CannabisLeafParams* p, float clipLocal = kNaN) {
     FrameBuffer fb(8, 8);

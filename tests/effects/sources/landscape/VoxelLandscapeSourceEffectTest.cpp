@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "effects/sources/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -18,10 +19,7 @@ namespace {
 constexpr uint32_t kMarker = 0x12345678u;
 
 EffectContext Ctx(float time, const VoxelLandscapeParams* p, float flash = 0.0f) {
-    Orvanti::Sequencing::SequencerState state;
-    state.FlashIntensity = flash;
-    return EffectContext(time, 1.0f / 60, nullptr, state, p ? MakeParams(*p) : nullptr, std::nullopt, false,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
 }
 
 std::vector<uint32_t> Render(VoxelLandscapeSourceEffect& fx, const VoxelLandscapeParams* p, int w, int h, float t = 1.0f) {

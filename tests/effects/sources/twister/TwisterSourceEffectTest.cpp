@@ -4,13 +4,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "effects/sources/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -24,10 +26,7 @@ using Orvanti::Rendering::FrameBuffer;
 namespace {
 
 EffectContext Ctx(float time, const TwisterParams* p, float flash = 0.0f) {
-    Orvanti::Sequencing::SequencerState state;
-    state.FlashIntensity = flash;
-    return EffectContext(time, 1.0f / 60, nullptr, state, p ? MakeParams(*p) : nullptr, std::nullopt, false,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
 }
 
 int Trunc(float v) {
