@@ -14,7 +14,6 @@
 #include "effects/sources/twister/TwisterSourceEffect.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/RenderPipeline.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -101,10 +100,10 @@ void BM_BumpMap(benchmark::State& state) {
     RunEffect(state, fx, nullptr);
 }
 void BM_BumpMapScalar(benchmark::State& state) {
-    const bool was = std::exchange(Orvanti::Rendering::RenderPipeline::UseSimd, false);
+    const bool was = BumpMapSourceEffect::UseSimd.exchange(false);
     BumpMapSourceEffect fx;
     RunEffect(state, fx, nullptr);
-    Orvanti::Rendering::RenderPipeline::UseSimd = was;
+    BumpMapSourceEffect::UseSimd = was;
 }
 void BM_BumpMapHeavy(benchmark::State& state) {
     BumpMapSourceEffect fx;

@@ -7,6 +7,7 @@
 #include "app/BundledFonts.h"
 #include "app/PlaceholderDemoHost.h"
 #include "app/ServiceWiring.h"
+#include "effects/modifiers/LoadingScreen.h"
 #include "platform/ExecutablePath.h"
 
 namespace Orvanti {
@@ -15,7 +16,9 @@ std::unique_ptr<IDemoHost> CreateDemoHost(int width, int height) {
     return std::make_unique<PlaceholderDemoHost>(width, height);
 }
 
-std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int, int) { return nullptr; }
+std::unique_ptr<ILoadingScreen> CreateLoadingScreen(int width, int height) {
+    return std::make_unique<Effects::Modifiers::LoadingScreen>(width, height);
+}
 
 std::string DefaultTimelinePath() {
     return (std::filesystem::path(Core::AssetLoader::GetAssetsRootDir()) / "demo.json").string();

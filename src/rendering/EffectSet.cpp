@@ -5,10 +5,27 @@
 
 // Effect and modifier headers go here, e.g.
 //   #include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/modifiers/BloomModifier.h"
+#include "effects/modifiers/ColorGradingModifier.h"
+#include "effects/modifiers/ContourModifier.h"
+#include "effects/modifiers/DistortionMapModifier.h"
+#include "effects/modifiers/FeedbackModifier.h"
+#include "effects/modifiers/GlitcherModifier.h"
+#include "effects/modifiers/KaleidoscopeModifier.h"
+#include "effects/modifiers/PosterizeModifier.h"
+#include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/generators/LineFieldSourceEffect.h"
+#include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
+#include "effects/sources/generators/RadialGradientSourceEffect.h"
+#include "effects/sources/generators/TestPatternSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
 
 namespace Orvanti::Rendering {
@@ -32,12 +49,20 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     //   pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
     //       return Core::Effects::Params::ParamsOrDefault<PictureInPictureParams>(p).SourceTarget; };
     using namespace Effects::Sources;
+    Put<TestPatternSourceEffect>(K::TestPattern);
+    Put<RadialGradientSourceEffect>(K::RadialGradient);
+    Put<LineFieldSourceEffect>(K::LineField);
+    Put<TunnelSourceEffect>(K::Tunnel);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
+    Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
+    Put<RotoZoomSourceEffect>(K::RotoZoom);
+    Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);
     Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
     Put<TwisterSourceEffect>(K::Twister);
+    Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,
     // Glitcher, Posterize, Contour, Bloom. The optional arguments are the record the manual
@@ -49,6 +74,25 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     // Contour: no record or Amount <= 0.0005. Bloom: no record, Strength <= 0.0005 or Radius <= 0.
     // Glitcher passes a fourth argument, the data-mosh rule (record is a GlitcherParams with
     // Mode 4), which makes its layer keep a history buffer.
+    using namespace Effects::Modifiers;
+    using namespace Core::Effects::Params;
+    Put<WarpModifier>(M::Warp);
+    Put<FeedbackModifier>(M::Feedback);
+    Put<KaleidoscopeModifier>(M::Kaleidoscope);
+    Put<ColorGradingModifier>(M::ColorGrading);
+    Put<DistortionMapModifier>(M::DistortionMap);
+    Put<GlitcherModifier>(M::Glitcher, nullptr, nullptr, [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<GlitcherParams>(p);
+        return r != nullptr && r->Mode == 4; });
+    Put<PosterizeModifier>(M::Posterize, MakeParams(PosterizeParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<PosterizeParams>(p);
+        return !r || r->Bands < 2 || r->Mix <= 0.0005f; });
+    Put<ContourModifier>(M::Contour, MakeParams(ContourParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<ContourParams>(p);
+        return !r || r->Amount <= 0.0005f; });
+    Put<BloomModifier>(M::Bloom, MakeParams(BloomParams{}), [](const ParamsPtr& p) {
+        const auto* r = ParamsAs<BloomParams>(p);
+        return !r || r->Strength <= 0.0005f || r->Radius <= 0; });
 }
 
 EffectSet::~EffectSet() = default;

@@ -13,7 +13,6 @@ namespace Orvanti::Rendering {
 
 using Core::Float4;
 
-std::atomic<bool> MetaballMesher::UseSimd{true};
 
 namespace {
 

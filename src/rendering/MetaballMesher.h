@@ -5,6 +5,8 @@
 // winding carries no meaning: the rasteriser draws both.
 #pragma once
 
+#include "rendering/SimdSwitch.h"
+
 #include <array>
 #include <atomic>
 #include <span>
@@ -15,7 +17,7 @@ namespace Orvanti::Rendering {
 class MetaballMesher {
 public:
     // Chooses the 4-lane field rows; on by default. Stands for the render pipeline's vector switch.
-    static std::atomic<bool> UseSimd;
+    static inline std::atomic<bool>& UseSimd = UseSimdKernels;
 
     // maxDim: most cells per axis (Build fails below 2); capacity: vertices the outputs hold.
     MetaballMesher(int maxDim, int capacity);

@@ -7,30 +7,17 @@
 #include <chrono>
 #include <cstdint>
 
+#include "rendering/StageTiming.h"
+
 namespace Orvanti::Rendering {
 
-enum class PipelineStage : int32_t {
-    Clear = 0, Source = 1, Modifiers = 2, Composite = 3, PostFx = 4, WarpFeedback = 5, Copy = 6, Present = 7,
-    Count = 8,
-};
-
 struct PipelineTimings {
-    static constexpr int kStageCount = static_cast<int>(PipelineStage::Count);
-    static constexpr int kTimedSourceKinds = 35; // SourceEffectKind 0..34; later kinds have no entry
+    static constexpr int kStageCount = kPipelineStageCount;
+    static constexpr int kTimedSourceKinds = Rendering::kTimedSourceKinds;
 
     std::array<int64_t, kStageCount> StageTicks{};  // this frame, nanoseconds of the steady clock
-    std::array<double, kStageCount> StageMs{};
-    std::array<double, kStageCount> StagePeakMs{};
-    std::array<double, kTimedSourceKinds> SourceMs{};
-    std::array<double, kTimedSourceKinds> SourcePeakMs{};
-
-    // The first sample is taken whole, then 0.9 old + 0.1 new; the peak follows the
-    // smoothed value from the second sample on.
-    static void Fold(double& average, double& peak, double sampleMs) {
-        const bool first = average == 0.0;
-        average = first ? sampleMs : 0.9 * average + 0.1 * sampleMs;
-        if (!first && average > peak) peak = average;
-    }
+    std::array<StageTiming, kStageCount> Stages{};
+    std::array<StageTiming, kTimedSourceKinds> Sources{};
 
     static int64_t Now() {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -43,15 +30,14 @@ struct PipelineTimings {
 
     // Once per rendered frame: every stage's ticks into its average.
     void FoldStages() {
-        for (int s = 0; s < kStageCount; ++s) Fold(StageMs[s], StagePeakMs[s], TicksToMs(StageTicks[s]));
+        for (int s = 0; s < kStageCount; ++s) Stages[s].AddSample(TicksToMs(StageTicks[s]));
     }
     void FoldSource(int kind, double ms) {
-        if (kind >= 0 && kind < kTimedSourceKinds) Fold(SourceMs[kind], SourcePeakMs[kind], ms);
+        if (kind >= 0 && kind < kTimedSourceKinds) Sources[kind].AddSample(ms);
     }
     // Present is timed outside the frame render and folded on its own.
     void FoldPresent(double ms) {
-        const int p = static_cast<int>(PipelineStage::Present);
-        Fold(StageMs[p], StagePeakMs[p], ms);
+        Stages[static_cast<int>(PipelineStage::Present)].AddSample(ms);
     }
 };
 

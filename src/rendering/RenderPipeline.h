@@ -6,6 +6,8 @@
 // Not here: GL (behind IGpuLayerHost), the presenter (IFramePresenter), the effects.
 #pragma once
 
+#include "rendering/SimdSwitch.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -50,7 +52,7 @@ public:
     RenderPipeline& operator=(const RenderPipeline&) = delete;
 
     // ---- switches and shared state ------------------------------------------------
-    static inline bool UseSimd = true;  // 4-lane kernels wherever both forms exist
+    static inline std::atomic<bool>& UseSimd = UseSimdKernels;  // 4-lane kernels wherever both forms exist
     static bool MaskCropEnabled;        // off when SKELBRIN_NO_MASKCROP is exactly "1" at start
     static bool MaskCropFromEnvironment(const char* value);
     static const Sequencing::SequencerState DefaultState;

@@ -18,7 +18,6 @@ using Core::Int4;
 using Core::Effects::Params::SurfaceEnvBlendMode;
 using Core::Effects::Params::SurfaceTextureMode;
 
-std::atomic<bool> TriangleRasterizer::UseSimd{true};
 
 namespace {
 

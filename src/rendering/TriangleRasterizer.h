@@ -6,6 +6,8 @@
 // the near limit is dropped whole. Also draws triangle edges as depth-tested lines.
 #pragma once
 
+#include "rendering/SimdSwitch.h"
+
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -20,7 +22,7 @@ namespace Orvanti::Rendering {
 class TriangleRasterizer {
 public:
     // Chooses the 4-lane spans; on by default. Stands for the render pipeline's vector switch.
-    static std::atomic<bool> UseSimd;
+    static inline std::atomic<bool>& UseSimd = UseSimdKernels;
 
     // Depth buffer zero-filled: nothing passes the depth test before the first BeginFrame.
     TriangleRasterizer(int width, int height);

@@ -168,7 +168,7 @@ TEST(Blob2DFieldMotion, StartPositionsAndBounds) {
 
 TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
     auto field = [](bool simd) {
-        const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+        const TestFrames::ScopedValue<std::atomic<bool>> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
         Blob2DRenderer r;
         r.Begin(101, 67); // odd width: every row ends in the scalar tail
         Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
@@ -183,7 +183,7 @@ TEST(Blob2DRenderer, FourLaneAndScalarMaskCompositesAreIdentical) {
     const FrameBuffer base = TestFrames::Random(101, 67, 4);
     for (float opacity : {1.0f, 0.37f, 0.004f}) {
         auto composite = [&](bool simd) {
-            const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+            const TestFrames::ScopedValue<std::atomic<bool>> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
             Blob2DRenderer r;
             r.Begin(101, 67);
             Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
@@ -208,7 +208,7 @@ TEST(Blob2DRenderer, FourLaneAndScalarOutlinesAreIdentical) {
     } cases[] = {{0.0f, false, 2.0f}, {0.6f, false, 1.0f}, {1.0f, true, 3.5f}, {0.0f, true, 0.01f}};
     for (const Case& c : cases) {
         auto outline = [&](bool simd) {
-            const TestFrames::ScopedValue<bool> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+            const TestFrames::ScopedValue<std::atomic<bool>> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
             Blob2DRenderer r;
             r.Begin(101, 67);
             Blob2DFieldMotion::Emit(r, 12, 0.15f, 0.4f, 0.1f, 0.5f, 1.0f, 4, 2.0f, 101, 67);

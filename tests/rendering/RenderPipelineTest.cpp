@@ -233,6 +233,7 @@ TEST(RenderPipeline, FlashLevelsReachLayersAndModifiers) {
     for (const Case& c : cases) {
         Fixture f;
         f.PlugModifier(LayerModifierKind::Kaleidoscope);
+        f.pipeline.Instances().SetModifier(LayerModifierKind::Glitcher, nullptr);
         EffectLayer l = Layer(SourceEffectKind::TestPattern);
         l.PulseIntensity = c.layerPulse;
         LayerModifier m = Mod(LayerModifierKind::Kaleidoscope);
@@ -291,6 +292,7 @@ TEST(RenderPipeline, ModifierChainOpacityAndSkips) {
     for (const Case& c : cases) {
         Fixture f;
         f.PlugModifier(LayerModifierKind::Kaleidoscope);
+        f.pipeline.Instances().SetModifier(LayerModifierKind::Glitcher, nullptr);
         EffectLayer l = Layer(SourceEffectKind::TestPattern);
         l.Modifiers = Mods({c.modifier});
         f.Render({l});
@@ -349,6 +351,8 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     }
     // Missing warp and feedback instances pass the frame on.
     Fixture g;
+    g.pipeline.Instances().SetModifier(LayerModifierKind::Warp, nullptr);
+    g.pipeline.Instances().SetModifier(LayerModifierKind::Feedback, nullptr);
     SequencerState state;
     state.SelectedKind = static_cast<int>(SourceEffectKind::TestPattern);
     state.WarpEnabled = state.FeedbackEnabled = true;
@@ -358,23 +362,23 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
 }
 
 TEST(RenderPipeline, TelemetryFoldRule) {
-    double avg = 0.0, peak = 0.0;
-    PipelineTimings::Fold(avg, peak, 10.0);
-    EXPECT_EQ(avg, 10.0);
-    EXPECT_EQ(peak, 0.0);
-    PipelineTimings::Fold(avg, peak, 20.0);
-    EXPECT_DOUBLE_EQ(avg, 11.0);
-    EXPECT_DOUBLE_EQ(peak, 11.0);
-    PipelineTimings::Fold(avg, peak, 0.0);
-    EXPECT_DOUBLE_EQ(avg, 9.9);
-    EXPECT_DOUBLE_EQ(peak, 11.0);
+    StageTiming t;
+    t.AddSample(10.0);
+    EXPECT_EQ(t.Ms, 10.0);
+    EXPECT_EQ(t.PeakMs, 0.0);
+    t.AddSample(20.0);
+    EXPECT_DOUBLE_EQ(t.Ms, 11.0);
+    EXPECT_DOUBLE_EQ(t.PeakMs, 11.0);
+    t.AddSample(0.0);
+    EXPECT_DOUBLE_EQ(t.Ms, 9.9);
+    EXPECT_DOUBLE_EQ(t.PeakMs, 11.0);
 
     Fixture f;
     f.Render({Layer(SourceEffectKind::TestPattern)});
-    EXPECT_GT(f.pipeline.Timings.SourceMs[1], 0.0);
-    EXPECT_EQ(f.pipeline.Timings.SourcePeakMs[1], 0.0);
-    EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Clear)], 0.0);
-    EXPECT_EQ(f.pipeline.Timings.SourceMs.size(), 35u); // kinds 35..41 have no entry
+    EXPECT_GT(f.pipeline.Timings.Sources[1].Ms, 0.0);
+    EXPECT_EQ(f.pipeline.Timings.Sources[1].PeakMs, 0.0);
+    EXPECT_GT(f.pipeline.Timings.Stages[static_cast<int>(PipelineStage::Clear)].Ms, 0.0);
+    EXPECT_EQ(f.pipeline.Timings.Sources.size(), 35u); // kinds 35..41 have no entry
 }
 
 TEST(RenderPipeline, PooledBuffersAreBoundedAt64Sizes) {
@@ -640,7 +644,7 @@ TEST(RenderPipeline, PresentIsTimedEvenWhenItFails) {
     CountingPresenter presenter;
     presenter.Throw = true;
     EXPECT_THROW(f.pipeline.PresentFrame(presenter, 10, 10), std::runtime_error);
-    EXPECT_GT(f.pipeline.Timings.StageMs[static_cast<int>(PipelineStage::Present)], 0.0);
+    EXPECT_GT(f.pipeline.Timings.Stages[static_cast<int>(PipelineStage::Present)].Ms, 0.0);
 }
 
 TEST(RenderPipeline, EmptyAndOddSizedFramesRenderEverything) {

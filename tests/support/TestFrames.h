@@ -1,6 +1,8 @@
 // Small frame builders shared by the rendering tests.
 #pragma once
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -35,6 +37,20 @@ public:
 
 private:
     T& target_;
+    T saved_;
+};
+
+// The same for an atomic switch.
+template <class T>
+class ScopedValue<std::atomic<T>> {
+public:
+    ScopedValue(std::atomic<T>& target, T value) : target_(target), saved_(target.load()) { target_ = value; }
+    ~ScopedValue() { target_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    std::atomic<T>& target_;
     T saved_;
 };
 

@@ -79,7 +79,7 @@ private:
         if (depth_ < segments_.size()) segments_[depth_] = s;
         ++depth_;
     }
-    std::array<Segment, 80> segments_{};
+    std::array<Segment, 80> segments_; // only [0, depth_) is ever read; left uninitialised on purpose
     size_t depth_ = 0;
 };
 
@@ -341,7 +341,7 @@ struct RecordMeta {
     // first: objects written by the writer (envelope patching) then match in one compare.
     int Find(std::string_view key, bool ignoreCase, size_t hint) const {
         auto same = [&](size_t i) {
-            return ignoreCase ? Core::Num::EqualsIgnoreCase(key, JsonNames[i]) : key == JsonNames[i];
+            return key == JsonNames[i] || (ignoreCase && Core::Num::EqualsIgnoreCase(key, JsonNames[i]));
         };
         if (hint < Count && same(hint)) return static_cast<int>(hint);
         for (size_t i = 0; i < Count; ++i)

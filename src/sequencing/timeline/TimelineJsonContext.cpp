@@ -35,6 +35,8 @@ std::vector<const RecordBinding*> TimelineJsonContext::RegisteredRecords() const
 
 int RecordBinding::FindMember(std::string_view key) const {
     for (size_t i = 0; i < Members.size(); ++i)
+        if (key == Members[i].JsonName) return static_cast<int>(i);
+    for (size_t i = 0; i < Members.size(); ++i)
         if (Core::Num::EqualsIgnoreCase(key, Members[i].JsonName)) return static_cast<int>(i);
     return -1;
 }

@@ -4,7 +4,6 @@
 
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/RenderPipeline.h"
 #include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
@@ -277,7 +276,7 @@ void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& targ
     const BumpMapParams& p = context.ParamsOrDefault<BumpMapParams>();
     if (target.Width <= 0 || target.Height <= 0) return;
     const FrameConstants k = MakeConstants(p, context.Time, context.State.FlashIntensity, target.Width, target.Height);
-    const bool simd = Rendering::RenderPipeline::UseSimd;
+    const bool simd = UseSimd.load(std::memory_order_relaxed);
     if (simd) BuildColumnTables(k);
     Rendering::ParallelRender::RowRanges(k.H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

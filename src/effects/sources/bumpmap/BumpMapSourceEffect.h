@@ -7,12 +7,14 @@
 // evaluated per sample; same formula, different rounding.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -29,6 +31,9 @@ public:
         float SpecWeight = 0, SpecPower = 0, Diffuse = 0, Ambient = 0, Colorize = 0;
         float ObjectR = 0, ObjectG = 0, ObjectB = 0;
     };
+
+    // The pipeline's switch: the 4-lane row kernel while on.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 

@@ -10,7 +10,6 @@
 
 #include "effects/sources/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/RenderPipeline.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BumpMapParams;
@@ -25,11 +24,11 @@ EffectContext Ctx(float time, const BumpMapParams* p, float flash = 0.0f) {
 }
 
 std::vector<uint32_t> Render(const BumpMapParams* p, int w, int h, float t, bool simd, float flash = 0.0f) {
-    const bool was = std::exchange(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+    const bool was = BumpMapSourceEffect::UseSimd.exchange(simd);
     FrameBuffer fb(w, h);
     BumpMapSourceEffect fx;
     fx.Render(Ctx(t, p, flash), fb);
-    Orvanti::Rendering::RenderPipeline::UseSimd = was;
+    BumpMapSourceEffect::UseSimd = was;
     return fb.Pixels;
 }
 

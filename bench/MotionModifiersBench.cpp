@@ -1,0 +1,133 @@
+// Motion modifiers and the loading screen at 1280×720: feedback (three boundary modes),
+// distortion map (wave, noise, ripple, shockwave), warp, and one whole loading-screen
+// frame, each with one thread or all, beside the frame-copy reference.
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <random>
+
+#include "effects/modifiers/DistortionMapModifier.h"
+#include "effects/modifiers/DistortionMapParams.h"
+#include "effects/modifiers/FeedbackModifier.h"
+#include "effects/modifiers/FeedbackParams.h"
+#include "effects/modifiers/LoadingScreen.h"
+#include "effects/modifiers/WarpModifier.h"
+#include "effects/modifiers/WarpParams.h"
+#include "rendering/EffectContext.h"
+#include "rendering/ParallelRender.h"
+
+#include <oneapi/tbb/global_control.h>
+
+using namespace Orvanti;
+using namespace Orvanti::Core::Effects::Params;
+using Rendering::FrameBuffer;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+FrameBuffer Noise(uint32_t seed) {
+    FrameBuffer f(kW, kH);
+    std::mt19937 rng(seed);
+    for (auto& p : f.Pixels) p = rng() | 0xFF000000u;
+    return f;
+}
+
+Rendering::EffectContext Context(float t, const FrameBuffer* previous, ParamsPtr params, float flash = 0.0f) {
+    Sequencing::SequencerState s;
+    s.FlashIntensity = flash;
+    return Rendering::EffectContext(t, 1.0f / 60.0f, previous, s, std::move(params), std::nullopt, true,
+                                    std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+}
+
+// Arg 0: one thread; arg 1: the whole pool.
+std::unique_ptr<tbb::global_control> Threads(const benchmark::State& state) {
+    const bool one = state.range(0) == 0;
+    Rendering::ParallelRender::UseParallel = !one && Rendering::ParallelRender::ProcessorCount() > 1;
+    return one ? std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, 1) : nullptr;
+}
+
+void PerFrame(benchmark::State& state) {
+    state.counters["Mpix/s"] = benchmark::Counter(double(kW) * kH * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+    FrameBuffer a(kW, kH), b = Noise(1);
+    for (auto _ : state) {
+        a.CopyFrom(b);
+        benchmark::ClobberMemory();
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_Feedback(benchmark::State& state) {
+    const auto threads = Threads(state);
+    FeedbackParams p;
+    p.BoundaryMode = static_cast<FeedbackBoundaryMode>(state.range(1));
+    p.Rotation = 20.0f;
+    const ParamsPtr params = MakeParams(p);
+    const FrameBuffer src = Noise(2), prev = Noise(3);
+    FrameBuffer dst(kW, kH);
+    Effects::Modifiers::FeedbackModifier m;
+    float t = 0;
+    for (auto _ : state) {
+        m.Apply(Context(t += 1.0f / 60.0f, &prev, params), src, dst);
+        benchmark::ClobberMemory();
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_Feedback)->ArgsProduct({{0, 1}, {0, 1, 2}})->ArgNames({"all", "mode"})->Unit(benchmark::kMillisecond);
+
+void BM_DistortionMap(benchmark::State& state) {
+    const auto threads = Threads(state);
+    DistortionMapParams p;
+    p.Mode = static_cast<int>(state.range(1));
+    p.ChromaShift = state.range(1) == 0 ? 0.2f : 0.0f; // the wave with the red/blue split
+    const ParamsPtr params = MakeParams(p);
+    const FrameBuffer src = Noise(4);
+    FrameBuffer dst(kW, kH);
+    Effects::Modifiers::DistortionMapModifier m;
+    float t = 0;
+    for (auto _ : state) {
+        // Mode 4 keeps a shockwave running by flashing whenever it has ended.
+        const float flash = p.Mode == 4 && m.ShockwavePhase < 0 ? 1.0f : 0.0f;
+        m.Apply(Context(t += 1.0f / 60.0f, nullptr, params, flash), src, dst);
+        benchmark::ClobberMemory();
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_DistortionMap)->ArgsProduct({{0, 1}, {0, 1, 2, 4}})->ArgNames({"all", "mode"})->Unit(benchmark::kMillisecond);
+
+void BM_Warp(benchmark::State& state) {
+    const auto threads = Threads(state);
+    const ParamsPtr params = MakeParams(WarpParams{1.5f});
+    const FrameBuffer src = Noise(5);
+    FrameBuffer dst(kW, kH);
+    Effects::Modifiers::WarpModifier m;
+    float t = 0;
+    for (auto _ : state) {
+        m.Apply(Context(t += 1.0f / 60.0f, nullptr, params, 0.3f), src, dst);
+        benchmark::ClobberMemory();
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_Warp)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
+
+// Whole Render calls: the filling ring with its status line, then the outro.
+void BM_LoadingScreen(benchmark::State& state) {
+    const auto threads = Threads(state);
+    const bool outro = state.range(1) == 1;
+    Effects::Modifiers::LoadingScreen screen(kW, kH);
+    FrameBuffer target(kW, kH);
+    float t = 0;
+    for (auto _ : state) {
+        t += 1.0f / 60.0f;
+        if (outro && t > 0.5f) t = 0.0f; // the outro restarts on the first loaded call after an unloaded one
+        const bool done = screen.Render(0.6f, outro && t > 0.0f, t, 1.0f / 60.0f, "marching the cubes", target);
+        benchmark::DoNotOptimize(done);
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_LoadingScreen)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"all", "outro"})->Unit(benchmark::kMillisecond);
+
+} // namespace

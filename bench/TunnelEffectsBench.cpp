@@ -1,0 +1,228 @@
+// Tunnel and pixel effects at 1280×720: ms per frame for each effect with its default
+// record and one heavy record, on one worker thread and on all, scalar and 4-lane where an
+// effect has both; the frame copy is the reference every figure is read against.
+// Arguments: threads (1, or 0 = all), heavy record (0/1), 4-lane kernel (0/1). The
+// counter allocs_per_frame counts operator new calls in the timed frames (after warm-up).
+#include <benchmark/benchmark.h>
+
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include "effects/sources/generators/LineFieldSourceEffect.h"
+#include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
+#include "effects/sources/generators/RadialGradientSourceEffect.h"
+#include "effects/sources/generators/TestPatternSourceEffect.h"
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+#include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
+#include "rendering/FrameBuffer.h"
+#include "rendering/ParallelRender.h"
+
+// Our operator new is malloc, so free is the matching release; GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long> g_allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Effects::Sources;
+using namespace Orvanti::Core::Effects::Params;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+EffectContext Context(float t, ParamsPtr params, const FrameBuffer* previous = nullptr,
+                      const FrameBuffer* input = nullptr) {
+    Orvanti::Sequencing::SequencerState state;
+    return EffectContext(t, 1.0f / 60.0f, previous, state, std::move(params), Orvanti::Core::GlobalFrameParams{}, true,
+                         t, input, nullptr, std::nullopt, 1.0f, 1.0f);
+}
+
+// Heavy records, one per effect that takes a record:
+// tunnel: four spread tunnels, depth of field (three samples), plasma/checker cross-fade,
+//         breakup noise, swirl and a six-fold kaleidoscope;
+// vortex: six vortices, four octaves, the full (arctangent, sine, cosine) path through a
+//         spinning vortex, hue turn and contrast on top of feedback and motion blur;
+// rotozoom: plasma with the chromatic split (three pattern evaluations), mirror tiling
+//         and the trail pass;
+// polar warp: plasma with spiral, twist and six angular tiles.
+ParamsPtr HeavyTunnel() {
+    TunnelParams p;
+    p.TunnelCount = 4;
+    p.TunnelSpread = 1.0f;
+    p.BlurAmount = 2.0f;
+    p.TextureMorph = 3.5f;
+    p.BreakupAmount = 0.5f;
+    p.SwirlAmount = 0.5f;
+    p.Kaleidoscope = 6;
+    return MakeParams(p);
+}
+ParamsPtr HeavyVortex() {
+    VortexTunnelParams p;
+    p.VortexCount = 6;
+    p.Octaves = 4;
+    p.VortexSpin0 = 0.3f;
+    p.HueShift = 0.25f;
+    p.Contrast = 1.2f;
+    return MakeParams(p);
+}
+ParamsPtr HeavyRotoZoom() {
+    RotoZoomParams p;
+    p.ChromaShift = 0.02f;
+    p.MirrorTiling = true;
+    p.TrailBlend = 0.5f;
+    return MakeParams(p);
+}
+ParamsPtr HeavyPolarWarp() {
+    PolarWarpParams p;
+    p.SpiralAmount = 1.0f;
+    p.Twist = 0.5f;
+    p.AngularTiles = 6;
+    return MakeParams(p);
+}
+
+// Runs `frame` per iteration inside an arena of the requested width.
+void RunFrames(benchmark::State& state, const std::function<void(float)>& frame) {
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    float t = 1.0f;
+    arena.execute([&] { frame(t); });  // warm-up: caches and the isolated frame
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        t += 1.0f / 60.0f;
+        arena.execute([&] { frame(t); });
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+    FrameBuffer a(kW, kH), b(kW, kH);
+    for (auto _ : state) {
+        a.CopyFrom(b);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Tunnel(benchmark::State& state) {
+    TunnelSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = state.range(1) ? HeavyTunnel() : nullptr;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+}
+
+void BM_VortexTunnel(benchmark::State& state) {
+    VortexTunnelSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = state.range(1) ? HeavyVortex() : nullptr;
+    const bool saved = VortexTunnelSourceEffect::UseSimd.load();
+    VortexTunnelSourceEffect::UseSimd = state.range(2) != 0;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+    VortexTunnelSourceEffect::UseSimd = saved;
+}
+
+void BM_RotoZoom(benchmark::State& state) {
+    RotoZoomSourceEffect effect;
+    FrameBuffer target(kW, kH), previous(kW, kH);
+    const ParamsPtr params = state.range(1) ? HeavyRotoZoom() : nullptr;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params, &previous), target); });
+}
+
+void BM_RotoZoomLayerTexture(benchmark::State& state) {
+    RotoZoomSourceEffect effect;
+    FrameBuffer target(kW, kH), input(kW, kH);
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    const ParamsPtr params = MakeParams(p);
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params, nullptr, &input), target); });
+}
+
+void BM_PolarWarp(benchmark::State& state) {
+    PolarWarpSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = state.range(1) ? HeavyPolarWarp() : nullptr;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+}
+
+void BM_RadialGradient(benchmark::State& state) {
+    RadialGradientSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const bool saved = RadialGradientSourceEffect::UseSimd.load();
+    RadialGradientSourceEffect::UseSimd = state.range(2) != 0;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr), target); });
+    RadialGradientSourceEffect::UseSimd = saved;
+}
+
+void BM_LineField(benchmark::State& state) {
+    LineFieldSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr), target); });
+}
+
+void BM_TestPattern(benchmark::State& state) {
+    TestPatternSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr), target); });
+}
+
+void BM_PsychedelicTexture(benchmark::State& state) {
+    PsychedelicTextureSourceEffect effect;
+    effect.TexturePixels.assign(size_t(kW) * kH, 0xFF102030u);
+    effect.TextureWidth = kW;
+    effect.TextureHeight = kH;
+    FrameBuffer target(kW, kH);
+    RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr), target); });
+}
+
+// threads × heavy
+void ThreadsHeavy(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "heavy"});
+    for (int threads : {1, 0})
+        for (int heavy : {0, 1}) b->Args({threads, heavy});
+}
+// threads × heavy × 4-lane
+void ThreadsHeavySimd(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "heavy", "simd"});
+    for (int threads : {1, 0})
+        for (int heavy : {0, 1})
+            for (int simd : {0, 1}) b->Args({threads, heavy, simd});
+}
+void ThreadsSimd(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "heavy", "simd"});
+    for (int threads : {1, 0})
+        for (int simd : {0, 1}) b->Args({threads, 0, simd});
+}
+void Threads(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads"});
+    for (int threads : {1, 0}) b->Args({threads});
+}
+} // namespace
+
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tunnel)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VortexTunnel)->Apply(ThreadsHeavySimd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotoZoom)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotoZoomLayerTexture)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PolarWarp)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RadialGradient)->Apply(ThreadsSimd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineField)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestPattern)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PsychedelicTexture)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();

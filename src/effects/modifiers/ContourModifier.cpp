@@ -1,0 +1,130 @@
+#include "effects/modifiers/ContourModifier.h"
+
+#include <smmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Float4.h"
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+using Core::Float4;
+using Core::Int4;
+using Core::Effects::Params::ContourParams;
+using Rendering::FrameBuffer;
+using Rendering::ParallelRender;
+
+namespace {
+constexpr float kMinAmount = 0.0005f;
+}
+
+void ContourModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
+                            FrameBuffer& destination) {
+    const auto& p = context.ParamsOrDefault<ContourParams>();
+    const int w = source.Width, h = source.Height;
+    // A NaN amount counts as nothing to do.
+    if (!(p.Amount > kMinAmount) || w <= 0 || h <= 0) {
+        destination.CopyFrom(source);
+        return;
+    }
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (luma_.size() < count) luma_.assign(count, 0.0f);
+    float* luma = luma_.data();
+
+    ParallelRender::RowRanges(h, [&](int y0, int y1) { LumaRows(source, luma, y0, y1); });
+
+    EdgeConstants c;
+    c.Amount = std::min(p.Amount, 1.0f);
+    c.Boost = p.Boost > 0.0f ? p.Boost : 0.0f;  // negative and NaN: no edges
+    c.ColorR = p.ColorR;
+    c.ColorG = p.ColorG;
+    c.ColorB = p.ColorB;
+    auto inByte = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    const bool fourLane = inByte(p.ColorR) && inByte(p.ColorG) && inByte(p.ColorB);
+    // The edge pass reads luma rows of its neighbours: it starts after the luma pass.
+    ParallelRender::RowRanges(h, [&](int y0, int y1) { EdgeRows(source, luma, destination, y0, y1, c, fourLane); });
+}
+
+void ContourModifier::LumaRows(const FrameBuffer& source, float* luma, int y0, int y1) {
+    const int w = source.Width;
+    const int w4 = w - w % 4;
+    const Float4 wr(0.299f), wg(0.587f), wb(0.114f), f255(255.0f);
+    const Int4 byteMask(0xFF);
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* in = source.Row(y);
+        float* out = luma + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int x = 0; x < w4; x += 4) {
+            const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+            const Float4 r = Core::ToFloat(px.ShiftRightLogical(16) & byteMask);
+            const Float4 g = Core::ToFloat(px.ShiftRightLogical(8) & byteMask);
+            const Float4 b = Core::ToFloat(px & byteMask);
+            ((wr * r + wg * g + wb * b) / f255).Store(out + x);
+        }
+        for (int x = w4; x < w; ++x) {
+            const uint32_t px = in[x];
+            out[x] = (0.299f * static_cast<float>((px >> 16) & 0xFFu) + 0.587f * static_cast<float>((px >> 8) & 0xFFu) +
+                      0.114f * static_cast<float>(px & 0xFFu)) /
+                     255.0f;
+        }
+    }
+}
+
+void ContourModifier::EdgeRows(const FrameBuffer& source, const float* luma, FrameBuffer& destination, int y0,
+                               int y1, const EdgeConstants& c, bool fourLane) {
+    const int w = source.Width, h = source.Height;
+    const Float4 two(2.0f), one(1.0f), f255(255.0f), boost(c.Boost), amount(c.Amount);
+    const Float4 colorR(c.ColorR), colorG(c.ColorG), colorB(c.ColorB);
+    const Int4 byteMask(0xFF), alphaMask(static_cast<int32_t>(0xFF000000u));
+
+    for (int y = y0; y < y1; ++y) {
+        const float* up = luma + static_cast<size_t>(std::max(y - 1, 0)) * static_cast<size_t>(w);
+        const float* mid = luma + static_cast<size_t>(y) * static_cast<size_t>(w);
+        const float* down = luma + static_cast<size_t>(std::min(y + 1, h - 1)) * static_cast<size_t>(w);
+        const uint32_t* in = source.Row(y);
+        uint32_t* out = destination.Row(y);
+
+        auto scalarPixel = [&](int x) {
+            const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
+            const float gx = (2.0f * mid[xp] + up[xp] + down[xp]) - (2.0f * mid[xm] + up[xm] + down[xm]);
+            const float gy = (down[xm] + 2.0f * down[x] + down[xp]) - (up[xm] + 2.0f * up[x] + up[xp]);
+            const float e = std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost);
+            const uint32_t px = in[x];
+            const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
+            const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
+            const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
+            out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+                     static_cast<uint32_t>(b);
+        };
+
+        // Interior columns 1 .. w − 2 need no clamping; four at a time when allowed.
+        int x = 0;
+        if (fourLane && w > 2) {
+            scalarPixel(0);
+            for (x = 1; x + 4 <= w - 1; x += 4) {
+                auto at = [](const float* row, int i) { return Float4::Load(row + i); };
+                const Float4 gx = (two * at(mid, x + 1) + at(up, x + 1) + at(down, x + 1)) -
+                                  (two * at(mid, x - 1) + at(up, x - 1) + at(down, x - 1));
+                const Float4 gy = (at(down, x - 1) + two * at(down, x) + at(down, x + 1)) -
+                                  (at(up, x - 1) + two * at(up, x) + at(up, x + 1));
+                const Float4 e = Float4::Min(Float4::Sqrt(gx * gx + gy * gy) * boost, one);
+                const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+                // Targets and channels are bytes here, so Lerp8's clamp never bites.
+                auto lerp = [&](Int4 channel, Float4 colour) {
+                    const Int4 target = Core::TruncateToInt(e * colour * f255);
+                    return Core::TruncateToInt(Core::ToFloat(target - channel) * amount + Core::ToFloat(channel));
+                };
+                const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, colorR);
+                const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, colorG);
+                const Int4 b = lerp(px & byteMask, colorB);
+                const Int4 packed = (px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed.v);
+            }
+        }
+        for (; x < w; ++x) scalarPixel(x);
+    }
+}
+
+} // namespace Orvanti::Effects::Modifiers

@@ -1,0 +1,45 @@
+// Contour of a layer: a 3 × 3 Sobel filter on the Rec. 601 luma (neighbours clamped at the
+// buffer's edges), each channel moved from the source towards edge × edge colour. Owns one
+// luma plane that grows to the largest layer met; nothing else persists.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/Numeric.h"
+
+#include "effects/modifiers/ContourParams.h"
+#include "effects/modifiers/IModifierEffect.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+class ContourModifier final : public IModifierEffect {
+public:
+    void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
+               Rendering::FrameBuffer& destination) override;
+
+    // clamp((int)((b − a) × t + a), 0, 255), the difference taken in integers.
+    static int Lerp8(int a, int b, float t) {
+        // 64-bit difference: a saturated edge target must not overflow.
+        const float diff = static_cast<float>(static_cast<int64_t>(b) - static_cast<int64_t>(a));
+        return std::clamp(Core::Num::ToInt(diff * t + static_cast<float>(a)), 0, 255);
+    }
+
+    struct EdgeConstants {
+        float Amount;  // 0.0005 < Amount ≤ 1
+        float Boost;   // ≥ 0
+        float ColorR, ColorG, ColorB;
+    };
+    // Rec. 601 luma (0..1) of rows [y0, y1) into the plane.
+    static void LumaRows(const Rendering::FrameBuffer& source, float* luma, int y0, int y1);
+    // Sobel edge and mix for rows [y0, y1). The four-pixel form gives the same bytes and is
+    // valid only for edge colours within 0..1 (targets within a byte).
+    static void EdgeRows(const Rendering::FrameBuffer& source, const float* luma, Rendering::FrameBuffer& destination,
+                         int y0, int y1, const EdgeConstants& c, bool fourLane);
+
+private:
+    std::vector<float> luma_;
+};
+
+} // namespace Orvanti::Effects::Modifiers

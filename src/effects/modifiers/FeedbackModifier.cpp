@@ -1,0 +1,209 @@
+#include "effects/modifiers/FeedbackModifier.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/Numeric.h"
+#include "effects/modifiers/BilinearSample.h"
+#include "effects/modifiers/FeedbackParams.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+using Core::Effects::Params::FeedbackParams;
+using Core::Effects::Params::ParamsAs;
+using Rendering::FrameBuffer;
+namespace Num = Core::Num;
+
+namespace {
+
+constexpr float kMinAngleRadians = 0.00001f; // smaller per-frame turns rotate nothing
+constexpr float kMinZoom = 0.01f;
+constexpr int32_t kMaxGain = 65536;          // keeps the gain product inside 32 bits for hostile flash levels
+
+struct Settings {
+    float Amount, Scale, CenterX, CenterY, DriftX, DriftY, Rotation, ScaleX, ScaleY, Wiggle;
+    FeedbackModifier::BoundaryMode Mode;
+    bool Isolate;
+};
+
+Settings ReadSettings(const Rendering::EffectContext& context) {
+    if (const FeedbackParams* p = ParamsAs<FeedbackParams>(context.Params))
+        return {p->Amount, p->Scale,    p->CenterX, p->CenterY, p->DriftX,       p->DriftY,
+                p->Rotation, p->ScaleX, p->ScaleY,  p->Wiggle,  p->BoundaryMode, p->IsolateFeedback};
+    const auto& s = context.State;
+    return {s.FeedbackAmount,   s.FeedbackScale,  s.FeedbackCenterX, s.FeedbackCenterY,
+            s.FeedbackDriftX,   s.FeedbackDriftY, s.FeedbackRotation, s.FeedbackScaleX,
+            s.FeedbackScaleY,   s.FeedbackWiggle, static_cast<FeedbackModifier::BoundaryMode>(s.FeedbackBoundaryMode),
+            false};
+}
+
+// Everything the row loop reads, fixed once per call.
+struct FrameConstants {
+    float Cx, Cy, OffX, OffY;
+    bool Rotate;
+    float Cos, Sin;
+    float InvZx, InvZy;
+    uint32_t H, K; // history and source weights out of 256
+    int32_t Gain;  // colour gain out of 256
+};
+
+int32_t ClampWeight(float mix) {
+    const int32_t v = Num::ToInt(mix * 256.0f); // NaN mixes as 0
+    return v < 0 ? 0 : (v > 256 ? 256 : v);
+}
+
+FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, int w, int h) {
+    FrameConstants c{};
+    const float unitX = static_cast<float>(w) / 320.0f, unitY = static_cast<float>(h) / 200.0f;
+    c.Cx = s.CenterX * static_cast<float>(w);
+    c.Cy = s.CenterY * static_cast<float>(h);
+    c.OffX = s.DriftX * unitX * dt + unitX * 8.0f * std::sin(0.8f * t) * s.Wiggle;
+    c.OffY = s.DriftY * unitY * dt + unitY * 6.0f * std::cos(0.6f * t) * s.Wiggle;
+    const float angle = s.Rotation * 3.14159265f / 180.0f * dt;
+    c.Rotate = std::fabs(angle) > kMinAngleRadians;
+    c.Cos = c.Rotate ? std::cos(angle) : 1.0f;
+    c.Sin = c.Rotate ? std::sin(angle) : 0.0f;
+    const float z = Num::Max(kMinZoom, s.Scale + 0.04f * std::sin(0.9f * t));
+    c.InvZx = 1.0f / Num::Max(kMinZoom, s.ScaleX * z);
+    c.InvZy = 1.0f / Num::Max(kMinZoom, s.ScaleY * z);
+    const float mix = Num::Clamp(s.Amount + 0.15f * flash, 0.0f, 1.0f);
+    c.H = static_cast<uint32_t>(ClampWeight(mix));
+    c.K = 256 - c.H;
+    const float mixForGain = std::isnan(mix) ? 0.0f : mix;
+    const int32_t gain = Num::ToInt((1.0f + 0.6f * mixForGain + 0.9f * flash) * 256.0f);
+    c.Gain = gain < 0 ? 0 : (gain > kMaxGain ? kMaxGain : gain);
+    return c;
+}
+
+template <FeedbackModifier::BoundaryMode kMode>
+uint32_t Sample(const FrameBuffer& frame, float x, float y) {
+    const int w = frame.Width, h = frame.Height;
+    if (w <= 0 || h <= 0) return 0;
+    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
+    int x0, x1, y0, y1;
+    if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
+        x0 = Bilinear::WrapIndex(ax.Cell, w);
+        x1 = x0 + 1 == w ? 0 : x0 + 1;
+        y0 = Bilinear::WrapIndex(ay.Cell, h);
+        y1 = y0 + 1 == h ? 0 : y0 + 1;
+    } else if constexpr (kMode == FeedbackModifier::BoundaryMode::Mirror) {
+        x0 = Bilinear::MirrorIndex(ax.Cell, w);
+        x1 = Bilinear::MirrorIndex(ax.Cell + 1, w);
+        y0 = Bilinear::MirrorIndex(ay.Cell, h);
+        y1 = Bilinear::MirrorIndex(ay.Cell + 1, h);
+    } else {
+        x0 = Bilinear::ClampIndex(ax.Cell, w);
+        x1 = Bilinear::ClampIndex(ax.Cell + 1, w);
+        y0 = Bilinear::ClampIndex(ay.Cell, h);
+        y1 = Bilinear::ClampIndex(ay.Cell + 1, h);
+    }
+    return FeedbackModifier::BilinearLerp(frame.Data(), w, x0, y0, x1, y1, 256 - ax.Weight, ax.Weight,
+                                          256 - ay.Weight, ay.Weight);
+}
+
+inline uint32_t Blend(uint32_t s, uint32_t p, const FrameConstants& c) {
+    uint32_t out = ((c.K * (s >> 24) + c.H * (p >> 24)) >> 8) << 24; // alpha without gain
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t mixed = (c.K * ((s >> shift) & 0xFF) + c.H * ((p >> shift) & 0xFF)) >> 8;
+        const uint32_t v = (mixed * static_cast<uint32_t>(c.Gain)) >> 8;
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+template <FeedbackModifier::BoundaryMode kMode>
+void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const FrameBuffer& history,
+                  FrameBuffer& destination, int rowStart, int rowEnd) {
+    const int w = source.Width;
+    for (int y = rowStart; y < rowEnd; ++y) {
+        const uint32_t* src = source.Row(y);
+        uint32_t* dst = destination.Row(y);
+        const float dy = static_cast<float>(y) - c.Cy;
+        for (int x = 0; x < w; ++x) {
+            const float dx = static_cast<float>(x) - c.Cx;
+            float rx = dx, ry = dy;
+            if (c.Rotate) {
+                rx = dx * c.Cos + dy * c.Sin;
+                ry = -dx * c.Sin + dy * c.Cos;
+            }
+            const float sx = c.Cx + rx * c.InvZx - c.OffX;
+            const float sy = c.Cy + ry * c.InvZy - c.OffY;
+            dst[x] = Blend(src[x], Sample<kMode>(history, sx, sy), c);
+        }
+    }
+}
+
+} // namespace
+
+uint32_t FeedbackModifier::BilinearLerp(const uint32_t* pixels, int width, int x0, int y0, int x1, int y1,
+                                        uint32_t wx0, uint32_t wx1, uint32_t wy0, uint32_t wy1) {
+    const size_t stride = static_cast<size_t>(width);
+    const uint32_t* row0 = pixels + static_cast<size_t>(y0) * stride;
+    const uint32_t* row1 = pixels + static_cast<size_t>(y1) * stride;
+    return Bilinear::Mix(row0[x0], row0[x1], row1[x0], row1[x1], wx0, wx1, wy0, wy1);
+}
+
+int FeedbackModifier::MirrorIndex(int64_t i, int n) { return Bilinear::MirrorIndex(i, n); }
+
+uint32_t FeedbackModifier::SampleBilinearClamped(const FrameBuffer& frame, float x, float y) {
+    return Sample<BoundaryMode::Clamp>(frame, x, y);
+}
+uint32_t FeedbackModifier::SampleBilinearWrap(const FrameBuffer& frame, float x, float y) {
+    return Sample<BoundaryMode::Wrap>(frame, x, y);
+}
+uint32_t FeedbackModifier::SampleBilinearMirror(const FrameBuffer& frame, float x, float y) {
+    return Sample<BoundaryMode::Mirror>(frame, x, y);
+}
+
+uint32_t FeedbackModifier::SampleBilinearWithBoundary(const FrameBuffer& frame, float x, float y, BoundaryMode mode) {
+    switch (mode) {
+    case BoundaryMode::Wrap: return SampleBilinearWrap(frame, x, y);
+    case BoundaryMode::Mirror: return SampleBilinearMirror(frame, x, y);
+    default: return SampleBilinearClamped(frame, x, y);
+    }
+}
+
+void FeedbackModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
+                             FrameBuffer& destination) {
+    if (source.Width != destination.Width || source.Height != destination.Height)
+        throw std::invalid_argument("FeedbackModifier: source and destination sizes must match.");
+    const int w = source.Width, h = source.Height;
+    if (w == 0 || h == 0) return;
+
+    const Settings settings = ReadSettings(context);
+    const float flash = context.State.FlashIntensity;
+    const FrameConstants c = MakeConstants(settings, flash, context.Time, context.DeltaTime, w, h);
+
+    const FrameBuffer* history = context.PreviousFrame != nullptr ? context.PreviousFrame : &source;
+    FrameBuffer* isolated = nullptr;
+    if (settings.Isolate && context.ModifierId && !context.ModifierId->empty()) {
+        auto it = IsolatedHistories.find(*context.ModifierId);
+        if (it != IsolatedHistories.end() && it->second->Width == w && it->second->Height == h) {
+            history = it->second.get();
+        } else {
+            // First sight of the id (or a new size): blend with the picture itself this once.
+            auto fresh = std::make_unique<FrameBuffer>(w, h);
+            history = &source;
+            if (it != IsolatedHistories.end()) it->second = std::move(fresh);
+            else it = IsolatedHistories.emplace(*context.ModifierId, std::move(fresh)).first;
+        }
+        isolated = it->second.get();
+    }
+
+    const auto run = [&](auto modeTag) {
+        constexpr BoundaryMode kMode = decltype(modeTag)::value;
+        Rendering::ParallelRender::For(h, [&](int start, int end) {
+            FeedbackRows<kMode>(c, source, *history, destination, start, end);
+        });
+    };
+    switch (settings.Mode) {
+    case BoundaryMode::Wrap: run(std::integral_constant<BoundaryMode, BoundaryMode::Wrap>{}); break;
+    case BoundaryMode::Mirror: run(std::integral_constant<BoundaryMode, BoundaryMode::Mirror>{}); break;
+    default: run(std::integral_constant<BoundaryMode, BoundaryMode::Clamp>{}); break;
+    }
+
+    if (isolated != nullptr) isolated->CopyFrom(destination);
+}
+
+} // namespace Orvanti::Effects::Modifiers

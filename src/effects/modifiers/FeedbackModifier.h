@@ -1,0 +1,47 @@
+// Video feedback: the picture mixed with a zoomed, rotated, drifting and wiggling copy of
+// an earlier output, so trails stream out of (or into) a centre over the frames. The history
+// is the caller's previous frame, or, for an isolated modifier with an id, this instance's
+// own last output for that id. Sampling and blending are integer with weights out of 256.
+// It does not own the non-isolated history and never writes the source.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "effects/modifiers/FeedbackBoundaryMode.h"
+#include "effects/modifiers/IModifierEffect.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+class FeedbackModifier final : public IModifierEffect {
+public:
+    using BoundaryMode = Core::Effects::Params::FeedbackBoundaryMode;
+
+    FeedbackModifier() = default;
+
+    // Throws std::invalid_argument when source and destination differ in size. Without a
+    // previous frame (and not isolated) the source stands in for the history.
+    void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
+               Rendering::FrameBuffer& destination) override;
+
+    // One pixel of `frame` at a fractional position; any position, finite or not, reads
+    // inside the frame. An empty frame gives transparent black.
+    static uint32_t SampleBilinearWithBoundary(const Rendering::FrameBuffer& frame, float x, float y,
+                                               BoundaryMode mode);
+    static uint32_t SampleBilinearClamped(const Rendering::FrameBuffer& frame, float x, float y);
+    static uint32_t SampleBilinearWrap(const Rendering::FrameBuffer& frame, float x, float y);
+    static uint32_t SampleBilinearMirror(const Rendering::FrameBuffer& frame, float x, float y);
+    // Folds any index into 0..n−1 by reflection (the edge pixel repeated once); n ≥ 1.
+    static int MirrorIndex(int64_t i, int n);
+    // Four pixels mixed per channel with weights out of 256 on each axis.
+    static uint32_t BilinearLerp(const uint32_t* pixels, int width, int x0, int y0, int x1, int y1, uint32_t wx0,
+                                 uint32_t wx1, uint32_t wy0, uint32_t wy1);
+
+    // Last output of each isolated modifier id (exact, case-sensitive). Entries are made on
+    // first use, replaced when the picture size changes, never removed.
+    std::map<std::string, std::unique_ptr<Rendering::FrameBuffer>, std::less<>> IsolatedHistories;
+};
+
+} // namespace Orvanti::Effects::Modifiers

@@ -1,0 +1,17 @@
+// Kaleidoscope of a layer: every output pixel takes, by nearest-pixel lookup, the source
+// pixel of one half-wedge around a centre, mirrored across every wedge border; the
+// pattern turns with time and jumps with the flash. Stateless; reads anywhere in the source.
+#pragma once
+
+#include "effects/modifiers/IModifierEffect.h"
+#include "effects/modifiers/KaleidoscopeParams.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+class KaleidoscopeModifier final : public IModifierEffect {
+public:
+    void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
+               Rendering::FrameBuffer& destination) override;
+};
+
+} // namespace Orvanti::Effects::Modifiers

@@ -1,0 +1,139 @@
+#include "effects/modifiers/WarpModifier.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/Numeric.h"
+#include "effects/modifiers/BilinearSample.h"
+#include "effects/modifiers/WarpParams.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Modifiers {
+
+using Core::Effects::Params::ParamsAs;
+using Core::Effects::Params::WarpParams;
+using Rendering::FrameBuffer;
+
+namespace {
+
+constexpr int kCell = 8;             // pixels per grid step
+constexpr float kInvCell = 0.125f;
+constexpr float kFalloffScale = 1.6f; // the field is gone at normalised radius 1/1.6 = 0.625
+
+struct FrameConstants {
+    int GridWidth, GridHeight;
+    float Zoom, Cx, Cy;
+    const float* H;
+    const float* V;
+};
+
+void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
+    const int w = source.Width;
+    const size_t gw = static_cast<size_t>(c.GridWidth);
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float gy = kInvCell * static_cast<float>(y);
+        const int iy = std::min(static_cast<int>(gy), c.GridHeight - 2);
+        const float fy = gy - static_cast<float>(iy);
+        const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
+        const float* h0 = c.H + static_cast<size_t>(iy) * gw;
+        const float* h1 = h0 + gw;
+        const float* v0 = c.V + static_cast<size_t>(iy) * gw;
+        const float* v1 = v0 + gw;
+        for (int x = 0; x < w; ++x) {
+            const float gx = kInvCell * static_cast<float>(x);
+            const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
+            const float fx = gx - static_cast<float>(ix);
+            const float dx = (1.0f - fy) * ((1.0f - fx) * h0[ix] + fx * h0[ix + 1]) +
+                             fy * ((1.0f - fx) * h1[ix] + fx * h1[ix + 1]);
+            const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) +
+                             fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
+            const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
+            dst[x] = WarpModifier::SampleBilinearWrapped(source, sx, sy0 + dy);
+        }
+    }
+}
+
+} // namespace
+
+WarpModifier::WarpModifier() : horizontal_(kInitialGridPoints, 0.0f), vertical_(kInitialGridPoints, 0.0f) {}
+
+int WarpModifier::WrapCoord(int64_t i, int n) { return Bilinear::WrapIndex(i, n); }
+
+uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, float y) {
+    const int w = frame.Width, h = frame.Height;
+    if (w <= 0 || h <= 0) return 0xFF000000u;
+    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
+    const int x0 = WrapCoord(ax.Cell, w), x1 = WrapCoord(ax.Cell + 1, w);
+    const int y0 = WrapCoord(ay.Cell, h), y1 = WrapCoord(ay.Cell + 1, h);
+    const uint32_t* row0 = frame.Row(y0);
+    const uint32_t* row1 = frame.Row(y1);
+    return 0xFF000000u |
+           Bilinear::Mix(row0[x0], row0[x1], row1[x0], row1[x1], 256 - ax.Weight, ax.Weight, 256 - ay.Weight, ay.Weight);
+}
+
+void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {
+    if (gridWidth <= 0 || gridHeight <= 0) return;
+    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
+    if (horizontal_.size() < points) {
+        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
+        // pipeline runs at 2560 × 1440); grow once instead.
+        horizontal_.resize(points);
+        vertical_.resize(points);
+    }
+    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
+    const float t = time, k = strength;
+    for (int i = 0; i < gridHeight; ++i) {
+        const float v = static_cast<float>(kCell * i) * invH - 0.5f;
+        float* hRow = horizontal_.data() + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
+        float* vRow = vertical_.data() + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
+        for (int j = 0; j < gridWidth; ++j) {
+            const float u = static_cast<float>(kCell * j) * invW - 0.5f;
+            const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
+            const float falloff = phi * phi;
+            if (falloff == 0.0f && std::isfinite(k)) {
+                hRow[j] = 0.0f; // outside the radius the sum is multiplied by zero anyway
+                vRow[j] = 0.0f;
+                continue;
+            }
+            const float s = 10.0f * std::sin(8.0f * u + 1.2f * t) + 8.0f * std::cos(10.0f * v - t) +
+                            6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
+            hRow[j] = falloff *
+                      (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * std::sin(16.0f * v + 1.8f * t) +
+                       2.0f * v * s) *
+                      k;
+            vRow[j] = falloff *
+                      (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * std::cos(14.0f * u - 1.5f * t) -
+                       2.0f * u * s) *
+                      k;
+        }
+    }
+}
+
+void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
+                         FrameBuffer& destination) {
+    if (source.Width != destination.Width || source.Height != destination.Height)
+        throw std::invalid_argument("WarpModifier: source and destination sizes must match.");
+    const int w = source.Width, h = source.Height;
+    if (w == 0 || h == 0) return;
+
+    const WarpParams* record = ParamsAs<WarpParams>(context.Params);
+    const float strength = record != nullptr ? record->Strength : context.State.WarpStrength;
+    const float flash = context.State.FlashIntensity;
+    const float k = Core::Num::Max(0.0f, strength);
+    const float effective = k * (1.0f + 0.9f * flash);
+
+    FrameConstants c{};
+    c.GridWidth = w / kCell + 2;
+    c.GridHeight = h / kCell + 2;
+    c.Zoom = 1.0f / (1.0f - 0.08f * flash);
+    c.Cx = 0.5f * static_cast<float>(w);
+    c.Cy = 0.5f * static_cast<float>(h);
+    ComputeField(c.GridWidth, c.GridHeight, w, h, context.Time, effective);
+    c.H = horizontal_.data();
+    c.V = vertical_.data();
+    Rendering::ParallelRender::For(h, [&](int start, int end) { WarpRows(c, source, destination, start, end); });
+}
+
+} // namespace Orvanti::Effects::Modifiers

@@ -1,0 +1,16 @@
+// Settings of the warp modifier. Without this record the modifier takes the sequencer
+// state's warp strength.
+#pragma once
+
+#include "core/Record.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
+
+namespace Orvanti::Core::Effects::Params {
+
+struct WarpParams {
+    float Strength = 1.0f; // field strength; negative counts as 0
+};
+ORVANTI_RECORD(WarpParams, Strength)
+ORVANTI_JSON_RECORD(WarpParams)
+
+} // namespace Orvanti::Core::Effects::Params

@@ -1,0 +1,26 @@
+// Psychedelic texture: shows the texture the host generates on the manual texture command,
+// copied whole when its size matches the target. Takes no record.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "effects/sources/ISourceEffect.h"
+
+namespace Orvanti::Effects::Sources {
+
+class PsychedelicTextureSourceEffect final : public ISourceEffect {
+public:
+    static constexpr uint32_t EmptyFill = 0xFF050510u;
+
+    PsychedelicTextureSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // Written by the host between frames (pixels, then width, then height); empty = none.
+    std::vector<uint32_t> TexturePixels;
+    int TextureWidth = 0;
+    int TextureHeight = 0;
+};
+
+} // namespace Orvanti::Effects::Sources

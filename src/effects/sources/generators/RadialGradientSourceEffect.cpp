@@ -1,0 +1,107 @@
+#include "effects/sources/generators/RadialGradientSourceEffect.h"
+
+#include <cmath>
+
+#include "effects/sources/pixelkit/PixelKit.h"
+#include "rendering/SimdMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Float4;
+using Core::Int4;
+
+namespace {
+constexpr float kRingFrequency = 38.0f;
+constexpr float kMaxGlow = 1.6f;
+
+uint32_t ShadeScalar(float dx, float dy, float radiusScale, float ringPhase, float flash) {
+    using E = RadialGradientSourceEffect;
+    const float d = std::sqrt(dx * dx + dy * dy) / radiusScale;
+    const float core = E::SmoothStep(0.0f, 0.38f, d);
+    const float halo = E::SmoothStep(0.12f, 0.58f, d);
+    const float fade = E::SmoothStep(0.08f, 0.62f, d);
+    const float ring = (std::sin(kRingFrequency * d - ringPhase) * 0.5f + 0.5f) * (1.0f - fade);
+    float glow = (1.0f - core) * 1.2f + (1.0f - halo) * 0.45f + ring * 0.55f + flash * 0.35f;
+    glow = glow < 0.0f ? 0.0f : (glow > kMaxGlow ? kMaxGlow : glow);
+    const uint32_t r = static_cast<uint32_t>(E::ClampToByte(glow * 120.0f + 40.0f + ring * 35.0f));
+    const uint32_t g = static_cast<uint32_t>(E::ClampToByte(glow * 45.0f + 10.0f));
+    const uint32_t b = static_cast<uint32_t>(E::ClampToByte(glow * 170.0f + 90.0f + (1.0f - halo) * 25.0f));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+Int4 ToByte(Float4 v) {
+    // max(NaN, 0) gives 0 with SSE operand order.
+    return Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, Float4(0.0f))));
+}
+} // namespace
+
+int RadialGradientSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
+
+float RadialGradientSourceEffect::SmoothStep(float e0, float e1, float v) {
+    if (v <= e0) return 0.0f;
+    if (v >= e1) return 1.0f;
+    const float u = (v - e0) / (e1 - e0);
+    return u * u * (3.0f - 2.0f * u);
+}
+
+Float4 RadialGradientSourceEffect::SmoothStepSimd(float e0, float e1, Float4 v) {
+    const Float4 u = Float4::Clamp((v - Float4(e0)) * Float4(1.0f / (e1 - e0)), Float4(0.0f), Float4(1.0f));
+    return u * u * (Float4(3.0f) - Float4(2.0f) * u);
+}
+
+void RadialGradientSourceEffect::RenderScalar(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale,
+                                              float ringPhase, float flash) {
+    const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
+    for (int y = 0; y < target.Height; ++y) {
+        uint32_t* row = target.Row(y);
+        const float dy = (static_cast<float>(y) - cy) / H;
+        for (int x = 0; x < target.Width; ++x)
+            row[x] = ShadeScalar((static_cast<float>(x) - cx) / W, dy, radiusScale, ringPhase, flash);
+    }
+}
+
+void RadialGradientSourceEffect::RenderSimd(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale,
+                                            float ringPhase, float flash) {
+    const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
+    const Float4 invW(1.0f / W), invK(1.0f / radiusScale), cx4(cx), phase(ringPhase), one(1.0f), half(0.5f);
+    const Float4 flashGlow(flash * 0.35f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    for (int y = 0; y < target.Height; ++y) {
+        uint32_t* row = target.Row(y);
+        const float dyScalar = (static_cast<float>(y) - cy) / H;
+        const Float4 dy2(dyScalar * dyScalar);
+        int x = 0;
+        for (; x + 4 <= target.Width; x += 4) {
+            const Float4 dx = (Float4(static_cast<float>(x)) + lanes - cx4) * invW;
+            const Float4 d = Float4::Sqrt(dx * dx + dy2) * invK;
+            const Float4 core = SmoothStepSimd(0.0f, 0.38f, d);
+            const Float4 halo = SmoothStepSimd(0.12f, 0.58f, d);
+            const Float4 fade = SmoothStepSimd(0.08f, 0.62f, d);
+            const Float4 ring = (Rendering::SimdMath::SinPoly(Float4(kRingFrequency) * d - phase) * half + half) * (one - fade);
+            Float4 glow = (one - core) * Float4(1.2f) + (one - halo) * Float4(0.45f) + ring * Float4(0.55f) + flashGlow;
+            glow = Float4::Clamp(glow, Float4(0.0f), Float4(kMaxGlow));
+            const Int4 r = ToByte(glow * Float4(120.0f) + Float4(40.0f) + ring * Float4(35.0f));
+            const Int4 g = ToByte(glow * Float4(45.0f) + Float4(10.0f));
+            const Int4 b = ToByte(glow * Float4(170.0f) + Float4(90.0f) + (one - halo) * Float4(25.0f));
+            const Int4 px = alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+        }
+        for (; x < target.Width; ++x)
+            row[x] = ShadeScalar((static_cast<float>(x) - cx) / W, dyScalar, radiusScale, ringPhase, flash);
+    }
+}
+
+void RadialGradientSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    if (target.Width <= 0 || target.Height <= 0) return;
+    const float t = context.Time;
+    const float flash = context.State.FlashIntensity;
+    const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
+    const float radiusScale = std::sin(1.7f * t) * 0.08f + 1.0f + flash * 0.18f;
+    const float ringPhase = 1.6f * t;
+    const float cx = W * 0.5f + std::sin(0.37f * t) * W * 0.04f;
+    const float cy = H * 0.5f + std::cos(0.29f * t) * H * 0.04f;
+    if (UseSimd) RenderSimd(target, cx, cy, radiusScale, ringPhase, flash);
+    else RenderScalar(target, cx, cy, radiusScale, ringPhase, flash);
+}
+
+} // namespace Orvanti::Effects::Sources

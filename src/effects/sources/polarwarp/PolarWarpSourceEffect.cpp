@@ -1,0 +1,122 @@
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Effects::Params::PolarWarpParams;
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kMinRadius = 0.0001f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn
+
+// clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Wrap(float x) { return PixelKit::Rem1(PixelKit::Rem1(x) + 1.0f); }
+
+struct Frame {
+    uint32_t* Pixels;
+    int Width;
+    float Cx, Cy, S;
+    float Time, DepthSpeed, Tiles, FlashBoost;
+    const PolarWarpParams* P;
+};
+
+void Rows(const Frame& f, int start, int end) {
+    const PolarWarpParams& p = *f.P;
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float dy = (static_cast<float>(y) - f.Cy) / f.S;
+        for (int x = 0; x < f.Width; ++x) {
+            const float dx = (static_cast<float>(x) - f.Cx) / f.S;
+            float r = std::sqrt(dx * dx + dy * dy);
+            if (r < kMinRadius) r = kMinRadius;
+            // The shared polynomial (within 1e-5 rad) instead of libm's atan2f: a fifth of the frame.
+            const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
+            const float rw = std::sin(a * p.RadiusWarpFreq + f.Time) * p.RadiusWarpAmp + r;
+            const float u = 0.5f / rw - f.Time * f.DepthSpeed;
+            const float v = (rw * p.SpiralAmount + a / kTwoPi + rw * p.Twist) * f.Tiles;
+            row[x] = PolarWarpSourceEffect::PaletteColor(u, v, f.Time, p.ColorSpeed, p.ColorMode, f.FlashBoost);
+        }
+    }
+}
+} // namespace
+
+int PolarWarpSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
+
+PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, float val) {
+    const float h6 = Wrap(hue) * 6.0f;
+    const int i = Num::ToInt(h6);
+    const float f = h6 - static_cast<float>(i);
+    const float p = (1.0f - s) * val, q = (1.0f - s * f) * val, w = (1.0f - (1.0f - f) * s) * val;
+    return PixelKit::HsvSector(i % 6, val, p, q, w);
+}
+
+PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {
+    const float k = time * colorSpeed;
+    const float s1 = std::sin(k + u * kPaletteTurn) * 0.5f;
+    const float s2 = std::sin(v * kPaletteTurn + k * 0.7f) * 0.5f;
+    const float hue = Wrap(k * 0.04f + u * 0.3f);
+    return HsvToRgb(hue, 0.9f, 0.5f * (s2 + s1) + 0.4f);
+}
+
+PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::FireColor(float u, float v, float time, float colorSpeed) {
+    const float k = time * colorSpeed;
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn * 1.5f + k) * 0.5f + std::sin(k * 0.8f + v * 4.0f) * 0.3f);
+    return {Clamp01(e * 1.6f), Clamp01(e * 0.7f), Clamp01(e * 0.1f)};
+}
+
+PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::IceColor(float u, float v, float time, float colorSpeed) {
+    const float k = time * colorSpeed;
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn + k) * 0.5f + std::sin(v * 3.5f - k * 0.6f) * 0.3f);
+    return {Clamp01(e * 0.25f), Clamp01(e * 0.75f), Clamp01(e * 1.2f)};
+}
+
+PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::MonoColor(float u, float, float time, float colorSpeed) {
+    const float k = time * colorSpeed;
+    const float e = Clamp01(std::sin(u * kPaletteTurn + k) * 0.5f + 0.5f);
+    return {e, e, e};
+}
+
+uint32_t PolarWarpSourceEffect::PaletteColor(float u, float v, float time, float colorSpeed, int colorMode,
+                                             float flashBoost) {
+    Rgb c;
+    switch (colorMode) {
+    case 1: c = FireColor(u, v, time, colorSpeed); break;
+    case 2: c = IceColor(u, v, time, colorSpeed); break;
+    case 3: c = MonoColor(u, v, time, colorSpeed); break;
+    default: c = PlasmaColor(u, v, time, colorSpeed); break;
+    }
+    const uint32_t r = static_cast<uint32_t>(ClampByte(Clamp01(c.R + flashBoost)));
+    const uint32_t g = static_cast<uint32_t>(ClampByte(Clamp01(c.G + flashBoost)));
+    const uint32_t b = static_cast<uint32_t>(ClampByte(Clamp01(c.B + flashBoost)));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+void PolarWarpSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    const int W = target.Width, H = target.Height;
+    if (W <= 0 || H <= 0) return;
+    const PolarWarpParams& p = context.ParamsOrDefault<PolarWarpParams>();
+    const float flash = context.State.FlashIntensity;
+    Frame f{};
+    f.Pixels = target.Data();
+    f.Width = W;
+    f.P = &p;
+    f.Cx = 0.5f * static_cast<float>(W);
+    f.Cy = 0.5f * static_cast<float>(H);
+    f.S = 0.5f * static_cast<float>(H);  // distances in half frame heights
+    f.Time = context.Time;
+    f.DepthSpeed = p.Speed + flash * p.ZoomPulse;
+    f.Tiles = static_cast<float>(std::max(p.AngularTiles, 1));
+    f.FlashBoost = flash * p.FlashBrightness;
+    Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { Rows(f, s, e); });
+}
+
+} // namespace Orvanti::Effects::Sources

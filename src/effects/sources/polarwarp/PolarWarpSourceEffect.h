@@ -1,0 +1,31 @@
+// Polar warp: an endless polar tunnel of colour. Each pixel's radius and angle about the
+// centre become a depth and an angular coordinate (with a radius wobble, spiral, twist
+// and angular repeats) that one of four palettes colours. Stateless.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
+#include "effects/sources/polarwarp/PolarWarpParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class PolarWarpSourceEffect final : public ISourceEffect {
+public:
+    using Rgb = PixelKit::Rgb;
+
+    PolarWarpSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    static uint32_t PaletteColor(float u, float v, float time, float colorSpeed, int colorMode, float flashBoost);
+    static Rgb PlasmaColor(float u, float v, float time, float colorSpeed);
+    static Rgb FireColor(float u, float v, float time, float colorSpeed);
+    static Rgb IceColor(float u, float v, float time, float colorSpeed);
+    static Rgb MonoColor(float u, float v, float time, float colorSpeed);
+    static Rgb HsvToRgb(float hue, float saturation, float value);
+    static int ClampByte(float value);  // 0..1 scale; NaN gives 0
+};
+
+} // namespace Orvanti::Effects::Sources

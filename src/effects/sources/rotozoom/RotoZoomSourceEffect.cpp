@@ -1,0 +1,256 @@
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Effects::Params::RotoZoomParams;
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kMinZoom = 0.01f;
+constexpr float kChromaThreshold = 0.001f;
+constexpr float kTrailThreshold = 0.001f;
+constexpr int kFullWeight = 256;
+// Keeps neighbour indices far from the 64-bit limits for absurd coordinates.
+constexpr int64_t kIndexLimit = int64_t(1) << 52;
+
+float Rem(float x) { return PixelKit::Rem1(x); }
+
+uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
+    return 0xFF000000u | (static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.R)) << 16) |
+           (static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.G)) << 8) |
+           static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.B));
+}
+
+int64_t WrapInt(int64_t a, int64_t n) { return ((a % n) + n) % n; }
+
+int64_t FloorIndex(float v) { return std::clamp(Num::ToInt64(std::floor(v)), -kIndexLimit, kIndexLimit); }
+
+struct Frame {
+    uint32_t* Pixels;
+    int Width;
+    const uint32_t* Source;  // null: procedural pattern
+    int SourceWidth;
+    int SourceHeight;
+    float Cx, Cy, Ca, Sa, InvZoom, InvH, Aspect;
+    float Time, Flash, Shift;
+    bool Chroma;
+    const RotoZoomParams* P;
+};
+
+uint32_t Procedural(const Frame& f, float u, float v) {
+    return RotoZoomSourceEffect::SampleTextureArgb(u, v, f.Time, f.P->TextureFrequency, f.P->ColorCycleSpeed,
+                                                   f.P->TextureType, f.Flash);
+}
+
+uint32_t Layer(const Frame& f, float u, float v) {
+    return RotoZoomSourceEffect::SampleLayerArgb(u, v, f.Source, f.SourceWidth, f.SourceHeight, f.P->MirrorTiling);
+}
+
+uint32_t ShadePixel(const Frame& f, float u, float v) {
+    const float s = f.Shift;
+    if (f.Source != nullptr) {
+        if (!f.Chroma) return Layer(f, u, v);
+        return 0xFF000000u | (Layer(f, u + s, v) & 0x00FF0000u) | (Layer(f, u, v) & 0x0000FF00u) |
+               (Layer(f, u - s, v + s) & 0x000000FFu);
+    }
+    const bool mirror = f.P->MirrorTiling;
+    auto mu = [&](float a) { return mirror ? RotoZoomSourceEffect::MirrorFloat(a, f.Aspect) : a; };
+    auto mv = [&](float a) { return mirror ? RotoZoomSourceEffect::MirrorFloat(a, 1.0f) : a; };
+    if (!f.Chroma) return Procedural(f, mu(u), mv(v));
+    return 0xFF000000u | (Procedural(f, mu(u + s), mv(v)) & 0x00FF0000u) | (Procedural(f, mu(u), mv(v)) & 0x0000FF00u) |
+           (Procedural(f, mu(u - s), mv(v + s)) & 0x000000FFu);
+}
+
+void MainRows(const Frame& f, int start, int end) {
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float py = (static_cast<float>(y) - f.Cy) * f.InvH;
+        for (int x = 0; x < f.Width; ++x) {
+            const float px = (static_cast<float>(x) - f.Cx) * f.InvH;
+            const float u = (f.Ca * px - f.Sa * py) * f.InvZoom;
+            const float v = (f.Sa * px + f.Ca * py) * f.InvZoom;
+            row[x] = ShadePixel(f, u, v);
+        }
+    }
+}
+
+struct Trail {
+    uint32_t* Pixels;
+    const uint32_t* Previous;
+    int Width;
+    uint32_t Weight;  // 0..256
+};
+
+void TrailRows(const Trail& t, int start, int end) {
+    const uint32_t keep = kFullWeight - t.Weight;
+    const size_t from = static_cast<size_t>(start) * static_cast<size_t>(t.Width);
+    const size_t to = static_cast<size_t>(end) * static_cast<size_t>(t.Width);
+    for (size_t i = from; i < to; ++i) {
+        const uint32_t c = t.Pixels[i], p = t.Previous[i];
+        uint32_t out = 0xFF000000u;
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            const uint32_t ch = (((c >> shift) & 0xFFu) * keep + ((p >> shift) & 0xFFu) * t.Weight) >> 8;
+            out |= ch << shift;
+        }
+        t.Pixels[i] = out;
+    }
+}
+
+// A source with no pixels counts as absent (a 0-sized render target must not be sampled).
+const Rendering::FrameBuffer* Usable(const Rendering::FrameBuffer* fb, const Rendering::FrameBuffer& target) {
+    if (fb == nullptr || fb->Width <= 0 || fb->Height <= 0 || fb == &target) return nullptr;
+    return fb;
+}
+} // namespace
+
+int RotoZoomSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
+
+int64_t RotoZoomSourceEffect::MirrorInt(int64_t a, int64_t n) {
+    const int64_t m = 2 * n;
+    const int64_t r = ((a % m) + m) % m;
+    return r < n ? r : m - r - 1;
+}
+
+float RotoZoomSourceEffect::MirrorFloat(float a, float b) {
+    const float c = std::fabs(a / b);
+    const int64_t k = Num::ToInt64(std::floor(c));
+    const float f = c - static_cast<float>(k);
+    return ((k & 1) == 0 ? f : 1.0f - f) * b;
+}
+
+RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::HsvToRgb(float hue, float s, float v) {
+    const float h = Rem(Rem(hue) + 1.0f);
+    const float h6 = h * 6.0f;
+    const int i = Num::ToInt(h6);
+    const float f = h6 - static_cast<float>(i);
+    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - (1.0f - f) * s);
+    return PixelKit::HsvSector(i % 6, v, p, q, t);
+}
+
+RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::CheckerColor(float u, float v, float F) {
+    const int64_t a = Num::ToInt64(std::floor(2.0f * F * u)), b = Num::ToInt64(std::floor(2.0f * F * v));
+    const float grey = ((a ^ b) & 1) != 0 ? 0.1f : 0.9f;
+    return {grey, grey, grey};
+}
+
+RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::RingsColor(float u, float v, float F, float c) {
+    const float r = std::sqrt(u * u + v * v) * F;
+    const float hue = Rem(0.05f * c + 0.1f * r);
+    const float value = 0.3f + 0.65f * (0.5f + 0.5f * std::sin(r - 3.0f * c));
+    return HsvToRgb(hue, 0.9f, value);
+}
+
+RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::GridColor(float u, float v, float F, float c) {
+    const float gx = u * F, gy = v * F;
+    const float fgx = std::floor(gx), fgy = std::floor(gy);
+    const float e = 2.0f * std::max(std::fabs(gx - fgx - 0.5f), std::fabs(gy - fgy - 0.5f));
+    const float hue = Rem(0.17f * fgy + 0.13f * fgx + 0.05f * c);
+    return HsvToRgb(hue, 0.7f, 0.15f + 0.85f * std::pow(e, 6.0f));
+}
+
+RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::PlasmaColor(float u, float v, float F, float c, float flash) {
+    const float a = u * F, b = v * F;
+    const float s1 = std::sin(c + a);
+    const float s2 = std::sin(0.8f * c + 0.7f * b);
+    const float s3 = std::sin(0.5f * (a + b) + 1.2f * c);
+    const float s4 = std::sin(0.5f * std::sqrt(a * a + b * b) - 0.9f * c);
+    const float hue = Rem(0.125f * (s1 + s2 + s3 + s4) + 0.5f + 0.05f * c);
+    return HsvToRgb(hue, 0.85f, 0.55f + 0.4f * flash);
+}
+
+uint32_t RotoZoomSourceEffect::SampleTextureArgb(float u, float v, float time, float F, float cycleSpeed, int type,
+                                                 float flash) {
+    const float c = time * cycleSpeed;
+    switch (type) {
+    case 1: return Pack(CheckerColor(u, v, F));
+    case 2: return Pack(RingsColor(u, v, F, c));
+    case 3: return Pack(GridColor(u, v, F, c));
+    default: return Pack(PlasmaColor(u, v, F, c, flash));
+    }
+}
+
+uint32_t RotoZoomSourceEffect::SampleLayerArgb(float u, float v, const uint32_t* pixels, int width, int height,
+                                               bool mirror) {
+    // Non-finite coordinates (hostile speeds or zooms) sample the centre rather than
+    // reaching an undefined conversion.
+    if (!std::isfinite(u)) u = 0.0f;
+    if (!std::isfinite(v)) v = 0.0f;
+    const float sx = u * static_cast<float>(height) + 0.5f * static_cast<float>(width);
+    const float sy = v * static_cast<float>(height) + 0.5f * static_cast<float>(height);
+    const int64_t x0 = FloorIndex(sx), y0 = FloorIndex(sy);
+    const float fx = sx - static_cast<float>(x0), fy = sy - static_cast<float>(y0);
+    int64_t ix0, ix1, iy0, iy1;
+    if (mirror) {
+        ix0 = MirrorInt(x0, width), ix1 = MirrorInt(x0 + 1, width);
+        iy0 = MirrorInt(y0, height), iy1 = MirrorInt(y0 + 1, height);
+    } else {
+        ix0 = WrapInt(x0, width), ix1 = WrapInt(x0 + 1, width);
+        iy0 = WrapInt(y0, height), iy1 = WrapInt(y0 + 1, height);
+    }
+    const uint32_t c00 = pixels[iy0 * width + ix0], c10 = pixels[iy0 * width + ix1];
+    const uint32_t c01 = pixels[iy1 * width + ix0], c11 = pixels[iy1 * width + ix1];
+    uint32_t out = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const float a = static_cast<float>((c00 >> shift) & 0xFFu), b = static_cast<float>((c10 >> shift) & 0xFFu);
+        const float c = static_cast<float>((c01 >> shift) & 0xFFu), d = static_cast<float>((c11 >> shift) & 0xFFu);
+        const float value = (a * (1.0f - fx) + b * fx) * (1.0f - fy) + (c * (1.0f - fx) + d * fx) * fy;
+        int byte = 0;
+        if (value > 0.0f) byte = value > 255.0f ? 255 : static_cast<int>(value);
+        out |= static_cast<uint32_t>(byte) << shift;
+    }
+    return out;
+}
+
+void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    const int W = target.Width, H = target.Height;
+    if (W <= 0 || H <= 0) return;
+    const RotoZoomParams& p = context.ParamsOrDefault<RotoZoomParams>();
+    const float t = context.Time;
+    const float flash = context.State.FlashIntensity;
+
+    Frame f{};
+    f.Pixels = target.Data();
+    f.Width = W;
+    f.P = &p;
+    f.Time = t;
+    f.Flash = flash;
+    f.Cx = (p.CenterX + p.CenterDriftAmp * std::sin(0.7f * t * p.CenterDriftSpeed)) * static_cast<float>(W);
+    f.Cy = (p.CenterY + p.CenterDriftAmp * std::cos(t * p.CenterDriftSpeed)) * static_cast<float>(H);
+    f.Ca = std::cos(t * p.RotationSpeed);
+    f.Sa = std::sin(t * p.RotationSpeed);
+    float zoom = p.ZoomMin + (p.ZoomMax - p.ZoomMin) * (0.5f + 0.5f * std::sin(t * p.ZoomSpeed)) + flash * p.FlashZoomBurst;
+    if (!(zoom >= kMinZoom)) zoom = kMinZoom;  // NaN too
+    f.InvZoom = 1.0f / zoom;
+    if (p.UseLayerAsTexture) {
+        const Rendering::FrameBuffer* src = Usable(context.InputTexture, target);
+        if (src == nullptr) src = Usable(context.PreviousFrame, target);
+        if (src != nullptr) {
+            f.Source = src->Data();
+            f.SourceWidth = src->Width;
+            f.SourceHeight = src->Height;
+        }
+    }
+    f.Aspect = static_cast<float>(W) / static_cast<float>(H);
+    f.InvH = 1.0f / static_cast<float>(H);
+    f.Shift = p.ChromaShift;
+    f.Chroma = !(p.ChromaShift < kChromaThreshold);
+
+    Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
+
+    const Rendering::FrameBuffer* prev = context.PreviousFrame;
+    // The blend indexes the previous frame pixel for pixel, so only a frame of the target's
+    // size is used; weights are held to 0..256 so the channel sums stay within a byte.
+    if (p.TrailBlend > kTrailThreshold && prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) {
+        const int32_t w = std::clamp(Num::ToInt(p.TrailBlend * 256.0f), 0, kFullWeight);
+        const Trail trail{target.Data(), prev->Data(), W, static_cast<uint32_t>(w)};
+        Rendering::ParallelRender::RowRanges(H, [&trail](int s, int e) { TrailRows(trail, s, e); });
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

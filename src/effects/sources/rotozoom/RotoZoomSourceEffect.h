@@ -1,0 +1,37 @@
+// Rotozoom: a plane rotating about a drifting centre and zooming in and out, textured by a
+// procedural pattern or by another frame (a render target, or the previous frame for the
+// feedback rotozoom), with an optional chromatic split, mirror tiling and a trail pass.
+// Stateless: every call stands alone.
+#pragma once
+
+#include <cstdint>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class RotoZoomSourceEffect final : public ISourceEffect {
+public:
+    using Rgb = PixelKit::Rgb;
+
+    RotoZoomSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    static int64_t MirrorInt(int64_t a, int64_t n);
+    static float MirrorFloat(float a, float b);
+    // (u, v) in texture units: (0, 0) is the source's centre, one unit its height.
+    static uint32_t SampleLayerArgb(float u, float v, const uint32_t* pixels, int width, int height, bool mirror);
+    static uint32_t SampleTextureArgb(float u, float v, float time, float frequency, float cycleSpeed, int type,
+                                      float flash);
+    static Rgb PlasmaColor(float u, float v, float frequency, float c, float flash);
+    static Rgb CheckerColor(float u, float v, float frequency);
+    static Rgb RingsColor(float u, float v, float frequency, float c);
+    static Rgb GridColor(float u, float v, float frequency, float c);
+    static Rgb HsvToRgb(float hue, float saturation, float value);
+    static int ClampByte(float value);  // 0..1 scale; NaN gives 0
+};
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,214 @@
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "effects/sources/TrigLut.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Effects::Params::TunnelParams;
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kMinRadiusSquared = 0.0001f;
+constexpr float kMaxDepth = 6.0f;
+constexpr float kThird = 0.33333334f;
+constexpr float kRedFlash = 0.3137255f;   // 80/255
+constexpr float kGreenFlash = 0.627451f;  // 160/255
+
+float Frac(float t) { return t - std::floor(t); }
+
+bool IsOdd(int32_t v) { return (v & 1) != 0; }
+} // namespace
+
+int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
+
+TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v) {
+    const float h = (hue - std::floor(hue)) * 6.0f;
+    const int i = Num::ToInt(h);
+    const float f = h - static_cast<float>(i);
+    const float p = v * (1.0f - s);
+    const float q = v * (1.0f - s * f);
+    const float t = v * (1.0f - (1.0f - f) * s);
+    return PixelKit::HsvSector(i, v, p, q, t);  // 6h rounding up to 6 takes the last sector
+}
+
+float TunnelSourceEffect::Checker(float v, float u) {
+    return IsOdd(Num::ToInt(8.0f * v)) != IsOdd(Num::ToInt(16.0f * u)) ? 1.0f : 0.0f;
+}
+
+float TunnelSourceEffect::Rings(float v) { return 0.5f + 0.5f * TrigLut::Sin(16.0f * kPi * v); }
+
+float TunnelSourceEffect::SineGrid(float v, float u) {
+    return (0.5f + 0.5f * TrigLut::Sin(24.0f * kPi * u)) * (0.5f + 0.5f * TrigLut::Sin(16.0f * kPi * v));
+}
+
+TunnelSourceEffect::Rgb TunnelSourceEffect::Plasma(float v, float u, float hueTime) {
+    const float a = kTwoPi * v, b = kTwoPi * u;
+    const float s1 = TrigLut::Sin(2.0f * a + b);
+    const float s2 = TrigLut::Sin(3.0f * a - 2.0f * b);
+    const float s3 = TrigLut::Sin(4.0f * b);
+    float hue = 0.5f + hueTime + 0.25f * s1 + 0.2f * s2;
+    hue = hue - std::floor(hue);
+    const float saturation = 0.7f + 0.3f * s2;
+    const float value = 0.6f + 0.4f * (0.5f * s3 + 0.5f);
+    return HsvToRgb(hue, saturation, value);
+}
+
+TunnelSourceEffect::Rgb TunnelSourceEffect::SampleSingle(int index, float v, float u, float hueTime) {
+    float grey;
+    switch (index) {
+    case 0: grey = Checker(v, u); break;
+    case 1: grey = Rings(v); break;
+    case 2: grey = SineGrid(v, u); break;
+    default: return Plasma(v, u, hueTime);
+    }
+    return {grey, grey, grey};
+}
+
+TunnelSourceEffect::Rgb TunnelSourceEffect::SampleTexture(int a, int b, float mix, float v, float u, float hueTime) {
+    const Rgb ca = SampleSingle(a, v, u, hueTime);
+    if (mix < 0.001f) return ca;
+    const Rgb cb = SampleSingle(b, v, u, hueTime);
+    return {ca.R + (cb.R - ca.R) * mix, ca.G + (cb.G - ca.G) * mix, ca.B + (cb.B - ca.B) * mix};
+}
+
+void TunnelSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    const int W = target.Width, H = target.Height;
+    if (W <= 0 || H <= 0) return;
+    const TunnelParams& p = context.ParamsOrDefault<TunnelParams>();
+    // The context type always carries a state, so the FrameParams fallback never applies.
+    const float flash = context.State.FlashIntensity;
+    const float t = context.Time;
+
+    FrameConstants k;
+    k.Pixels = target.Data();
+    k.Width = W;
+    k.Height = H;
+    k.Count = std::clamp(p.TunnelCount, 1, 4);
+    const float spread = Num::Clamp(p.TunnelSpread, 0.0f, 1.0f);
+    k.Swirl = Num::Clamp(p.SwirlAmount, 0.0f, 1.0f);
+    k.Kaleidoscope = std::clamp(p.Kaleidoscope, 1, 12);
+    k.Darkness = Num::Clamp(p.CenterDarkness, 0.0f, 30.0f);
+    k.Radius = Num::Clamp(p.CenterRadius, 0.0f, 0.5f);
+    float morph = p.TextureMorph;
+    if (morph < 0.0f) morph = 0.0f;
+    const float morphFloor = std::floor(morph);
+    // Non-negative, so the remainder is too (a NaN morph converts to 0).
+    k.TextureA = static_cast<int>(static_cast<uint32_t>(Num::ToInt(morphFloor)) % 4u);
+    k.TextureB = (k.TextureA + 1) % 4;
+    k.Mix = morph - morphFloor;
+    k.Time = t;
+    k.Scroll = p.Zoom * 0.4f * p.ScrollSpeed;
+    k.Spin = p.SpinSpeed * 0.05f;
+    k.HueTime = t * p.HueSpeed + p.HueShift;
+    k.Breakup = p.BreakupAmount;
+    k.Blur = p.BlurAmount;
+    k.FocusDepth = p.FocusDepth;
+    k.Flash = flash;
+
+    const float wobble = 0.15f * (1.0f - p.CenterStability);
+    for (int i = 0; i < k.Count; ++i) {
+        const float w = k.Count > 1
+                            ? (static_cast<float>(i) / static_cast<float>(k.Count - 1) - 0.5f) * spread
+                            : 0.0f;
+        TunnelInstance& inst = instances_[i];
+        inst.TextureOffset = 0.5f * w;
+        inst.SpeedScale = 1.0f + 0.8f * w;
+        inst.WobblePhase = 1.7f * static_cast<float>(i);
+        inst.AngleOffset = (kPi / 2.0f) * w;
+        const float cx = 0.5f + 0.35f * p.CameraX + wobble * TrigLut::Sin(1.7f * t + inst.WobblePhase);
+        const float cy = 0.5f + 0.35f * p.CameraY + wobble * TrigLut::Cos(1.3f * t + inst.WobblePhase);
+        k.CenterX[i] = cx * static_cast<float>(W);
+        k.CenterY[i] = cy * static_cast<float>(H);
+    }
+    k.Instances = instances_.data();
+
+    Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
+}
+
+void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
+    const float W = static_cast<float>(k.Width), H = static_cast<float>(k.Height);
+    const float scrollTime = k.Time * k.Scroll;
+    const float spinTime = k.Time * k.Spin;
+    const float flashBase = 0.3f * k.Flash * 255.0f;
+    // Per-tunnel values that do not change along the frame or a row.
+    std::array<float, 4> angleTurns{}, dys{}, dy2s{};
+    for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        for (int j = 0; j < k.Count; ++j) {
+            dys[j] = (static_cast<float>(y) - k.CenterY[j]) / H;
+            dy2s[j] = dys[j] * dys[j];
+        }
+        for (int x = 0; x < k.Width; ++x) {
+            float accR = 0.0f, accG = 0.0f, accB = 0.0f;
+            for (int j = 0; j < k.Count; ++j) {
+                const TunnelInstance& inst = k.Instances[j];
+                const float dx = (static_cast<float>(x) - k.CenterX[j]) / W;
+                const float dy = dys[j];
+                float r2 = dx * dx + dy2s[j];
+                if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
+                const float r = std::sqrt(r2);
+
+                float noise = 0.0f;
+                if (k.Breakup > 0.0f) {
+                    const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
+                    noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
+                }
+
+                // The shared polynomial (within 1e-5 rad) instead of libm's atan2f, which alone
+                // cost 40 % of the frame; a shifts u by at most 2e-6 of a turn.
+                const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
+                const float z = std::min(kMaxDepth, 0.08f / r);
+                const float depth = scrollTime * inst.SpeedScale + z + noise;
+
+                float u = angleTurns[j] + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
+                if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
+                u = u - std::floor(u);
+                if (k.Kaleidoscope > 1) {
+                    const float s = static_cast<float>(k.Kaleidoscope) * u;
+                    const int32_t seg = Num::ToInt(s);
+                    const float f = s - static_cast<float>(seg);
+                    u = IsOdd(seg) ? 1.0f - f : f;
+                }
+                const float v = depth - std::floor(depth);
+
+                float D = 0.0f;
+                if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
+                Rgb c;
+                if (D < 0.001f) {
+                    c = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+                } else {
+                    const Rgb s0 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
+                    const Rgb s1 = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+                    const Rgb s2 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
+                    c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird, (s0.B + s1.B + s2.B) * kThird};
+                }
+
+                const float fall = std::exp(-2.5f * r);
+                float edge;
+                if (r <= k.Radius) edge = 0.0f;
+                else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
+                else edge = 1.0f;
+                const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
+                const float shade = (0.7f * lum + 0.3f) * fall * edge;
+                accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
+                accG += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
+                accB += (0.7f * c.B + 0.3f) * shade * 255.0f;
+            }
+            const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR));
+            const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG));
+            const uint32_t blue = static_cast<uint32_t>(ClampToByte(accB + flashBase));
+            row[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        }
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

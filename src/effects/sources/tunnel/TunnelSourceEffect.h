@@ -1,0 +1,75 @@
+// Polar tunnel: up to four overlaid tunnels, each an (angle, depth) lookup into one of four
+// procedural wall textures, with kaleidoscope, swirl, depth of field and a centre fade.
+// Rows are independent, so the frame goes over the pool. Nothing kept between frames
+// affects the picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class TunnelSourceEffect final : public ISourceEffect {
+public:
+    struct TunnelInstance {
+        float TextureOffset = 0.0f;
+        float SpeedScale = 0.0f;
+        float WobblePhase = 0.0f;
+        float AngleOffset = 0.0f;
+    };
+    using Rgb = PixelKit::Rgb;
+
+    // Everything a row needs, fixed before the rows start.
+    struct FrameConstants {
+        uint32_t* Pixels = nullptr;
+        int Width = 0;
+        int Height = 0;
+        int Count = 1;
+        int Kaleidoscope = 1;
+        int TextureA = 0;
+        int TextureB = 1;
+        float Mix = 0.0f;
+        float Time = 0.0f;
+        float Scroll = 0.0f;
+        float Spin = 0.0f;
+        float HueTime = 0.0f;
+        float Swirl = 0.0f;
+        float Darkness = 0.0f;
+        float Radius = 0.0f;
+        float Breakup = 0.0f;
+        float Blur = 0.0f;
+        float FocusDepth = 0.0f;
+        float Flash = 0.0f;
+        std::array<float, 4> CenterX{};  // pixels
+        std::array<float, 4> CenterY{};
+        const TunnelInstance* Instances = nullptr;
+    };
+
+    TunnelSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // Rows [start, end) of the frame.
+    static void RenderRows(const FrameConstants& k, int start, int end);
+
+    static Rgb SampleTexture(int a, int b, float mix, float v, float u, float hueTime);
+    static Rgb SampleSingle(int index, float v, float u, float hueTime);
+    static float Checker(float v, float u);
+    static float Rings(float v);
+    static float SineGrid(float v, float u);
+    static Rgb Plasma(float v, float u, float hueTime);
+    static Rgb HsvToRgb(float hue, float saturation, float value);
+    // NaN gives 0 (a hostile record must not reach an undefined conversion).
+    static int ClampToByte(float value);
+
+    const std::array<TunnelInstance, 4>& Instances() const { return instances_; }
+
+private:
+    std::array<TunnelInstance, 4> instances_{};  // entries 0..n-1 rewritten every call
+};
+
+} // namespace Orvanti::Effects::Sources

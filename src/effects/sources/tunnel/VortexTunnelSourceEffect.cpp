@@ -1,0 +1,507 @@
+#include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Numeric.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+#include "textures/ProceduralTextureGenerator.h"
+#include "textures/TextureProgramRunner.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Float4;
+using Core::Int4;
+using Core::Effects::Params::VortexTunnelParams;
+using Rendering::SimdMath;
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kInvTwoPi = 0.15915494f;
+constexpr float kByteScale = 0.003921569f;  // 1/255
+constexpr float kEpsilon = 0.000001f;
+constexpr float kSimpleTolerance = 0.0001f;
+constexpr float kMixThreshold = 0.001f;
+constexpr int kTexMask = VortexTunnelSourceEffect::TextureSize - 1;
+
+using PixelKit::Rem1;
+
+// fmod(q, 6): |q| ≤ 1 whenever max is red, so the remainder is q itself.
+float Rem6(float q) { return std::fabs(q) < 6.0f ? q : std::fmod(q, 6.0f); }
+
+float ByteToUnit(uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFFu) * kByteScale; }
+
+// The vortex field at one pixel: direction sum (Dx, Dy) and texture coordinates (U, V).
+struct Field {
+    float Dx, Dy, U, V;
+};
+
+Field FieldScalar(const VortexTunnelSourceEffect::FrameConstants& k, float x, float y) {
+    float Dx = 0.0f, Dy = 0.0f, S = 0.0f, wj = 1.0f, sj = 1.0f;
+    for (int j = 0; j < k.Octaves; ++j) {
+        for (int v = 0; v < k.Count; ++v) {
+            const float dx = (x - k.CenterX[v]) * k.S * sj;
+            const float dy = (y - k.CenterY[v]) * k.S * sj;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float u = wj * k.Weight[v];
+            float c, sn;
+            if (k.Simple) {
+                const float q = 1.0f / (r + kEpsilon);
+                c = dx * q;
+                sn = dy * q;
+            } else {
+                const float a = VortexTunnelSourceEffect::Atan2Fast(dy, dx) * k.Warp[v] + k.Spin[v] * k.T;
+                c = std::cos(a);
+                sn = std::sin(a);
+            }
+            Dx += c * u;
+            Dy += sn * (u * k.Sign[v]);
+            S += u * (std::log(r + 1.0f) + k.Scroll[v] * k.T);
+        }
+        wj *= k.WeightStep;
+        sj *= k.ScaleStep;
+    }
+    return {Dx, Dy, VortexTunnelSourceEffect::Atan2Fast(Dy, Dx) * k.UK + 0.5f + k.SpinPhase, S * k.VK + k.ScrollPhase};
+}
+
+VortexTunnelSourceEffect::Rgb TextureColor(const VortexTunnelSourceEffect::FrameConstants& k, float U, float V) {
+    const uint32_t c = VortexTunnelSourceEffect::SampleTextureBilinearWrap(k.Texture, U - std::floor(U), V - std::floor(V));
+    return {ByteToUnit(c, 16), ByteToUnit(c, 8), ByteToUnit(c, 0)};
+}
+
+// Feedback and motion blur: the per-pixel steps both kernels share.
+VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y,
+                                          VortexTunnelSourceEffect::Rgb c, float Dx, float Dy) {
+    if (k.Previous != nullptr) {
+        if (k.Feedback > kMixThreshold) {
+            const float sx = static_cast<float>(x) + k.FeedbackWarp * Dx * static_cast<float>(k.Width);
+            const float sy = static_cast<float>(y) + k.FeedbackWarp * Dy * static_cast<float>(k.Height);
+            const uint32_t f = VortexTunnelSourceEffect::SamplePixelBilinearClamp(k.Previous, k.Width, k.Height, sx, sy);
+            const float keep = 1.0f - k.Feedback;
+            c.R = ByteToUnit(f, 16) * k.Feedback + keep * c.R;
+            c.G = ByteToUnit(f, 8) * k.Feedback + keep * c.G;
+            c.B = ByteToUnit(f, 0) * k.Feedback + keep * c.B;
+        }
+        if (k.Blur > kMixThreshold) {
+            const uint32_t m = k.Previous[static_cast<size_t>(y) * static_cast<size_t>(k.Width) + static_cast<size_t>(x)];
+            const float keep = 1.0f - k.Blur;
+            c.R = ByteToUnit(m, 16) * k.Blur + keep * c.R;
+            c.G = ByteToUnit(m, 8) * k.Blur + keep * c.G;
+            c.B = ByteToUnit(m, 0) * k.Blur + keep * c.B;
+        }
+    }
+    return c;
+}
+
+uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y) {
+    const Field f = FieldScalar(k, static_cast<float>(x), static_cast<float>(y));
+    VortexTunnelSourceEffect::Rgb c;
+    if (k.Texture == nullptr) {
+        const float p = f.V * k.VMod + f.U * k.Freq;
+        c.R = std::cos((p + k.ShiftR) * kTwoPi) * k.Amp + k.Base;
+        c.G = std::cos((p + k.ShiftG) * kTwoPi) * k.Amp + k.Base;
+        c.B = std::cos((p + k.ShiftB) * kTwoPi) * k.Amp + k.Base;
+    } else {
+        c = TextureColor(k, f.U, f.V);
+    }
+    c = MixPrevious(k, x, y, c, f.Dx, f.Dy);
+    if (k.HueOn) c = VortexTunnelSourceEffect::HueRotate(c, k.Hue);
+    if (std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
+        c.R = (c.R - 0.5f) * k.Contrast + 0.5f;
+        c.G = (c.G - 0.5f) * k.Contrast + 0.5f;
+        c.B = (c.B - 0.5f) * k.Contrast + 0.5f;
+    }
+    c.R *= k.Brightness;
+    c.G *= k.Brightness;
+    c.B *= k.Brightness;
+    const uint32_t r = static_cast<uint32_t>(VortexTunnelSourceEffect::ClampToByte(c.R * 255.0f));
+    const uint32_t g = static_cast<uint32_t>(VortexTunnelSourceEffect::ClampToByte(c.G * 255.0f));
+    const uint32_t b = static_cast<uint32_t>(VortexTunnelSourceEffect::ClampToByte(c.B * 255.0f));
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+Float4 Equal(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
+
+// HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
+// remainder: |(g − b) / d| ≤ 1 there.
+void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
+    const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
+    const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
+    const Float4 d = mx - mn;
+    const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
+    Float4 h = Float4::Select(Equal(mx, G), ((B - R) / d + Float4(2.0f)) / six, ((R - G) / d + Float4(4.0f)) / six);
+    h = Float4::Select(Equal(mx, R), ((G - B) / d + six) / six, h);
+    h = Float4::Select(d < tiny, zero, h);
+    h = h + shift;
+    h = h - Core::ToFloat(Core::TruncateToInt(h));
+    h = Float4::Select(h < zero, h + one, h);
+    const Float4 h6 = six * h;
+    const Float4 i = Core::ToFloat(Core::TruncateToInt(h6));
+    const Float4 f = h6 - i;
+    const Float4 v = mx;
+    const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
+    // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
+    const Float4 sector = Float4::Select(Equal(i, six), zero, i);
+    Float4 r = v, g = p, b = q;  // sector 5 and anything else
+    auto pick = [&](float n, Float4 rr, Float4 gg, Float4 bb) {
+        const Float4 m = Equal(sector, Float4(n));
+        r = Float4::Select(m, rr, r);
+        g = Float4::Select(m, gg, g);
+        b = Float4::Select(m, bb, b);
+    };
+    pick(0.0f, v, w, p);
+    pick(1.0f, q, v, p);
+    pick(2.0f, p, v, w);
+    pick(3.0f, p, q, v);
+    pick(4.0f, w, p, v);
+    R = r;
+    G = g;
+    B = b;
+}
+
+// The three colour channels of four pixels, as floats 0..255.
+struct Channels4 {
+    Float4 R, G, B;
+};
+Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const Int4 px(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d));
+    const Int4 mask(0xFF);
+    return {Core::ToFloat(px.ShiftRightLogical(16) & mask), Core::ToFloat(px.ShiftRightLogical(8) & mask),
+            Core::ToFloat(px & mask)};
+}
+
+// SamplePixelBilinearClamp on four lanes: same clamps, weights and sums in the same order,
+// so each lane equals the scalar helper; the result stays as truncated channel values.
+Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+    const Float4 zero(0.0f), one(1.0f);
+    const Float4 maxX(static_cast<float>(k.Width) - 1.001f), maxY(static_cast<float>(k.Height) - 1.001f);
+    x = Float4::Max(Float4::Min(Float4::Select(x >= zero, x, zero), maxX), zero);
+    y = Float4::Max(Float4::Min(Float4::Select(y >= zero, y, zero), maxY), zero);
+    const Int4 x0 = Core::TruncateToInt(x), y0 = Core::TruncateToInt(y);
+    const Float4 fx = x - Core::ToFloat(x0), fy = y - Core::ToFloat(y0);
+    const Int4 x1 = Int4::Min(x0 + Int4(1), Int4(k.Width - 1)), y1 = Int4::Min(y0 + Int4(1), Int4(k.Height - 1));
+    const Int4 w(k.Width);
+    const Int4 r0 = y0 * w, r1 = y1 * w;
+    alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i00), (r0 + x0).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i10), (r0 + x1).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i01), (r1 + x0).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(i11), (r1 + x1).v);
+    const uint32_t* p = k.Previous;
+    const Channels4 c00 = Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]);
+    const Channels4 c10 = Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]);
+    const Channels4 c01 = Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]);
+    const Channels4 c11 = Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]);
+    const Float4 w00 = (one - fx) * (one - fy), w10 = fx * (one - fy), w01 = (one - fx) * fy, w11 = fx * fy;
+    auto blend = [&](Float4 a, Float4 b, Float4 c, Float4 d) {
+        const Float4 v = a * w00 + b * w10 + c * w01 + d * w11;
+        return Core::ToFloat(Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, zero))));
+    };
+    return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
+}
+
+// Per-vortex values as 4-lane copies, made once per row range.
+struct VortexLanes {
+    Float4 CenterX, CenterY, Weight, Warp, Spin, Sign, Scroll;
+};
+} // namespace
+
+int VortexTunnelSourceEffect::ClampToByte(float x) { return PixelKit::ClampToByte(x); }
+
+float VortexTunnelSourceEffect::Atan2Fast(float y, float x) { return SimdMath::Atan2Fast(y, x); }
+
+uint32_t VortexTunnelSourceEffect::BilinearBlend(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, float fx,
+                                                 float fy) {
+    const float w00 = (1.0f - fx) * (1.0f - fy), w10 = fx * (1.0f - fy), w01 = (1.0f - fx) * fy, w11 = fx * fy;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const float v = static_cast<float>((c00 >> shift) & 0xFFu) * w00 + static_cast<float>((c10 >> shift) & 0xFFu) * w10 +
+                        static_cast<float>((c01 >> shift) & 0xFFu) * w01 + static_cast<float>((c11 >> shift) & 0xFFu) * w11;
+        // Weights of finite fractions sum to one, so v stays within 0..255; NaN gives 0.
+        out |= (static_cast<uint32_t>(ClampToByte(v)) & 0xFFu) << shift;
+    }
+    return out;
+}
+
+uint32_t VortexTunnelSourceEffect::SampleTextureBilinearWrap(const uint32_t* texture, float u, float v) {
+    const float fx = static_cast<float>(TextureSize) * u, fy = static_cast<float>(TextureSize) * v;
+    const float x0f = std::floor(fx), y0f = std::floor(fy);
+    const float tx = fx - x0f, ty = fy - y0f;
+    // Masking the low bits is the non-negative remainder of 256; saturating conversion keeps
+    // non-finite coordinates defined.
+    const int x0 = Num::ToInt(x0f) & kTexMask, y0 = Num::ToInt(y0f) & kTexMask;
+    const int x1 = (x0 + 1) & kTexMask, y1 = (y0 + 1) & kTexMask;
+    return BilinearBlend(texture[y0 * TextureSize + x0], texture[y0 * TextureSize + x1], texture[y1 * TextureSize + x0],
+                         texture[y1 * TextureSize + x1], tx, ty);
+}
+
+uint32_t VortexTunnelSourceEffect::SamplePixelBilinearClamp(const uint32_t* pixels, int w, int h, float x, float y) {
+    // Written so NaN lands on the lower bound: a hostile warp must not index outside.
+    const float maxX = static_cast<float>(w) - 1.001f, maxY = static_cast<float>(h) - 1.001f;
+    if (!(x >= 0.0f)) x = 0.0f;
+    if (x > maxX) x = maxX;
+    if (!(y >= 0.0f)) y = 0.0f;
+    if (y > maxY) y = maxY;
+    if (x < 0.0f) x = 0.0f;  // one-pixel-wide frames: maxX is negative
+    if (y < 0.0f) y = 0.0f;
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const size_t r0 = static_cast<size_t>(y0) * static_cast<size_t>(w), r1 = static_cast<size_t>(y1) * static_cast<size_t>(w);
+    return BilinearBlend(pixels[r0 + x0], pixels[r0 + x1], pixels[r1 + x0], pixels[r1 + x1], fx, fy);
+}
+
+VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::RgbToHsv(float r, float g, float b) {
+    const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    const float d = mx - mn;
+    const float s = mx > 0.0001f ? d / mx : 0.0f;
+    float h;
+    if (d < 0.0001f) h = 0.0f;
+    else if (mx == r) h = (Rem6((g - b) / d) + 6.0f) / 6.0f;
+    else if (mx == g) h = ((b - r) / d + 2.0f) / 6.0f;
+    else h = ((r - g) / d + 4.0f) / 6.0f;
+    return {h, s, mx};
+}
+
+VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HsvToRgb(float h, float s, float v) {
+    const float h6 = 6.0f * h;
+    const int i = Num::ToInt(h6);
+    const float f = h6 - static_cast<float>(i);
+    const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, w = (1.0f - s * (1.0f - f)) * v;
+    return PixelKit::HsvSector(i % 6, v, p, q, w);
+}
+
+VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HueRotate(Rgb c, float shift) {
+    const Rgb hsv = RgbToHsv(c.R, c.G, c.B);
+    float h = Rem1(shift + hsv.R);
+    if (h < 0.0f) h += 1.0f;
+    return HsvToRgb(h, hsv.G, hsv.B);
+}
+
+void VortexTunnelSourceEffect::UnpackVortices(const VortexTunnelParams& p, FrameConstants& k) {
+    const std::array<float, MaxVortices> cx{p.VortexCx0, p.VortexCx1, p.VortexCx2, p.VortexCx3, p.VortexCx4, p.VortexCx5};
+    const std::array<float, MaxVortices> cy{p.VortexCy0, p.VortexCy1, p.VortexCy2, p.VortexCy3, p.VortexCy4, p.VortexCy5};
+    k.Sign = {p.VortexSign0, p.VortexSign1, p.VortexSign2, p.VortexSign3, p.VortexSign4, p.VortexSign5};
+    k.Weight = {p.VortexWeight0, p.VortexWeight1, p.VortexWeight2, p.VortexWeight3, p.VortexWeight4, p.VortexWeight5};
+    k.Spin = {p.VortexSpin0, p.VortexSpin1, p.VortexSpin2, p.VortexSpin3, p.VortexSpin4, p.VortexSpin5};
+    k.Scroll = {p.VortexScroll0, p.VortexScroll1, p.VortexScroll2, p.VortexScroll3, p.VortexScroll4, p.VortexScroll5};
+    k.Warp = {p.VortexWarp0, p.VortexWarp1, p.VortexWarp2, p.VortexWarp3, p.VortexWarp4, p.VortexWarp5};
+    for (int i = 0; i < MaxVortices; ++i) {
+        k.CenterX[i] = (0.5f * cx[i] + 0.5f) * static_cast<float>(k.Width);
+        k.CenterY[i] = (0.5f * cy[i] + 0.5f) * static_cast<float>(k.Height);
+    }
+}
+
+const Core::Textures::ProceduralTextureParams& VortexTunnelSourceEffect::DefaultProceduralTexture() {
+    static const Core::Textures::ProceduralTextureParams instance{
+        .Style = Core::Textures::TextureStyleVariant::LiquidPlasma, .Seed = 1337, .Frequency = 1.6f,
+        .WarpStrength = 0.7f, .Octaves = 4, .ColorSpeed = 0.15f, .Contrast = 1.3f, .Brightness = 0.95f,
+        .Saturation = 0.65f, .Time = 0.0f};
+    return instance;
+}
+
+void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float t) {
+    namespace Studio = Core::Textures::TextureStudio;
+    // The key holds no time: a procedural texture is made once, at the time of the call
+    // that first needed it. Programs rewritten by envelopes each frame hash alike.
+    const std::string* key = &p.ProceduralTextureJson;
+    if (p.TextureProgram) {
+        programKey_.assign("prog:");
+        programKey_ += std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram));
+        key = &programKey_;
+    }
+    if (!cachedTexture_.empty() && *key == cachedTextureKey_) return;
+    // A failure in the runner or generator leaves the key, so the next call tries again.
+    std::vector<uint32_t> texture;
+    if (p.TextureProgram) {
+        texture = Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, TextureSize, TextureSize);
+    } else {
+        Core::Textures::ProceduralTextureParams pp =
+            Core::Textures::ProceduralTextureParams::FromJson(p.ProceduralTextureJson).value_or(DefaultProceduralTexture());
+        pp.Time = t;
+        texture = Core::Textures::ProceduralTextureGenerator::GenerateNew(pp, t, TextureSize, TextureSize);
+    }
+    if (texture.size() != static_cast<size_t>(TextureSize) * TextureSize) return;  // never sample short
+    cachedTexture_ = std::move(texture);
+    cachedTextureKey_ = *key;
+}
+
+void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    const int W = target.Width, H = target.Height;
+    if (W <= 0 || H <= 0) return;
+    const VortexTunnelParams& p = context.ParamsOrDefault<VortexTunnelParams>();
+    const float t = context.LocalTime();
+    if (!p.UseCosinePalette) EnsureTexture(p, t);
+
+    FrameConstants k;
+    k.Pixels = target.Data();
+    k.Width = W;
+    k.Height = H;
+    k.Texture = p.UseCosinePalette ? nullptr : cachedTexture_.data();
+    k.Count = std::clamp(p.VortexCount, 1, MaxVortices);
+    k.Octaves = std::clamp(p.Octaves, 1, 4);
+    k.ScaleStep = std::max(0.5f, p.OctaveScale);
+    k.WeightStep = Num::Clamp(p.OctaveWeight, 0.0f, 1.0f);
+    k.S = 2.0f / static_cast<float>(std::min(W, H));
+    UnpackVortices(p, k);
+    k.Simple = true;
+    for (int i = 0; i < k.Count; ++i)
+        if (!(std::fabs(k.Warp[i] - 1.0f) <= kSimpleTolerance && std::fabs(k.Spin[i]) <= kSimpleTolerance)) k.Simple = false;
+    k.T = t;
+    k.SpinPhase = t * p.SpinSpeed;
+    k.ScrollPhase = t * p.ScrollSpeed;
+    const float wa = std::max(0.0f, p.WarpAmount);
+    k.UK = wa * kInvTwoPi;
+    k.VK = wa / (static_cast<float>(k.Count) * 4.0f);
+    float hue = Rem1(p.HueShift + t * p.HueSpeed);
+    if (hue < 0.0f) hue += 1.0f;
+    k.Hue = hue;
+    k.HueOn = std::fabs(hue) > 0.001f;
+    k.Feedback = Num::Clamp(p.FeedbackAmount, 0.0f, 0.95f);
+    k.FeedbackWarp = p.FeedbackWarpAmount;
+    k.Blur = Num::Clamp(p.MotionBlurAmount, 0.0f, 0.95f);
+    k.Brightness = std::max(0.0f, p.Brightness);
+    k.Contrast = std::max(0.0f, p.Contrast);
+    k.Base = p.PaletteBaseLevel;
+    k.Amp = p.PaletteAmplitude;
+    k.Freq = p.PaletteFreq;
+    k.VMod = p.PaletteVMod;
+    k.ShiftR = p.PaletteShiftR;
+    k.ShiftG = p.PaletteShiftG;
+    k.ShiftB = p.PaletteShiftB;
+
+    if (p.IsolateFeedback) {
+        if (isolatedFrame_ && isolatedFrame_->Width == W && isolatedFrame_->Height == H) {
+            k.Previous = isolatedFrame_->Data();
+        } else {
+            isolatedFrame_ = std::make_unique<Rendering::FrameBuffer>(W, H);
+        }
+    } else {
+        const Rendering::FrameBuffer* prev = context.PreviousFrame;
+        // Only a frame of exactly the target's size: rows read it around their own position.
+        if (prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) k.Previous = prev->Data();
+    }
+
+    if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
+    else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
+
+    if (p.IsolateFeedback) std::memcpy(isolatedFrame_->Data(), target.Data(), target.PixelCount() * sizeof(uint32_t));
+}
+
+void VortexTunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        for (int x = 0; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
+    }
+}
+
+void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start, int end) {
+    std::array<VortexLanes, MaxVortices> lanes;
+    for (int i = 0; i < k.Count; ++i)
+        lanes[i] = {Float4(k.CenterX[i]), Float4(k.CenterY[i]), Float4(k.Weight[i]), Float4(k.Warp[i]),
+                    Float4(k.Spin[i]), Float4(k.Sign[i]), Float4(k.Scroll[i])};
+    const Float4 s4(k.S), t4(k.T), uK(k.UK), vK(k.VK), spinPhase(k.SpinPhase), scrollPhase(k.ScrollPhase);
+    const Float4 zero(0.0f), half(0.5f), one(1.0f), eps(kEpsilon), f255(255.0f), twoPi(kTwoPi);
+    const Float4 base(k.Base), amp(k.Amp), freq(k.Freq), vmod(k.VMod);
+    const Float4 shiftR(k.ShiftR), shiftG(k.ShiftG), shiftB(k.ShiftB), contrast(k.Contrast), brightness(k.Brightness);
+    const Float4 laneOffsets(0.0f, 1.0f, 2.0f, 3.0f);
+    const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
+    const bool contrastOn = std::fabs(k.Contrast - 1.0f) > kMixThreshold;
+    const Float4 hue(k.Hue), byteScale(kByteScale), width(static_cast<float>(k.Width)), height(static_cast<float>(k.Height));
+    const Float4 feedback(k.Feedback), feedbackKeep(1.0f - k.Feedback), feedbackWarp(k.FeedbackWarp);
+    const Float4 blur(k.Blur), blurKeep(1.0f - k.Blur);
+
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        const Float4 yf(static_cast<float>(y));
+        int x = 0;
+        for (; x + 4 <= k.Width; x += 4) {
+            const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
+            Float4 Dx = zero, Dy = zero, S = zero, wj = one, sj = one;
+            for (int j = 0; j < k.Octaves; ++j) {
+                for (int v = 0; v < k.Count; ++v) {
+                    const VortexLanes& L = lanes[v];
+                    const Float4 dx = (xf - L.CenterX) * s4 * sj;
+                    const Float4 dy = (yf - L.CenterY) * s4 * sj;
+                    const Float4 r = Float4::Sqrt(dx * dx + dy * dy);
+                    const Float4 u = wj * L.Weight;
+                    Float4 c, sn;
+                    if (k.Simple) {
+                        const Float4 q = one / (r + eps);
+                        c = dx * q;
+                        sn = dy * q;
+                    } else {
+                        const Float4 a = SimdMath::Atan2Fast(dy, dx) * L.Warp + L.Spin * t4;
+                        c = SimdMath::CosPoly(a);
+                        sn = SimdMath::SinPoly(a);
+                    }
+                    Dx += c * u;
+                    Dy += sn * (u * L.Sign);
+                    S += u * (SimdMath::Log1p(r) + L.Scroll * t4);
+                }
+                wj *= Float4(k.WeightStep);
+                sj *= Float4(k.ScaleStep);
+            }
+            const Float4 U = SimdMath::Atan2Fast(Dy, Dx) * uK + half + spinPhase;
+            const Float4 V = S * vK + scrollPhase;
+
+            Float4 R, G, B;
+            if (k.Texture == nullptr) {
+                const Float4 p = V * vmod + U * freq;
+                R = SimdMath::CosPoly((p + shiftR) * twoPi) * amp + base;
+                G = SimdMath::CosPoly((p + shiftG) * twoPi) * amp + base;
+                B = SimdMath::CosPoly((p + shiftB) * twoPi) * amp + base;
+            }
+            if (k.Texture != nullptr) {
+                alignas(16) float r[4], g[4], b[4], u[4], vv[4];
+                U.Store(u);
+                V.Store(vv);
+                for (int l = 0; l < 4; ++l) {
+                    const Rgb c = TextureColor(k, u[l], vv[l]);
+                    r[l] = c.R;
+                    g[l] = c.G;
+                    b[l] = c.B;
+                }
+                R = Float4::Load(r);
+                G = Float4::Load(g);
+                B = Float4::Load(b);
+            }
+            if (k.Previous != nullptr) {
+                if (k.Feedback > kMixThreshold) {
+                    const Channels4 f = SamplePrevious4(k, xf + feedbackWarp * Dx * width, yf + feedbackWarp * Dy * height);
+                    R = f.R * byteScale * feedback + feedbackKeep * R;
+                    G = f.G * byteScale * feedback + feedbackKeep * G;
+                    B = f.B * byteScale * feedback + feedbackKeep * B;
+                }
+                if (k.Blur > kMixThreshold) {
+                    const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
+                    const Channels4 c = Unpack(m[0], m[1], m[2], m[3]);
+                    R = c.R * byteScale * blur + blurKeep * R;
+                    G = c.G * byteScale * blur + blurKeep * G;
+                    B = c.B * byteScale * blur + blurKeep * B;
+                }
+            }
+            if (k.HueOn) HueRotate4(R, G, B, hue);
+            if (contrastOn) {
+                R = (R - half) * contrast + half;
+                G = (G - half) * contrast + half;
+                B = (B - half) * contrast + half;
+            }
+            R *= brightness;
+            G *= brightness;
+            B *= brightness;
+            // max(NaN, 0) yields 0 with SSE operand order, so NaN channels come out black.
+            const Int4 ri = Core::TruncateToInt(Float4::Min(f255, Float4::Max(R * f255, zero))) & byteMask;
+            const Int4 gi = Core::TruncateToInt(Float4::Min(f255, Float4::Max(G * f255, zero))) & byteMask;
+            const Int4 bi = Core::TruncateToInt(Float4::Min(f255, Float4::Max(B * f255, zero))) & byteMask;
+            const Int4 px = alpha | ri.ShiftLeft(16) | gi.ShiftLeft(8) | bi;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+        }
+        for (; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

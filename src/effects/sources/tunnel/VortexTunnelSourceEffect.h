@@ -1,0 +1,101 @@
+// Vortex tunnel: a tunnel whose walls come from a field of up to six vortices summed over
+// up to four octaves. The field gives each pixel two texture coordinates (around and along
+// the tunnel) coloured by a cosine palette or a 256×256 texture, then mixed with the
+// previous frame (displaced feedback and motion blur), hue-rotated and graded. The scalar
+// and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
+// polynomial approximations. Keeps a texture cache and, when isolated, its own last frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Float4.h"
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/pixelkit/PixelKit.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
+#include "rendering/SimdSwitch.h"
+#include "textures/ProceduralTextureParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class VortexTunnelSourceEffect final : public ISourceEffect {
+public:
+    static constexpr int TextureSize = 256;
+    static constexpr int MaxVortices = 6;
+
+    // The render pipeline's scalar / 4-lane switch.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
+
+    // Drawn when the record's procedural-texture text describes none.
+    static const Core::Textures::ProceduralTextureParams& DefaultProceduralTexture();
+
+    using Rgb = PixelKit::Rgb;
+
+    // Everything a row needs, fixed before the rows start.
+    struct FrameConstants {
+        uint32_t* Pixels = nullptr;
+        int Width = 0;
+        int Height = 0;
+        const uint32_t* Previous = nullptr;  // null: no feedback, no motion blur
+        const uint32_t* Texture = nullptr;   // null: cosine palette
+        int Count = 1;
+        int Octaves = 1;
+        float ScaleStep = 1.0f;
+        float WeightStep = 1.0f;
+        float S = 1.0f;
+        bool Simple = true;
+        float T = 0.0f;
+        float SpinPhase = 0.0f;
+        float ScrollPhase = 0.0f;
+        float UK = 0.0f;
+        float VK = 0.0f;
+        float Hue = 0.0f;
+        bool HueOn = false;
+        float Feedback = 0.0f;
+        float FeedbackWarp = 0.0f;
+        float Blur = 0.0f;
+        float Brightness = 1.0f;
+        float Contrast = 1.0f;
+        float Base = 0.0f, Amp = 0.0f, Freq = 0.0f, VMod = 0.0f;
+        float ShiftR = 0.0f, ShiftG = 0.0f, ShiftB = 0.0f;
+        std::array<float, MaxVortices> CenterX{};  // pixels
+        std::array<float, MaxVortices> CenterY{};
+        std::array<float, MaxVortices> Sign{}, Weight{}, Spin{}, Scroll{}, Warp{};
+    };
+
+    VortexTunnelSourceEffect() = default;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // Rows [start, end), one kernel each; the 4-lane one draws a row's last width mod 4
+    // pixels with the scalar formula.
+    static void RenderRowsScalar(const FrameConstants& k, int start, int end);
+    static void RenderRowsSimd(const FrameConstants& k, int start, int end);
+
+    static void UnpackVortices(const Core::Effects::Params::VortexTunnelParams& p, FrameConstants& k);
+    static float Atan2Fast(float y, float x);
+    static uint32_t SampleTextureBilinearWrap(const uint32_t* texture, float u, float v);
+    static uint32_t SamplePixelBilinearClamp(const uint32_t* pixels, int width, int height, float x, float y);
+    static uint32_t BilinearBlend(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, float fx, float fy);
+    static Rgb HueRotate(Rgb c, float shift);
+    static Rgb RgbToHsv(float r, float g, float b);  // (h, s, v) in R, G, B
+    static Rgb HsvToRgb(float h, float s, float v);
+    static int ClampToByte(float x);  // NaN gives 0
+
+    const std::string& CachedTextureKey() const { return cachedTextureKey_; }
+    const std::vector<uint32_t>& CachedTexture() const { return cachedTexture_; }
+    const Rendering::FrameBuffer* IsolatedFrame() const { return isolatedFrame_.get(); }
+
+private:
+    void EnsureTexture(const Core::Effects::Params::VortexTunnelParams& p, float t);
+
+    std::string cachedTextureKey_ = "__INIT__";
+    std::vector<uint32_t> cachedTexture_;                  // empty until first texture-mode call
+    std::string programKey_;                               // reused "prog:<hash>" buffer
+    std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
+};
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,23 @@
+// The two-triangle quad over the whole viewport that the compositor and the GPU effects
+// each own: x, y, u, v per vertex with v = 0 at the bottom edge, as OpenGL renders
+// textures (the presenter's quad has v = 0 at the top). GL thread only.
+#pragma once
+
+namespace Orvanti::Rendering::Gpu {
+
+class FullscreenQuad {
+public:
+    // Vertex array with attribute 0 = position, 1 = texture coordinate; left unbound.
+    static FullscreenQuad Create();
+
+    // Binds the vertex array, draws the six indices, unbinds it.
+    void Draw() const;
+    // Deletes the index buffer, the vertex buffer, then the vertex array; idempotent.
+    void Dispose();
+
+    unsigned int VertexArray = 0;
+    unsigned int VertexBuffer = 0;
+    unsigned int IndexBuffer = 0;
+};
+
+} // namespace Orvanti::Rendering::Gpu

@@ -1,0 +1,220 @@
+// The timeline sequencer: loads a timeline and the scene files it includes into a flat
+// list of prepared clips (once, on the load task), warms every clip's effect once, and
+// turns any frame time into a FrameState (a pure function of the time). Rendering is not
+// its business: warm-up renders through whatever pipeline it is handed.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/FrameState.h"
+#include "app/LayerBlendMode.h"
+#include "app/LayerModifierKind.h"
+#include "app/SourceEffectKind.h"
+#include "rendering/BlobMaskParams.h"
+#include "rendering/EffectContext.h"
+#include "rendering/FrameBuffer.h"
+#include "rendering/StripMaskParams.h"
+#include "sequencing/timeline/Curves.h"
+#include "sequencing/timeline/KindRecordTable.h"
+#include "sequencing/timeline/TimelineData.h"
+#include "sequencing/timeline/TimelineJsonContext.h"
+
+namespace Orvanti::Sequencing::Timeline {
+
+// The loader's own failures (cycles, ids in scene files, null documents).
+class TimelineLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the loader needs from outside. The defaults read plain files, know no assets and
+// print to stdout/stderr; the host plugs in the asset service (disk first, embedded second).
+struct TimelineServices {
+    std::function<std::string(const std::string& path)> ReadAllText;
+    std::function<bool(const std::string& relativePath)> AssetExists;
+    std::function<void(const std::string& line)> Warning; // "[$include] …" lines
+    std::function<void(const std::string& line)> Info;    // the "[warmup] …" line
+};
+
+// One render of a clip's source effect during warm-up; the render pipeline adapts to it.
+class IClipRenderer {
+public:
+    virtual ~IClipRenderer() = default;
+    virtual void RenderClip(SourceEffectKind kind, const Rendering::EffectContext& context,
+                            Rendering::FrameBuffer& target) = 0;
+};
+
+class TimelineSequencer {
+public:
+    using ModifierIdList = std::shared_ptr<const std::vector<std::optional<std::string>>>;
+
+    struct ParsedClip {
+        ClipData Clip;                  // times already in timeline seconds
+        SourceEffectKind Kind = SourceEffectKind::Particles;
+        ParamsPtr Params;               // null: no params, JSON null or a kind without record
+        Core::ModifierList Modifiers;   // enabled entries, file order
+        ModifierIdList ModifierIds;     // same length and order as Modifiers
+        std::optional<Core::Effects::Params::BlobMaskParams> Mask;
+        // Params as written to JSON, kept when the clip has envelopes: copying a finished
+        // tree each frame is cheaper than writing the record again.
+        std::shared_ptr<const json::object> ParamsTree;
+    };
+
+    TimelineSequencer();
+    explicit TimelineSequencer(TimelineServices services, const KindRecordTable& kinds = DefaultKindRecords());
+
+    // --- loading (load task) -----------------------------------------------------------
+    void Load(const std::string& path);
+    std::optional<std::string> ResolveAudio() const;
+    float Duration() const;
+    const TimelineData* Data() const { return data_ ? &*data_ : nullptr; }
+    const std::vector<ParsedClip>& Clips() const { return clips_; }
+    bool IsLoaded() const { return data_.has_value(); }
+    const std::string& BaseDirectory() const { return baseDirectory_; }
+
+    // --- warm-up (load task) -----------------------------------------------------------
+    void WarmupClips(IClipRenderer& renderer, int width, int height,
+                     const std::function<void(float)>& progress = {}) const;
+    // Any pipeline whose SelectSource(kind) gives an effect (reference or pointer) with
+    // Render(context, target).
+    template <class Pipeline>
+        requires requires(Pipeline& p) { p.SelectSource(SourceEffectKind::Particles); }
+    void WarmupClips(Pipeline& pipeline, int width, int height, const std::function<void(float)>& progress = {}) const;
+
+    // --- frame evaluation (main thread) ------------------------------------------------
+    Core::FrameState BuildFrameState(float time) const;
+
+    // --- loader helpers ----------------------------------------------------------------
+    static Core::LayerBlendMode ParseBlendMode(std::string_view name);
+    static SourceEffectKind ResolveKind(std::string_view name);
+    static Core::LayerModifierKind ResolveModifierKind(std::string_view name);
+    static float Hash01(int32_t index, int32_t seed);
+    // Shallow merge, names compared exactly: override members replace in place or append.
+    static json::value MergeJsonObjects(const json::value& base, const json::object& override);
+    std::string ResolvePath(const std::string& path, const std::string& directory) const;
+    ParamsPtr ResolveAssetPaths(const ParamsPtr& record, const std::string& directory) const;
+    ParamsPtr ParseBaseParams(SourceEffectKind kind, const std::optional<json::value>& params) const;
+    std::pair<Core::ModifierList, ModifierIdList> ParseModifiers(const std::optional<std::vector<ClipModifierData>>& entries) const;
+    static std::shared_ptr<const Core::Curves::ICurve> ResolveCurve(std::string_view name,
+                                                                    std::optional<float> peak = std::nullopt);
+
+    // --- envelopes ---------------------------------------------------------------------
+    struct EnvelopeWindow {
+        float Start = 0.0f;
+        float End = 0.0f;
+    };
+    static EnvelopeWindow ResolveEnvelopeWindow(const EnvelopeData& envelope, float clipLength);
+    static bool IsEnvelopeStarted(float progress, const EnvelopeData& envelope, float clipLength);
+    static bool IsEnvelopeSkipped(float progress, const EnvelopeData& envelope, float clipLength);
+    static float NormalizeEnvelopeT(float progress, const EnvelopeData& envelope, float clipLength);
+    // Active with the phase 0..1, or nullopt while resting or outside the window.
+    static std::optional<float> TryOscillatorPhase(float progress, const EnvelopeData& envelope, float clipLength,
+                                                   float period);
+    static float EvaluateEnvelope(float progress, const EnvelopeData& envelope, float clipLength);
+    // `written`, when given, is `record` already written as a tree (ParsedClip::ParamsTree).
+    static ParamsPtr ApplyEnvelopes(const ParamsPtr& record, const std::vector<EnvelopeData>& envelopes, float progress,
+                                    float clipLength, const json::object* written = nullptr);
+    static Core::ModifierList BuildModifiersWithEnvelopes(const ParsedClip& clip, const std::vector<EnvelopeData>& envelopes,
+                                                          float progress, float clipLength);
+    static ParamsPtr PatchSingleParam(const ParamsPtr& record, std::string_view param, float value);
+    template <class T>
+    static T PatchSingleParam(const T& record, std::string_view param, float value);
+    // Sets one member of a written record: bools from >= 0.5, integers rounded half to even
+    // (clamped to 32 bits), other numbers as floats; text and structured members untouched.
+    static void SetNodeValue(json::object& node, std::string_view key, float value, const RecordBinding& type);
+
+    // --- switchers and pulses ----------------------------------------------------------
+    static int IndexOfIgnoreCase(const std::vector<std::string>& items, std::string_view value);
+    static float EvaluateSwitcherOpacity(const SwitcherData& switcher, float time, int clipIndex);
+    // (decided, target): a decided step with no target draws to the screen.
+    static std::pair<bool, std::optional<std::string>> EvaluateSwitcherTarget(const SwitcherData& switcher, float time,
+                                                                              int clipIndex);
+    static bool IsFullscreenStep(const SwitcherData& switcher, int slot);
+    static int FindLastFullscreenStep(const SwitcherData& switcher, int slot);
+    static float EvaluateAutoBgOpacity(const SwitcherData& switcher, float time, int clipIndex);
+    using PulseTable = std::vector<std::pair<std::string, float>>; // modifier id (any case) → level
+    static Core::ModifierList InjectModifierPulses(const Core::ModifierList& modifiers, const ModifierIdList& ids,
+                                                   const PulseTable& pulses);
+
+    static constexpr int kMaxIncludeDepth = 64;
+
+private:
+    std::vector<ClipData> ExpandIncludes(const std::vector<ClipData>& clips, const std::string& directory,
+                                         std::unordered_set<std::string>& visited, bool isRoot, int depth) const;
+    void ExpandForEach(const ClipData& clip, const std::string& directory, std::unordered_set<std::string>& visited,
+                       bool isRoot, int depth, std::vector<ClipData>& out) const;
+    void ExpandInclude(const ClipData& line, const std::string& directory, std::unordered_set<std::string>& visited,
+                       int depth, std::vector<ClipData>& out) const;
+    ParsedClip Parse(const ClipData& clip, const std::string& directory) const;
+    Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
+                                 const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;
+
+    TimelineServices services_;
+    const KindRecordTable* kinds_;
+    std::optional<TimelineData> data_;
+    std::vector<ParsedClip> clips_;
+    std::string baseDirectory_;
+};
+
+// A scratch arena for the JSON trees of envelope patching: a per-thread buffer reused every
+// frame, so patching does not go to the heap for the tree (records still are new objects).
+class PatchArena {
+public:
+    PatchArena();
+    ~PatchArena();
+    PatchArena(const PatchArena&) = delete;
+    PatchArena& operator=(const PatchArena&) = delete;
+    const json::storage_ptr& Storage() const { return storage_; }
+
+private:
+    json::storage_ptr storage_;
+    bool ownsBuffer_ = false;
+    alignas(json::monotonic_resource) unsigned char resource_[sizeof(json::monotonic_resource)];
+};
+
+std::string LowerFirst(std::string_view name);
+
+template <class T>
+T TimelineSequencer::PatchSingleParam(const T& record, std::string_view param, float value) {
+    PatchArena arena;
+    json::object node = WriteRecord(record, TimelineJsonOptions(), arena.Storage(), false);
+    SetNodeValue(node, LowerFirst(param), value, BindingOf<T>());
+    return *ReadRecord<T>(json::value(std::move(node)), TimelineJsonOptions());
+}
+
+namespace Detail {
+template <class Pipeline>
+class PipelineClipRenderer final : public IClipRenderer {
+public:
+    explicit PipelineClipRenderer(Pipeline& pipeline) : pipeline_(pipeline) {}
+    void RenderClip(SourceEffectKind kind, const Rendering::EffectContext& context,
+                    Rendering::FrameBuffer& target) override {
+        auto&& effect = pipeline_.SelectSource(kind);
+        if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(effect)>>) effect->Render(context, target);
+        else effect.Render(context, target);
+    }
+
+private:
+    Pipeline& pipeline_;
+};
+} // namespace Detail
+
+template <class Pipeline>
+    requires requires(Pipeline& p) { p.SelectSource(SourceEffectKind::Particles); }
+void TimelineSequencer::WarmupClips(Pipeline& pipeline, int width, int height,
+                                    const std::function<void(float)>& progress) const {
+    Detail::PipelineClipRenderer<Pipeline> renderer(pipeline);
+    WarmupClips(static_cast<IClipRenderer&>(renderer), width, height, progress);
+}
+
+} // namespace Orvanti::Sequencing::Timeline

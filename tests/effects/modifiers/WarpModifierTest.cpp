@@ -1,0 +1,148 @@
+#include "effects/modifiers/WarpModifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "effects/modifiers/ModifierTestFrames.h"
+#include "effects/modifiers/WarpParams.h"
+
+namespace {
+
+using namespace Orvanti;
+using Core::Effects::Params::MakeParams;
+using Core::Effects::Params::WarpParams;
+using Effects::Modifiers::WarpModifier;
+using Rendering::FrameBuffer;
+using Tests::MakeContext;
+
+// The field at grid point (row i, column j), written out from the formula.
+void RefField(int i, int j, int w, int h, float t, float k, float& hx, float& vy) {
+    const float u = 8.0f * j * (1.0f / w) - 0.5f, v = 8.0f * i * (1.0f / h) - 0.5f;
+    const float phi = 1.0f - std::min(1.0f, 1.6f * std::sqrt(u * u + v * v));
+    const float S = 10.0f * std::sin(8.0f * u + 1.2f * t) + 8.0f * std::cos(10.0f * v - t) +
+                    6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
+    hx = phi * phi * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * std::sin(16.0f * v + 1.8f * t) + 2.0f * v * S) * k;
+    vy = phi * phi * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * std::cos(14.0f * u - 1.5f * t) - 2.0f * u * S) * k;
+}
+
+uint32_t RefSample(const FrameBuffer& f, float x, float y) {
+    const auto wrap = [](long long i, int n) { return static_cast<int>(((i % n) + n) % n); };
+    const long long x0 = static_cast<long long>(std::floor(x)), y0 = static_cast<long long>(std::floor(y));
+    const long long a = static_cast<long long>((x - std::floor(x)) * 256), b = static_cast<long long>((y - std::floor(y)) * 256);
+    const auto px = [&](long long xx, long long yy) { return f.Pixels[size_t(wrap(yy, f.Height)) * f.Width + wrap(xx, f.Width)]; };
+    uint32_t out = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+        const auto c = [&](uint32_t p) { return static_cast<long long>((p >> sh) & 0xFF); };
+        const long long v = ((c(px(x0, y0)) * (256 - a) + c(px(x0 + 1, y0)) * a) * (256 - b) +
+                             (c(px(x0, y0 + 1)) * (256 - a) + c(px(x0 + 1, y0 + 1)) * a) * b) >> 16;
+        out |= static_cast<uint32_t>(v) << sh;
+    }
+    return out;
+}
+
+FrameBuffer RefWarp(const FrameBuffer& src, float t, float strength, float flash) {
+    const int w = src.Width, h = src.Height, gw = w / 8 + 2, gh = h / 8 + 2;
+    const float K = std::max(0.0f, strength) * (1.0f + 0.9f * flash), z = 1.0f / (1.0f - 0.08f * flash);
+    FrameBuffer out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float gx = 0.125f * x, gy = 0.125f * y;
+            const int ix = std::min(int(gx), gw - 2), iy = std::min(int(gy), gh - 2);
+            const float fx = gx - ix, fy = gy - iy;
+            float h00, v00, h10, v10, h01, v01, h11, v11;
+            RefField(iy, ix, w, h, t, K, h00, v00);
+            RefField(iy, ix + 1, w, h, t, K, h10, v10);
+            RefField(iy + 1, ix, w, h, t, K, h01, v01);
+            RefField(iy + 1, ix + 1, w, h, t, K, h11, v11);
+            const float dx = (1 - fy) * ((1 - fx) * h00 + fx * h10) + fy * ((1 - fx) * h01 + fx * h11);
+            const float dy = (1 - fy) * ((1 - fx) * v00 + fx * v10) + fy * ((1 - fx) * v01 + fx * v11);
+            out.Pixels[size_t(y) * w + x] = RefSample(src, (x - 0.5f * w) * z + 0.5f * w + dx, (y - 0.5f * h) * z + 0.5f * h + dy);
+        }
+    return out;
+}
+
+FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params::ParamsPtr params, float t,
+                float flash, float stateStrength = 1.0f) {
+    FrameBuffer dst = Tests::FilledFrame(src.Width, src.Height, 0xDEADBEEFu);
+    Sequencing::SequencerState s = Tests::Flash(flash);
+    s.WarpStrength = stateStrength;
+    m.Apply(MakeContext({.Time = t, .State = s, .Params = std::move(params)}), src, dst);
+    return dst;
+}
+
+TEST(WarpModifierTest, MatchesTheSlowReference) {
+    const FrameBuffer src = Tests::RandomFrame(45, 30, 1);
+    struct Case {
+        float Strength, Flash, Time;
+    };
+    for (const Case& c : {Case{1.0f, 0.0f, 0.0f}, Case{3.0f, 0.5f, 2.3f}, Case{0.4f, 1.0f, 7.0f}}) {
+        WarpModifier m;
+        EXPECT_EQ(Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels,
+                  RefWarp(src, c.Time, c.Strength, c.Flash).Pixels)
+            << c.Strength << " " << c.Flash << " " << c.Time;
+    }
+}
+
+TEST(WarpModifierTest, ZeroOrNegativeStrengthKeepsColoursAndMakesPixelsOpaque) {
+    FrameBuffer src = Tests::RandomFrame(20, 14, 2);
+    src.Pixels[0] = 0x00123456u; // a transparent pixel turns opaque
+    for (float strength : {0.0f, -3.0f}) {
+        WarpModifier m;
+        const FrameBuffer out = Apply(m, src, MakeParams(WarpParams{strength}), 1.0f, 0.0f);
+        for (size_t i = 0; i < src.Pixels.size(); ++i) ASSERT_EQ(out.Pixels[i], src.Pixels[i] | 0xFF000000u) << i;
+    }
+}
+
+TEST(WarpModifierTest, WithoutItsRecordTheSequencerStrengthApplies) {
+    const FrameBuffer src = Tests::RandomFrame(32, 24, 3);
+    WarpModifier a, b;
+    EXPECT_EQ(Apply(a, src, nullptr, 1.5f, 0.2f, 2.5f).Pixels, Apply(b, src, MakeParams(WarpParams{2.5f}), 1.5f, 0.2f).Pixels);
+    WarpModifier c;
+    const FrameBuffer zero = Apply(c, src, nullptr, 1.5f, 0.0f, 0.0f);
+    for (size_t i = 0; i < src.Pixels.size(); ++i) ASSERT_EQ(zero.Pixels[i], src.Pixels[i] | 0xFF000000u);
+}
+
+TEST(WarpModifierTest, GridOf1280By720IsLaidOutRowByRowAndZeroBeyondTheRadius) {
+    WarpModifier m;
+    const int gw = 162, gh = 92; // 1280 / 8 + 2, 720 / 8 + 2
+    m.ComputeField(gw, gh, 1280, 720, 0.7f, 1.9f);
+    for (auto [i, j] : {std::pair{46, 80}, std::pair{30, 100}, std::pair{60, 50}, std::pair{0, 0}, std::pair{91, 161}}) {
+        float hx, vy;
+        RefField(i, j, 1280, 720, 0.7f, 1.9f, hx, vy);
+        EXPECT_EQ(m.HorizontalGrid()[size_t(i) * gw + j], hx) << i << "," << j;
+        EXPECT_EQ(m.VerticalGrid()[size_t(i) * gw + j], vy) << i << "," << j;
+    }
+    // Corners lie beyond normalised radius 0.625.
+    EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
+    EXPECT_EQ(m.VerticalGrid()[size_t(gh - 1) * gw + gw - 1], 0.0f);
+    EXPECT_NE(m.HorizontalGrid()[size_t(46) * gw + 80], 0.0f);
+}
+
+TEST(WarpModifierTest, DoubleResolutionFrameGrowsTheGrid) {
+    // 322 × 182 grid points: more than the 1920 × 1080 grid holds.
+    const FrameBuffer src = Tests::RandomFrame(2560, 1440, 4);
+    WarpModifier m;
+    const FrameBuffer out = Apply(m, src, MakeParams(WarpParams{2.0f}), 3.0f, 1.0f);
+    EXPECT_GE(m.HorizontalGrid().size(), size_t(322) * 182);
+    for (size_t i = 0; i < out.Pixels.size(); i += 4099) EXPECT_EQ(out.Pixels[i] >> 24, 0xFFu);
+}
+
+TEST(WarpModifierTest, HostileValuesStayInsideTheFrame) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const FrameBuffer src = Tests::RandomFrame(17, 9, 5), one = Tests::RandomFrame(1, 1, 6);
+    for (float v : {nan, inf, -inf, 1e30f, 12.5f}) {
+        WarpModifier m;
+        Apply(m, src, MakeParams(WarpParams{v}), v, v);
+        Apply(m, src, nullptr, 1.0f, 1.0f, v);
+        Apply(m, one, MakeParams(WarpParams{v}), 1.0f, v);
+    }
+    EXPECT_EQ(WarpModifier::WrapCoord(-1, 5), 4);
+    EXPECT_EQ(WarpModifier::WrapCoord(12, 5), 2);
+    WarpModifier m;
+    FrameBuffer wrong(1, 1);
+    EXPECT_THROW(m.Apply(MakeContext({}), src, wrong), std::invalid_argument);
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+#include "effects/sources/generators/TestPatternSourceEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+
+using namespace SourceTest;
+using Orvanti::Effects::Sources::TestPatternSourceEffect;
+
+// 1280 × 720: ramps x·255/1279 and y·255/719 plus 40 on even checker cells, blue 90 + 40.
+TEST(TestPatternSourceEffectTest, ReferencePixels) {
+    FrameBuffer fb(1280, 720);
+    TestPatternSourceEffect effect;
+    effect.Render(MakeContext({}), fb);
+    struct Case { int X, Y; uint32_t Expected; };
+    for (const Case& c : {Case{0, 0, Argb(40, 40, 130)}, Case{16, 0, Argb(3, 0, 90)}, Case{640, 360, Argb(167, 167, 130)},
+                          Case{1279, 719, Argb(255, 255, 90)}, Case{15, 16, Argb(2, 5, 90)}})
+        EXPECT_EQ(fb.Row(c.Y)[c.X], c.Expected) << c.X << "," << c.Y;
+}
+
+// One pixel across (or down) has no ramp on that axis instead of dividing by zero.
+TEST(TestPatternSourceEffectTest, OnePixelWideOrHighCards) {
+    TestPatternSourceEffect effect;
+    FrameBuffer column(1, 40), row(40, 1), dot(1, 1);
+    effect.Render(MakeContext({}), column);
+    effect.Render(MakeContext({}), row);
+    effect.Render(MakeContext({}), dot);
+    EXPECT_EQ(column.Row(39)[0], Argb(40, 255, 130));  // cell (0, 2): even, lighter
+    EXPECT_EQ(row.Row(0)[39], Argb(255, 40, 130));
+    EXPECT_EQ(dot.Pixels[0], Argb(40, 40, 130));
+}
+
+TEST(TestPatternSourceEffectTest, RampFollowsTheIntegerFormulaAtAnyWidth) {
+    TestPatternSourceEffect effect;
+    for (int w : {2, 7, 255, 256, 300, 1920}) {
+        FrameBuffer fb(w, 20);
+        effect.Render(MakeContext({}), fb);
+        for (int x = 0; x < w; ++x) {
+            const int checker = (x / 16) % 2 == 0 ? 40 : 0;
+            ASSERT_EQ(Red(fb.Row(17)[x]), std::min(255, x * 255 / (w - 1) + (((x / 16) + 1) % 2 == 0 ? 40 : 0))) << w << " " << x;
+            ASSERT_EQ(Red(fb.Row(0)[x]), std::min(255, x * 255 / (w - 1) + checker)) << w << " " << x;
+        }
+    }
+}

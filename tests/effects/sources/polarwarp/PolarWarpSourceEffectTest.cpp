@@ -1,0 +1,111 @@
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+
+using namespace SourceTest;
+using Orvanti::Core::Effects::Params::MakeParams;
+using Orvanti::Core::Effects::Params::PolarWarpParams;
+using Orvanti::Core::Effects::Params::RotoZoomParams;
+using Orvanti::Effects::Sources::PolarWarpSourceEffect;
+
+namespace {
+FrameBuffer Draw(const ContextSpec& spec, int w = 64, int h = 48) {
+    FrameBuffer fb(w, h);
+    PolarWarpSourceEffect effect;
+    effect.Render(MakeContext(spec), fb);
+    return fb;
+}
+} // namespace
+
+// 64×48 at time 0, pixel (40, 24): dx = 8/24, dy = 0 → angle 0, r′ = 1/3, u = 1.5, v = 0.
+// sin(1.5 × 6.28) = sin(3π − 0.00478) ≈ 0.00478.
+//  plasma: hue 0.45, value 0.4012 → sector 2 (p, v, w) = (0.0401, 0.4012, 0.2929)
+//  mono:   e = 0.5024
+//  fire:   sin(14.13) ≈ 1 → e ≈ 1 → (1, 0.7, 0.1)
+//  ice:    e = 0.5024 → (0.1256, 0.3768, 0.6029)
+TEST(PolarWarpSourceEffectTest, ReferencePixelsForEachPalette) {
+    struct Case {
+        int Mode, R, G, B;
+    };
+    for (const Case& c : {Case{0, 10, 102, 74}, Case{3, 128, 128, 128}, Case{1, 255, 178, 25}, Case{2, 32, 96, 153},
+                          Case{9, 10, 102, 74}}) {
+        PolarWarpParams p;
+        p.ColorMode = c.Mode;
+        const uint32_t px = Draw({.Params = MakeParams(p)}).Row(24)[40];
+        EXPECT_EQ(px, Argb(c.R, c.G, c.B)) << "mode " << c.Mode << ": " << Red(px) << " " << Green(px) << " " << Blue(px);
+    }
+}
+
+TEST(PolarWarpSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
+    const FrameBuffer reference = Draw({.Time = 1.5f, .Params = MakeParams(PolarWarpParams{})});
+    EXPECT_EQ(Draw({.Time = 1.5f}).Pixels, reference.Pixels);
+    EXPECT_EQ(Draw({.Time = 1.5f, .Params = MakeParams(RotoZoomParams{})}).Pixels, reference.Pixels);
+}
+
+TEST(PolarWarpSourceEffectTest, AngularTilesBelowOneActAsOne) {
+    PolarWarpParams one;
+    one.SpiralAmount = 0.3f;
+    for (int tiles : {0, -3}) {
+        PolarWarpParams p = one;
+        p.AngularTiles = tiles;
+        EXPECT_EQ(Draw({.Time = 0.8f, .Params = MakeParams(p)}).Pixels, Draw({.Time = 0.8f, .Params = MakeParams(one)}).Pixels);
+    }
+}
+
+// Flash 1 with FlashBrightness 1 adds 1 to every channel before the clamp: the fire, ice and
+// mono palettes (channels ≥ 0) turn white. The plasma's value runs from −0.1, so its
+// channels can fall to −0.1 and come out at 0.9 (229) rather than white.
+TEST(PolarWarpSourceEffectTest, FullFlashWhitensThePalettes) {
+    PolarWarpParams p;
+    p.FlashBrightness = 1.0f;
+    for (int mode : {0, 1, 2, 3}) {
+        p.ColorMode = mode;
+        for (uint32_t px : Draw({.Time = 0.3f, .Params = MakeParams(p), .Flash = 1.0f}).Pixels) {
+            if (mode == 0) {
+                ASSERT_GE(std::min({Red(px), Green(px), Blue(px)}), 229);
+            } else {
+                ASSERT_EQ(px, 0xFFFFFFFFu) << mode;
+            }
+        }
+    }
+}
+
+// At the centre of an even frame r = 0.0001, angle 0, so r′ = sin(t) × amp + 0.0001. With
+// t = π/2 and amp = −0.0001, r′ is exactly 0: the depth is infinite, the palette NaN, and
+// the pixel comes out opaque black even under a flash.
+TEST(PolarWarpSourceEffectTest, InfiniteDepthGivesBlackNotGarbage) {
+    PolarWarpParams p;
+    p.RadiusWarpAmp = -0.0001f;
+    const float halfPi = 1.5707964f;
+    ASSERT_EQ(std::sin(halfPi), 1.0f);
+    const FrameBuffer fb = Draw({.Time = halfPi, .Params = MakeParams(p), .Flash = 1.0f});
+    EXPECT_EQ(fb.Row(24)[32], 0xFF000000u);
+    EXPECT_NE(fb.Row(24)[40], 0xFF000000u);
+}
+
+TEST(PolarWarpSourceEffectTest, EmptyTargetsAndHostileValues) {
+    FrameBuffer none(10, 0);
+    PolarWarpSourceEffect effect;
+    effect.Render(MakeContext({}), none);
+    const std::vector<std::function<void(PolarWarpParams&)>> hostile = {
+        [](auto& p) { p.Speed = kInf; },
+        [](auto& p) { p.RadiusWarpFreq = kNaN; },
+        [](auto& p) { p.SpiralAmount = 3e38f; p.AngularTiles = 1 << 30; },
+        [](auto& p) { p.ColorSpeed = kNaN; p.ColorMode = 1; },
+        [](auto& p) { p.FlashBrightness = -kInf; p.ColorMode = 2; },
+    };
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        PolarWarpParams p;
+        hostile[i](p);
+        for (float t : {0.0f, kNaN})
+            EXPECT_TRUE(AllOpaque(Draw({.Time = t, .Params = MakeParams(p), .Flash = 0.5f}, 16, 70))) << i;
+    }
+}

@@ -1,0 +1,178 @@
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+
+using namespace SourceTest;
+using Orvanti::Core::Effects::Params::MakeParams;
+using Orvanti::Core::Effects::Params::RotoZoomParams;
+using Orvanti::Core::Effects::Params::TunnelParams;
+using Orvanti::Effects::Sources::RotoZoomSourceEffect;
+
+namespace {
+FrameBuffer Draw(const ContextSpec& spec, int w = 640, int h = 480) {
+    FrameBuffer fb(w, h);
+    RotoZoomSourceEffect effect;
+    effect.Render(MakeContext(spec), fb);
+    return fb;
+}
+
+FrameBuffer Filled(int w, int h, uint32_t c) {
+    FrameBuffer fb(w, h);
+    std::fill(fb.Pixels.begin(), fb.Pixels.end(), c);
+    return fb;
+}
+} // namespace
+
+// 640×480, time 0: centre (320, 278.4), zoom 1.1. At (320, 278) u = 0 and v ≈ −0.00076:
+// plasma hue just under 0.5 → (0.0825, 0.55, 0.549); checker: floor(8v) = −1 → dark.
+TEST(RotoZoomSourceEffectTest, ReferencePixels) {
+    struct Case {
+        int TextureType, X, Y, R, G, B;
+    };
+    for (const Case& c : {Case{0, 320, 278, 21, 140, 140}, Case{1, 0, 0, 229, 229, 229}, Case{1, 320, 278, 25, 25, 25},
+                          Case{7, 320, 278, 21, 140, 140}, Case{-1, 320, 278, 21, 140, 140}}) {
+        RotoZoomParams p;
+        p.TextureType = c.TextureType;
+        const FrameBuffer fb = Draw({.Params = MakeParams(p)});
+        EXPECT_EQ(fb.Row(c.Y)[c.X], Argb(c.R, c.G, c.B)) << "type " << c.TextureType << " at " << c.X << "," << c.Y;
+    }
+}
+
+TEST(RotoZoomSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
+    const FrameBuffer reference = Draw({.Time = 2.0f, .Params = MakeParams(RotoZoomParams{})}, 64, 48);
+    EXPECT_EQ(Draw({.Time = 2.0f}, 64, 48).Pixels, reference.Pixels);
+    EXPECT_EQ(Draw({.Time = 2.0f, .Params = MakeParams(TunnelParams{})}, 64, 48).Pixels, reference.Pixels);
+}
+
+TEST(RotoZoomSourceEffectTest, MirrorHelpers) {
+    struct IntCase { int64_t A, N, Expected; };
+    for (const IntCase& c : {IntCase{-1, 4, 0}, IntCase{4, 4, 3}, IntCase{8, 4, 0}, IntCase{5, 4, 2}, IntCase{-9, 4, 0},
+                             IntCase{2, 4, 2}})
+        EXPECT_EQ(RotoZoomSourceEffect::MirrorInt(c.A, c.N), c.Expected) << c.A;
+    EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(1.25f, 1.0f), 0.75f);
+    EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(-0.25f, 1.0f), 0.25f);
+    EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(2.5f, 2.0f), 1.5f);
+}
+
+// A 4 × 4 source: (0, 0) is its centre pixel (2, 2); half a pixel left of the left edge
+// blends columns 3 and 0 when wrapping, column 0 twice when mirroring.
+TEST(RotoZoomSourceEffectTest, LayerSamplingWrapsOrMirrors) {
+    std::vector<uint32_t> src(16);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src[y * 4 + x] = Argb(x * 60, y * 60, 7);
+    EXPECT_EQ(RotoZoomSourceEffect::SampleLayerArgb(0.0f, 0.0f, src.data(), 4, 4, false), Argb(120, 120, 7));
+    const float leftEdge = -2.5f / 4.0f;  // sx = −0.5
+    EXPECT_EQ(Red(RotoZoomSourceEffect::SampleLayerArgb(leftEdge, 0.0f, src.data(), 4, 4, false)), 90);  // (180 + 0) / 2
+    EXPECT_EQ(Red(RotoZoomSourceEffect::SampleLayerArgb(leftEdge, 0.0f, src.data(), 4, 4, true)), 0);
+    for (float c : {kNaN, kInf, -kInf, 3e38f, -3e38f})
+        EXPECT_EQ(RotoZoomSourceEffect::SampleLayerArgb(c, c, src.data(), 4, 4, c < 0) >> 24, 0xFFu) << c;
+}
+
+TEST(RotoZoomSourceEffectTest, LayerSourceFallsBackInOrder) {
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    const FrameBuffer input = Filled(8, 8, Argb(200, 10, 10)), previous = Filled(64, 48, Argb(10, 200, 10));
+    const FrameBuffer empty(0, 0);
+    EXPECT_EQ(Draw({.Params = MakeParams(p), .Previous = &previous, .Input = &input}, 64, 48).Pixels[0], Argb(200, 10, 10));
+    // a 0-sized render target counts as absent: the previous frame serves
+    EXPECT_EQ(Draw({.Params = MakeParams(p), .Previous = &previous, .Input = &empty}, 64, 48).Pixels[0], Argb(10, 200, 10));
+    // nothing at all: the procedural pattern, as without the flag
+    EXPECT_EQ(Draw({.Params = MakeParams(p), .Input = &empty}, 64, 48).Pixels, Draw({}, 64, 48).Pixels);
+}
+
+TEST(RotoZoomSourceEffectTest, ChromaSplitTakesThreeSamplesFromThreshold) {
+    std::vector<uint32_t> src(16, 0);
+    FrameBuffer input(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) input.Row(y)[x] = Argb(x * 60, x * 60, x * 60);
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    p.ChromaShift = 0.0009f;
+    const FrameBuffer gray = Draw({.Params = MakeParams(p), .Input = &input}, 32, 24);
+    for (uint32_t px : gray.Pixels) EXPECT_TRUE(Red(px) == Green(px) && Green(px) == Blue(px));
+    p.ChromaShift = 0.25f;  // one source pixel: red, green and blue read different columns
+    const FrameBuffer split = Draw({.Params = MakeParams(p), .Input = &input}, 32, 24);
+    int differing = 0;
+    for (uint32_t px : split.Pixels) differing += Red(px) != Green(px) || Green(px) != Blue(px);
+    EXPECT_GT(differing, 0);
+}
+
+TEST(RotoZoomSourceEffectTest, TrailBlendsWithTheTargetSizedPreviousFrame) {
+    const FrameBuffer input = Filled(4, 4, Argb(200, 200, 200)), previous = Filled(16, 8, Argb(100, 0, 255));
+    const FrameBuffer smaller = Filled(8, 8, Argb(100, 0, 255));
+    struct Case {
+        float Trail;
+        const FrameBuffer* Previous;
+        uint32_t Expected;
+    };
+    const Case cases[] = {
+        {0.5f, &previous, Argb(150, 100, 227)},   // (c × 128 + p × 128) >> 8
+        {0.001f, &previous, Argb(200, 200, 200)}, // off at 0.001 or less
+        {0.5f, nullptr, Argb(200, 200, 200)},     // no previous frame, no trail
+        {0.5f, &smaller, Argb(200, 200, 200)},    // a frame of another size is not blended
+        {5.0f, &previous, Argb(100, 0, 255)},     // weight held at 256: all previous
+        {-3.0f, &previous, Argb(200, 200, 200)},
+    };
+    for (const Case& c : cases) {
+        RotoZoomParams p;
+        p.UseLayerAsTexture = true;
+        p.TrailBlend = c.Trail;
+        const FrameBuffer fb = Draw({.Params = MakeParams(p), .Previous = c.Previous, .Input = &input}, 16, 8);
+        for (uint32_t px : fb.Pixels) ASSERT_EQ(px, c.Expected) << c.Trail;
+    }
+}
+
+TEST(RotoZoomSourceEffectTest, ZoomIsFlooredAndFlashBurstsIt) {
+    // ZoomMin = ZoomMax = 0: zoom 0.01, so one pixel step is 100/H texture units.
+    RotoZoomParams p;
+    p.ZoomMin = p.ZoomMax = 0.0f;
+    p.TextureType = 1;
+    p.TextureFrequency = 1.0f;
+    p.RotationSpeed = 0.0f;
+    p.CenterDriftAmp = 0.0f;
+    // At t = 0, (x − 50) / 100 / 0.01 = x − 50 texture units: checker cells alternate each half unit,
+    // so x − 50 = 1 and x − 50 = 2 land on the same parity, x − 50 = 1.5 on the other.
+    const FrameBuffer fb = Draw({.Params = MakeParams(p)}, 100, 100);
+    const uint32_t a = fb.Row(50)[51], b = fb.Row(50)[52];
+    EXPECT_EQ(a, b);
+    for (uint32_t px : fb.Pixels) EXPECT_TRUE(Red(px) == 229 || Red(px) == 25);
+    // A flash adds FlashZoomBurst to the zoom: the checker under flash 1 equals the checker
+    // drawn without flash at that fixed zoom.
+    RotoZoomParams flashed;
+    flashed.TextureType = 1;
+    const float zoom = flashed.ZoomMin + (flashed.ZoomMax - flashed.ZoomMin) * 0.5f + 1.0f * flashed.FlashZoomBurst;
+    RotoZoomParams fixed = flashed;
+    fixed.ZoomMin = fixed.ZoomMax = zoom;
+    EXPECT_EQ(Draw({.Params = MakeParams(flashed), .Flash = 1.0f}, 64, 48).Pixels,
+              Draw({.Params = MakeParams(fixed)}, 64, 48).Pixels);
+}
+
+TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
+    const FrameBuffer input(5, 3);
+    const std::vector<std::function<void(RotoZoomParams&)>> hostile = {
+        [](auto& p) { p.RotationSpeed = kNaN; },
+        [](auto& p) { p.ZoomMin = kInf; p.ZoomMax = -kInf; },
+        [](auto& p) { p.ZoomMax = kInf; },
+        [](auto& p) { p.CenterX = kNaN; p.UseLayerAsTexture = true; },
+        [](auto& p) { p.CenterDriftAmp = 3e38f; p.UseLayerAsTexture = true; p.MirrorTiling = true; },
+        [](auto& p) { p.TextureFrequency = kInf; p.TextureType = 3; p.ChromaShift = kNaN; },
+        [](auto& p) { p.TextureType = 2; p.ColorCycleSpeed = kNaN; p.MirrorTiling = true; p.ChromaShift = 1e30f; },
+        [](auto& p) { p.TrailBlend = kInf; },
+        [](auto& p) { p.TrailBlend = kNaN; },
+    };
+    const FrameBuffer previous = Filled(16, 70, Argb(1, 2, 3));
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        RotoZoomParams p;
+        hostile[i](p);
+        for (float t : {0.0f, kNaN, 1e30f})
+            EXPECT_TRUE(AllOpaque(Draw({.Time = t, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, 16, 70)))
+                << i;
+    }
+}

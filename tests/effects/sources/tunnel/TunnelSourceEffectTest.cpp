@@ -1,0 +1,198 @@
+#include "effects/sources/tunnel/TunnelSourceEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+
+using namespace SourceTest;
+using Orvanti::Core::Effects::Params::MakeParams;
+using Orvanti::Core::Effects::Params::RotoZoomParams;
+using Orvanti::Core::Effects::Params::TunnelParams;
+using Orvanti::Effects::Sources::TunnelSourceEffect;
+
+namespace {
+FrameBuffer Draw(const TunnelParams& p, int w = 64, int h = 48, float time = 0.7f, float flash = 0.0f) {
+    FrameBuffer fb(w, h);
+    TunnelSourceEffect effect;
+    effect.Render(MakeContext({.Time = time, .Params = MakeParams(p), .Flash = flash}), fb);
+    return fb;
+}
+} // namespace
+
+// 640×480, defaults, time 0. Centre: radius raised to 0.01, depth capped at 6, checker black,
+// fade 1 − e^−0.14, so only the 0.3 floor of each channel weight shows: 0.917, 1.83, 2.92.
+TEST(TunnelSourceEffectTest, ReferencePixelsWithDefaults) {
+    struct Case {
+        float Flash;
+        int X, Y, R, G, B;
+    };
+    const Case cases[] = {
+        {0.0f, 320, 240, 0, 1, 2},
+        {0.0f, 100, 240, 33, 75, 107},
+        {0.0f, 320, 100, 3, 6, 10},
+        {1.0f, 320, 240, 24, 49, 79},  // flash adds 24, 48 and 76.5 before truncation
+    };
+    for (const Case& c : cases) {
+        FrameBuffer fb(640, 480);
+        TunnelSourceEffect effect;
+        effect.Render(MakeContext({.Time = 0.0f, .Params = nullptr, .Flash = c.Flash}), fb);
+        const uint32_t px = fb.Row(c.Y)[c.X];
+        EXPECT_EQ(px, Argb(c.R, c.G, c.B)) << c.X << "," << c.Y << " flash " << c.Flash << ": " << Red(px) << " "
+                                           << Green(px) << " " << Blue(px);
+    }
+}
+
+// Pixel (100, 240) worked from the formula: dx = −220/640, dy = 0, r = 0.34375, angle π,
+// depth 0.08/r, u = 1 → 0, v = frac(0.2327) → checker rows differ → white (1, 1, 1).
+TEST(TunnelSourceEffectTest, WhiteCheckerPixelMatchesHandWorkedShading) {
+    const double r = 220.0 / 640.0;
+    const double fall = std::exp(-2.5 * r), edge = 1.0 - std::exp(-r * 14.0);
+    const double k = 1.0 * fall * edge;  // (0.7 lum + 0.3) with lum 1
+    const int red = static_cast<int>(k * 80.0);
+    const int green = static_cast<int>(fall * 20.0 + k * 160.0);
+    const int blue = static_cast<int>(k * 255.0);
+    FrameBuffer fb(640, 480);
+    TunnelSourceEffect effect;
+    effect.Render(MakeContext({}), fb);
+    EXPECT_EQ(fb.Row(240)[100], Argb(red, green, blue));
+}
+
+TEST(TunnelSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
+    const FrameBuffer reference = Draw(TunnelParams{});
+    for (const ParamsPtr& params : {ParamsPtr{}, MakeParams(RotoZoomParams{})}) {
+        FrameBuffer fb(64, 48);
+        TunnelSourceEffect effect;
+        effect.Render(MakeContext({.Time = 0.7f, .Params = params}), fb);
+        EXPECT_EQ(fb.Pixels, reference.Pixels);
+    }
+}
+
+TEST(TunnelSourceEffectTest, CountsAndModesAreClamped) {
+    struct Case {
+        const char* Name;
+        std::function<void(TunnelParams&)> Out, In;
+    };
+    const std::vector<Case> cases = {
+        {"count 0", [](TunnelParams& p) { p.TunnelCount = 0; }, [](TunnelParams& p) { p.TunnelCount = 1; }},
+        {"count -5", [](TunnelParams& p) { p.TunnelCount = -5; }, [](TunnelParams& p) { p.TunnelCount = 1; }},
+        {"count 9", [](TunnelParams& p) { p.TunnelCount = 9; p.TunnelSpread = 0.6f; },
+         [](TunnelParams& p) { p.TunnelCount = 4; p.TunnelSpread = 0.6f; }},
+        {"kaleidoscope 0", [](TunnelParams& p) { p.Kaleidoscope = 0; }, [](TunnelParams& p) { p.Kaleidoscope = 1; }},
+        {"kaleidoscope 20", [](TunnelParams& p) { p.Kaleidoscope = 20; }, [](TunnelParams& p) { p.Kaleidoscope = 12; }},
+        {"spread 5", [](TunnelParams& p) { p.TunnelCount = 3; p.TunnelSpread = 5.0f; },
+         [](TunnelParams& p) { p.TunnelCount = 3; p.TunnelSpread = 1.0f; }},
+        {"spread with one tunnel", [](TunnelParams& p) { p.TunnelSpread = 0.8f; }, [](TunnelParams&) {}},
+        {"morph -2", [](TunnelParams& p) { p.TextureMorph = -2.0f; }, [](TunnelParams&) {}},
+        {"morph 5 wraps to 1", [](TunnelParams& p) { p.TextureMorph = 5.0f; }, [](TunnelParams& p) { p.TextureMorph = 1.0f; }},
+        {"swirl 3", [](TunnelParams& p) { p.SwirlAmount = 3.0f; }, [](TunnelParams& p) { p.SwirlAmount = 1.0f; }},
+        {"darkness 50", [](TunnelParams& p) { p.CenterDarkness = 50.0f; }, [](TunnelParams& p) { p.CenterDarkness = 30.0f; }},
+        {"radius 0.9", [](TunnelParams& p) { p.CenterRadius = 0.9f; }, [](TunnelParams& p) { p.CenterRadius = 0.5f; }},
+        {"blur 100 caps", [](TunnelParams& p) { p.BlurAmount = 100.0f; }, [](TunnelParams& p) { p.BlurAmount = 1000.0f; }},
+    };
+    for (const Case& c : cases) {
+        TunnelParams out, in;
+        c.Out(out);
+        c.In(in);
+        EXPECT_EQ(Draw(out).Pixels, Draw(in).Pixels) << c.Name;
+    }
+}
+
+// Three tunnels with no spread and still centres add three equal contributions before the
+// clamp: each channel lies in [3c, 3c + 3) of the one-tunnel channel c.
+TEST(TunnelSourceEffectTest, OverlaidIdenticalTunnelsAddUp) {
+    TunnelParams three;
+    three.TunnelCount = 3;
+    const FrameBuffer a = Draw(TunnelParams{}), b = Draw(three);
+    for (size_t i = 0; i < a.Pixels.size(); ++i) {
+        for (auto channel : {Red, Green, Blue}) {
+            const int one = channel(a.Pixels[i]), sum = channel(b.Pixels[i]);
+            if (sum == 255) {
+                EXPECT_GE(3 * one + 3, 255);
+            } else {
+                EXPECT_GE(sum, 3 * one);
+                EXPECT_LT(sum, 3 * one + 3);
+            }
+        }
+    }
+}
+
+TEST(TunnelSourceEffectTest, TexturesAndCrossFade) {
+    constexpr float kPi = 3.14159265f;
+    // checker: row parity of trunc(8v) against column parity of trunc(16u)
+    EXPECT_EQ(TunnelSourceEffect::Checker(0.0f, 0.0f), 0.0f);
+    EXPECT_EQ(TunnelSourceEffect::Checker(0.13f, 0.0f), 1.0f);
+    EXPECT_EQ(TunnelSourceEffect::Checker(0.13f, 0.07f), 0.0f);
+    EXPECT_NEAR(TunnelSourceEffect::Rings(1.0f / 32.0f), 1.0f, 1e-3f);  // sin(π/2)
+    EXPECT_NEAR(TunnelSourceEffect::SineGrid(1.0f / 32.0f, 1.0f / 48.0f), 1.0f, 1e-3f);
+    EXPECT_NEAR(TunnelSourceEffect::Rings(0.25f), 0.5f + 0.5f * std::sin(4.0f * kPi), 1e-3f);
+    // 2.99: 1 % sine grid, 99 % plasma
+    const float v = 0.3f, u = 0.6f;
+    const auto grid = TunnelSourceEffect::SineGrid(v, u);
+    const auto plasma = TunnelSourceEffect::Plasma(v, u, 0.2f);
+    const auto mixed = TunnelSourceEffect::SampleTexture(2, 3, 0.99f, v, u, 0.2f);
+    EXPECT_NEAR(mixed.R, grid + (plasma.R - grid) * 0.99f, 1e-6f);
+    EXPECT_NEAR(mixed.B, grid + (plasma.B - grid) * 0.99f, 1e-6f);
+    // any index outside 0..2 is the plasma
+    EXPECT_EQ(TunnelSourceEffect::SampleSingle(7, v, u, 0.2f).G, plasma.G);
+    // HSV sectors: pure hues
+    struct Hsv { float H; float R, G, B; };
+    for (const Hsv& c : {Hsv{0.0f, 1, 0, 0}, Hsv{1.0f / 3.0f, 0, 1, 0}, Hsv{2.0f / 3.0f, 0, 0, 1}, Hsv{0.5f, 0, 1, 1}}) {
+        const auto rgb = TunnelSourceEffect::HsvToRgb(c.H, 1.0f, 1.0f);
+        EXPECT_NEAR(rgb.R, c.R, 1e-5f) << c.H;
+        EXPECT_NEAR(rgb.G, c.G, 1e-5f) << c.H;
+        EXPECT_NEAR(rgb.B, c.B, 1e-5f) << c.H;
+    }
+}
+
+TEST(TunnelSourceEffectTest, CentreDiscIsBlackButForTheGreenTerm) {
+    TunnelParams p;
+    p.CenterRadius = 0.3f;
+    p.TextureMorph = 1.0f;  // rings: bright texels inside the disc too
+    const FrameBuffer fb = Draw(p, 64, 48, 0.0f);
+    // Centre (32, 24): r = 0.01 inside the disc; only lum × fall × 20 can show, in green.
+    const uint32_t px = fb.Row(24)[32];
+    EXPECT_EQ(Red(px), 0);
+    EXPECT_EQ(Blue(px), 0);
+    EXPECT_LE(Green(px), 20);
+}
+
+TEST(TunnelSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
+    const std::vector<std::function<void(TunnelParams&)>> hostile = {
+        [](TunnelParams& p) { p.Zoom = kNaN; },
+        [](TunnelParams& p) { p.ScrollSpeed = kInf; },
+        [](TunnelParams& p) { p.TextureMorph = kNaN; },
+        [](TunnelParams& p) { p.TextureMorph = 3e38f; },
+        [](TunnelParams& p) { p.CameraX = kInf; p.CenterStability = -kInf; },
+        [](TunnelParams& p) { p.BreakupAmount = kInf; p.BlurAmount = kNaN; },
+        [](TunnelParams& p) { p.Kaleidoscope = std::numeric_limits<int>::max(); p.SwirlAmount = kNaN; },
+        [](TunnelParams& p) { p.CenterDarkness = kNaN; p.CenterRadius = kNaN; p.HueSpeed = kInf; },
+    };
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        TunnelParams p;
+        hostile[i](p);
+        for (float time : {0.0f, kNaN, 1e30f}) EXPECT_TRUE(AllOpaque(Draw(p, 16, 70, time))) << i;
+    }
+}
+
+TEST(TunnelSourceEffectTest, EmptyTargetAndInstanceOffsets) {
+    FrameBuffer empty(0, 10);
+    TunnelSourceEffect effect;
+    effect.Render(MakeContext({}), empty);  // nothing to draw, nothing to crash
+
+    TunnelParams p;
+    p.TunnelCount = 3;
+    p.TunnelSpread = 1.0f;
+    FrameBuffer fb(8, 8);
+    effect.Render(MakeContext({.Params = MakeParams(p)}), fb);
+    // w = (i/2 − 0.5) × 1 for i = 0, 1, 2
+    EXPECT_FLOAT_EQ(effect.Instances()[0].TextureOffset, -0.25f);
+    EXPECT_FLOAT_EQ(effect.Instances()[2].SpeedScale, 1.4f);
+    EXPECT_FLOAT_EQ(effect.Instances()[1].AngleOffset, 0.0f);
+    EXPECT_FLOAT_EQ(effect.Instances()[2].WobblePhase, 3.4f);
+}
