@@ -14,14 +14,19 @@
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/WarpModifier.h"
+#include "effects/sources/bumpmap/BumpMapSourceEffect.h"
+#include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
 #include "effects/sources/generators/TestPatternSourceEffect.h"
+#include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
+#include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
+#include "effects/sources/twister/TwisterSourceEffect.h"
 
 namespace Orvanti::Rendering {
 
@@ -48,9 +53,15 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<RadialGradientSourceEffect>(K::RadialGradient);
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
+    Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
+    Put<BumpMapSourceEffect>(K::BumpMap);
+    Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
+    auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
+    cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,

@@ -1,0 +1,47 @@
+// Small shared kit of the 2-D pixel effects. Their float→int truncation goes toward zero,
+// and NaN, infinities and anything outside the 32-bit range give INT_MIN, so a clamp that
+// follows lands on its lower bound (a far-out span bound clips or skips instead of filling).
+// That is exactly what cvttss2si does, so the hardware conversion is used as is.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdint>
+
+namespace Orvanti::Effects::Sources {
+
+inline int32_t TruncOrMin(float v) { return _mm_cvtt_ss2si(_mm_set_ss(v)); }
+
+// Truncated and clamped to lo..hi with the rule above.
+inline int32_t TruncClamp(float v, int32_t lo, int32_t hi) {
+    const int32_t i = TruncOrMin(v);
+    return i < lo ? lo : (i > hi ? hi : i);
+}
+
+// Colour channel: x × 255 truncated, clamped to 0..255.
+inline int32_t ChannelByte(float x) { return TruncClamp(x * 255.0f, 0, 255); }
+
+inline uint32_t PackOpaque(int32_t r, int32_t g, int32_t b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+// Hue (wrapped into 0..1, any sign), saturation and value to red, green, blue in 0..1.
+inline void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
+    const float h6 = std::fmod(std::fmod(h, 1.0f) + 1.0f, 1.0f) * 6.0f;
+    const int32_t k = TruncOrMin(h6);
+    const float fr = h6 - static_cast<float>(k);
+    const float low = (1.0f - s) * v;
+    const float fall = (1.0f - s * fr) * v;
+    const float rise = (1.0f - (1.0f - fr) * s) * v;
+    switch (k % 6) {
+    case 0: r = v; g = rise; b = low; break;
+    case 1: r = fall; g = v; b = low; break;
+    case 2: r = low; g = v; b = rise; break;
+    case 3: r = low; g = fall; b = v; break;
+    case 4: r = rise; g = low; b = v; break;
+    default: r = v; g = low; b = fall; break; // NaN hue lands here
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

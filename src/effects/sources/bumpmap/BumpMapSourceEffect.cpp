@@ -1,0 +1,289 @@
+#include "effects/sources/bumpmap/BumpMapSourceEffect.h"
+
+#include <cmath>
+
+#include "effects/sources/PixelMath.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Float4;
+using Core::Effects::Params::BumpMapParams;
+using Rendering::EffectContext;
+using Rendering::FrameBuffer;
+using Rendering::SimdMath;
+
+namespace {
+constexpr float kNormalZ = 0.06f;       // flatness of the relief: small = steep bumps
+constexpr float kNormalZSquared = 0.0036f;
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+} // namespace
+
+float BumpMapSourceEffect::Height(float x, float y, float frequency, float amplitude, float time, int pattern) {
+    const float X = x * frequency, Y = y * frequency;
+    const float r2 = X * X + Y * Y;
+    float m;
+    switch (pattern) {
+    case 1:
+        m = (std::sin(X + 0.3f * time) + std::sin(0.8f * Y - 0.25f * time) + std::sin(0.5f * (X + Y) + 0.4f * time) +
+             std::cos(std::sqrt(r2 + 1.0f) + 0.5f * time)) * 0.25f;
+        break;
+    case 2:
+        m = (std::sin(std::sin(0.6f * Y) + 1.7f * X + 0.2f * time) + 0.5f * std::sin(2.1f * Y + 0.15f * time)) * 0.5f;
+        break;
+    case 3:
+        m = std::fabs(std::sin(1.3f * X + 0.3f * time)) * std::fabs(std::sin(1.3f * Y + 0.25f * time)) - 0.3f;
+        break;
+    default:
+        m = std::sin(X + 0.4f * time) * std::sin(Y + 0.31f * time) + 0.4f * std::sin(0.7f * (X + Y) + 0.55f * time) +
+            0.3f * std::sin(0.6f * std::sqrt(r2) - 0.7f * time);
+        break;
+    }
+    return Clamp01(m * amplitude * 0.5f + 0.5f);
+}
+
+BumpMapSourceEffect::FrameConstants BumpMapSourceEffect::MakeConstants(const BumpMapParams& p, float time, float flash,
+                                                                      int width, int height) {
+    FrameConstants k;
+    k.W = width;
+    k.H = height;
+    k.Pattern = (p.HeightPattern >= 1 && p.HeightPattern <= 3) ? p.HeightPattern : 0;
+    k.Time = time;
+    float lx = p.LightX, ly = p.LightY, lz = p.LightZ;
+    if (p.AnimatedLight) {
+        const float a = time * p.LightOrbitSpeed;
+        lx = p.LightX * std::cos(a);
+        ly = p.LightY * std::sin(0.73f * a);
+    }
+    const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    if (ll > 0.0001f) { lx /= ll; ly /= ll; lz /= ll; }
+    float vx = lx, vy = ly, vz = lz + 1.0f;
+    const float vl = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (vl > 0.0001f) { vx /= vl; vy /= vl; vz /= vl; }
+    k.Lx = lx; k.Ly = ly; k.Lz = lz;
+    k.Vx = vx; k.Vy = vy; k.Vz = vz;
+    k.SpecWeight = flash * p.FlashSpecBoost + p.SpecularStrength;
+    k.Sx = time * p.ScrollX;
+    k.Sy = time * p.ScrollY;
+    k.InvW = 1.0f / static_cast<float>(width);
+    k.InvH = 1.0f / static_cast<float>(height);
+    k.E = 1.5f * k.InvW;
+    k.Frequency = p.BumpFrequency;
+    k.Amplitude = p.BumpAmplitude;
+    k.SpecPower = p.SpecularPower;
+    k.Diffuse = p.DiffuseStrength;
+    k.Ambient = p.AmbientLight;
+    k.Colorize = p.HeightColorize;
+    k.ObjectR = p.ObjectR;
+    k.ObjectG = p.ObjectG;
+    k.ObjectB = p.ObjectB;
+    return k;
+}
+
+void BumpMapSourceEffect::ShadeRowScalar(const FrameConstants& k, uint32_t* row, int y, int x0, int x1) {
+    const float v = static_cast<float>(y) * k.InvH;
+    const float e = k.E, twoE = 2.0f * k.E;
+    for (int x = x0; x < x1; ++x) {
+        const float u = static_cast<float>(x) * k.InvW;
+        auto height = [&](float hx, float hy) { return Height(hx, hy, k.Frequency, k.Amplitude, k.Time, k.Pattern); };
+        const float h0 = height(u + k.Sx, v + k.Sy);
+        const float hR = height(u + e + k.Sx, v + k.Sy);
+        const float hL = height(u - e + k.Sx, v + k.Sy);
+        const float hD = height(u + k.Sx, v + e + k.Sy);
+        const float hU = height(u + k.Sx, v - e + k.Sy);
+        float nx = (hL - hR) / twoE, ny = (hU - hD) / twoE, nz = kNormalZ;
+        const float n = std::sqrt(nx * nx + ny * ny + kNormalZSquared);
+        if (n > 0.0001f) { nx /= n; ny /= n; nz = kNormalZ / n; }
+        const float diffuse = Clamp01(nx * k.Lx + ny * k.Ly + nz * k.Lz);
+        const float spec = Clamp01(nx * k.Vx + ny * k.Vy + nz * k.Vz);
+        const float light = std::pow(spec, k.SpecPower) * k.SpecWeight + (diffuse * k.Diffuse + k.Ambient);
+        const float c = h0 * k.Colorize;
+        const float red = (c * (1.0f - k.ObjectR) + k.ObjectR) * light * 255.0f;
+        const float green = (c * (0.5f - k.ObjectG) * 0.5f + k.ObjectG) * light * 255.0f;
+        const float blue = light * (k.ObjectB - 0.3f * c) * 255.0f;
+        row[x] = PackOpaque(TruncClamp(red, 0, 255), TruncClamp(green, 0, 255), TruncClamp(blue, 0, 255));
+    }
+}
+
+namespace {
+
+enum Term { kTermA, kTermB, kTermC, kTermD, kTermX, kTermCount };
+enum Position { kLeft, kCentre, kRight };
+
+// The height of one pattern as m = A(X)·A(Y) + B(X)·B(Y) + C(X)·C(Y) + D(X) + D(Y) + radial(X, Y).
+struct RowTerms {
+    float A = 0, B = 0, C = 0, D = 0, Y = 0;
+};
+
+void ColumnTerms(int pattern, float X, float t, float& a, float& b, float& c, float& d) {
+    a = b = c = d = 0.0f;
+    switch (pattern) {
+    case 1: // sin(0.5(X + Y) + 0.4t) split at 0.5X
+        b = 0.25f * std::sin(0.5f * X);
+        c = 0.25f * std::cos(0.5f * X);
+        d = 0.25f * std::sin(X + 0.3f * t);
+        break;
+    case 2: // sin(sin(0.6Y) + 1.7X + 0.2t) split at 1.7X
+        b = 0.5f * std::sin(1.7f * X);
+        c = 0.5f * std::cos(1.7f * X);
+        break;
+    case 3:
+        a = std::fabs(std::sin(1.3f * X + 0.3f * t));
+        break;
+    default: // sin(0.7(X + Y) + 0.55t) split at 0.7X
+        a = std::sin(X + 0.4f * t);
+        b = 0.4f * std::sin(0.7f * X);
+        c = 0.4f * std::cos(0.7f * X);
+        break;
+    }
+}
+
+RowTerms MakeRowTerms(int pattern, float Y, float t) {
+    RowTerms r;
+    r.Y = Y;
+    switch (pattern) {
+    case 1:
+        r.B = std::cos(0.5f * Y + 0.4f * t);
+        r.C = std::sin(0.5f * Y + 0.4f * t);
+        r.D = 0.25f * std::sin(0.8f * Y - 0.25f * t);
+        break;
+    case 2: {
+        const float inner = std::sin(0.6f * Y) + 0.2f * t;
+        r.B = std::cos(inner);
+        r.C = std::sin(inner);
+        r.D = 0.25f * std::sin(2.1f * Y + 0.15f * t);
+        break;
+    }
+    case 3:
+        r.A = std::fabs(std::sin(1.3f * Y + 0.25f * t));
+        r.D = -0.3f;
+        break;
+    default:
+        r.A = std::sin(Y + 0.31f * t);
+        r.B = std::cos(0.7f * Y + 0.55f * t);
+        r.C = std::sin(0.7f * Y + 0.55f * t);
+        break;
+    }
+    return r;
+}
+
+// x^p for 4 lanes: repeated squaring when p is a whole number 0..64 (the usual case),
+// else the platform's pow per lane.
+Float4 Pow4(Float4 x, float p) {
+    if (p >= 0.0f && p <= 64.0f && p == std::floor(p)) {
+        int n = static_cast<int>(p);
+        Float4 result(1.0f), base = x;
+        while (n > 0) {
+            if (n & 1) result = result * base;
+            base = base * base;
+            n >>= 1;
+        }
+        return result;
+    }
+    alignas(16) float lanes[4];
+    x.Store(lanes);
+    for (float& v : lanes) v = std::pow(v, p);
+    return Float4::Load(lanes);
+}
+
+} // namespace
+
+void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
+    const size_t needed = static_cast<size_t>(kTermCount) * 3 * static_cast<size_t>(k.W);
+    if (columns_.size() < needed) columns_.resize(needed);
+    const float e = k.E;
+    for (int x = 0; x < k.W; ++x) {
+        const float u = static_cast<float>(x) * k.InvW;
+        // Same sums as the scalar kernel, so X is the same float.
+        const float positions[3] = {u - e + k.Sx, u + k.Sx, u + e + k.Sx};
+        for (int p = 0; p < 3; ++p) {
+            const float X = positions[p] * k.Frequency;
+            float a, b, c, d;
+            ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
+            float* base = columns_.data() + static_cast<size_t>(x);
+            const size_t stride = static_cast<size_t>(k.W);
+            base[(kTermA * 3 + p) * stride] = a;
+            base[(kTermB * 3 + p) * stride] = b;
+            base[(kTermC * 3 + p) * stride] = c;
+            base[(kTermD * 3 + p) * stride] = d;
+            base[(kTermX * 3 + p) * stride] = X;
+        }
+    }
+}
+
+void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const {
+    const float v = static_cast<float>(y) * k.InvH;
+    const float e = k.E;
+    const RowTerms rows[3] = {MakeRowTerms(k.Pattern, (v - e + k.Sy) * k.Frequency, k.Time),
+                              MakeRowTerms(k.Pattern, (v + k.Sy) * k.Frequency, k.Time),
+                              MakeRowTerms(k.Pattern, (v + e + k.Sy) * k.Frequency, k.Time)};
+    const int W = k.W;
+    const Float4 zero(0.0f), one(1.0f), half(0.5f), normalZ(kNormalZ), twoE(2.0f * e);
+    const Float4 amp(k.Amplitude), t(k.Time);
+
+    // One sample: the column terms at `cp`, the row terms of `rp`.
+    auto sample = [&](int x, int cp, const RowTerms& r) {
+        const Float4 m0 = Float4::Load(Column(kTermA, cp, W) + x) * Float4(r.A) +
+                          Float4::Load(Column(kTermB, cp, W) + x) * Float4(r.B) +
+                          Float4::Load(Column(kTermC, cp, W) + x) * Float4(r.C) +
+                          Float4::Load(Column(kTermD, cp, W) + x) + Float4(r.D);
+        Float4 m = m0;
+        if (k.Pattern == 0 || k.Pattern == 1) {
+            const Float4 X = Float4::Load(Column(kTermX, cp, W) + x);
+            const Float4 r2 = X * X + Float4(r.Y * r.Y);
+            if (k.Pattern == 0)
+                m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
+            else
+                m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + one) + Float4(0.5f) * t);
+        }
+        return Float4::Clamp(m * amp * half + half, zero, one);
+    };
+
+    const int full = W & ~3;
+    for (int x = 0; x < full; x += 4) {
+        const Float4 h0 = sample(x, kCentre, rows[1]);
+        const Float4 hR = sample(x, kRight, rows[1]);
+        const Float4 hL = sample(x, kLeft, rows[1]);
+        const Float4 hD = sample(x, kCentre, rows[2]);
+        const Float4 hU = sample(x, kCentre, rows[0]);
+        Float4 nx = (hL - hR) / twoE, ny = (hU - hD) / twoE, nz = normalZ;
+        const Float4 n = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+        const Float4 longEnough = n > Float4(0.0001f);
+        nx = Float4::Select(longEnough, nx / n, nx);
+        ny = Float4::Select(longEnough, ny / n, ny);
+        nz = Float4::Select(longEnough, normalZ / n, nz);
+        const Float4 diffuse = Float4::Clamp(nx * Float4(k.Lx) + ny * Float4(k.Ly) + nz * Float4(k.Lz), zero, one);
+        const Float4 spec = Float4::Clamp(nx * Float4(k.Vx) + ny * Float4(k.Vy) + nz * Float4(k.Vz), zero, one);
+        const Float4 light = Pow4(spec, k.SpecPower) * Float4(k.SpecWeight) + (diffuse * Float4(k.Diffuse) + Float4(k.Ambient));
+        const Float4 c = h0 * Float4(k.Colorize);
+        const Float4 red = (c * Float4(1.0f - k.ObjectR) + Float4(k.ObjectR)) * light * Float4(255.0f);
+        const Float4 green = (c * Float4(0.5f - k.ObjectG) * Float4(0.5f) + Float4(k.ObjectG)) * light * Float4(255.0f);
+        const Float4 blue = light * (Float4(k.ObjectB) - Float4(0.3f) * c) * Float4(255.0f);
+        // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
+        const Core::Int4 lo(0), hi(255);
+        const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
+        const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
+        const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
+        const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
+                                            _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+    }
+    ShadeRowScalar(k, row, y, full, W);
+}
+
+void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
+    const BumpMapParams& p = context.ParamsOrDefault<BumpMapParams>();
+    if (target.Width <= 0 || target.Height <= 0) return;
+    const FrameConstants k = MakeConstants(p, context.Time, context.State.FlashIntensity, target.Width, target.Height);
+    const bool simd = UseSimd.load(std::memory_order_relaxed);
+    if (simd) BuildColumnTables(k);
+    Rendering::ParallelRender::RowRanges(k.H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (simd) ShadeRowSimd(k, target.Row(y), y);
+            else ShadeRowScalar(k, target.Row(y), y, 0, k.W);
+        }
+    });
+}
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,59 @@
+// Bump map: an analytic sine height field per pixel, its normal from central differences,
+// shaded with ambient, diffuse and Blinn specular light from one (optionally orbiting)
+// light and tinted by height. Nothing carries between frames; rows are spread over the pool.
+// The scalar row kernel evaluates the formula as written. The 4-lane kernel splits every
+// sine of a sum of x and y terms by the angle-addition rule into per-column tables (built
+// once per frame into instance scratch) times per-row values, so only the radial term is
+// evaluated per sample; same formula, different rounding.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/Float4.h"
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/bumpmap/BumpMapParams.h"
+#include "rendering/SimdSwitch.h"
+
+namespace Orvanti::Effects::Sources {
+
+class BumpMapSourceEffect final : public ISourceEffect {
+public:
+    using BumpMapParams = Core::Effects::Params::BumpMapParams;
+
+    // Everything the row kernels read, computed once per frame.
+    struct FrameConstants {
+        int W = 0, H = 0, Pattern = 0;
+        float InvW = 0, InvH = 0, E = 0, Sx = 0, Sy = 0, Time = 0;
+        float Frequency = 0, Amplitude = 0;
+        float Lx = 0, Ly = 0, Lz = 0, Vx = 0, Vy = 0, Vz = 0;
+        float SpecWeight = 0, SpecPower = 0, Diffuse = 0, Ambient = 0, Colorize = 0;
+        float ObjectR = 0, ObjectG = 0, ObjectB = 0;
+    };
+
+    // The pipeline's switch: the 4-lane row kernel while on.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    static float Height(float x, float y, float frequency, float amplitude, float time, int pattern);
+
+    static FrameConstants MakeConstants(const BumpMapParams& p, float time, float flash, int width, int height);
+    // Pixels [x0, x1) of row y by the formula as written.
+    static void ShadeRowScalar(const FrameConstants& k, uint32_t* row, int y, int x0, int x1);
+    // Fills the column tables for this frame; call before ShadeRowSimd.
+    void BuildColumnTables(const FrameConstants& k);
+    // Row y in 4-lane steps from the column tables; width mod 4 pixels take the scalar formula.
+    void ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const;
+
+private:
+    // Per column and per sample column (u − e, u, u + e): the four column terms and X.
+    // Sized for the widest target seen; owned by one call at a time.
+    std::vector<float> columns_;
+    const float* Column(int term, int position, int width) const {
+        return columns_.data() + static_cast<size_t>(term * 3 + position) * static_cast<size_t>(width);
+    }
+};
+
+} // namespace Orvanti::Effects::Sources

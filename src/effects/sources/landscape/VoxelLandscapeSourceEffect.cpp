@@ -1,0 +1,240 @@
+#include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Float4.h"
+#include "effects/sources/PixelMath.h"
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Effects::Params::VoxelLandscapeParams;
+using Rendering::EffectContext;
+using Rendering::FrameBuffer;
+
+namespace {
+constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
+float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+} // namespace
+
+struct VoxelLandscapeSourceEffect::FrameConstants {
+    const VoxelLandscapeParams* P;
+    int W, H, Hr;
+    float T, Pulse, Phase, Z0, CamH, Projection;
+    std::array<float, kSteps> Fog;
+};
+
+VoxelLandscapeSourceEffect::VoxelLandscapeSourceEffect() : columnTop_(kInitialColumns, 0) {
+    const float ln300 = std::log(300.0f);
+    for (int i = 0; i < kSteps; ++i)
+        distance_[i] = 0.5f * std::exp((1.0f - static_cast<float>(i) / static_cast<float>(kSteps)) * ln300);
+}
+
+int VoxelLandscapeSourceEffect::ClampToByte(float v) {
+    if (v < 0.0f) return 0;
+    if (v > 255.0f) return 255;
+    if (!(v == v)) return 0; // NaN: a dark channel, never a garbage shift
+    return static_cast<int>(v);
+}
+
+float VoxelLandscapeSourceEffect::Hash2(int32_t x, int32_t y) {
+    uint32_t n = static_cast<uint32_t>(x) * 127u + static_cast<uint32_t>(y) * 311u;
+    n = n ^ (n << 13);
+    const uint32_t m = (n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
+    return static_cast<float>(m) * 4.656612873077393e-10f; // 2^-31
+}
+
+float VoxelLandscapeSourceEffect::SmoothNoise(float x, float y) {
+    const int32_t ix = TruncOrMin(std::floor(x)), iy = TruncOrMin(std::floor(y));
+    const float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    const int32_t ix1 = static_cast<int32_t>(static_cast<uint32_t>(ix) + 1u);
+    const int32_t iy1 = static_cast<int32_t>(static_cast<uint32_t>(iy) + 1u);
+    const float a = Hash2(ix, iy), b = Hash2(ix1, iy), c = Hash2(ix, iy1), d = Hash2(ix1, iy1);
+    const float u = a + (b - a) * sx, v = c + (d - c) * sx;
+    return u + (v - u) * sy;
+}
+
+float VoxelLandscapeSourceEffect::SampleHeight(float x, float z, float t, float amp, float freq, float hs, float ts) {
+    const float s = 1.0f / std::max(0.01f, ts); // NaN scale acts as 0.01 too
+    const float X = x * s, Z = z * s;
+    float sum1 = 0.0f, sum2 = 0.0f, m = 1.0f, w = 1.0f;
+    for (int k = 0; k < 4; ++k) {
+        sum1 += (2.0f * SmoothNoise(X * 0.15f * m, Z * 0.15f * m) - 1.0f) * w;
+        sum2 += (2.0f * SmoothNoise((X * 0.4f + 5.0f) * m, Z * 0.4f * m) - 1.0f) * w;
+        m *= 2.0f;
+        w *= 0.5f;
+    }
+    const float base = sum1 / 1.875f, detail = sum2 / 1.875f;
+    const float wv = std::sin(x * freq * 0.12f + t * 0.3f) * amp * 0.15f + std::sin(z * freq * 0.09f + t * 0.2f) * amp * 0.1f;
+    return (wv + (detail * 0.4f + base)) * hs * 2.5f;
+}
+
+namespace {
+using Core::Float4;
+using Core::Int4;
+
+Float4 Hash4(Int4 x, Int4 y) {
+    Int4 n = x * Int4(127) + y * Int4(311);
+    n = n ^ n.ShiftLeft(13);
+    const Int4 m = (n * (n * n * Int4(15731) + Int4(789221)) + Int4(1376312589)) & Int4(0x7FFFFFFF);
+    return Core::ToFloat(m) * Float4(4.656612873077393e-10f);
+}
+
+Float4 SmoothNoise4(Float4 x, Float4 y) {
+    const Int4 ix = Core::TruncateToInt(Float4::Floor(x)), iy = Core::TruncateToInt(Float4::Floor(y));
+    const Float4 fx = x - Core::ToFloat(ix), fy = y - Core::ToFloat(iy);
+    const Float4 three(3.0f), two(2.0f);
+    const Float4 sx = fx * fx * (three - two * fx), sy = fy * fy * (three - two * fy);
+    const Int4 ix1 = ix + Int4(1), iy1 = iy + Int4(1);
+    const Float4 a = Hash4(ix, iy), b = Hash4(ix1, iy), c = Hash4(ix, iy1), d = Hash4(ix1, iy1);
+    const Float4 u = a + (b - a) * sx, v = c + (d - c) * sx;
+    return u + (v - u) * sy;
+}
+
+// Octave sum in octave order, as the scalar loop adds it.
+float OctaveSum(Float4 noise) {
+    alignas(16) float n[4];
+    noise.Store(n);
+    float sum = 0.0f, w = 1.0f;
+    for (float v : n) {
+        sum += (2.0f * v - 1.0f) * w;
+        w *= 0.5f;
+    }
+    return sum;
+}
+} // namespace
+
+float VoxelLandscapeSourceEffect::SampleHeightSimd(float x, float z, float t, float amp, float freq, float hs, float ts) {
+    const float s = 1.0f / std::max(0.01f, ts);
+    const float X = x * s, Z = z * s;
+    const Float4 m(1.0f, 2.0f, 4.0f, 8.0f);
+    const float sum1 = OctaveSum(SmoothNoise4(Float4(X * 0.15f) * m, Float4(Z * 0.15f) * m));
+    const float sum2 = OctaveSum(SmoothNoise4(Float4(X * 0.4f + 5.0f) * m, Float4(Z * 0.4f) * m));
+    const float base = sum1 / 1.875f, detail = sum2 / 1.875f;
+    const float wv = std::sin(x * freq * 0.12f + t * 0.3f) * amp * 0.15f + std::sin(z * freq * 0.09f + t * 0.2f) * amp * 0.1f;
+    return (wv + (detail * 0.4f + base)) * hs * 2.5f;
+}
+
+void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b) {
+    float e = ClampF(h / (hs * 2.5f) + 0.5f, 0.0f, 1.5f);
+    if (!(e == e)) e = 0.5f; // flat ground with a zero height scale (0 / 0): ground level
+    float R, G, B;
+    if (e < 0.05f) { R = 20; G = 40; B = 120; }
+    else if (e < 0.2f) { R = 180; G = 150; B = 80; }
+    else if (e < 0.45f) { const float l = (e - 0.2f) * 4.0f; R = 50 + 60 * l; G = 120 + 40 * l; B = 30; }
+    else if (e < 0.7f) { const float l = (e - 0.45f) * 4.0f; R = 110 + 40 * l; G = 85 + 10 * l; B = 50 + 10 * l; }
+    else { const float l = ClampF((e - 0.7f) / 0.3f, 0.0f, 1.0f); R = 150 + 105 * l; G = 140 + 115 * l; B = 140 + 115 * l; }
+    const float w = 1.0f + 0.35f * pulse, s = std::sin(phase * 1.5f) * 0.08f;
+    r = ClampToByte((w * R) * (1.0f + s));
+    g = ClampToByte(G * w);
+    b = ClampToByte((B * w) * (1.0f - s));
+}
+
+void VoxelLandscapeSourceEffect::TerrainPalette(float h, float clearance, float dist, float phase, float pulse, int& r,
+                                                int& g, int& b) {
+    const float p = h * 0.6f + dist * 0.02f + phase;
+    const float a = std::sin(2.1f * p) * 85.0f + 90.0f;
+    const float bb = std::sin(1.7f * p + 1.1f) * 80.0f + 130.0f;
+    const float c = std::sin(3.3f * p + 2.2f) * 60.0f + 190.0f;
+    const float k = ClampF(0.5f - clearance * 0.3f, 0.0f, 1.0f);
+    const float w = 1.0f + 0.4f * pulse;
+    r = ClampToByte((a + 50.0f * k) * w);
+    g = ClampToByte((bb + 25.0f * k) * w);
+    b = ClampToByte(w * c);
+}
+
+void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
+    const VoxelLandscapeParams& p = context.ParamsOrDefault<VoxelLandscapeParams>();
+    const int W = target.Width, H = target.Height;
+    if (W <= 0 || H <= 0) return;
+    // Wider targets than any before (the double-resolution pipeline) grow the buffer once.
+    if (static_cast<size_t>(W) > columnTop_.size()) columnTop_.resize(static_cast<size_t>(W));
+    if (static_cast<size_t>(H) > skyRows_.size()) skyRows_.resize(static_cast<size_t>(H));
+
+    // The context always carries a sequencer state, so the frame flash is never the fallback.
+    const float flash = context.State.FlashIntensity;
+    FrameConstants k{};
+    k.P = &p;
+    k.W = W;
+    k.H = H;
+    k.T = context.Time;
+    k.Pulse = p.BeatPulse + flash;
+    k.Phase = k.T * 0.04f + p.ColorShift;
+    k.Z0 = p.Speed * k.T * 8.0f;
+    k.CamH = SampleHeight(0.0f, k.Z0, k.T, p.WaveAmplitude, p.WaveFrequency, p.HeightScale, p.TerrainScale) +
+             p.CameraHeight + k.Pulse * 0.3f;
+    k.Hr = std::clamp(TruncOrMin((0.42f - 0.18f * p.CameraPitch) * static_cast<float>(H)), H / 6, 4 * H / 5);
+    k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
+    for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
+
+    Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+
+    RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
+    const int32_t* tops = columnTop_.data();
+    const uint32_t* sky = skyRows_.data();
+    Rendering::ParallelRender::RowRanges(H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = target.Row(y);
+            const uint32_t colour = sky[y];
+            for (int x = 0; x < W; ++x)
+                if (tops[x] > y) row[x] = colour;
+        }
+    });
+}
+
+void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuffer& target, int x0, int x1) {
+    const VoxelLandscapeParams& p = *k.P;
+    const int W = k.W, H = k.H;
+    const float hrF = static_cast<float>(k.Hr);
+    const bool twisted = p.TwistAmount > 0.0f;
+    uint32_t* const pixels = target.Data();
+    for (int x = x0; x < x1; ++x) {
+        const float g = (static_cast<float>(x) / static_cast<float>(W) - 0.5f) * 2.0f;
+        int e = H;
+        for (int i = 0; i < kSteps && e > 0; ++i) {
+            const float d = distance_[i];
+            const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount * g * 0.2f : 0.0f;
+            const float h = SampleHeightSimd(d * g * 0.85f + twist, k.Z0 + d, k.T, p.WaveAmplitude, p.WaveFrequency,
+                                         p.HeightScale, p.TerrainScale);
+            const float clearance = k.CamH - h;
+            const int r = TruncClamp(clearance / d * k.Projection + hrF, 0, H - 1);
+            if (r >= e) continue;
+            int R, G, B;
+            if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
+            else TerrainPalette(h, clearance, d, k.Phase, k.Pulse, R, G, B);
+            const float fg = k.Fog[i];
+            const uint32_t colour = PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
+                                               ClampToByte(static_cast<float>(G) * fg + (1.0f - fg) * kFogG),
+                                               ClampToByte(static_cast<float>(B) * fg + (1.0f - fg) * kFogB));
+            for (int y = r; y < e; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = colour;
+            e = r;
+        }
+        columnTop_[static_cast<size_t>(x)] = e;
+    }
+}
+
+void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {
+    const int hr = k.Hr;
+    for (int y = 0; y < k.H; ++y) {
+        const float dy = hr > 0 ? 1.0f - static_cast<float>(y) / static_cast<float>(hr) : 0.0f;
+        const int baseR = ClampToByte(dy * 55.0f + 80.0f);
+        const int baseG = ClampToByte(dy * 40.0f + 130.0f);
+        const int baseB = ClampToByte(dy * 50.0f + 190.0f);
+        const float gl = y < hr ? std::max(0.0f, 1.0f - 6.0f * dy) : 0.0f;
+        const float gl2 = gl * gl * glow;
+        const int r1 = ClampToByte(static_cast<float>(baseR) + gl2 * 200.0f);
+        const int g1 = ClampToByte(static_cast<float>(baseG) + gl2 * 120.0f);
+        const int b1 = ClampToByte(static_cast<float>(baseB) + gl2 * 60.0f);
+        const float sh = std::sin(dy * 3.5f + phase * 2.1f) * 0.1f;
+        const int r2 = ClampToByte(static_cast<float>(r1) + sh * 30.0f);
+        const int b2 = ClampToByte(static_cast<float>(b1) - sh * 12.0f);
+        const float wp = 1.0f + 0.15f * pulse;
+        skyRows_[static_cast<size_t>(y)] = PackOpaque(ClampToByte(static_cast<float>(r2) * wp),
+                                                      ClampToByte(static_cast<float>(g1) * wp),
+                                                      ClampToByte(static_cast<float>(b2) * wp));
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

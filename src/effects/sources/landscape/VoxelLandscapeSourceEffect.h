@@ -1,0 +1,50 @@
+// Voxel landscape: a value-noise terrain with travelling waves, drawn per column at 200
+// fixed distances from far to near against a per-column skyline, then a sky with a horizon
+// glow above each column's highest run. The column buffer follows the target width; its
+// contents matter only within one call, so one instance renders from one thread at a time.
+// Columns are independent and spread over the pool, the sky pass over rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/landscape/VoxelLandscapeParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class VoxelLandscapeSourceEffect final : public ISourceEffect {
+public:
+    using VoxelLandscapeParams = Core::Effects::Params::VoxelLandscapeParams;
+
+    static constexpr int kSteps = 200;
+    static constexpr int kInitialColumns = 2048;
+
+    VoxelLandscapeSourceEffect();
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    static float SampleHeight(float x, float z, float t, float amp, float freq, float hs, float ts);
+    // The same height with the eight noise octaves as 4-lane pairs; equal to SampleHeight bit
+    // for bit (integer hash, same float operations in the same order).
+    static float SampleHeightSimd(float x, float z, float t, float amp, float freq, float hs, float ts);
+    static float SmoothNoise(float x, float y);
+    static float Hash2(int32_t x, int32_t y);
+    static void NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b);
+    static void TerrainPalette(float h, float clearance, float dist, float phase, float pulse, int& r, int& g, int& b);
+    static int ClampToByte(float v);
+
+    int ColumnCapacity() const { return static_cast<int>(columnTop_.size()); }
+
+private:
+    struct FrameConstants;
+    void MarchColumns(const FrameConstants& k, Rendering::FrameBuffer& target, int x0, int x1);
+    void RenderSky(const FrameConstants& k, float phase, float glow, float pulse);
+
+    std::vector<int32_t> columnTop_;      // topmost row drawn per column; H = none. Grows with the width.
+    std::vector<uint32_t> skyRows_;       // sky colour per row of the current call; grows with the height.
+    std::array<float, kSteps> distance_{}; // fixed march distances, far to near
+};
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,64 @@
+// Twister: one to eight vertical ribbon columns whose twist angle turns down the frame;
+// each row of a column is one span that sways with sin θ and narrows with cos θ. Palette
+// and image caches are instance state, so one instance renders from one thread at a time;
+// inside a call the rows are independent and spread over the pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/twister/TwisterImageSource.h"
+#include "effects/sources/twister/TwisterParams.h"
+
+namespace Orvanti::Effects::Sources {
+
+class TwisterSourceEffect final : public ISourceEffect {
+public:
+    using TwisterParams = Core::Effects::Params::TwisterParams;
+    using TwisterPalette = Core::Effects::Params::TwisterPalette;
+    using TwisterTexture = Core::Effects::Params::TwisterTexture;
+
+    static constexpr int kTableSize = 4096;
+
+    TwisterSourceEffect();
+    // Tests and hosts may route the image texture elsewhere; the default reads assets.
+    explicit TwisterSourceEffect(ImageLoader imageLoader);
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    static const std::array<float, kTableSize>& SinTable();
+    static const std::array<float, kTableSize>& CosTable();
+    static float LSin(float x);
+    static float LCos(float x);
+
+    void RebuildPalette(TwisterPalette palette, float hueShift);
+    uint32_t ModulateTexture(uint32_t color, float u, float v, TwisterTexture texture, float time) const;
+    uint32_t SampleImage(uint32_t color, float u, float v) const;
+    void EnsureTextureLoaded(const std::string& path);
+
+    static uint32_t AddColors(uint32_t a, uint32_t b);
+    static int ClampByte(float x);
+    static void HsvToRgb(float h, float s, float v, float& r, float& g, float& b);
+
+    // Palette cache: rebuilt when the palette number or the hue shift (by 0.001) moves.
+    std::array<uint32_t, 256> PaletteColors{};
+    int CachedPalette = -1;
+    float CachedHueShift = 0.0f;
+    // Image cache, keyed by the last requested path; a failed path stays cached, so it is
+    // not tried again until another path has been asked for in between.
+    std::vector<uint32_t> ImagePixels;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    std::string CachedImagePath;
+
+private:
+    struct FrameConstants;
+    void RenderRows(const FrameConstants& k, Rendering::FrameBuffer& target, int y0, int y1) const;
+
+    ImageLoader imageLoader_;
+};
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,26 @@
+// The effect context the source-effect tests render with: a time, a record (or none), the
+// sequencer's flash level and the clip-local time (unset by default).
+#pragma once
+
+#include <limits>
+
+#include "core/IEffectParams.h"
+#include "rendering/EffectContext.h"
+
+namespace Orvanti::Tests {
+
+inline Rendering::EffectContext SourceContext(float time, Core::Effects::Params::ParamsPtr params, float flash = 0.0f,
+                                              float clipLocal = std::numeric_limits<float>::quiet_NaN(),
+                                              bool layered = false) {
+    Sequencing::SequencerState state;
+    state.FlashIntensity = flash;
+    return Rendering::EffectContext(time, 1.0f / 60, nullptr, state, std::move(params), std::nullopt, layered, clipLocal,
+                                    nullptr, nullptr, std::nullopt, 1, 1);
+}
+
+template <class T>
+Core::Effects::Params::ParamsPtr ParamsOrNull(const T* record) {
+    return record ? Core::Effects::Params::MakeParams(*record) : nullptr;
+}
+
+} // namespace Orvanti::Tests
