@@ -202,6 +202,11 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::RotoZoom: return MakeParams(Manual.BuildRotoZoomParams());
     case SourceEffectKind::PolarWarp: return MakeParams(Manual.BuildPolarWarpParams());
     case SourceEffectKind::VortexTunnel: return MakeParams(Manual.BuildVortexTunnelParams());
+    case SourceEffectKind::Twister: return MakeParams(Manual.BuildTwisterParams());
+    case SourceEffectKind::MountainLandscape: return MakeParams(Manual.BuildMountainLandscapeParams());
+    case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
+    case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
+    case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
     default:
         return nullptr;
     }

@@ -13,7 +13,12 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/GlitcherParams.h"
 #include "effects/modifiers/KaleidoscopeParams.h"
+#include "effects/sources/bumpmap/BumpMapParams.h"
+#include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/landscape/MountainLandscapeParams.h"
+#include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -80,6 +85,11 @@ public:
     Core::Effects::Params::RotoZoomParams RotoZoomBlock;
     Core::Effects::Params::PolarWarpParams PolarWarpBlock;
     Core::Effects::Params::VortexTunnelParams VortexTunnelBlock; // holds no texture program
+    Core::Effects::Params::TwisterParams TwisterBlock;
+    Core::Effects::Params::MountainLandscapeParams MountainLandscapeBlock;
+    Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
+    Core::Effects::Params::BumpMapParams BumpMapBlock;
+    Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -97,6 +107,11 @@ public:
     Core::Effects::Params::RotoZoomParams BuildRotoZoomParams() const { return RotoZoomBlock; }
     Core::Effects::Params::PolarWarpParams BuildPolarWarpParams() const { return PolarWarpBlock; }
     Core::Effects::Params::VortexTunnelParams BuildVortexTunnelParams() const { return VortexTunnelBlock; }
+    Core::Effects::Params::TwisterParams BuildTwisterParams() const { return TwisterBlock; }
+    Core::Effects::Params::MountainLandscapeParams BuildMountainLandscapeParams() const { return MountainLandscapeBlock; }
+    Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
+    Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
+    Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

@@ -103,7 +103,13 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
                Equals(m.BuildGlitcherParams(), P::GlitcherParams{}) && Equals(m.BuildContourParams(), P::ContourParams{}) &&
                Equals(m.BuildTunnelParams(), P::TunnelParams{}) && Equals(m.BuildRotoZoomParams(), P::RotoZoomParams{}) &&
                Equals(m.BuildPolarWarpParams(), P::PolarWarpParams{}) &&
-               Equals(m.BuildVortexTunnelParams(), P::VortexTunnelParams{});
+               Equals(m.BuildVortexTunnelParams(), P::VortexTunnelParams{}) &&
+               Equals(m.BuildTwisterParams(), P::TwisterParams{}) &&
+               Equals(m.BuildMountainLandscapeParams(), P::MountainLandscapeParams{}) &&
+               Equals(m.BuildVoxelLandscapeParams(), P::VoxelLandscapeParams{}) &&
+               Equals(m.BuildBumpMapParams(), P::BumpMapParams{}) &&
+               Equals(m.BuildCannabisLeafParams(), P::CannabisLeafParams{}) &&
+               m.BuildCannabisLeafParams().ManualParts == -1.0f;
     };
     EXPECT_TRUE(allDefaults());
     for (int code : {3, 12, 27, 28, 29, 30, 54, 60, 61, 62, 64, 77}) m.OnKeyPressed(code);

@@ -3,7 +3,12 @@
 #include <map>
 
 // Include each parameter record's header here when its kind gets a line below.
+#include "effects/sources/bumpmap/BumpMapParams.h"
+#include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/landscape/MountainLandscapeParams.h"
+#include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -44,6 +49,11 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::RotoZoom, BindingOf<RotoZoomParams>());
         t.Effect(SourceEffectKind::PolarWarp, BindingOf<PolarWarpParams>());
         t.Effect(SourceEffectKind::VortexTunnel, BindingOf<VortexTunnelParams>());
+        t.Effect(SourceEffectKind::Twister, BindingOf<TwisterParams>());
+        t.Effect(SourceEffectKind::MountainLandscape, BindingOf<MountainLandscapeParams>());
+        t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
+        t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
+        t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
         return t;
     }();
     return table;
