@@ -36,9 +36,11 @@ inline std::string InXSession(const std::string& script) {
         }
         return s;
     }() + "\"";
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') return quoted;
-    return "xvfb-run -a -s '-screen 0 1920x1080x24' " + quoted;
+    // A private X server per test when one can be started: tests running side by side must
+    // not find (or send keys to) each other's windows.
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0)
+        return "xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1920x1080x24' " + quoted; // spread start numbers
+    return quoted;
 }
 
 } // namespace Orvanti::Testing
