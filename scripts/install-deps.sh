@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth xdotool libegl-dev libegl1-mesa-dev libgl1-mesa-dri libgles-dev mesa-utils
   # soundtrack and assets tools
   lame
+  # README screenshot: capture the Xvfb screen and scale it (docs/screenshot.png)
+  imagemagick
 )
 
 missing=()
