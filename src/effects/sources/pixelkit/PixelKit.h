@@ -1,5 +1,6 @@
-// Channel helpers shared by the tunnel, vortex tunnel, rotozoom, polar warp and the
-// generators: the byte clamp, the exact remainder by one and the HSV hexcone sector pick.
+// Channel helpers shared by the tunnel, vortex tunnel, rotozoom, polar warp, the
+// generators and PixelMath.h (its HSV conversion picks the sector here):
+// the byte clamp, the exact remainder by one and the HSV hexcone sector pick.
 // The effects keep their own named helpers (their hue wrapping differs) built from these.
 #pragma once
 
