@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
@@ -15,14 +16,7 @@ using Orvanti::Core::Float4;
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4 * 2);
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_RowRangesEmpty(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
@@ -24,13 +25,7 @@ using Orvanti::Rendering::ParallelRender;
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // range(0): 1 = all threads, 0 = one thread.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "BenchSupport.h"
 #include "effects/modifiers/BloomModifier.h"
 #include "effects/modifiers/ColorGradingModifier.h"
 #include "effects/modifiers/ContourModifier.h"
@@ -71,13 +72,7 @@ void RunModifier(benchmark::State& state, ParamsPtr params, float flash = 0.0f) 
     BloomModifier::UseSimd = true;
 }
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer out(kW, kH);
-    for (auto _ : state) {
-        out.CopyFrom(Picture());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, Picture()); }
 
 void BM_ColorGrading(benchmark::State& s) { RunModifier<ColorGradingModifier>(s, nullptr, 0.5f); }
 void BM_ColorGradingVignette(benchmark::State& s) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "BenchSupport.h"
 #include "effects/modifiers/DistortionMapModifier.h"
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/FeedbackModifier.h"
@@ -51,11 +52,7 @@ void PerFrame(benchmark::State& state) {
 }
 
 void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b = Noise(1);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
+    Orvanti::Bench::RunFrameCopy(state, Noise(1));
     PerFrame(state);
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include "BenchSupport.h"
 #include "rendering/BlendModes.h"
 #include "rendering/RenderPipeline.h"
 
@@ -31,13 +32,7 @@ public:
     }
 };
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b = RandomFrame(1);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, RandomFrame(1)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_CompositeOverPartial(benchmark::State& state) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "BenchSupport.h"
 #include "platform/EglHeadlessContext.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/OpenGlPresenter.h"
@@ -24,14 +25,7 @@ FrameBuffer Pattern() {
     return f;
 }
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH);
-    const FrameBuffer b = Pattern();
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, Pattern()); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
 // Arguments: view width, view height (1280×720 = 1:1, 1920×1080 = scaled, 1000×1000 = letterboxed).

@@ -11,29 +11,14 @@
 #include <random>
 #include <vector>
 
+#define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "BenchSupport.h"
 #include "geometry/Mesh.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/MetaballMesher.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/TriangleRasterizer.h"
 #include "rendering/WireRenderer.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// This program only: counts every heap allocation. GCC cannot see that the replaced
-// new and delete pair malloc with free, hence the pragma.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 using namespace Orvanti::Rendering;
 using Orvanti::Core::Effects::Params::SurfaceTextureMode;
@@ -42,14 +27,7 @@ using Orvanti::Core::Geometry::Mesh;
 namespace {
 constexpr int kW = 1280, kH = 720;
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4 * 2);
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
 // A lumpy torus of about `vertices` corners in front of the camera, filling the middle of
@@ -102,13 +80,13 @@ void BM_Rasterize(benchmark::State& state) {
     frame(); // warm-up: scratch grows here
     int64_t covered = 0;
     for (uint32_t p : fb.Pixels) covered += p != 0;
-    const long before = gAllocations.load();
+    const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) {
         frame();
         benchmark::ClobberMemory();
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs/frame"] = static_cast<double>(gAllocations.load() - before) / frames;
+    state.counters["allocs/frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / frames;
     state.counters["tri/s"] = benchmark::Counter(frames * (mesh.VertexCount / 3), benchmark::Counter::kIsRate);
     state.counters["covered px/s"] = benchmark::Counter(frames * static_cast<double>(covered), benchmark::Counter::kIsRate);
     ParallelRender::UseParallel = ParallelRender::ProcessorCount() > 1;
@@ -141,12 +119,12 @@ void BM_WireSegments(benchmark::State& state) {
         w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, kSegments, 1.0f, glow, false, 2.0f, 6.0f, 0.2f);
     };
     frame();
-    const long before = gAllocations.load();
+    const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) {
         frame();
         benchmark::ClobberMemory();
     }
-    state.counters["allocs/frame"] = static_cast<double>(gAllocations.load() - before) / state.iterations();
+    state.counters["allocs/frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / state.iterations();
     state.counters["seg/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSegments,
                                                  benchmark::Counter::kIsRate);
 }
@@ -164,9 +142,9 @@ void BM_MesherBuild(benchmark::State& state) {
     MetaballMesher mesher(96, 150000);
     auto build = [&] { return mesher.Build(bx, by, bz, count, radius, -1, -1, -1, 1, 1, 1, cells, cells, cells, 0.5f); };
     build();
-    const long before = gAllocations.load();
+    const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) benchmark::DoNotOptimize(build());
-    state.counters["allocs/build"] = static_cast<double>(gAllocations.load() - before) / state.iterations();
+    state.counters["allocs/build"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / state.iterations();
     state.counters["verts"] = mesher.VertexCount;
     MetaballMesher::UseSimd = true;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "BenchSupport.h"
 #include "rendering/FrameBuffer.h"
 #include "sequencing/timeline/TimelineData.h"
 
@@ -37,12 +38,7 @@ const std::string& Scene() {
 }
 
 void BM_FrameCopyReference(benchmark::State& state) {
-    Orvanti::Rendering::FrameBuffer a(1280, 720), b(1280, 720);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(1280) * 720 * 4 * 2);
+    Orvanti::Bench::RunFrameCopy(state, Orvanti::Rendering::FrameBuffer(1280, 720));
 }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "geometry/ObjLoader.h"
 #include "rendering/FrameBuffer.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -20,12 +21,7 @@ namespace {
 constexpr int kW = 1280, kH = 720;
 
 void BM_FrameCopy(benchmark::State& state) {
-    Orvanti::Rendering::FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4 * 2);
+    Orvanti::Bench::RunFrameCopy(state, Orvanti::Rendering::FrameBuffer(kW, kH));
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
 

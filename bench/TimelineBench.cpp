@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSupport.h"
 #include "rendering/FrameBuffer.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
@@ -81,11 +82,7 @@ TimelineSequencer LoadBench(int clips, bool envelopes, bool modifierEnvelopes) {
 }
 
 void BM_FrameCopyReference(benchmark::State& state) {
-    Orvanti::Rendering::FrameBuffer a(1280, 720), b(1280, 720);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
+    Orvanti::Bench::RunFrameCopy(state, Orvanti::Rendering::FrameBuffer(1280, 720));
 }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 

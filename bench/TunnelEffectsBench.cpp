@@ -13,6 +13,8 @@
 #include <functional>
 #include <new>
 
+#define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "BenchSupport.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -23,21 +25,6 @@
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
-
-// Our operator new is malloc, so free is the matching release; GCC cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Effects::Sources;
@@ -102,25 +89,19 @@ void RunFrames(benchmark::State& state, const std::function<void(float)>& frame)
     tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     float t = 1.0f;
     arena.execute([&] { frame(t); });  // warm-up: caches and the isolated frame
-    const long before = g_allocations.load();
+    const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) {
         t += 1.0f / 60.0f;
         arena.execute([&] { frame(t); });
         benchmark::ClobberMemory();
     }
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+        static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 
-void BM_FrameCopy(benchmark::State& state) {
-    FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
 void BM_Tunnel(benchmark::State& state) {
     TunnelSourceEffect effect;

@@ -132,6 +132,8 @@ template <class T>
 void AppendValueText(std::string& out, const T& v) {
     if constexpr (std::is_same_v<T, bool>) {
         out += v ? "True" : "False";
+    } else if constexpr (std::is_same_v<T, float>) {
+        out += Num::FormatFloat(v); // shortest float text: 0.42f reads "0.42", not its double expansion
     } else if constexpr (std::is_floating_point_v<T>) {
         out += Num::FormatDouble(static_cast<double>(v));
     } else if constexpr (std::is_enum_v<T>) {

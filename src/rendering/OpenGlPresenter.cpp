@@ -2,8 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include <stdexcept>
-#include <string>
+#include "rendering/gpu/ShaderProgram.h"
 
 namespace Orvanti::Rendering {
 
@@ -29,33 +28,6 @@ void main() {
 }
 )";
 
-// x, y, u, v: v = 0 at the top edge because texture row 0 is the frame's top row.
-constexpr float kQuadVertices[16] = {
-    -1.0f, -1.0f, 0.0f, 1.0f,
-    1.0f, -1.0f, 1.0f, 1.0f,
-    1.0f, 1.0f, 1.0f, 0.0f,
-    -1.0f, 1.0f, 0.0f, 0.0f,
-};
-constexpr GLuint kQuadIndices[6] = {0, 1, 2, 2, 3, 0};
-constexpr GLsizei kVertexStride = 4 * sizeof(float);
-
-// Shaders and programs keep their logs behind the same pair of calls.
-using GetParameter = void (*)(GLuint, GLenum, GLint*);
-using GetLog = void (*)(GLuint, GLsizei, GLsizei*, GLchar*);
-std::string InfoLog(GLuint name, GetParameter getParameter, GetLog getLog) {
-    GLint length = 0;
-    getParameter(name, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    GLsizei written = 0;
-    if (length > 0) getLog(name, length, &written, log.data());
-    log.resize(static_cast<size_t>(written));
-    return log;
-}
-
-const char* StageName(GLenum stage) {
-    return stage == GL_VERTEX_SHADER ? "VertexShader" : stage == GL_FRAGMENT_SHADER ? "FragmentShader" : "Shader";
-}
-
 } // namespace
 
 OpenGlPresenter::OpenGlPresenter(int width, int height) {
@@ -68,7 +40,7 @@ OpenGlPresenter::OpenGlPresenter(int width, int height) {
     }
     ScaleLocation = glGetUniformLocation(Program, "uScale");
     TextureLocation = glGetUniformLocation(Program, "uTexture");
-    CreateFullscreenQuad();
+    Quad = Gpu::FullscreenQuad::Create(Gpu::FullscreenQuad::TexCoordOrigin::Top); // texture row 0 is the frame's top
     SourceWidthPx = width;
     SourceHeightPx = height;
 }
@@ -106,18 +78,14 @@ void OpenGlPresenter::Present(const FrameBuffer& frame, int viewWidth, int viewH
     glUniform1i(TextureLocation, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, Texture);
-    glBindVertexArray(VertexArray);
-    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
-    glBindVertexArray(0);
+    Quad.Draw();
     glUseProgram(0);
 }
 
 void OpenGlPresenter::Dispose() {
     if (Disposed) return;
     Disposed = true;
-    glDeleteBuffers(1, &IndexBuffer);
-    glDeleteBuffers(1, &VertexBuffer);
-    glDeleteVertexArrays(1, &VertexArray);
+    Quad.Dispose();
     glDeleteProgram(Program);
     glDeleteTextures(1, &Texture);
 }
@@ -135,61 +103,10 @@ unsigned int OpenGlPresenter::CreateTexture(int width, int height) {
     return texture;
 }
 
-unsigned int OpenGlPresenter::CompileShader(unsigned int stage, const char* source) {
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status != 0) return shader;
-    const std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
-    glDeleteShader(shader);
-    throw std::runtime_error(std::string("OpenGL ") + StageName(stage) + " compilation failed: " + log);
-}
-
 unsigned int OpenGlPresenter::CreateShaderProgram() {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fragment = 0;
-    try {
-        fragment = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    } catch (...) {
-        glDeleteShader(vertex);
-        throw;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == 0) {
-        const std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        glDeleteProgram(program);
-        throw std::runtime_error("OpenGL program link failed: " + log);
-    }
-    glDetachShader(program, vertex);
-    glDetachShader(program, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    return program;
-}
-
-void OpenGlPresenter::CreateFullscreenQuad() {
-    glGenVertexArrays(1, &VertexArray);
-    glGenBuffers(1, &VertexBuffer);
-    glGenBuffers(1, &IndexBuffer);
-    glBindVertexArray(VertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, VertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kQuadVertices, kQuadVertices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, IndexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kVertexStride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kVertexStride, reinterpret_cast<const void*>(2 * sizeof(float)));
-    glBindVertexArray(0);
+    return Gpu::ShaderProgram::Build(kVertexShader, kFragmentShader,
+                                     {"OpenGL VertexShader compilation failed: ",
+                                      "OpenGL FragmentShader compilation failed: ", "OpenGL program link failed: "});
 }
 
 } // namespace Orvanti::Rendering

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "rendering/FrameBuffer.h"
+#include "rendering/gpu/FullscreenQuad.h"
 
 namespace Orvanti::Rendering {
 
@@ -37,16 +38,12 @@ public:
 private:
     static unsigned int CreateTexture(int width, int height);
     static unsigned int CreateShaderProgram();
-    static unsigned int CompileShader(unsigned int stage, const char* source);
-    void CreateFullscreenQuad();
 
     unsigned int Texture = 0;
     unsigned int Program = 0;
     int ScaleLocation = -1;
     int TextureLocation = -1;
-    unsigned int VertexArray = 0;
-    unsigned int VertexBuffer = 0;
-    unsigned int IndexBuffer = 0;
+    Gpu::FullscreenQuad Quad;
     int SourceWidthPx = 0;
     int SourceHeightPx = 0;
     bool Disposed = false;

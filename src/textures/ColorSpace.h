@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/HsvSector.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Core::Textures {
@@ -24,16 +25,8 @@ inline Rgb8 HsvToRgb(float h, float s, float v) {
     const float p = (1.0f - s) * v;
     const float q = (1.0f - s * f) * v;
     const float t = (1.0f - (1.0f - f) * s) * v;
-    float r, g, b;
-    switch (i % 6) {
-    case 0: r = v, g = t, b = p; break;
-    case 1: r = q, g = v, b = p; break;
-    case 2: r = p, g = v, b = t; break;
-    case 3: r = p, g = q, b = v; break;
-    case 4: r = t, g = p, b = v; break;
-    default: r = v, g = p, b = q; break;
-    }
-    return {ToByte(r), ToByte(g), ToByte(b)};
+    const HsvChannels c = HsvSector(i % 6, v, p, q, t);
+    return {ToByte(c.R), ToByte(c.G), ToByte(c.B)};
 }
 
 } // namespace Orvanti::Core::Textures

@@ -50,6 +50,9 @@ TEST(FrameRecordsTest, ParamsAndMasksCompareByRecordValue) {
 TEST(FrameRecordsTest, TextFormListsMembersInOrder) {
     GlobalFrameParams p{.FlashIntensity = 0.5f};
     EXPECT_EQ(Records::ToString(p), "GlobalFrameParams { FlashIntensity = 0.5, BloomBoost = 0, Vignette = 0, RipplePulse = 0 }");
+    // Floats print as floats: 0.42f is "0.42", not its double expansion 0.41999998688697815.
+    EXPECT_EQ(Records::ToString(GlobalFrameParams{.FlashIntensity = 0.42f, .Vignette = 1e-7f}),
+              "GlobalFrameParams { FlashIntensity = 0.42, BloomBoost = 0, Vignette = 1e-07, RipplePulse = 0 }");
     EXPECT_EQ(Records::EnumName(LayerBlendMode::SoftLight), "SoftLight");
     EXPECT_EQ(Records::EnumName(static_cast<LayerBlendMode>(17)), "17");
 }

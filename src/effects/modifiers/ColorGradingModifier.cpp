@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Float4.h"
+#include "core/HsvSector.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
@@ -245,14 +246,7 @@ Rgb ColorGradingModifier::HsvToRgb(float h, float s, float v) {
     const float p = (1.0f - s) * v;
     const float q = (1.0f - s * f) * v;
     const float t = (1.0f - s * (1.0f - f)) * v;
-    switch (i % 6) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-    }
+    return Core::HsvSector<Rgb>(i % 6, v, p, q, t);
 }
 
 } // namespace Orvanti::Effects::Modifiers

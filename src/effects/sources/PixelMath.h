@@ -2,12 +2,16 @@
 // and NaN, infinities and anything outside the 32-bit range give INT_MIN, so a clamp that
 // follows lands on its lower bound (a far-out span bound clips or skips instead of filling).
 // That is exactly what cvttss2si does, so the hardware conversion is used as is.
+// The byte clamp here differs from PixelKit::ClampToByte (infinity and values past the
+// int range give 0 here, 255 there), so only the HSV sector pick is shared.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
+
+#include "effects/sources/pixelkit/PixelKit.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -34,14 +38,10 @@ inline void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
     const float low = (1.0f - s) * v;
     const float fall = (1.0f - s * fr) * v;
     const float rise = (1.0f - (1.0f - fr) * s) * v;
-    switch (k % 6) {
-    case 0: r = v; g = rise; b = low; break;
-    case 1: r = fall; g = v; b = low; break;
-    case 2: r = low; g = v; b = rise; break;
-    case 3: r = low; g = fall; b = v; break;
-    case 4: r = rise; g = low; b = v; break;
-    default: r = v; g = low; b = fall; break; // NaN hue lands here
-    }
+    const PixelKit::Rgb c = PixelKit::HsvSector(k % 6, v, low, fall, rise); // NaN hue takes the last sector
+    r = c.R;
+    g = c.G;
+    b = c.B;
 }
 
 } // namespace Orvanti::Effects::Sources

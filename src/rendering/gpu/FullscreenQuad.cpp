@@ -5,24 +5,31 @@
 namespace Orvanti::Rendering::Gpu {
 
 namespace {
-constexpr float kVertices[16] = {
+constexpr float kVerticesBottomOrigin[16] = {
     -1.0f, -1.0f, 0.0f, 0.0f,
     1.0f, -1.0f, 1.0f, 0.0f,
     1.0f, 1.0f, 1.0f, 1.0f,
     -1.0f, 1.0f, 0.0f, 1.0f,
 };
+constexpr float kVerticesTopOrigin[16] = {
+    -1.0f, -1.0f, 0.0f, 1.0f,
+    1.0f, -1.0f, 1.0f, 1.0f,
+    1.0f, 1.0f, 1.0f, 0.0f,
+    -1.0f, 1.0f, 0.0f, 0.0f,
+};
 constexpr GLuint kIndices[6] = {0, 1, 2, 2, 3, 0};
 constexpr GLsizei kStride = 4 * sizeof(float);
 } // namespace
 
-FullscreenQuad FullscreenQuad::Create() {
+FullscreenQuad FullscreenQuad::Create(TexCoordOrigin origin) {
+    const float* vertices = origin == TexCoordOrigin::Top ? kVerticesTopOrigin : kVerticesBottomOrigin;
     FullscreenQuad quad;
     glGenVertexArrays(1, &quad.VertexArray);
     glGenBuffers(1, &quad.VertexBuffer);
     glGenBuffers(1, &quad.IndexBuffer);
     glBindVertexArray(quad.VertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, quad.VertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kVerticesBottomOrigin, vertices, GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad.IndexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);

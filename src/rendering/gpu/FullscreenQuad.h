@@ -1,14 +1,17 @@
-// The two-triangle quad over the whole viewport that the compositor and the GPU effects
-// each own: x, y, u, v per vertex with v = 0 at the bottom edge, as OpenGL renders
-// textures (the presenter's quad has v = 0 at the top). GL thread only.
+// The two-triangle quad over the whole viewport that the compositor, the GPU effects and
+// the presenter each own: x, y, u, v per vertex with v = 0 at the bottom edge, as OpenGL
+// renders textures, or at the top for the presenter, whose texture row 0 is the CPU
+// frame's top row. GL thread only.
 #pragma once
 
 namespace Orvanti::Rendering::Gpu {
 
 class FullscreenQuad {
 public:
+    enum class TexCoordOrigin { Bottom, Top }; // where v = 0 lies
+
     // Vertex array with attribute 0 = position, 1 = texture coordinate; left unbound.
-    static FullscreenQuad Create();
+    static FullscreenQuad Create(TexCoordOrigin origin = TexCoordOrigin::Bottom);
 
     // Binds the vertex array, draws the six indices, unbinds it.
     void Draw() const;

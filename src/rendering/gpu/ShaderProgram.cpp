@@ -23,35 +23,42 @@ std::string InfoLog(GLuint name, GetParameter getParameter, GetLog getLog) {
 
 ShaderProgram::ShaderProgram(std::string name, std::string_view vertexSource, std::string_view fragmentSource)
     : Name(std::move(name)) {
-    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, Name + ".vert");
+    Handle = Build(vertexSource, fragmentSource,
+                   {"Shader compile failed [" + Name + ".vert]: ", "Shader compile failed [" + Name + ".frag]: ",
+                    "Shader link failed [" + Name + "]: "});
+}
+
+unsigned int ShaderProgram::Build(std::string_view vertexSource, std::string_view fragmentSource,
+                                  const FailureMessages& messages) {
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexSource, messages.VertexCompile);
     GLuint fragment = 0;
     try {
-        fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, Name + ".frag");
+        fragment = Compile(GL_FRAGMENT_SHADER, fragmentSource, messages.FragmentCompile);
     } catch (...) {
         glDeleteShader(vertex);
         throw;
     }
-    Handle = glCreateProgram();
-    glAttachShader(Handle, vertex);
-    glAttachShader(Handle, fragment);
-    glLinkProgram(Handle);
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
     GLint linked = 0;
-    glGetProgramiv(Handle, GL_LINK_STATUS, &linked);
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked == 0) {
-        const std::string log = InfoLog(Handle, glGetProgramiv, glGetProgramInfoLog);
-        glDeleteProgram(Handle);
+        const std::string log = InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
+        glDeleteProgram(program);
         glDeleteShader(vertex);
         glDeleteShader(fragment);
-        Handle = 0;
-        throw std::runtime_error("Shader link failed [" + Name + "]: " + log);
+        throw std::runtime_error(messages.Link + log);
     }
-    glDetachShader(Handle, vertex);
-    glDetachShader(Handle, fragment);
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
+    return program;
 }
 
-unsigned int ShaderProgram::Compile(unsigned int stage, std::string_view source, const std::string& label) {
+unsigned int ShaderProgram::Compile(unsigned int stage, std::string_view source, const std::string& failureMessage) {
     const GLuint shader = glCreateShader(stage);
     const GLchar* text = source.data();
     const GLint length = static_cast<GLint>(source.size());
@@ -62,7 +69,7 @@ unsigned int ShaderProgram::Compile(unsigned int stage, std::string_view source,
     if (compiled != 0) return shader;
     const std::string log = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(shader);
-    throw std::runtime_error("Shader compile failed [" + label + "]: " + log);
+    throw std::runtime_error(failureMessage + log);
 }
 
 int ShaderProgram::UniformLocation(std::string_view uniformName) {

@@ -13,6 +13,18 @@ namespace Orvanti::Rendering::Gpu {
 
 class ShaderProgram {
 public:
+    // What a failed build throws: each text is followed by the driver's info log.
+    struct FailureMessages {
+        std::string VertexCompile;
+        std::string FragmentCompile;
+        std::string Link;
+    };
+    // Compiles both stages and links them into a new program handle; on failure throws
+    // std::runtime_error with the matching message after deleting every object made so far.
+    // Shared with the presenter, which keeps its own wording.
+    static unsigned int Build(std::string_view vertexSource, std::string_view fragmentSource,
+                              const FailureMessages& messages);
+
     // Throws std::runtime_error "Shader compile failed [" + name + ".vert" or ".frag" + "]: "
     // + info log, or "Shader link failed [" + name + "]: " + info log; every shader and
     // program object made so far is deleted first.
@@ -30,7 +42,7 @@ public:
     unsigned int Handle = 0; // 0 once released
 
 private:
-    static unsigned int Compile(unsigned int stage, std::string_view source, const std::string& label);
+    static unsigned int Compile(unsigned int stage, std::string_view source, const std::string& failureMessage);
 
     struct NameHash {
         using is_transparent = void;

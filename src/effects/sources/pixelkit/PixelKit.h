@@ -1,9 +1,12 @@
-// Channel helpers shared by the tunnel, vortex tunnel, rotozoom, polar warp and the
-// generators: the byte clamp, the exact remainder by one and the HSV hexcone sector pick.
+// Channel helpers shared by the tunnel, vortex tunnel, rotozoom, polar warp, the
+// generators and PixelMath.h (its HSV conversion picks the sector here):
+// the byte clamp, the exact remainder by one and the HSV hexcone sector pick.
 // The effects keep their own named helpers (their hue wrapping differs) built from these.
 #pragma once
 
 #include <cmath>
+
+#include "core/HsvSector.h"
 
 namespace Orvanti::Effects::Sources::PixelKit {
 
@@ -25,15 +28,6 @@ inline float Rem1(float x) { return std::fabs(x) < 8388608.0f ? x - std::trunc(x
 
 // Sector `i` of the hexcone with value v and the three mixes p, q, t:
 // 0 (v, t, p), 1 (q, v, p), 2 (p, v, t), 3 (p, q, v), 4 (t, p, v), any other (v, p, q).
-inline Rgb HsvSector(int i, float v, float p, float q, float t) {
-    switch (i) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
-    }
-}
+inline Rgb HsvSector(int i, float v, float p, float q, float t) { return Core::HsvSector<Rgb>(i, v, p, q, t); }
 
 } // namespace Orvanti::Effects::Sources::PixelKit

@@ -1,0 +1,47 @@
+// What every benchmark program repeats: the frame-copy reference that figures are read
+// against, and (only in programs that define TOVREL_BENCH_COUNT_ALLOCATIONS before the
+// include) a heap-allocation counter. Each benchmark is one translation unit, so the
+// replaced operator new below is defined once per program.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "rendering/FrameBuffer.h"
+
+namespace Orvanti::Bench {
+
+// Copies `source` into a frame of its size once per iteration; bytes counted are read + written.
+inline void RunFrameCopy(benchmark::State& state, const Rendering::FrameBuffer& source) {
+    Rendering::FrameBuffer target(source.Width, source.Height);
+    for (auto _ : state) {
+        target.CopyFrom(source);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(source.Width) * source.Height * 4 * 2);
+}
+
+#ifdef TOVREL_BENCH_COUNT_ALLOCATIONS
+inline std::atomic<long> AllocationCount{0}; // operator new calls since the program started
+#endif
+
+} // namespace Orvanti::Bench
+
+#ifdef TOVREL_BENCH_COUNT_ALLOCATIONS
+#include <cstdlib>
+#include <new>
+
+// Our operator new is malloc, so free is the matching release; GCC cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    Orvanti::Bench::AllocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+#endif
