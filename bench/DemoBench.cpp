@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "app/AssetLoader.h"
 #include "app/ServiceWiring.h"
 #include "app/SourceEffectKind.h"
@@ -41,7 +42,7 @@ struct Span {
 // Chosen where each section is busiest (most layers or its heaviest shots).
 constexpr std::array<Span, 8> kSpans{{
     {"intro (blob-masked mountains over glow and lines)", 6.0f},
-    {"build 1 (tunnel, kaleidoscope, ripples, strip glitch)", 20 * kBar},
+    {"build 1 (tunnel, kaleidoscope, strip glitch)", 20 * kBar},
     {"drop 1 (vortex, then tunnel shot)", 24 * kBar + 0.4f},
     {"breakdown (voxel flight, leaf, lines)", 46 * kBar},
     {"build 2 (tunnel into tex, rotozoom, strip glitch)", 52 * kBar},
@@ -80,13 +81,7 @@ double Percentile(std::vector<double> sorted, double p) {
     return sorted[i];
 }
 
-void BM_FrameCopy(benchmark::State& state) {
-    Rendering::FrameBuffer a(kW, kH), b(kW, kH);
-    for (auto _ : state) {
-        a.CopyFrom(b);
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopy(benchmark::State& state) { Bench::RunFrameCopy(state, Rendering::FrameBuffer(kW, kH)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DemoSection(benchmark::State& state) {
