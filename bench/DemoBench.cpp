@@ -42,7 +42,7 @@ struct Span {
 // Chosen where each section is busiest (most layers or its heaviest shots).
 constexpr std::array<Span, 8> kSpans{{
     {"intro (blob-masked mountains over glow and lines)", 6.0f},
-    {"build 1 (tunnel, kaleidoscope, strip glitch)", 20 * kBar},
+    {"build 1 (tunnel folding into wedges, strip glitch)", 20 * kBar},
     {"drop 1 (vortex, then tunnel shot)", 24 * kBar + 0.4f},
     {"breakdown (voxel flight, leaf, lines)", 46 * kBar},
     {"build 2 (tunnel into tex, rotozoom, strip glitch)", 52 * kBar},
