@@ -77,12 +77,15 @@ FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, 
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
-uint32_t Sample(const FrameBuffer& frame, float x, float y) {
+inline uint32_t Sample(const FrameBuffer& frame, float x, float y) {
     const int w = frame.Width, h = frame.Height;
     if (w <= 0 || h <= 0) return 0;
     const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
     int x0, x1, y0, y1;
-    if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
+    if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
+        x0 = static_cast<int>(ax.Cell), x1 = x0 + 1;
+        y0 = static_cast<int>(ay.Cell), y1 = y0 + 1;
+    } else if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
         x0 = Bilinear::WrapIndex(ax.Cell, w);
         x1 = x0 + 1 == w ? 0 : x0 + 1;
         y0 = Bilinear::WrapIndex(ay.Cell, h);
@@ -98,8 +101,10 @@ uint32_t Sample(const FrameBuffer& frame, float x, float y) {
         y0 = Bilinear::ClampIndex(ay.Cell, h);
         y1 = Bilinear::ClampIndex(ay.Cell + 1, h);
     }
-    return FeedbackModifier::BilinearLerp(frame.Data(), w, x0, y0, x1, y1, 256 - ax.Weight, ax.Weight,
-                                          256 - ay.Weight, ay.Weight);
+    const uint32_t* row0 = frame.Row(y0);
+    const uint32_t* row1 = frame.Row(y1);
+    return Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - ax.Weight, ax.Weight, 256 - ay.Weight,
+                             ay.Weight);
 }
 
 inline uint32_t Blend(uint32_t s, uint32_t p, const FrameConstants& c) {
