@@ -77,7 +77,7 @@ FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, 
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
-inline uint32_t Sample(const FrameBuffer& frame, float x, float y) {
+[[gnu::always_inline]] inline uint32_t Sample(const FrameBuffer& frame, float x, float y) {
     const int w = frame.Width, h = frame.Height;
     if (w <= 0 || h <= 0) return 0;
     const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
