@@ -5,6 +5,7 @@
 
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
+#include "effects/modifiers/FeedbackBlend.h"
 #include "effects/modifiers/FeedbackParams.h"
 #include "rendering/ParallelRender.h"
 
@@ -107,20 +108,11 @@ template <FeedbackModifier::BoundaryMode kMode>
                              ay.Weight);
 }
 
-inline uint32_t Blend(uint32_t s, uint32_t p, const FrameConstants& c) {
-    uint32_t out = ((c.K * (s >> 24) + c.H * (p >> 24)) >> 8) << 24; // alpha without gain
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t mixed = (c.K * ((s >> shift) & 0xFF) + c.H * ((p >> shift) & 0xFF)) >> 8;
-        const uint32_t v = (mixed * static_cast<uint32_t>(c.Gain)) >> 8;
-        out |= (v > 255 ? 255 : v) << shift;
-    }
-    return out;
-}
-
 template <FeedbackModifier::BoundaryMode kMode>
 void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const FrameBuffer& history,
                   FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
+    const uint32_t gain = static_cast<uint32_t>(c.Gain);
     for (int y = rowStart; y < rowEnd; ++y) {
         const uint32_t* src = source.Row(y);
         uint32_t* dst = destination.Row(y);
@@ -134,7 +126,7 @@ void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const Fram
             }
             const float sx = c.Cx + rx * c.InvZx - c.OffX;
             const float sy = c.Cy + ry * c.InvZy - c.OffY;
-            dst[x] = Blend(src[x], Sample<kMode>(history, sx, sy), c);
+            dst[x] = FeedbackBlend::MixSimd(src[x], Sample<kMode>(history, sx, sy), c.K, c.H, gain);
         }
     }
 }
