@@ -82,11 +82,13 @@ template <FeedbackModifier::BoundaryMode kMode>
     const int w = frame.Width, h = frame.Height;
     if (w <= 0 || h <= 0) return 0;
     const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
-    int x0, x1, y0, y1;
     if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
-        x0 = static_cast<int>(ax.Cell), x1 = x0 + 1;
-        y0 = static_cast<int>(ay.Cell), y1 = y0 + 1;
-    } else if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
+        const uint32_t* row0 = frame.Row(static_cast<int>(ay.Cell));
+        return Bilinear::MixAdjacent(row0, row0 + w, static_cast<int>(ax.Cell), 256 - ax.Weight, ax.Weight,
+                                     256 - ay.Weight, ay.Weight);
+    }
+    int x0, x1, y0, y1;
+    if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
         x0 = Bilinear::WrapIndex(ax.Cell, w);
         x1 = x0 + 1 == w ? 0 : x0 + 1;
         y0 = Bilinear::WrapIndex(ay.Cell, h);

@@ -29,21 +29,20 @@ struct FrameConstants {
 };
 
 // WarpModifier::SampleBilinearWrapped for a non-empty frame, inlined into the row loop.
-inline uint32_t SampleWrapped(const FrameBuffer& frame, float x, float y) {
+[[gnu::always_inline]] inline uint32_t SampleWrapped(const FrameBuffer& frame, float x, float y) {
     const int w = frame.Width, h = frame.Height;
     const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
-    int x0, x1, y0, y1;
+    const uint32_t wx = ax.Weight, wy = ay.Weight;
     if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
-        x0 = static_cast<int>(ax.Cell), x1 = x0 + 1;
-        y0 = static_cast<int>(ay.Cell), y1 = y0 + 1;
-    } else {
-        x0 = Bilinear::WrapIndex(ax.Cell, w), x1 = Bilinear::WrapIndex(ax.Cell + 1, w);
-        y0 = Bilinear::WrapIndex(ay.Cell, h), y1 = Bilinear::WrapIndex(ay.Cell + 1, h);
+        const uint32_t* row0 = frame.Row(static_cast<int>(ay.Cell));
+        return 0xFF000000u |
+               Bilinear::MixAdjacent(row0, row0 + w, static_cast<int>(ax.Cell), 256 - wx, wx, 256 - wy, wy);
     }
+    const int x0 = Bilinear::WrapIndex(ax.Cell, w), x1 = Bilinear::WrapIndex(ax.Cell + 1, w);
+    const int y0 = Bilinear::WrapIndex(ay.Cell, h), y1 = Bilinear::WrapIndex(ay.Cell + 1, h);
     const uint32_t* row0 = frame.Row(y0);
     const uint32_t* row1 = frame.Row(y1);
-    return 0xFF000000u | Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - ax.Weight, ax.Weight,
-                                           256 - ay.Weight, ay.Weight);
+    return 0xFF000000u | Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - wx, wx, 256 - wy, wy);
 }
 
 void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "core/Numeric.h"
 
@@ -25,6 +26,23 @@ TEST(BilinearSampleTest, SimdMixMatchesChannelLoop) {
         ASSERT_EQ(Bilinear::MixSimd(c[0], c[1], c[2], c[3], 256 - wx, wx, 256 - wy, wy),
                   Bilinear::Mix(c[0], c[1], c[2], c[3], 256 - wx, wx, 256 - wy, wy))
             << i;
+    }
+}
+
+TEST(BilinearSampleTest, AdjacentMixMatchesChannelLoopOnOddRows) {
+    std::mt19937 rng(3);
+    for (int w : {2, 3, 7, 33}) {
+        std::vector<uint32_t> rows(static_cast<size_t>(w) * 2);
+        for (int i = 0; i < 20000; ++i) {
+            for (auto& p : rows) p = i % 5 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+            const int x = static_cast<int>(rng() % static_cast<uint32_t>(w - 1));
+            const uint32_t wx = rng() % 257, wy = rng() % 257;
+            const uint32_t* r0 = rows.data();
+            const uint32_t* r1 = r0 + w;
+            ASSERT_EQ(Bilinear::MixAdjacent(r0, r1, x, 256 - wx, wx, 256 - wy, wy),
+                      Bilinear::Mix(r0[x], r0[x + 1], r1[x], r1[x + 1], 256 - wx, wx, 256 - wy, wy))
+                << w << " " << i;
+        }
     }
 }
 
