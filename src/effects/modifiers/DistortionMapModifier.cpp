@@ -1,8 +1,10 @@
 #include "effects/modifiers/DistortionMapModifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/DistortionMapParams.h"
@@ -143,23 +145,44 @@ void WaveRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& d
     }
 }
 
-// Noise: ColumnA and ColumnB hold 127.1 (a + e) and 127.1 (a + 1.3) of the column.
+// Noise: ColumnA and ColumnB hold 127.1 (a + e) and 127.1 (a + 1.3) of the column. The
+// library sines of a stretch of the row come first; the hash fractions and displacements
+// then run four columns at a time with the scalar steps per lane.
 void NoiseRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                int rowEnd) {
+    using Core::Float4;
+    constexpr int kStretch = 64;
+    alignas(16) float sinX[kStretch], sinY[kStretch], moveX[kStretch], moveY[kStretch];
     const int w = source.Width, h = source.Height;
     const uint32_t* pixels = source.Data();
     const float e = c.Time * c.Speed;
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const Float4 stretch(43758.547f), half(0.5f), two(2.0f), k(c.K), widthF(fw), heightF(fh);
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
         const float fy = static_cast<float>(y);
         const float b = fy * c.InvH * c.Frequency;
         const float rowX = 311.7f * b, rowY = 311.7f * (0.8f * e + b);
-        for (int x = 0; x < w; ++x) {
-            const float hashX = Fraction(std::sin(c.ColumnA[x] + rowX) * 43758.547f);
-            const float hashY = Fraction(std::sin(c.ColumnB[x] + rowY) * 43758.547f);
-            dst[x] = Displaced(c, pixels, w, h, static_cast<float>(x), fy, (hashX - 0.5f) * 2.0f * c.K * fw,
-                               (hashY - 0.5f) * 2.0f * c.K * fh);
+        for (int x0 = 0; x0 < w; x0 += kStretch) {
+            const int n = std::min(kStretch, w - x0);
+            for (int i = 0; i < n; ++i) {
+                sinX[i] = std::sin(c.ColumnA[x0 + i] + rowX);
+                sinY[i] = std::sin(c.ColumnB[x0 + i] + rowY);
+            }
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const Float4 hx = Float4::Load(sinX + i) * stretch, hy = Float4::Load(sinY + i) * stretch;
+                const Float4 fracX = hx - Float4::Floor(hx), fracY = hy - Float4::Floor(hy);
+                ((fracX - half) * two * k * widthF).Store(moveX + i);
+                ((fracY - half) * two * k * heightF).Store(moveY + i);
+            }
+            for (; i < n; ++i) {
+                const float hashX = Fraction(sinX[i] * 43758.547f), hashY = Fraction(sinY[i] * 43758.547f);
+                moveX[i] = (hashX - 0.5f) * 2.0f * c.K * fw;
+                moveY[i] = (hashY - 0.5f) * 2.0f * c.K * fh;
+            }
+            for (int j = 0; j < n; ++j)
+                dst[x0 + j] = Displaced(c, pixels, w, h, static_cast<float>(x0 + j), fy, moveX[j], moveY[j]);
         }
     }
 }

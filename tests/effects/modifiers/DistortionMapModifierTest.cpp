@@ -238,7 +238,7 @@ TEST(DistortionMapModifierTest, RowKernelsMatchThePerPixelFormulas) {
         {1, 0.0f, 0.0f, 0.001f, 2.0f, 5.0f},  {1, 0.0f, 0.4f, 0.3f, 7.0f, 123.4f}, {2, 0.0f, 0.0f, 0.05f, 3.0f, 1.0f},
         {3, 0.0f, 0.1f, 0.2f, 1.0f, 0.0f},    {6, 0.0f, 0.5f, 0.2f, 1.0f, 0.0f},
     };
-    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{64, 65}, std::pair{1, 7}})
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{64, 65}, std::pair{131, 9}, std::pair{1, 7}})
         for (const Case& c : cases) {
             const FrameBuffer src = Tests::RandomFrame(w, h, 9);
             DistortionMapParams p;
