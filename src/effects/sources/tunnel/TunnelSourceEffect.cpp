@@ -28,6 +28,57 @@ float Frac(float t) { return t - std::floor(t); }
 bool IsOdd(int32_t v) { return (v & 1) != 0; }
 } // namespace
 
+namespace {
+// One tunnel's contribution to one pixel, from its offset (dx, dy), radius, angle and capped
+// depth; both row kernels share it so they cannot drift apart.
+inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
+                        float angleTurn, float scrollTime, float spinTime, float dx, float dy, float r, float a,
+                        float z, float& accR, float& accG, float& accB) {
+    using Rgb = TunnelSourceEffect::Rgb;
+    float noise = 0.0f;
+    if (k.Breakup > 0.0f) {
+        const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
+        noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
+    }
+    const float depth = scrollTime * inst.SpeedScale + z + noise;
+
+    float u = angleTurn + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
+    if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
+    u = u - std::floor(u);
+    if (k.Kaleidoscope > 1) {
+        const float s = static_cast<float>(k.Kaleidoscope) * u;
+        const int32_t seg = Num::ToInt(s);
+        const float f = s - static_cast<float>(seg);
+        u = IsOdd(seg) ? 1.0f - f : f;
+    }
+    const float v = depth - std::floor(depth);
+
+    float D = 0.0f;
+    if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
+    Rgb c;
+    if (D < 0.001f) {
+        c = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+    } else {
+        const Rgb s0 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
+        const Rgb s1 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+        const Rgb s2 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
+        c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird,
+             (s0.B + s1.B + s2.B) * kThird};
+    }
+
+    const float fall = std::exp(-2.5f * r);
+    float edge;
+    if (r <= k.Radius) edge = 0.0f;
+    else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
+    else edge = 1.0f;
+    const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
+    const float shade = (0.7f * lum + 0.3f) * fall * edge;
+    accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
+    accG += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
+    accB += (0.7f * c.B + 0.3f) * shade * 255.0f;
+}
+} // namespace
+
 int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
 
 TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v) {
@@ -158,51 +209,11 @@ void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, in
                 if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
                 const float r = std::sqrt(r2);
 
-                float noise = 0.0f;
-                if (k.Breakup > 0.0f) {
-                    const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
-                    noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
-                }
-
                 // The shared polynomial (within 1e-5 rad) instead of libm's atan2f, which alone
                 // cost 40 % of the frame; a shifts u by at most 2e-6 of a turn.
                 const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
                 const float z = std::min(kMaxDepth, 0.08f / r);
-                const float depth = scrollTime * inst.SpeedScale + z + noise;
-
-                float u = angleTurns[j] + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
-                if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
-                u = u - std::floor(u);
-                if (k.Kaleidoscope > 1) {
-                    const float s = static_cast<float>(k.Kaleidoscope) * u;
-                    const int32_t seg = Num::ToInt(s);
-                    const float f = s - static_cast<float>(seg);
-                    u = IsOdd(seg) ? 1.0f - f : f;
-                }
-                const float v = depth - std::floor(depth);
-
-                float D = 0.0f;
-                if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
-                Rgb c;
-                if (D < 0.001f) {
-                    c = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                } else {
-                    const Rgb s0 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
-                    const Rgb s1 = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                    const Rgb s2 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
-                    c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird, (s0.B + s1.B + s2.B) * kThird};
-                }
-
-                const float fall = std::exp(-2.5f * r);
-                float edge;
-                if (r <= k.Radius) edge = 0.0f;
-                else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
-                else edge = 1.0f;
-                const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
-                const float shade = (0.7f * lum + 0.3f) * fall * edge;
-                accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
-                accG += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
-                accB += (0.7f * c.B + 0.3f) * shade * 255.0f;
+                ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, dx, dy, r, a, z, accR, accG, accB);
             }
             const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR));
             const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG));
@@ -273,53 +284,9 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
                 const TunnelInstance& inst = k.Instances[j];
                 const float dy = (static_cast<float>(y) - k.CenterY[j]) / H;
                 FillGeometry(g, x0, n, k.CenterX[j], W, dy, dy * dy);
-                for (int i = 0; i < n; ++i) {
-                    const float dx = g.Dx[i];
-                    const float r = g.R[i];
-                    float noise = 0.0f;
-                    if (k.Breakup > 0.0f) {
-                        const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
-                        noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
-                    }
-                    const float a = g.A[i];
-                    const float z = g.Z[i];
-                    const float depth = scrollTime * inst.SpeedScale + z + noise;
-
-                    float u = angleTurns[j] + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
-                    if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
-                    u = u - std::floor(u);
-                    if (k.Kaleidoscope > 1) {
-                        const float s = static_cast<float>(k.Kaleidoscope) * u;
-                        const int32_t seg = Num::ToInt(s);
-                        const float f = s - static_cast<float>(seg);
-                        u = IsOdd(seg) ? 1.0f - f : f;
-                    }
-                    const float v = depth - std::floor(depth);
-
-                    float D = 0.0f;
-                    if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
-                    Rgb c;
-                    if (D < 0.001f) {
-                        c = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                    } else {
-                        const Rgb s0 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
-                        const Rgb s1 = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                        const Rgb s2 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
-                        c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird,
-                             (s0.B + s1.B + s2.B) * kThird};
-                    }
-
-                    const float fall = std::exp(-2.5f * r);
-                    float edge;
-                    if (r <= k.Radius) edge = 0.0f;
-                    else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
-                    else edge = 1.0f;
-                    const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
-                    const float shade = (0.7f * lum + 0.3f) * fall * edge;
-                    accR[i] += (0.7f * c.R + 0.3f) * shade * 80.0f;
-                    accG[i] += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
-                    accB[i] += (0.7f * c.B + 0.3f) * shade * 255.0f;
-                }
+                for (int i = 0; i < n; ++i)
+                    ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, g.Dx[i], dy, g.R[i], g.A[i], g.Z[i],
+                                accR[i], accG[i], accB[i]);
             }
             for (int i = 0; i < n; ++i) {
                 const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR[i]));
