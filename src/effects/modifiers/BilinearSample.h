@@ -4,6 +4,8 @@
 // 32-bit range still give a cell (saturated, NaN → 0) and weights that sum to 256.
 #pragma once
 
+#include <smmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -16,7 +18,14 @@ struct Axis {
     uint32_t Weight; // fraction × 256, 0..256
 };
 
+// Below this magnitude floor and truncation fit int32 and need none of ToInt's guards.
+constexpr float kPlainRange = 1073741824.0f; // 2^30
+
 inline Axis Split(float position) {
+    if (std::fabs(position) < kPlainRange) { // NaN fails the test and takes the guarded path
+        const float cell = std::floor(position);
+        return {static_cast<int32_t>(cell), static_cast<uint32_t>(static_cast<int32_t>((position - cell) * 256.0f))};
+    }
     const float cell = std::floor(position);
     // Just below a whole number the fraction can round to 1.0f: weight 256 is still a valid split.
     const int32_t weight = Core::Num::ToInt((position - cell) * 256.0f);
@@ -38,6 +47,9 @@ inline int MirrorIndex(int64_t i, int n) {
     return static_cast<int>(r < n ? r : m - r - 1);
 }
 
+// Interior cells (0 ≤ i < n − 1) need no folding in any mode; the caller folds the rest.
+inline bool Interior(int64_t i, int n) { return static_cast<uint64_t>(i) < static_cast<uint64_t>(n - 1); }
+
 // (wy0 × (wx0 × c00 + wx1 × c10) + wy1 × (wx0 × c01 + wx1 × c11)) >> 16 for each channel.
 inline uint32_t Mix(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx0, uint32_t wx1, uint32_t wy0,
                     uint32_t wy1) {
@@ -48,6 +60,37 @@ inline uint32_t Mix(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint
         out |= ((wy0 * top + wy1 * bottom) >> 16) << shift;
     }
     return out;
+}
+
+// Mix on SSE4.1 from the byte pairs (c00, c10) of each channel in the low half and
+// (c01, c11) in the high half: the same integer products and sums (none overflows 31
+// bits), one channel per 32-bit lane, so the result is identical.
+inline uint32_t MixPairs(__m128i pairs, uint32_t wx0, uint32_t wx1, uint32_t wy0, uint32_t wy1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_set1_epi32(static_cast<int>(wx0 | (wx1 << 16)));
+    const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), wx);
+    const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), wx);
+    const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(top, _mm_set1_epi32(static_cast<int>(wy0))),
+                                      _mm_mullo_epi32(bottom, _mm_set1_epi32(static_cast<int>(wy1))));
+    const __m128i channels = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, zero)));
+}
+
+inline uint32_t MixSimd(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t wx0, uint32_t wx1,
+                        uint32_t wy0, uint32_t wy1) {
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_setr_epi32(static_cast<int>(c00), static_cast<int>(c01), 0, 0),
+                                            _mm_setr_epi32(static_cast<int>(c10), static_cast<int>(c11), 0, 0));
+    return MixPairs(pairs, wx0, wx1, wy0, wy1);
+}
+
+// MixSimd of an interior cell: the pixels at x and x + 1 of two rows, two loads instead of four.
+inline uint32_t MixAdjacent(const uint32_t* row0, const uint32_t* row1, int x, uint32_t wx0, uint32_t wx1,
+                            uint32_t wy0, uint32_t wy1) {
+    const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + x)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + x)));
+    // c00 c10 c01 c11 → (c00, c10) per channel, then (c01, c11).
+    const __m128i pairs = _mm_shuffle_epi8(quad, _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
+    return MixPairs(pairs, wx0, wx1, wy0, wy1);
 }
 
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -1,8 +1,10 @@
 #include "effects/modifiers/DistortionMapModifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/DistortionMapParams.h"
@@ -28,49 +30,41 @@ struct FrameConstants {
     float Time, Frequency, Speed, K, CosTheta, SinTheta, Phase;
     bool Chroma;
     float ChromaShift;
+    const float* ColumnA; // per-column terms of the wave and noise kernels
+    const float* ColumnB;
+    bool WaveByColumn;    // direction with sin θ = 0: the whole wave depends on the column only
 };
 
-void DistortRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
-                 int rowEnd) {
-    const int w = source.Width, h = source.Height;
-    const uint32_t* pixels = source.Data();
-    for (int y = rowStart; y < rowEnd; ++y) {
-        uint32_t* dst = destination.Row(y);
-        const float fy = static_cast<float>(y);
-        const float v = fy * c.InvH;
-        const float dy = fy - c.Cy;
-        for (int x = 0; x < w; ++x) {
-            const float fx = static_cast<float>(x);
-            const DistortionMapModifier::Displacement d = DistortionMapModifier::ComputeDisplacement(
-                c.Mode, fx * c.InvW, v, fx - c.Cx, dy, c.Time, c.Frequency, c.Speed, c.K, c.CosTheta, c.SinTheta,
-                c.Cx, c.Cy, w, h, c.Phase);
-            if (!c.Chroma) {
-                dst[x] = DistortionMapModifier::SampleWrapped(pixels, w, h, fx + d.Dx, fy + d.Dy);
-                continue;
-            }
-            const float red = 1.0f + c.ChromaShift, blue = 1.0f - c.ChromaShift;
-            const uint32_t r = DistortionMapModifier::SampleWrapped(pixels, w, h, fx + red * d.Dx, fy + red * d.Dy);
-            const uint32_t ag = DistortionMapModifier::SampleWrapped(pixels, w, h, fx + d.Dx, fy + d.Dy);
-            const uint32_t b = DistortionMapModifier::SampleWrapped(pixels, w, h, fx + blue * d.Dx, fy + blue * d.Dy);
-            dst[x] = (ag & 0xFF00FF00u) | (r & 0x00FF0000u) | (b & 0x000000FFu);
-        }
+// SampleWrapped's column or row: truncation toward zero, then the wrap. Positions below
+// 2^30 truncate in one instruction and skip the remainder when already inside.
+inline int WrapTruncated(float p, int n) {
+    if (std::fabs(p) < Bilinear::kPlainRange) {
+        const int i = static_cast<int>(p);
+        return static_cast<unsigned>(i) < static_cast<unsigned>(n) ? i : Bilinear::WrapIndex(i, n);
     }
+    return Bilinear::WrapIndex(Core::Num::ToInt(p), n);
 }
 
-} // namespace
-
-float DistortionMapModifier::Hash(float a, float b) {
-    const float x = std::sin(127.1f * a + 311.7f * b) * 43758.547f;
-    return x - std::floor(x);
+inline uint32_t Nearest(const uint32_t* pixels, int w, int h, float x, float y) {
+    return pixels[static_cast<size_t>(WrapTruncated(y, h)) * static_cast<size_t>(w) +
+                  static_cast<size_t>(WrapTruncated(x, w))];
 }
 
-uint32_t DistortionMapModifier::SampleWrapped(const uint32_t* pixels, int width, int height, float x, float y) {
-    const int column = Bilinear::WrapIndex(Core::Num::ToInt(x), width);
-    const int row = Bilinear::WrapIndex(Core::Num::ToInt(y), height);
-    return pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
+inline uint32_t Displaced(const FrameConstants& c, const uint32_t* pixels, int w, int h, float fx, float fy,
+                          float dx, float dy) {
+    if (!c.Chroma) return Nearest(pixels, w, h, fx + dx, fy + dy);
+    const float red = 1.0f + c.ChromaShift, blue = 1.0f - c.ChromaShift;
+    const uint32_t r = Nearest(pixels, w, h, fx + red * dx, fy + red * dy);
+    const uint32_t ag = Nearest(pixels, w, h, fx + dx, fy + dy);
+    const uint32_t b = Nearest(pixels, w, h, fx + blue * dx, fy + blue * dy);
+    return (ag & 0xFF00FF00u) | (r & 0x00FF0000u) | (b & 0x000000FFu);
 }
 
-DistortionMapModifier::Displacement DistortionMapModifier::ComputeDisplacement(
+inline float Fraction(float x) { return x - std::floor(x); }
+
+// The displacement of every mode, written once; the row kernels instantiate it with the
+// mode fixed so the switch leaves the pixel loop.
+[[gnu::always_inline]] inline DistortionMapModifier::Displacement DisplacementAt(
     int mode, float u, float v, float dx, float dy, float time, float frequency, float speed, float k,
     float cosTheta, float sinTheta, float cx, float cy, int width, int height, float phase) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -82,7 +76,8 @@ DistortionMapModifier::Displacement DistortionMapModifier::ComputeDisplacement(
     }
     case 1: {
         const float a = u * frequency, b = v * frequency;
-        return {(Hash(a + e, b) - 0.5f) * 2.0f * k * w, (Hash(a + 1.3f, 0.8f * e + b) - 0.5f) * 2.0f * k * h};
+        return {(DistortionMapModifier::Hash(a + e, b) - 0.5f) * 2.0f * k * w,
+                (DistortionMapModifier::Hash(a + 1.3f, 0.8f * e + b) - 0.5f) * 2.0f * k * h};
     }
     case 2: {
         const float d = std::sqrt(dx * dx + dy * dy);
@@ -109,6 +104,104 @@ DistortionMapModifier::Displacement DistortionMapModifier::ComputeDisplacement(
     default:
         return {0.0f, 0.0f};
     }
+}
+
+template <int kMode>
+void DistortRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+                 int rowEnd) {
+    const int w = source.Width, h = source.Height;
+    const uint32_t* pixels = source.Data();
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float fy = static_cast<float>(y);
+        const float v = fy * c.InvH;
+        const float dy = fy - c.Cy;
+        for (int x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x);
+            const DistortionMapModifier::Displacement d =
+                DisplacementAt(kMode, fx * c.InvW, v, fx - c.Cx, dy, c.Time, c.Frequency, c.Speed, c.K, c.CosTheta,
+                               c.SinTheta, c.Cx, c.Cy, w, h, c.Phase);
+            dst[x] = Displaced(c, pixels, w, h, fx, fy, d.Dx, d.Dy);
+        }
+    }
+}
+
+// Wave: ColumnA holds u cos θ, or with sin θ = 0 the finished sin(…) × k of the column.
+void WaveRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+              int rowEnd) {
+    const int w = source.Width, h = source.Height;
+    const uint32_t* pixels = source.Data();
+    const float e = c.Time * c.Speed;
+    const float scaleX = static_cast<float>(w) * c.SinTheta, scaleY = static_cast<float>(h) * c.CosTheta;
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float fy = static_cast<float>(y);
+        const float vs = fy * c.InvH * c.SinTheta;
+        for (int x = 0; x < w; ++x) {
+            const float s = c.WaveByColumn ? c.ColumnA[x]
+                                           : std::sin((c.ColumnA[x] + vs) * c.Frequency * kTwoPiAsWritten - e) * c.K;
+            dst[x] = Displaced(c, pixels, w, h, static_cast<float>(x), fy, scaleX * s, scaleY * s);
+        }
+    }
+}
+
+// Noise: ColumnA and ColumnB hold 127.1 (a + e) and 127.1 (a + 1.3) of the column. The
+// library sines of a stretch of the row come first; the hash fractions and displacements
+// then run four columns at a time with the scalar steps per lane.
+void NoiseRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+               int rowEnd) {
+    using Core::Float4;
+    constexpr int kStretch = 64;
+    alignas(16) float sinX[kStretch], sinY[kStretch], moveX[kStretch], moveY[kStretch];
+    const int w = source.Width, h = source.Height;
+    const uint32_t* pixels = source.Data();
+    const float e = c.Time * c.Speed;
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const Float4 stretch(43758.547f), half(0.5f), two(2.0f), k(c.K), widthF(fw), heightF(fh);
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float fy = static_cast<float>(y);
+        const float b = fy * c.InvH * c.Frequency;
+        const float rowX = 311.7f * b, rowY = 311.7f * (0.8f * e + b);
+        for (int x0 = 0; x0 < w; x0 += kStretch) {
+            const int n = std::min(kStretch, w - x0);
+            for (int i = 0; i < n; ++i) {
+                sinX[i] = std::sin(c.ColumnA[x0 + i] + rowX);
+                sinY[i] = std::sin(c.ColumnB[x0 + i] + rowY);
+            }
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                const Float4 hx = Float4::Load(sinX + i) * stretch, hy = Float4::Load(sinY + i) * stretch;
+                const Float4 fracX = hx - Float4::Floor(hx), fracY = hy - Float4::Floor(hy);
+                ((fracX - half) * two * k * widthF).Store(moveX + i);
+                ((fracY - half) * two * k * heightF).Store(moveY + i);
+            }
+            for (; i < n; ++i) {
+                const float hashX = Fraction(sinX[i] * 43758.547f), hashY = Fraction(sinY[i] * 43758.547f);
+                moveX[i] = (hashX - 0.5f) * 2.0f * c.K * fw;
+                moveY[i] = (hashY - 0.5f) * 2.0f * c.K * fh;
+            }
+            for (int j = 0; j < n; ++j)
+                dst[x0 + j] = Displaced(c, pixels, w, h, static_cast<float>(x0 + j), fy, moveX[j], moveY[j]);
+        }
+    }
+}
+
+} // namespace
+
+float DistortionMapModifier::Hash(float a, float b) {
+    return Fraction(std::sin(127.1f * a + 311.7f * b) * 43758.547f);
+}
+
+uint32_t DistortionMapModifier::SampleWrapped(const uint32_t* pixels, int width, int height, float x, float y) {
+    return Nearest(pixels, width, height, x, y);
+}
+
+DistortionMapModifier::Displacement DistortionMapModifier::ComputeDisplacement(
+    int mode, float u, float v, float dx, float dy, float time, float frequency, float speed, float k,
+    float cosTheta, float sinTheta, float cx, float cy, int width, int height, float phase) {
+    return DisplacementAt(mode, u, v, dx, dy, time, frequency, speed, k, cosTheta, sinTheta, cx, cy, width, height,
+                          phase);
 }
 
 void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
@@ -150,7 +243,40 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
         destination.CopyFrom(source);
         return;
     }
-    Rendering::ParallelRender::RowRanges(h, [&](int start, int end) { DistortRows(c, source, destination, start, end); });
+    if (c.Mode == 0 || c.Mode == 1) {
+        if (columnTerms_.size() < 2 * static_cast<size_t>(w)) columnTerms_.resize(2 * static_cast<size_t>(w));
+        float* columnA = columnTerms_.data();
+        float* columnB = columnA + w;
+        const float e = c.Time * c.Speed;
+        // v sin θ is ±0 on every row when sin θ is: row 0 stands for all of them.
+        c.WaveByColumn = c.Mode == 0 && c.SinTheta == 0.0f;
+        const float vs = 0.0f * c.InvH * c.SinTheta;
+        for (int x = 0; x < w; ++x) {
+            const float u = static_cast<float>(x) * c.InvW;
+            if (c.Mode == 0) {
+                columnA[x] = u * c.CosTheta;
+                if (c.WaveByColumn)
+                    columnA[x] = std::sin((columnA[x] + vs) * c.Frequency * kTwoPiAsWritten - e) * c.K;
+            } else {
+                const float a = u * c.Frequency;
+                columnA[x] = 127.1f * (a + e);
+                columnB[x] = 127.1f * (a + 1.3f);
+            }
+        }
+        c.ColumnA = columnA;
+        c.ColumnB = columnB;
+    }
+    const auto run = [&](auto rows) {
+        Rendering::ParallelRender::RowRanges(h, [&](int start, int end) { rows(c, source, destination, start, end); });
+    };
+    switch (c.Mode) {
+    case 0: run(WaveRows); break;
+    case 1: run(NoiseRows); break;
+    case 2: run(DistortRows<2>); break;
+    case 3: run(DistortRows<3>); break;
+    case 4: run(DistortRows<4>); break;
+    default: run(DistortRows<-1>); break;
+    }
 }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "effects/modifiers/IModifierEffect.h"
 
@@ -34,6 +35,9 @@ public:
 
     // −1 while idle, 0..1.5 while a shockwave runs. Starts idle.
     float ShockwavePhase = -1.0f;
+
+private:
+    std::vector<float> columnTerms_; // two per column for the wave and noise rows; grows with the width
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
+#include "effects/modifiers/FeedbackBlend.h"
 #include "effects/modifiers/FeedbackParams.h"
 #include "rendering/ParallelRender.h"
 
@@ -77,10 +79,13 @@ FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, 
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
-uint32_t Sample(const FrameBuffer& frame, float x, float y) {
+[[gnu::always_inline]] inline uint32_t SampleAt(const FrameBuffer& frame, Bilinear::Axis ax, Bilinear::Axis ay) {
     const int w = frame.Width, h = frame.Height;
-    if (w <= 0 || h <= 0) return 0;
-    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
+    if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
+        const uint32_t* row0 = frame.Row(static_cast<int>(ay.Cell));
+        return Bilinear::MixAdjacent(row0, row0 + w, static_cast<int>(ax.Cell), 256 - ax.Weight, ax.Weight,
+                                     256 - ay.Weight, ay.Weight);
+    }
     int x0, x1, y0, y1;
     if constexpr (kMode == FeedbackModifier::BoundaryMode::Wrap) {
         x0 = Bilinear::WrapIndex(ax.Cell, w);
@@ -98,29 +103,70 @@ uint32_t Sample(const FrameBuffer& frame, float x, float y) {
         y0 = Bilinear::ClampIndex(ay.Cell, h);
         y1 = Bilinear::ClampIndex(ay.Cell + 1, h);
     }
-    return FeedbackModifier::BilinearLerp(frame.Data(), w, x0, y0, x1, y1, 256 - ax.Weight, ax.Weight,
-                                          256 - ay.Weight, ay.Weight);
+    const uint32_t* row0 = frame.Row(y0);
+    const uint32_t* row1 = frame.Row(y1);
+    return Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - ax.Weight, ax.Weight, 256 - ay.Weight,
+                             ay.Weight);
 }
 
-inline uint32_t Blend(uint32_t s, uint32_t p, const FrameConstants& c) {
-    uint32_t out = ((c.K * (s >> 24) + c.H * (p >> 24)) >> 8) << 24; // alpha without gain
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t mixed = (c.K * ((s >> shift) & 0xFF) + c.H * ((p >> shift) & 0xFF)) >> 8;
-        const uint32_t v = (mixed * static_cast<uint32_t>(c.Gain)) >> 8;
-        out |= (v > 255 ? 255 : v) << shift;
+template <FeedbackModifier::BoundaryMode kMode>
+uint32_t Sample(const FrameBuffer& frame, float x, float y) {
+    if (frame.Width <= 0 || frame.Height <= 0) return 0;
+    return SampleAt<kMode>(frame, Bilinear::Split(x), Bilinear::Split(y));
+}
+
+// The source position and its split, four columns at a time with the scalar operations
+// per lane; a group with any position beyond 2^30 (or NaN) splits through the guarded path.
+inline void SplitFour(const FrameConstants& c, int x, float dy, Bilinear::Axis* ax, Bilinear::Axis* ay) {
+    using Core::Float4;
+    const float fx = static_cast<float>(x);
+    const Float4 dx = Float4(fx, fx + 1.0f, fx + 2.0f, fx + 3.0f) - Float4(c.Cx);
+    Float4 rx = dx, ry(dy);
+    if (c.Rotate) {
+        rx = dx * Float4(c.Cos) + Float4(dy) * Float4(c.Sin);
+        ry = -dx * Float4(c.Sin) + Float4(dy) * Float4(c.Cos);
     }
-    return out;
+    const Float4 sx = Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX);
+    const Float4 sy = Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
+    const Float4 range(Bilinear::kPlainRange);
+    if (_mm_movemask_ps(((Float4::Abs(sx) < range) & (Float4::Abs(sy) < range)).v) == 0xF) {
+        const Float4 cellX = Float4::Floor(sx), cellY = Float4::Floor(sy);
+        alignas(16) int32_t cx[4], cy[4], wx[4], wy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cx), Core::TruncateToInt(cellX).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cy), Core::TruncateToInt(cellY).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wx), Core::TruncateToInt((sx - cellX) * Float4(256.0f)).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wy), Core::TruncateToInt((sy - cellY) * Float4(256.0f)).v);
+        for (int l = 0; l < 4; ++l) {
+            ax[l] = {cx[l], static_cast<uint32_t>(wx[l])};
+            ay[l] = {cy[l], static_cast<uint32_t>(wy[l])};
+        }
+        return;
+    }
+    alignas(16) float px[4], py[4];
+    sx.Store(px);
+    sy.Store(py);
+    for (int l = 0; l < 4; ++l) ax[l] = Bilinear::Split(px[l]), ay[l] = Bilinear::Split(py[l]);
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
 void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const FrameBuffer& history,
                   FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
+    const uint32_t gain = static_cast<uint32_t>(c.Gain);
+    // An empty history reads as transparent black, which only the scalar Sample knows.
+    const int fourEnd = history.Width > 0 && history.Height > 0 ? w : 0;
     for (int y = rowStart; y < rowEnd; ++y) {
         const uint32_t* src = source.Row(y);
         uint32_t* dst = destination.Row(y);
         const float dy = static_cast<float>(y) - c.Cy;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+        for (; x + 4 <= fourEnd; x += 4) {
+            Bilinear::Axis ax[4], ay[4];
+            SplitFour(c, x, dy, ax, ay);
+            for (int l = 0; l < 4; ++l)
+                dst[x + l] = FeedbackBlend::MixSimd(src[x + l], SampleAt<kMode>(history, ax[l], ay[l]), c.K, c.H, gain);
+        }
+        for (; x < w; ++x) {
             const float dx = static_cast<float>(x) - c.Cx;
             float rx = dx, ry = dy;
             if (c.Rotate) {
@@ -129,7 +175,7 @@ void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const Fram
             }
             const float sx = c.Cx + rx * c.InvZx - c.OffX;
             const float sy = c.Cy + ry * c.InvZy - c.OffY;
-            dst[x] = Blend(src[x], Sample<kMode>(history, sx, sy), c);
+            dst[x] = FeedbackBlend::MixSimd(src[x], Sample<kMode>(history, sx, sy), c.K, c.H, gain);
         }
     }
 }

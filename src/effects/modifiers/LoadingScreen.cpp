@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/BundledFonts.h"
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/FeedbackParams.h"
@@ -106,22 +107,40 @@ int LoadingScreen::ClampByte(float x) {
     return Core::Num::ToInt(x);
 }
 
+namespace {
+
+uint32_t BackgroundPixel(float g, float p) {
+    const uint32_t r = static_cast<uint32_t>(LoadingScreen::ClampByte((p + 0.1f) * g * 255.0f));
+    const uint32_t gr = static_cast<uint32_t>(LoadingScreen::ClampByte(0.02f * g * 255.0f));
+    const uint32_t b = static_cast<uint32_t>(LoadingScreen::ClampByte(g * (p + 0.14f) * 255.0f));
+    return 0xFF000000u | (r << 16) | (gr << 8) | b;
+}
+
+// BackgroundPixel four at a time: the same products per lane; the clamp to 0..255 before
+// the truncation gives ClampByte's bytes (a NaN lane clamps to 0, as ToInt makes it).
+void BackgroundRow(const float* shade, uint32_t* row, int width, float p) {
+    using Core::Float4;
+    const Float4 red(p + 0.1f), blue(p + 0.14f), green(0.02f), scale(255.0f), zero(0.0f), top(255.0f);
+    const auto bytes = [&](Float4 x) { return Core::TruncateToInt(Float4::Clamp(x, zero, top)); };
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const Float4 g = Float4::Load(shade + x);
+        const Core::Int4 out = Core::Int4(static_cast<int32_t>(0xFF000000u)) | bytes(red * g * scale).ShiftLeft(16) |
+                               bytes(green * g * scale).ShiftLeft(8) | bytes(g * blue * scale);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out.v);
+    }
+    for (; x < width; ++x) row[x] = BackgroundPixel(shade[x], p);
+}
+
+} // namespace
+
 void LoadingScreen::FillBackground(FrameBuffer& frame, float time) const {
     if (frame.Width != width_ || frame.Height != height_)
         throw std::invalid_argument("LoadingScreen: frame size must match the screen.");
     const float p = (0.5f + 0.5f * std::sin(1.2f * time)) * 0.04f;
     Rendering::ParallelRender::RowRanges(height_, [&](int start, int end) {
-        for (int y = start; y < end; ++y) {
-            uint32_t* row = frame.Row(y);
-            const float* shade = backgroundShade_.data() + static_cast<size_t>(y) * width_;
-            for (int x = 0; x < width_; ++x) {
-                const float g = shade[x];
-                const uint32_t r = static_cast<uint32_t>(ClampByte((p + 0.1f) * g * 255.0f));
-                const uint32_t gr = static_cast<uint32_t>(ClampByte(0.02f * g * 255.0f));
-                const uint32_t b = static_cast<uint32_t>(ClampByte(g * (p + 0.14f) * 255.0f));
-                row[x] = 0xFF000000u | (r << 16) | (gr << 8) | b;
-            }
-        }
+        for (int y = start; y < end; ++y)
+            BackgroundRow(backgroundShade_.data() + static_cast<size_t>(y) * width_, frame.Row(y), width_, p);
     });
 }
 

@@ -28,6 +28,23 @@ struct FrameConstants {
     const float* V;
 };
 
+// WarpModifier::SampleBilinearWrapped for a non-empty frame, inlined into the row loop.
+[[gnu::always_inline]] inline uint32_t SampleWrapped(const FrameBuffer& frame, float x, float y) {
+    const int w = frame.Width, h = frame.Height;
+    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
+    const uint32_t wx = ax.Weight, wy = ay.Weight;
+    if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
+        const uint32_t* row0 = frame.Row(static_cast<int>(ay.Cell));
+        return 0xFF000000u |
+               Bilinear::MixAdjacent(row0, row0 + w, static_cast<int>(ax.Cell), 256 - wx, wx, 256 - wy, wy);
+    }
+    const int x0 = Bilinear::WrapIndex(ax.Cell, w), x1 = Bilinear::WrapIndex(ax.Cell + 1, w);
+    const int y0 = Bilinear::WrapIndex(ay.Cell, h), y1 = Bilinear::WrapIndex(ay.Cell + 1, h);
+    const uint32_t* row0 = frame.Row(y0);
+    const uint32_t* row1 = frame.Row(y1);
+    return 0xFF000000u | Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - wx, wx, 256 - wy, wy);
+}
+
 void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const size_t gw = static_cast<size_t>(c.GridWidth);
@@ -50,7 +67,7 @@ void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& d
             const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) +
                              fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
             const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
-            dst[x] = WarpModifier::SampleBilinearWrapped(source, sx, sy0 + dy);
+            dst[x] = SampleWrapped(source, sx, sy0 + dy);
         }
     }
 }
@@ -62,15 +79,8 @@ WarpModifier::WarpModifier() : horizontal_(kInitialGridPoints, 0.0f), vertical_(
 int WarpModifier::WrapCoord(int64_t i, int n) { return Bilinear::WrapIndex(i, n); }
 
 uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, float y) {
-    const int w = frame.Width, h = frame.Height;
-    if (w <= 0 || h <= 0) return 0xFF000000u;
-    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
-    const int x0 = WrapCoord(ax.Cell, w), x1 = WrapCoord(ax.Cell + 1, w);
-    const int y0 = WrapCoord(ay.Cell, h), y1 = WrapCoord(ay.Cell + 1, h);
-    const uint32_t* row0 = frame.Row(y0);
-    const uint32_t* row1 = frame.Row(y1);
-    return 0xFF000000u |
-           Bilinear::Mix(row0[x0], row0[x1], row1[x0], row1[x1], 256 - ax.Weight, ax.Weight, 256 - ay.Weight, ay.Weight);
+    if (frame.Width <= 0 || frame.Height <= 0) return 0xFF000000u;
+    return SampleWrapped(frame, x, y);
 }
 
 void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {

@@ -191,3 +191,66 @@ TEST(DistortionMapModifierTest, HostileValuesAndCentresOnPixelsStayInsideTheFram
 }
 
 } // namespace
+
+namespace {
+
+// The frame pixel by pixel through ComputeDisplacement and a plain truncate-and-wrap read:
+// the row kernels (column tables for the wave and noise) must give the same bytes.
+FrameBuffer PerPixelDistortion(const DistortionMapParams& p, const FrameBuffer& src, float flash, float t,
+                               float phase) {
+    const int w = src.Width, h = src.Height;
+    const float cx = static_cast<float>(w) * p.CenterX, cy = static_cast<float>(h) * p.CenterY;
+    const float theta = p.DirectionAngle * 3.14159265f / 180.0f;
+    const float k = flash * p.FlashStrength + p.Strength;
+    const auto at = [&](float x, float y) {
+        const long long ix = static_cast<long long>(std::isnan(x) ? 0.0f : x);
+        const long long iy = static_cast<long long>(std::isnan(y) ? 0.0f : y);
+        return src.Pixels[static_cast<size_t>(((iy % h) + h) % h) * w + static_cast<size_t>(((ix % w) + w) % w)];
+    };
+    FrameBuffer out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            const auto d = DistortionMapModifier::ComputeDisplacement(
+                p.Mode, fx * (1.0f / w), fy * (1.0f / h), fx - cx, fy - cy, t, p.Frequency, p.Speed, k,
+                std::cos(theta), std::sin(theta), cx, cy, w, h, phase);
+            uint32_t v = at(fx + d.Dx, fy + d.Dy);
+            if (p.ChromaShift > 0.001f) {
+                const float red = 1.0f + p.ChromaShift, blue = 1.0f - p.ChromaShift;
+                v = (v & 0xFF00FF00u) | (at(fx + red * d.Dx, fy + red * d.Dy) & 0x00FF0000u) |
+                    (at(fx + blue * d.Dx, fy + blue * d.Dy) & 0xFFu);
+            }
+            out.Pixels[static_cast<size_t>(y) * w + x] = v;
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(DistortionMapModifierTest, RowKernelsMatchThePerPixelFormulas) {
+    struct Case {
+        int Mode;
+        float Direction, Chroma, Strength, Frequency, Time;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 0.0f, 0.05f, 2.0f, 1.3f},   {0, 0.0f, 0.3f, 0.2f, 3.0f, 0.7f},   {0, 30.0f, 0.0f, 0.05f, 2.0f, 1.3f},
+        {0, 90.0f, 0.2f, 0.1f, 1.5f, 2.0f},   {0, 180.0f, 0.0f, 0.07f, 4.0f, 0.2f}, {0, -0.0f, 0.0f, 3.0f, 2.0f, 9.0f},
+        {1, 0.0f, 0.0f, 0.001f, 2.0f, 5.0f},  {1, 0.0f, 0.4f, 0.3f, 7.0f, 123.4f}, {2, 0.0f, 0.0f, 0.05f, 3.0f, 1.0f},
+        {3, 0.0f, 0.1f, 0.2f, 1.0f, 0.0f},    {6, 0.0f, 0.5f, 0.2f, 1.0f, 0.0f},
+    };
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{64, 65}, std::pair{131, 9}, std::pair{1, 7}})
+        for (const Case& c : cases) {
+            const FrameBuffer src = Tests::RandomFrame(w, h, 9);
+            DistortionMapParams p;
+            p.Mode = c.Mode;
+            p.DirectionAngle = c.Direction;
+            p.ChromaShift = c.Chroma;
+            p.Strength = c.Strength;
+            p.Frequency = c.Frequency;
+            p.Speed = 0.8f;
+            p.CenterX = 0.4f;
+            DistortionMapModifier m;
+            EXPECT_EQ(Apply(m, p, src, 0.0f, c.Time).Pixels, PerPixelDistortion(p, src, 0.0f, c.Time, -1.0f).Pixels)
+                << w << "x" << h << " mode " << c.Mode << " direction " << c.Direction;
+        }
+}

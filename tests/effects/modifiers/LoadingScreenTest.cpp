@@ -105,6 +105,30 @@ TEST(LoadingScreenTest, BackgroundShadeAtCentreAndCorner) {
     EXPECT_EQ(LoadingScreen::ClampByte(300.0f), 255);
 }
 
+// The background kernel runs four pixels at a time with a scalar tail: every pixel, at
+// widths that leave each tail length, against the shade and pulse written out per pixel.
+TEST(LoadingScreenTest, BackgroundMatchesThePerPixelFormulaAtAnyWidth) {
+    for (const auto& [w, h] : {std::pair{37, 5}, std::pair{38, 4}, std::pair{39, 3}, std::pair{40, 3}, std::pair{1, 2}})
+        for (float t : {0.0f, 1.3f, 2.6f, 1000.0f}) {
+            LoadingScreen screen(w, h);
+            FrameBuffer frame(w, h);
+            screen.FillBackground(frame, t);
+            const float hw = w * 0.5f, hh = h * 0.5f, q = 1.0f / std::sqrt(hw * hw + hh * hh);
+            const float p = (0.5f + 0.5f * std::sin(1.2f * t)) * 0.04f;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float dx = x - hw, dy = y - hh;
+                    const float v = 1.0f - std::min(1.0f, std::sqrt(dx * dx + dy * dy) * q);
+                    const float g = v * (0.9f * v) + 0.1f;
+                    const uint32_t expected = 0xFF000000u |
+                                              uint32_t(LoadingScreen::ClampByte((p + 0.1f) * g * 255.0f)) << 16 |
+                                              uint32_t(LoadingScreen::ClampByte(0.02f * g * 255.0f)) << 8 |
+                                              uint32_t(LoadingScreen::ClampByte(g * (p + 0.14f) * 255.0f));
+                    ASSERT_EQ(frame.Pixels[size_t(y) * w + x], expected) << w << "x" << h << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(LoadingScreenTest, EveryTargetPixelIsWrittenAndTheRingIsDrawn) {
     LoadingScreen screen(kW, kH);
     FrameBuffer target = Tests::FilledFrame(kW, kH, 0x00ABCDEFu);

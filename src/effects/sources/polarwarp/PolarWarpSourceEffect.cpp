@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
@@ -29,6 +30,14 @@ struct Frame {
     const PolarWarpParams* P;
 };
 
+// One pixel from its radius (already raised to kMinRadius) and angle.
+uint32_t Shade(const Frame& f, const PolarWarpParams& p, float r, float a) {
+    const float rw = std::sin(a * p.RadiusWarpFreq + f.Time) * p.RadiusWarpAmp + r;
+    const float u = 0.5f / rw - f.Time * f.DepthSpeed;
+    const float v = (rw * p.SpiralAmount + a / kTwoPi + rw * p.Twist) * f.Tiles;
+    return PolarWarpSourceEffect::PaletteColor(u, v, f.Time, p.ColorSpeed, p.ColorMode, f.FlashBoost);
+}
+
 void Rows(const Frame& f, int start, int end) {
     const PolarWarpParams& p = *f.P;
     for (int y = start; y < end; ++y) {
@@ -40,10 +49,43 @@ void Rows(const Frame& f, int start, int end) {
             if (r < kMinRadius) r = kMinRadius;
             // The shared polynomial (within 1e-5 rad) instead of libm's atan2f: a fifth of the frame.
             const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
-            const float rw = std::sin(a * p.RadiusWarpFreq + f.Time) * p.RadiusWarpAmp + r;
-            const float u = 0.5f / rw - f.Time * f.DepthSpeed;
-            const float v = (rw * p.SpiralAmount + a / kTwoPi + rw * p.Twist) * f.Tiles;
-            row[x] = PolarWarpSourceEffect::PaletteColor(u, v, f.Time, p.ColorSpeed, p.ColorMode, f.FlashBoost);
+            row[x] = Shade(f, p, r, a);
+        }
+    }
+}
+
+// As Rows, with offset, radius and angle filled four lanes at a time for runs of kSpan
+// pixels (lane for lane the same operations); the libm sines and palettes stay per pixel.
+constexpr int kSpan = 64;
+
+void RowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    const PolarWarpParams& p = *f.P;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), s(f.S), minR(kMinRadius);
+    alignas(16) float radius[kSpan], angle[kSpan];
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float dy = (static_cast<float>(y) - f.Cy) / f.S;
+        const Float4 dy4(dy), dy2(dy * dy);
+        for (int x0 = 0; x0 < f.Width; x0 += kSpan) {
+            const int n = std::min(kSpan, f.Width - x0);
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                // x + lane is exact, as static_cast<float>(x + lane) is.
+                const Float4 dx = (Float4(static_cast<float>(x0 + i)) + lanes - cx) / s;
+                Float4 r = Float4::Sqrt(dx * dx + dy2);
+                r = Float4::Select(r < minR, minR, r);
+                r.Store(radius + i);
+                Rendering::SimdMath::Atan2Fast(dy4, dx).Store(angle + i);
+            }
+            for (; i < n; ++i) {
+                const float dx = (static_cast<float>(x0 + i) - f.Cx) / f.S;
+                float r = std::sqrt(dx * dx + dy * dy);
+                if (r < kMinRadius) r = kMinRadius;
+                radius[i] = r;
+                angle[i] = Rendering::SimdMath::Atan2Fast(dy, dx);
+            }
+            for (i = 0; i < n; ++i) row[x0 + i] = Shade(f, p, radius[i], angle[i]);
         }
     }
 }
@@ -116,7 +158,10 @@ void PolarWarpSourceEffect::Render(const Rendering::EffectContext& context, Rend
     f.DepthSpeed = p.Speed + flash * p.ZoomPulse;
     f.Tiles = static_cast<float>(std::max(p.AngularTiles, 1));
     f.FlashBoost = flash * p.FlashBrightness;
-    Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { Rows(f, s, e); });
+    if (UseSimd.load(std::memory_order_relaxed))
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { RowsSimd(f, s, e); });
+    else
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { Rows(f, s, e); });
 }
 
 } // namespace Orvanti::Effects::Sources

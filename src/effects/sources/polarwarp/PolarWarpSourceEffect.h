@@ -3,17 +3,22 @@
 // and angular repeats) that one of four palettes colours. Stateless.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
 class PolarWarpSourceEffect final : public ISourceEffect {
 public:
     using Rgb = PixelKit::Rgb;
+
+    // Radius and angle four pixels at a time (same pixels as the one-pixel form).
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     PolarWarpSourceEffect() = default;
 

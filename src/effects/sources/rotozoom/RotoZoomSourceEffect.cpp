@@ -67,7 +67,9 @@ uint32_t ShadePixel(const Frame& f, float u, float v) {
            (Procedural(f, mu(u - s), mv(v + s)) & 0x000000FFu);
 }
 
-void MainRows(const Frame& f, int start, int end) {
+// Flattened: the pattern, HSV and packing helpers called per pixel cost more in call
+// overhead than in arithmetic; inlining changes no operation, so no pixel.
+[[gnu::flatten]] void MainRows(const Frame& f, int start, int end) {
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float py = (static_cast<float>(y) - f.Cy) * f.InvH;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "rendering/ParallelRender.h"
@@ -25,6 +26,57 @@ constexpr float kGreenFlash = 0.627451f;  // 160/255
 float Frac(float t) { return t - std::floor(t); }
 
 bool IsOdd(int32_t v) { return (v & 1) != 0; }
+} // namespace
+
+namespace {
+// One tunnel's contribution to one pixel, from its offset (dx, dy), radius, angle and capped
+// depth; both row kernels share it so they cannot drift apart.
+inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
+                        float angleTurn, float scrollTime, float spinTime, float dx, float dy, float r, float a,
+                        float z, float& accR, float& accG, float& accB) {
+    using Rgb = TunnelSourceEffect::Rgb;
+    float noise = 0.0f;
+    if (k.Breakup > 0.0f) {
+        const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
+        noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
+    }
+    const float depth = scrollTime * inst.SpeedScale + z + noise;
+
+    float u = angleTurn + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
+    if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
+    u = u - std::floor(u);
+    if (k.Kaleidoscope > 1) {
+        const float s = static_cast<float>(k.Kaleidoscope) * u;
+        const int32_t seg = Num::ToInt(s);
+        const float f = s - static_cast<float>(seg);
+        u = IsOdd(seg) ? 1.0f - f : f;
+    }
+    const float v = depth - std::floor(depth);
+
+    float D = 0.0f;
+    if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
+    Rgb c;
+    if (D < 0.001f) {
+        c = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+    } else {
+        const Rgb s0 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
+        const Rgb s1 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
+        const Rgb s2 = TunnelSourceEffect::SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
+        c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird,
+             (s0.B + s1.B + s2.B) * kThird};
+    }
+
+    const float fall = std::exp(-2.5f * r);
+    float edge;
+    if (r <= k.Radius) edge = 0.0f;
+    else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
+    else edge = 1.0f;
+    const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
+    const float shade = (0.7f * lum + 0.3f) * fall * edge;
+    accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
+    accG += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
+    accB += (0.7f * c.B + 0.3f) * shade * 255.0f;
+}
 } // namespace
 
 int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
@@ -133,7 +185,7 @@ void TunnelSourceEffect::Render(const Rendering::EffectContext& context, Renderi
     Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
 }
 
-void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
+void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {
     const float W = static_cast<float>(k.Width), H = static_cast<float>(k.Height);
     const float scrollTime = k.Time * k.Scroll;
     const float spinTime = k.Time * k.Spin;
@@ -157,56 +209,91 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
                 if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
                 const float r = std::sqrt(r2);
 
-                float noise = 0.0f;
-                if (k.Breakup > 0.0f) {
-                    const float s = 43758.5f * std::sin(127.1f * dx + 311.7f * dy);
-                    noise = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
-                }
-
                 // The shared polynomial (within 1e-5 rad) instead of libm's atan2f, which alone
                 // cost 40 % of the frame; a shifts u by at most 2e-6 of a turn.
                 const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
                 const float z = std::min(kMaxDepth, 0.08f / r);
-                const float depth = scrollTime * inst.SpeedScale + z + noise;
-
-                float u = angleTurns[j] + (a / kTwoPi + 0.5f) + spinTime + inst.TextureOffset + 0.5f * noise;
-                if (k.Swirl > 0.0f) u += k.Swirl * depth * 0.5f;
-                u = u - std::floor(u);
-                if (k.Kaleidoscope > 1) {
-                    const float s = static_cast<float>(k.Kaleidoscope) * u;
-                    const int32_t seg = Num::ToInt(s);
-                    const float f = s - static_cast<float>(seg);
-                    u = IsOdd(seg) ? 1.0f - f : f;
-                }
-                const float v = depth - std::floor(depth);
-
-                float D = 0.0f;
-                if (k.Blur > 0.0f) D = Num::Clamp(k.Blur * std::fabs(z - k.FocusDepth) * 0.12f, 0.0f, 0.25f);
-                Rgb c;
-                if (D < 0.001f) {
-                    c = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                } else {
-                    const Rgb s0 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth - D), u, k.HueTime);
-                    const Rgb s1 = SampleTexture(k.TextureA, k.TextureB, k.Mix, v, u, k.HueTime);
-                    const Rgb s2 = SampleTexture(k.TextureA, k.TextureB, k.Mix, Frac(depth + D), u, k.HueTime);
-                    c = {(s0.R + s1.R + s2.R) * kThird, (s0.G + s1.G + s2.G) * kThird, (s0.B + s1.B + s2.B) * kThird};
-                }
-
-                const float fall = std::exp(-2.5f * r);
-                float edge;
-                if (r <= k.Radius) edge = 0.0f;
-                else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
-                else edge = 1.0f;
-                const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
-                const float shade = (0.7f * lum + 0.3f) * fall * edge;
-                accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
-                accG += lum * fall * 20.0f + (0.7f * c.G + 0.3f) * shade * 160.0f;
-                accB += (0.7f * c.B + 0.3f) * shade * 255.0f;
+                ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, dx, dy, r, a, z, accR, accG, accB);
             }
             const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR));
             const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG));
             const uint32_t blue = static_cast<uint32_t>(ClampToByte(accB + flashBase));
             row[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+        }
+    }
+}
+
+namespace {
+// One run of up to kSpan pixels of a row: the geometry of one tunnel, filled four lanes at a
+// time where a whole group fits (the lanes do the scalar kernel's operations in its order).
+constexpr int kSpan = 64;
+struct SpanGeometry {
+    alignas(16) float Dx[kSpan];
+    alignas(16) float R[kSpan];
+    alignas(16) float A[kSpan];
+    alignas(16) float Z[kSpan];
+};
+
+void FillGeometry(SpanGeometry& g, int x0, int n, float centerX, float W, float dy, float dy2) {
+    using Core::Float4;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(centerX), w(W), dy4(dy), dy24(dy2);
+    const Float4 minR2(kMinRadiusSquared), zScale(0.08f), maxDepth(kMaxDepth);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
+        const Float4 dx = (Float4(static_cast<float>(x0 + i)) + lanes - cx) / w;
+        Float4 r2 = dx * dx + dy24;
+        r2 = Float4::Select(r2 < minR2, minR2, r2);
+        const Float4 r = Float4::Sqrt(r2);
+        dx.Store(g.Dx + i);
+        r.Store(g.R + i);
+        Rendering::SimdMath::Atan2Fast(dy4, dx).Store(g.A + i);
+        Float4::Min(zScale / r, maxDepth).Store(g.Z + i);  // std::min(6, q): q < 6 ? q : 6
+    }
+    for (; i < n; ++i) {
+        const float dx = (static_cast<float>(x0 + i) - centerX) / W;
+        float r2 = dx * dx + dy2;
+        if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
+        const float r = std::sqrt(r2);
+        g.Dx[i] = dx;
+        g.R[i] = r;
+        g.A[i] = Rendering::SimdMath::Atan2Fast(dy, dx);
+        g.Z[i] = std::min(kMaxDepth, 0.08f / r);
+    }
+}
+} // namespace
+
+void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
+    const float W = static_cast<float>(k.Width), H = static_cast<float>(k.Height);
+    const float scrollTime = k.Time * k.Scroll;
+    const float spinTime = k.Time * k.Spin;
+    const float flashBase = 0.3f * k.Flash * 255.0f;
+    std::array<float, 4> angleTurns{};
+    for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
+    SpanGeometry g;
+    float accR[kSpan], accG[kSpan], accB[kSpan];
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        for (int x0 = 0; x0 < k.Width; x0 += kSpan) {
+            const int n = std::min(kSpan, k.Width - x0);
+            std::fill_n(accR, n, 0.0f);
+            std::fill_n(accG, n, 0.0f);
+            std::fill_n(accB, n, 0.0f);
+            // Tunnels in the scalar kernel's order, so each pixel's sums add up the same way.
+            for (int j = 0; j < k.Count; ++j) {
+                const TunnelInstance& inst = k.Instances[j];
+                const float dy = (static_cast<float>(y) - k.CenterY[j]) / H;
+                FillGeometry(g, x0, n, k.CenterX[j], W, dy, dy * dy);
+                for (int i = 0; i < n; ++i)
+                    ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, g.Dx[i], dy, g.R[i], g.A[i], g.Z[i],
+                                accR[i], accG[i], accB[i]);
+            }
+            for (int i = 0; i < n; ++i) {
+                const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR[i]));
+                const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG[i]));
+                const uint32_t blue = static_cast<uint32_t>(ClampToByte(accB[i] + flashBase));
+                row[x0 + i] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+            }
         }
     }
 }

@@ -53,8 +53,11 @@ public:
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 
-    // Rows [start, end) of the frame.
+    // Rows [start, end) of the frame: the per-pixel geometry (offset, radius, angle, depth)
+    // four lanes at a time, textures and shading per pixel. Same pixels as RenderRowsScalar.
     static void RenderRows(const FrameConstants& k, int start, int end);
+    // The plain one-pixel-at-a-time form, kept as the reference RenderRows is tested against.
+    static void RenderRowsScalar(const FrameConstants& k, int start, int end);
 
     static Rgb SampleTexture(int a, int b, float mix, float v, float u, float hueTime);
     static Rgb SampleSingle(int index, float v, float u, float hueTime);

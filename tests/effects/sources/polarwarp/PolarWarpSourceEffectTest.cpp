@@ -109,3 +109,35 @@ TEST(PolarWarpSourceEffectTest, EmptyTargetsAndHostileValues) {
             EXPECT_TRUE(AllOpaque(Draw({.Time = t, .Params = MakeParams(p), .Flash = 0.5f}, 16, 70))) << i;
     }
 }
+
+// The 4-lane radius and angle must give the one-pixel pixels bit for bit: odd sizes (scalar
+// tails, part spans, the centre on a pixel or between two), every palette, hostile values.
+TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
+    const std::vector<std::function<void(PolarWarpParams&)>> records = {
+        [](PolarWarpParams&) {},
+        [](PolarWarpParams& p) { p.SpiralAmount = 1.0f; p.Twist = 0.5f; p.AngularTiles = 6; p.ColorMode = 1; },
+        [](PolarWarpParams& p) { p.RadiusWarpAmp = 0.3f; p.RadiusWarpFreq = 7.0f; p.ColorMode = 2; },
+        [](PolarWarpParams& p) { p.ColorMode = 3; p.ZoomPulse = 4.0f; p.FlashBrightness = 0.7f; },
+        [](PolarWarpParams& p) { p.RadiusWarpAmp = kNaN; p.Twist = kInf; },
+        [](PolarWarpParams& p) { p.Speed = -kInf; p.ColorSpeed = 1e30f; p.AngularTiles = -3; },
+    };
+    const int sizes[][2] = {{1, 1}, {3, 5}, {67, 9}, {130, 4}, {64, 48}};
+    const bool saved = PolarWarpSourceEffect::UseSimd.load();
+    for (size_t ri = 0; ri < records.size(); ++ri) {
+        PolarWarpParams p;
+        records[ri](p);
+        for (const auto& size : sizes)
+            for (float time : {0.0f, 2.7f, kNaN}) {
+                const ContextSpec spec{.Time = time, .Params = MakeParams(p), .Flash = 0.4f};
+                PolarWarpSourceEffect::UseSimd = true;
+                const FrameBuffer fast = Draw(spec, size[0], size[1]);
+                PolarWarpSourceEffect::UseSimd = false;
+                const FrameBuffer slow = Draw(spec, size[0], size[1]);
+                for (int y = 0; y < size[1]; ++y)
+                    for (int x = 0; x < size[0]; ++x)
+                        ASSERT_EQ(fast.Row(y)[x], slow.Row(y)[x]) << "record " << ri << " " << size[0] << "x"
+                                                                  << size[1] << " at " << x << "," << y;
+            }
+    }
+    PolarWarpSourceEffect::UseSimd = saved;
+}

@@ -196,3 +196,61 @@ TEST(TunnelSourceEffectTest, EmptyTargetAndInstanceOffsets) {
     EXPECT_FLOAT_EQ(effect.Instances()[1].AngleOffset, 0.0f);
     EXPECT_FLOAT_EQ(effect.Instances()[2].WobblePhase, 3.4f);
 }
+
+// The 4-lane geometry must give the one-pixel kernel's pixels bit for bit: odd widths that
+// leave scalar tails and span remainders, centres on and off the frame, every texture, the
+// blur, noise, swirl and kaleidoscope paths, and hostile values.
+TEST(TunnelSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
+    using K = TunnelSourceEffect::FrameConstants;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::array<TunnelSourceEffect::TunnelInstance, 4> instances{{{0.0f, 1.0f, 0.0f, 0.0f},
+                                                                 {-0.25f, 0.6f, 1.7f, -0.785f},
+                                                                 {0.1f, 1.3f, 3.4f, 0.4f},
+                                                                 {0.5f, 1.8f, 5.1f, 1.57f}}};
+    struct Case {
+        int W, H, Count, Kaleido, TexA, TexB;
+        float Mix, Time, Swirl, Breakup, Blur, Darkness, Radius, Flash;
+        std::array<float, 4> Cx, Cy;
+    };
+    const Case cases[] = {
+        {1, 3, 1, 1, 0, 1, 0.0f, 0.7f, 0.0f, 0.0f, 0.0f, 14.0f, 0.0f, 0.0f, {0.5f}, {1.0f}},
+        {67, 9, 1, 1, 0, 1, 0.0f, 0.7f, 0.0f, 0.0f, 0.0f, 14.0f, 0.0f, 0.2f, {33.5f}, {4.5f}},
+        {131, 7, 4, 6, 3, 0, 0.5f, 12.3f, 0.5f, 0.5f, 2.0f, 14.0f, 0.05f, 1.0f, {10, 65.2f, 130, -40}, {0, 3.3f, 7, 2}},
+        {70, 5, 3, 12, 1, 2, 0.25f, 1e4f, 1.0f, 3.0f, 0.3f, 0.0f, 0.5f, 0.0f, {35, 35.01f, 1e6f}, {2.5f, 2.5f, -1e6f}},
+        {66, 6, 2, 2, 2, 3, 0.999f, -3.0f, 0.2f, 0.0f, 1.0f, 30.0f, 0.0f, 0.5f, {33, 33}, {3, 3}},
+        {9, 4, 2, 3, 3, 3, 0.0f, nan, nan, inf, nan, nan, nan, inf, {nan, inf}, {4, -inf}},
+        {13, 4, 4, 5, 0, 3, 0.7f, 1e30f, 0.9f, 1e-3f, inf, 30.0f, 0.0f, -1.0f, {-inf, 6.5f, 6.5f, 0}, {2, 2, nan, 0}},
+    };
+    for (size_t ci = 0; ci < std::size(cases); ++ci) {
+        const Case& c = cases[ci];
+        std::vector<uint32_t> fast(size_t(c.W) * c.H, 0u), slow(size_t(c.W) * c.H, 1u);
+        K k;
+        k.Width = c.W;
+        k.Height = c.H;
+        k.Count = c.Count;
+        k.Kaleidoscope = c.Kaleido;
+        k.TextureA = c.TexA;
+        k.TextureB = c.TexB;
+        k.Mix = c.Mix;
+        k.Time = c.Time;
+        k.Scroll = 0.4f;
+        k.Spin = 0.05f;
+        k.HueTime = 0.1f * c.Time;
+        k.Swirl = c.Swirl;
+        k.Darkness = c.Darkness;
+        k.Radius = c.Radius;
+        k.Breakup = c.Breakup;
+        k.Blur = c.Blur;
+        k.FocusDepth = 1.5f;
+        k.Flash = c.Flash;
+        k.CenterX = c.Cx;
+        k.CenterY = c.Cy;
+        k.Instances = instances.data();
+        k.Pixels = fast.data();
+        TunnelSourceEffect::RenderRows(k, 0, c.H);
+        k.Pixels = slow.data();
+        TunnelSourceEffect::RenderRowsScalar(k, 0, c.H);
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], slow[i]) << "case " << ci << " pixel " << i % c.W << "," << i / c.W;
+    }
+}

@@ -1,0 +1,34 @@
+// The feedback mix of one source and one history pixel: weights out of 256 per channel,
+// then the colour gain out of 256 clamped at 255; alpha is mixed but never gained. The
+// per-channel form is the reference; the SSE4.1 form does the same integer steps.
+#pragma once
+
+#include <smmintrin.h>
+
+#include <cstdint>
+
+namespace Orvanti::Effects::Modifiers::FeedbackBlend {
+
+// k + h = 256, gain 0..65536 (so mixed × gain stays below 2^31).
+inline uint32_t Mix(uint32_t s, uint32_t p, uint32_t k, uint32_t h, uint32_t gain) {
+    uint32_t out = ((k * (s >> 24) + h * (p >> 24)) >> 8) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t mixed = (k * ((s >> shift) & 0xFF) + h * ((p >> shift) & 0xFF)) >> 8;
+        const uint32_t v = (mixed * gain) >> 8;
+        out |= (v > 255 ? 255 : v) << shift;
+    }
+    return out;
+}
+
+// Mix with one channel per 32-bit lane; alpha takes a gain of 256, which leaves it as mixed.
+inline uint32_t MixSimd(uint32_t s, uint32_t p, uint32_t k, uint32_t h, uint32_t gain) {
+    const __m128i pairs = _mm_cvtepu8_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(s)),
+                                                              _mm_cvtsi32_si128(static_cast<int>(p))));
+    const __m128i mixed = _mm_srli_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(static_cast<int>(k | (h << 16)))), 8);
+    const __m128i gains = _mm_setr_epi32(static_cast<int>(gain), static_cast<int>(gain), static_cast<int>(gain), 256);
+    const __m128i v = _mm_min_epi32(_mm_srli_epi32(_mm_mullo_epi32(mixed, gains), 8), _mm_set1_epi32(255));
+    const __m128i zero = _mm_setzero_si128();
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(v, zero), zero)));
+}
+
+} // namespace Orvanti::Effects::Modifiers::FeedbackBlend
