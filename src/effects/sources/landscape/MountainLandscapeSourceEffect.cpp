@@ -31,7 +31,7 @@ float Dot(Vec3 a, Vec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 struct MountainLandscapeSourceEffect::FrameConstants {
     const MountainLandscapeParams* P;
     int W, H, Hr, Octaves;
-    float CamX, CamY, Projection, HeightFactor, FlashTerm, StartDistance;
+    float CamX, CamY, Projection, HeightFactor, FlashTerm, EndDistance;
     Vec3 Light, Half;
     uint32_t HorizonColor;
 };
@@ -116,7 +116,7 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     k.HeightFactor = p.HeightScale * p.TerrainScale;
     k.Octaves = std::clamp(p.Octaves, 1, 5);
     k.FlashTerm = context.State.FlashIntensity * p.FlashBrightness;
-    k.StartDistance = std::min(p.ViewDistance, kMaxMarchDistance);
+    k.EndDistance = std::min(p.ViewDistance, kMaxMarchDistance);
     const float ce = std::cos(p.LightElevation);
     k.Light = NormalizedIfLong({ce * std::cos(p.LightAngle), std::sin(p.LightElevation), ce * std::sin(p.LightAngle)});
     k.Half = NormalizedIfLong({k.Light.X, k.Light.Y + 1.0f, k.Light.Z});
@@ -132,12 +132,16 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
     for (int x = x0; x < x1; ++x) {
         const float theta = (static_cast<float>(x) / static_cast<float>(W) - 0.5f) * 1.4f;
         const float s = std::sin(theta), c = std::cos(theta);
+        // Near to far: a sample shows only where it reaches above every nearer sample of its
+        // column, so near ground occludes the far ground behind it.
         int top = H;
-        float A = k.StartDistance;
-        while (A > 1.0f && top > hr) {
+        float A = 1.0f;
+        while (A <= k.EndDistance && top > hr) {
             const float px = A * s + k.CamX, pz = A * c;
             const float hw = SampleHeight(px, pz, n) * E;
-            const int r = TruncClamp(((k.CamY - hw) / A) * k.Projection + static_cast<float>(hr), hr, H - 1);
+            const float row = ((k.CamY - hw) / A) * k.Projection + static_cast<float>(hr);
+            // Ground still below the frame's bottom edge hides nothing yet.
+            const int r = row < static_cast<float>(H) ? TruncClamp(row, hr, H - 1) : H;
             if (r < top) {
                 const float hxp = SampleHeight(px + 2.0f, pz, n) * E, hxm = SampleHeight(px - 2.0f, pz, n) * E;
                 const float hzp = SampleHeight(px, pz + 2.0f, n) * E, hzm = SampleHeight(px, pz - 2.0f, n) * E;
@@ -153,8 +157,10 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
                 for (int y = r; y < top; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = colour;
                 top = r;
             }
-            A -= std::max(1.0f, 0.008f * A);
+            A += std::max(1.0f, 0.008f * A);
         }
+        // Ground beyond the view distance has faded into the horizon haze.
+        for (int y = hr; y < top; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = k.HorizonColor;
     }
 }
 

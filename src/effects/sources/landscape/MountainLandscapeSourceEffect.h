@@ -15,7 +15,7 @@ class MountainLandscapeSourceEffect final : public ISourceEffect {
 public:
     using MountainLandscapeParams = Core::Effects::Params::MountainLandscapeParams;
 
-    // The march starts no farther than this: a huge view distance would take millions of
+    // The march ends no farther than this: a huge view distance would take millions of
     // samples per column (the haze still refers to the record's distance).
     static constexpr float kMaxMarchDistance = 100000.0f;
 

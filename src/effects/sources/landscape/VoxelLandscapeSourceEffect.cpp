@@ -192,14 +192,18 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
     uint32_t* const pixels = target.Data();
     for (int x = x0; x < x1; ++x) {
         const float g = (static_cast<float>(x) / static_cast<float>(W) - 0.5f) * 2.0f;
+        // Near to far: a sample shows only where it reaches above every nearer sample of its
+        // column, so near ground occludes the far ground behind it.
         int e = H;
-        for (int i = 0; i < kSteps && e > 0; ++i) {
+        for (int i = kSteps - 1; i >= 0 && e > 0; --i) {
             const float d = distance_[i];
             const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount * g * 0.2f : 0.0f;
             const float h = SampleHeightSimd(d * g * 0.85f + twist, k.Z0 + d, k.T, p.WaveAmplitude, p.WaveFrequency,
                                          p.HeightScale, p.TerrainScale);
             const float clearance = k.CamH - h;
-            const int r = TruncClamp(clearance / d * k.Projection + hrF, 0, H - 1);
+            const float row = clearance / d * k.Projection + hrF;
+            if (!(row < static_cast<float>(H))) continue; // still below the frame's bottom edge
+            const int r = TruncClamp(row, 0, H - 1);
             if (r >= e) continue;
             int R, G, B;
             if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);

@@ -44,7 +44,7 @@ private:
 
     std::vector<int32_t> columnTop_;      // topmost row drawn per column; H = none. Grows with the width.
     std::vector<uint32_t> skyRows_;       // sky colour per row of the current call; grows with the height.
-    std::array<float, kSteps> distance_{}; // fixed march distances, far to near
+    std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 
 } // namespace Orvanti::Effects::Sources

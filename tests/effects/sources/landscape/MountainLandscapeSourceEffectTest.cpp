@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -65,26 +66,51 @@ TEST(MountainLandscapeSourceEffectTest, HeightAndColourHelpersWorkedByHand) {
     EXPECT_EQ(horizon, Pack(0.8f, 0.25f, 0.05f));
 }
 
-TEST(MountainLandscapeSourceEffectTest, FlatGroundShowsTheFarthestSampleDownToTheBottom) {
+TEST(MountainLandscapeSourceEffectTest, FlatGroundInPerspectiveNearerRowsShowNearerGround) {
     MountainLandscapeParams p;
-    p.HeightScale = 0;
-    const int W = 64, H = 100;
+    p.HeightScale = 0; // flat ground 28 below the camera
+    const int W = 64, H = 100, hr = 42;
     const std::vector<uint32_t> fb = Render(&p, W, H);
 
-    // Worked by hand: hr = 42; farthest sample at A = 300 projects to trunc(28/300 × 70 + 42) = 48.
-    const int hr = 42, r = 48;
+    // Flat ground is lit the same everywhere (normal straight up, k = 0: water band); only the
+    // haze, A / 300 × 0.6, tells the distance.
     const float le = 0.6f, la = 0.7f;
     float lx = std::cos(le) * std::cos(la), ly = std::sin(le), lz = std::cos(le) * std::sin(la);
     const float hy = ly + 1, hl = std::sqrt(lx * lx + hy * hy + lz * lz);
-    const float diffuse = ly, specular = std::pow(hy / hl, 8.0f);
-    const float brightness = 0.18f + diffuse * 0.72f + specular * 0.5f;
-    const uint32_t terrain = Pack(brightness * 0.2f, brightness * 0.3f, brightness * 0.5f); // k = 0: water band
+    const float brightness = 0.18f + ly * 0.72f + std::pow(hy / hl, 8.0f) * 0.5f;
+    const uint32_t terrain = Pack(brightness * 0.2f, brightness * 0.3f, brightness * 0.5f);
     const uint32_t top = Pack(0.05f, 0.03f, 0.15f), horizon = Pack(0.8f, 0.25f, 0.05f);
-    const uint32_t ground = Lerp(terrain, horizon, 0.6f);
+    auto groundAt = [&](float A) { return Lerp(terrain, horizon, A / 300.0f * 0.6f); };
+
+    // Slow reference: a row shows the nearest sample of the march (1, 2, 3, … growing by 0.8 %
+    // past 125, up to 300) that projects, at 28 / A × 70 + 42, onto or above that row.
+    std::vector<float> march;
+    for (float A = 1; A <= 300; A += std::max(1.0f, 0.008f * A)) march.push_back(A);
+    auto nearestAt = [&](int y) {
+        for (float A : march)
+            if (static_cast<int>((28.0f / A) * (H * 0.7f) + hr) <= y) return A;
+        return -1.0f;
+    };
+    // Worked by hand: the bottom row is A = 34 (1960 / 33 + 42 = 101.4 is off the frame,
+    // 1960 / 34 + 42 = 99.6), the next one A = 35 (98); the farthest samples reach row 48
+    // (1960 / 300 + 42 = 48.5), so rows 42..47 lie beyond the view distance.
+    EXPECT_EQ(nearestAt(99), 34.0f);
+    EXPECT_EQ(nearestAt(98), 35.0f);
+    EXPECT_EQ(nearestAt(47), -1.0f);
+    EXPECT_GT(nearestAt(48), 280.0f);
     for (int y = 0; y < H; ++y) {
-        const uint32_t expected = y < hr ? Lerp(top, horizon, static_cast<float>(y) / hr) : (y < r ? kMarker : ground);
+        const float A = nearestAt(y);
+        const uint32_t expected = y < hr ? Lerp(top, horizon, static_cast<float>(y) / hr) : (A < 0 ? horizon : groundAt(A));
         for (int x = 0; x < W; ++x) ASSERT_EQ(fb[y * W + x], expected) << x << "," << y;
     }
+    EXPECT_NE(fb[99 * W], fb[60 * W]); // not one colour smeared down the column
+
+    // Camera under the ground: the nearest sample (A = 1) already reaches the horizon row and
+    // hides everything behind it.
+    p.FlyHeight = -1000;
+    const std::vector<uint32_t> under = Render(&p, W, H);
+    for (int y = hr; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(under[y * W + x], groundAt(1.0f)) << x << "," << y;
 }
 
 TEST(MountainLandscapeSourceEffectTest, HorizonAndDistanceEdges) {
@@ -103,11 +129,11 @@ TEST(MountainLandscapeSourceEffectTest, HorizonAndDistanceEdges) {
         fb = Render(&p, 20, 10);
         EXPECT_EQ(fb, Render(MountainLandscapeParams{.Horizon = 0}, 20, 10));
     }
-    // No march at a view distance of 1: the rows below the horizon keep what was there.
+    // No sample within a view distance below 1: below the horizon only the haze colour.
     p = {};
-    p.ViewDistance = 1;
+    p.ViewDistance = 0.5f;
     fb = Render(&p, 20, 10);
-    for (int i = 4 * 20; i < 200; ++i) EXPECT_EQ(fb[i], kMarker);
+    for (int i = 4 * 20; i < 200; ++i) EXPECT_EQ(fb[i], Pack(0.8f, 0.25f, 0.05f));
     // One row: t = 0 gives the top colour.
     p = {};
     p.Horizon = 1;
@@ -148,7 +174,7 @@ TEST(MountainLandscapeSourceEffectTest, SerialAndParallelColumnsAgreeAndHostileV
         h.LightAngle = h.AmbientLight = v;
         h.Octaves = std::numeric_limits<int>::max();
         const auto fb = Render(&h, 33, 21);
-        for (uint32_t px : fb) EXPECT_TRUE(px == kMarker || px >> 24 == 0xFFu);
+        for (uint32_t px : fb) EXPECT_EQ(px >> 24, 0xFFu); // every pixel written
         Render(&h, 0, 7);
         Render(&h, 7, 0);
     }

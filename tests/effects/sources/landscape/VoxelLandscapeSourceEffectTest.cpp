@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(VoxelLandscapeSourceEffectTest, FourLaneHeightEqualsScalarHeightBitForBit) 
     }
 }
 
-TEST(VoxelLandscapeSourceEffectTest, FlatGroundWithSinePaletteWorkedByHand) {
+TEST(VoxelLandscapeSourceEffectTest, FlatGroundInPerspectiveNearerRowsShowNearerGround) {
     VoxelLandscapeParams p;
     p.HeightScale = 0;
     p.NaturalColors = false;
@@ -74,30 +75,48 @@ TEST(VoxelLandscapeSourceEffectTest, FlatGroundWithSinePaletteWorkedByHand) {
     const float t = 2.0f;
     const auto px = Render(p, W, H, t);
 
-    // Flat ground, camera 3 above it. hr = trunc(0.42 × 50) = 21; proj = 45.
-    // The farthest step (d = 150) projects to trunc(3/150 × 45 + 21) = 21 and nothing nearer rises above it.
-    const int hr = 21, row = 21;
-    const double d = 0.5 * std::exp(std::log(300.0));
+    // Flat ground, camera 3 above it. hr = trunc(0.42 × 50) = 21; proj = 45, so a step at
+    // distance d projects to 135 / d + 21.
+    const int hr = 21;
+    auto distance = [](int i) { return 0.5f * std::exp((1.0f - i / 200.0f) * std::log(300.0f)); };
+    // Slow reference: a row shows the nearest of the 200 steps that projects onto or above it.
+    auto nearestStep = [&](int y) {
+        for (int i = 199; i >= 0; --i)
+            if (static_cast<int>(3.0f / distance(i) * 45.0f + hr) <= y) return i;
+        return -1;
+    };
+    // Worked by hand: the bottom row takes step 121 (d = 4.76 → 49.4; step 122, d = 4.62,
+    // lands on 50, off the frame); the horizon row step 3 (d = 137.7 → 21.98; step 4, d = 133.8,
+    // gives 22.01).
+    EXPECT_EQ(nearestStep(49), 121);
+    EXPECT_EQ(nearestStep(21), 3);
     const double phase = t * 0.04;
-    const double pp = 0 * 0.6 + d * 0.02 + phase;
-    const double a = std::sin(2.1 * pp) * 85 + 90, b = std::sin(1.7 * pp + 1.1) * 80 + 130, c = std::sin(3.3 * pp + 2.2) * 60 + 190;
-    const double k = std::clamp(0.5 - 3 * 0.3, 0.0, 1.0); // 0: no warm lift at a clearance of 3
-    const double fg = std::exp(-d * 0.5 * 0.03);
-    auto fog = [&](double ch, double f) { return Byte(static_cast<float>(Byte(static_cast<float>(ch)) * fg + (1 - fg) * f)); };
-    const uint32_t ground = 0xFF000000u | fog(a + 50 * k, 135) << 16 | fog(b + 25 * k, 170) << 8 | fog(c, 210);
+    auto ground = [&](int i) {
+        const double d = distance(i);
+        const double pp = d * 0.02 + phase;
+        const double a = std::sin(2.1 * pp) * 85 + 90, b = std::sin(1.7 * pp + 1.1) * 80 + 130, c = std::sin(3.3 * pp + 2.2) * 60 + 190;
+        const double fg = std::exp(-d * 0.5 * 0.03); // no warm lift (k = 0) at a clearance of 3
+        auto fog = [&](double ch, double f) { return Byte(static_cast<float>(Byte(static_cast<float>(ch)) * fg + (1 - fg) * f)); };
+        return 0xFF000000u | fog(a, 135) << 16 | fog(b, 170) << 8 | fog(c, 210);
+    };
     for (int y = 0; y < H; ++y) {
-        uint32_t expected = ground;
-        if (y < row) {
+        uint32_t expected;
+        if (y < hr) {
             const float dy = 1.0f - static_cast<float>(y) / hr;
             const float gl = std::max(0.0f, 1 - 6 * dy), gl2 = gl * gl * 0.6f;
             const float sh = std::sin(dy * 3.5f + static_cast<float>(phase) * 2.1f) * 0.1f;
             const int r1 = Byte(Byte(dy * 55 + 80) + gl2 * 200), g1 = Byte(Byte(dy * 40 + 130) + gl2 * 120);
             const int b1 = Byte(Byte(dy * 50 + 190) + gl2 * 60);
             expected = 0xFF000000u | Byte(Byte(r1 + sh * 30)) << 16 | g1 << 8 | Byte(Byte(b1 - sh * 12));
+        } else {
+            expected = ground(nearestStep(y));
         }
-        for (int x = 0; x < W; ++x) ASSERT_NEAR(static_cast<double>(px[y * W + x] & 0xFF), expected & 0xFF, 1) << x << "," << y;
-        for (int x = 0; x < W; ++x) ASSERT_NEAR(static_cast<double>((px[y * W + x] >> 16) & 0xFF), (expected >> 16) & 0xFF, 1) << x << "," << y;
+        for (int x = 0; x < W; ++x)
+            for (int shift : {0, 8, 16})
+                ASSERT_NEAR(static_cast<double>((px[y * W + x] >> shift) & 0xFF), (expected >> shift) & 0xFF, 1)
+                    << x << "," << y << " channel " << shift;
     }
+    EXPECT_NE(px[49 * W], px[30 * W]); // not one colour smeared down the column
 }
 
 TEST(VoxelLandscapeSourceEffectTest, ColumnBufferFollowsTheWidth) {
@@ -139,7 +158,7 @@ TEST(VoxelLandscapeSourceEffectTest, ZeroHeightScaleWithNaturalColoursIsGroundLe
 
 TEST(VoxelLandscapeSourceEffectTest, OneRowAndEmptyTargets) {
     const auto px = Render(VoxelLandscapeParams{}, 16, 1);
-    // hr = 0: no sky; every pixel is the farthest sample's colour of its column.
+    // hr = 0: no sky; every pixel is terrain.
     for (uint32_t v : px) EXPECT_EQ(v >> 24, 0xFFu);
     Render(VoxelLandscapeParams{}, 0, 10);
     Render(VoxelLandscapeParams{}, 10, 0);
