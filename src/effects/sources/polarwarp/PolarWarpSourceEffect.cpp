@@ -16,7 +16,9 @@ namespace Num = Core::Num;
 namespace {
 constexpr float kMinRadius = 0.0001f;
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn
+constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn (depth only)
+// v grows by the tile count across the ray where the angle jumps from π to −π; its sines
+// take whole turns of v so that ray shows no seam.
 
 // clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -104,20 +106,20 @@ PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, f
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
     const float s1 = std::sin(k + u * kPaletteTurn) * 0.5f;
-    const float s2 = std::sin(v * kPaletteTurn + k * 0.7f) * 0.5f;
+    const float s2 = std::sin(v * kTwoPi + k * 0.7f) * 0.5f;
     const float hue = Wrap(k * 0.04f + u * 0.3f);
     return HsvToRgb(hue, 0.9f, 0.5f * (s2 + s1) + 0.4f);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::FireColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
-    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn * 1.5f + k) * 0.5f + std::sin(k * 0.8f + v * 4.0f) * 0.3f);
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn * 1.5f + k) * 0.5f + std::sin(k * 0.8f + v * kTwoPi) * 0.3f);
     return {Clamp01(e * 1.6f), Clamp01(e * 0.7f), Clamp01(e * 0.1f)};
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::IceColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
-    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn + k) * 0.5f + std::sin(v * 3.5f - k * 0.6f) * 0.3f);
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn + k) * 0.5f + std::sin(v * kTwoPi - k * 0.6f) * 0.3f);
     return {Clamp01(e * 0.25f), Clamp01(e * 0.75f), Clamp01(e * 1.2f)};
 }
 

@@ -44,6 +44,33 @@ TEST(PolarWarpSourceEffectTest, ReferencePixelsForEachPalette) {
     }
 }
 
+// v grows by the tile count across the ray to the left edge (the angle jumps from π to −π),
+// so every palette must repeat with period 1 in v or that ray shows as a horizontal seam.
+TEST(PolarWarpSourceEffectTest, NoSeamWhereTheAngleWrapsOnTheLeft) {
+    auto maxChannelStep = [](uint32_t a, uint32_t b) {
+        return std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))});
+    };
+    for (int mode : {0, 1, 2, 3})
+        for (float v : {0.1f, 0.37f, -0.8f})
+            for (float jump : {1.0f, 3.0f})
+                EXPECT_LE(maxChannelStep(PolarWarpSourceEffect::PaletteColor(1.3f, v, 2.0f, 0.4f, mode, 0.0f),
+                                         PolarWarpSourceEffect::PaletteColor(1.3f, v + jump, 2.0f, 0.4f, mode, 0.0f)), 1)
+                    << "mode " << mode << " v " << v << " jump " << jump;
+
+    // A whole frame: just above and just below the left ray (rows cy − 1 and cy + 1) the
+    // angles differ by under 0.025 rad, so neighbouring colours stay close.
+    const int W = 256, H = 192;
+    for (int mode : {1, 2}) {
+        PolarWarpParams p;
+        p.ColorMode = mode;
+        p.AngularTiles = 3;
+        p.RadiusWarpAmp = 0;
+        const FrameBuffer fb = Draw({.Time = 1.7f, .Params = MakeParams(p)}, W, H);
+        for (int x = 0; x < W / 4; ++x)
+            ASSERT_LE(maxChannelStep(fb.Row(H / 2 - 1)[x], fb.Row(H / 2 + 1)[x]), 12) << "mode " << mode << " x " << x;
+    }
+}
+
 TEST(PolarWarpSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
     const FrameBuffer reference = Draw({.Time = 1.5f, .Params = MakeParams(PolarWarpParams{})});
     EXPECT_EQ(Draw({.Time = 1.5f}).Pixels, reference.Pixels);
