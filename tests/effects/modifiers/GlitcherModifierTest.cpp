@@ -25,7 +25,7 @@ double Fract(double v) { return v - std::floor(v); }
 
 TEST(GlitcherModifierTest, HashesAreTheFractionOfAScaledSine) {
     EXPECT_EQ(GlitcherModifier::Hash2(0, 0), 0.0f);
-    // The angle is formed in float as specified; sine and scaling in double. The float sine
+    // The angle is formed in float on purpose; sine and scaling in double. The float sine
     // and product may differ by an ulp, a few thousandths after the × 43758 scale.
     const float args[][3] = {{1, 0, 0}, {3, 7, 0}, {-2, 5, 9}, {0.37f, 12, 4}};
     for (const auto& a : args) {
