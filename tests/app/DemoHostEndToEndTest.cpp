@@ -5,26 +5,15 @@
 #include <filesystem>
 #include <string>
 
-#include "support/ShellRun.h"
-#include "support/TempDir.h"
-
-using Orvanti::Testing::InXSession;
-using Orvanti::Testing::RunShell;
+#include "support/PrivatePlayer.h"
 
 TEST(DemoHostEndToEndTest, ShortTimelinePlaysToItsEndAndExitsZero) {
-    // A private copy of the player, so its profiling report lands in a folder of its own
-    // and never races the other end-to-end runs over the one beside the build's player.
-    Orvanti::Testing::TempDir dir;
-    const std::filesystem::path exe = dir.Path() / "tovrel";
-    std::filesystem::copy_file(TOVREL_EXE_PATH, exe);
-
     // 1.5 s of clips; the window must close on its own well inside the timeout.
-    const std::string timeline = std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/host/short-show.json";
-    const auto r = RunShell(InXSession("timeout 60 '" + exe.string() + "' --timeline '" + timeline +
-                                       "' --windowed; echo \"player-exit=$?\""));
+    const Orvanti::Testing::PrivatePlayer player;
+    const auto r = player.Play(std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/host/short-show.json", 60);
     EXPECT_NE(r.Output.find("player-exit=0"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("[warmup] 2/2 clips warmed"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("[loader]"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("[startup]"), std::string::npos) << r.Output;
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "profiling-report.txt"));
+    EXPECT_TRUE(std::filesystem::exists(player.Folder() / "profiling-report.txt"));
 }

@@ -4,30 +4,13 @@
 // itself with status 0 when the show ends.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "support/ShellRun.h"
-#include "support/TempDir.h"
-
-using Orvanti::Testing::InXSession;
-using Orvanti::Testing::RunShell;
+#include "support/PrivatePlayer.h"
 
 TEST(DemoEndToEndTest, ShortShowLoadsPlaysAndClosesByItself) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (CI runs the tests under xvfb-run)";
-#if !__has_include("app/DemoHost.h")
-    GTEST_SKIP() << "needs the demo host, which plays timelines and closes at the end of the show";
-#endif
-    // A private copy of the player, so its profiling report lands in a folder of its own.
-    Orvanti::Testing::TempDir dir;
-    const std::filesystem::path exe = dir.Path() / "tovrel";
-    std::filesystem::copy_file(TOVREL_EXE_PATH, exe);
-
-    const std::string timeline = std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/demo/short-show.json";
-    const auto r = RunShell(InXSession("timeout 90 '" + exe.string() + "' --timeline '" + timeline +
-                                       "' --windowed; echo \"player-exit=$?\""));
+    const Orvanti::Testing::PrivatePlayer player;
+    const auto r = player.Play(std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/demo/short-show.json", 90);
     // Title card, tunnel, rotozoom, warp, twister, two flash copies and the GPU layer.
     EXPECT_NE(r.Output.find("[warmup] 8/8 clips warmed"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("player-exit=0"), std::string::npos) << r.Output;
