@@ -30,6 +30,30 @@
         return ::Orvanti::Core::Records::Equals(a, b);                                           \
     }
 
+// ORVANTI_RECORD for records past the describe library's limit of about fifty members: the
+// member list comes in two parenthesised halves, (A, B, ...), (C, D, ...), in declared order.
+#define ORVANTI_RECORD_LONG(T, FirstHalf, SecondHalf)                                            \
+    static_assert(std::is_class_v<T>);                                                           \
+    [[maybe_unused]] inline auto boost_base_descriptor_fn(T**) {                                 \
+        return ::boost::describe::detail::base_descriptor_fn_impl(0);                            \
+    }                                                                                            \
+    [[maybe_unused]] inline auto boost_public_member_descriptor_fn(T**) {                        \
+        return ::boost::describe::detail::member_descriptor_fn_impl<::boost::describe::mod_public>( \
+            0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, ORVANTI_UNPARENTHESISE FirstHalf) \
+                BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, ORVANTI_UNPARENTHESISE SecondHalf)); \
+    }                                                                                            \
+    [[maybe_unused]] inline auto boost_protected_member_descriptor_fn(T**) {                     \
+        return ::boost::describe::detail::member_descriptor_fn_impl<::boost::describe::mod_protected>(0); \
+    }                                                                                            \
+    [[maybe_unused]] inline auto boost_private_member_descriptor_fn(T**) {                       \
+        return ::boost::describe::detail::member_descriptor_fn_impl<::boost::describe::mod_private>(0); \
+    }                                                                                            \
+    [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const T*) { return #T; } \
+    [[maybe_unused]] inline bool operator==(const T& a, const T& b) {                            \
+        return ::Orvanti::Core::Records::Equals(a, b);                                           \
+    }
+#define ORVANTI_UNPARENTHESISE(...) __VA_ARGS__
+
 // Declares an enumeration's members so they can be read and written by name.
 #define ORVANTI_ENUM(E, ...) BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)
 
