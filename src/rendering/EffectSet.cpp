@@ -16,6 +16,8 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/dancers/DanceFigureSourceEffect.h"
+#include "effects/sources/dancers/DancingWomanSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -63,6 +65,8 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
+    Put<DanceFigureSourceEffect>(K::DanceFigure);
+    Put<DancingWomanSourceEffect>(K::DancingWoman);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,
     // Glitcher, Posterize, Contour, Bloom. The optional arguments are the record the manual

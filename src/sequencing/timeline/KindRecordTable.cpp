@@ -5,6 +5,8 @@
 // Include each parameter record's header here when its kind gets a line below.
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/dancers/DanceFigureParams.h"
+#include "effects/sources/dancers/DancingWomanParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
@@ -54,6 +56,8 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::DanceFigure, BindingOf<DanceFigureParams>());
+        t.Effect(SourceEffectKind::DancingWoman, BindingOf<DancingWomanParams>());
         return t;
     }();
     return table;
