@@ -46,22 +46,32 @@ TEST(DanceFigureSourceEffectTest, GlowLiesOutsideAndOutlineOverTheEdge) {
     DanceFigureSourceEffect effect;
     FrameBuffer target(320, 200);
     effect.Render(Ctx(0.0f, &p, true), target);
-    // Spine is vertical at x = 160 (radius 6.6): 1.5 px beyond the edge only glow reaches.
-    const int y = static_cast<int>(effect.Pose.Screen[3].Y) - 20;
-    const uint32_t glow = target.Pixels[y * 320 + 160 + 8];  // centre 168.5, d = 1.9
-    const float f = 1.0f - 1.9f / 3.0f;
+    // The left leg hangs straight down from the left hip (limb radius 0.025 × 0.55 × 200 =
+    // 2.75 px); ten rows below the hip only this capsule is near.
+    const float hipX = effect.Pose.Screen[10].X, edge = hipX - 2.75f;
+    const int y = static_cast<int>(effect.Pose.Screen[10].Y) + 10;
+    const int gx = static_cast<int>(std::floor(edge - 2.0f));  // 1.5 .. 2.5 px outside
+    const float d = edge - (static_cast<float>(gx) + 0.5f);
+    const float f = 1.0f - d / 3.0f;
     const int w = static_cast<int>(f * f * 0.6f * 255.0f);
+    const uint32_t glow = target.Pixels[y * 320 + gx];
     EXPECT_EQ(glow >> 24, static_cast<uint32_t>(w));
     EXPECT_EQ((glow >> 16) & 0xFF, static_cast<uint32_t>((w * 255) >> 8));
-    // With the outline on, the band (d in 0..1.5) takes the outline colour (black) at full alpha.
+    EXPECT_EQ(glow & 0xFF, static_cast<uint32_t>((w * 204) >> 8));
+    // With the outline on, the middle of the band (d about 0.5 .. 1) is outline-coloured (black)
+    // at full alpha.
     p.OutlineEnabled = true;
     p.GlowEnabled = false;
     effect.Render(Ctx(0.0f, &p, true), target);
-    EXPECT_EQ(target.Pixels[y * 320 + 160 + 7], 0xFF000000u);  // centre 167.5, d = 0.9
-    // Widths between 0.1 and 0.5 run the pass but draw nothing: the edge stays silhouette-coloured.
+    const int ox = static_cast<int>(std::floor(edge - 1.25f));
+    const float od = edge - (static_cast<float>(ox) + 0.5f);
+    ASSERT_TRUE(od > 0.5f && od < 1.0f);
+    EXPECT_EQ(target.Pixels[y * 320 + ox], 0xFF000000u);
+    // Widths between 0.1 and 0.5 run the pass but draw nothing: the leg stays silhouette-coloured.
     p.OutlineWidth = 0.3f;
     effect.Render(Ctx(0.0f, &p, true), target);
-    EXPECT_EQ(target.Pixels[y * 320 + 160 + 6] & 0x00FF0000u, 0x00FE0000u);
+    EXPECT_EQ(target.Pixels[y * 320 + static_cast<int>(hipX)], 0xFFFE3298u);
+    EXPECT_EQ(target.Pixels[y * 320 + ox] >> 24, static_cast<uint32_t>(255.0f * (1.0f - od)));
 }
 
 TEST(DanceFigureSourceEffectTest, ParticlePoolCapsAndBirthLimits) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <boost/json/parse.hpp>
+
 #include "app/SourceEffectKind.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
