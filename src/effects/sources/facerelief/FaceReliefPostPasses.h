@@ -1,0 +1,25 @@
+// The face relief's 2-D finishing passes over the whole target: glow onto the eight
+// neighbours of bright pixels, a fixed dither pattern, time-seeded noise, and contrast with
+// brightness. Every pass except the glow leaves every pixel opaque. They run on the calling
+// thread: the dither and noise patterns are one generator walked in pixel order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rendering/FrameBuffer.h"
+
+namespace Orvanti::Effects::Sources::FaceReliefPasses {
+
+// scratch must hold at least the target's pixel count (the pass copies the target into it).
+void ApplyGlow(Rendering::FrameBuffer& target, std::vector<uint32_t>& scratch, float strength);
+void ApplyDither(Rendering::FrameBuffer& target, float strength);
+void ApplyNoise(Rendering::FrameBuffer& target, float strength, float time);
+void ApplyContrastBrightness(Rendering::FrameBuffer& target, float contrast, float brightness);
+
+// The shared walk of dither and noise: one offset in -a..a per pixel, added to r, g and b.
+void ApplyOffsetPattern(Rendering::FrameBuffer& target, int amplitude, uint32_t seed);
+// The noise seed of a frame time.
+uint32_t NoiseSeed(float time);
+
+} // namespace Orvanti::Effects::Sources::FaceReliefPasses
