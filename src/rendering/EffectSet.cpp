@@ -16,6 +16,7 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/facerelief/FaceReliefEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -61,6 +62,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<FaceReliefEffect>(K::FaceRelief, width, height);
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
