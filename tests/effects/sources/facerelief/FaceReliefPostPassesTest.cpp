@@ -42,7 +42,7 @@ TEST(FaceReliefPostPassesTest, GlowFeedsTheEightNeighboursButNotItselfNorFromThe
 }
 
 TEST(FaceReliefPostPassesTest, DitherIsTheSameSmallPatternEveryFrameAndMakesEveryPixelOpaque) {
-    FrameBuffer a(40, 30), b(40, 30);
+    FrameBuffer a(40, 300), b(40, 300); // tall enough for the rows to spread over the pool
     std::fill(a.Pixels.begin(), a.Pixels.end(), Rgb(100, 0, 255, 0));
     b.Pixels = a.Pixels;
     ApplyDither(a, 0.04f); // amplitude max(1, trunc(0.8)) = 1
@@ -95,5 +95,44 @@ TEST(FaceReliefPostPassesTest, ContrastAndBrightnessWorkAboutMidGrey) {
         ApplyContrastBrightness(fb, c.contrast, c.brightness);
         EXPECT_EQ(fb.Pixels[0], Rgb(c.out, c.out, c.out)) << c.in << " " << c.contrast << " " << c.brightness;
         EXPECT_EQ(fb.Pixels[1] >> 24, 0xFFu);
+    }
+}
+
+TEST(FaceReliefPostPassesTest, GlowOverThePoolEqualsSpreadingPixelByPixel) {
+    const int w = 150, h = 130;
+    FrameBuffer fb(w, h);
+    uint32_t state = 12345u;
+    for (uint32_t& p : fb.Pixels) {
+        state = state * 1103515245u + 12345u;
+        p = (state >> 8) & 0x7 ? Rgb(0, 0, 0, 0) : (state | 0xFF000000u); // sparse bright pixels, dark background
+    }
+    // The pixel-by-pixel spread onto the eight neighbours, capped after every addition.
+    std::vector<uint32_t> expected = fb.Pixels;
+    const float k = 0.7f * 0.1f;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const uint32_t c = fb.Pixels[y * w + x];
+            const int r = Red(c), g = (c >> 8) & 0xFF, b = c & 0xFF;
+            if (r < 20 && g < 20 && b < 20) continue;
+            const int ar = static_cast<int>(r * k), ag = static_cast<int>(g * k), ab = static_cast<int>(b * k);
+            if (ar == 0 && ag == 0 && ab == 0) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    uint32_t& d = expected[(y + dy) * w + x + dx];
+                    d = Rgb(std::min(255, Red(d) + ar), std::min(255, static_cast<int>((d >> 8) & 0xFF) + ag),
+                            std::min(255, static_cast<int>(d & 0xFF) + ab));
+                }
+        }
+    std::vector<uint32_t> scratch(fb.PixelCount());
+    ApplyGlow(fb, scratch, 0.7f);
+    EXPECT_EQ(fb.Pixels, expected);
+}
+
+TEST(FaceReliefPostPassesTest, JumpAheadEqualsStepping) {
+    uint32_t s = 0x9E3779B9u;
+    for (uint64_t n = 0; n <= 5000; ++n) {
+        ASSERT_EQ(JumpAhead(0x9E3779B9u, n), s) << n;
+        s = s * 1664525u + 1013904223u;
     }
 }
