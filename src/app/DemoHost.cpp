@@ -208,6 +208,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
+    case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     default:
         return nullptr;
     }

@@ -22,6 +22,7 @@
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
 #include "effects/sources/generators/TestPatternSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
+#include "effects/sources/objmesh/ObjMeshSourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
@@ -62,6 +63,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<ObjMeshSourceEffect>(K::ObjMesh, width, height);
     Put<FaceReliefEffect>(K::FaceRelief, width, height);
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);

@@ -8,6 +8,7 @@
 #include "effects/sources/facerelief/FaceReliefParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/objmesh/ObjMeshParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
@@ -56,6 +57,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
         t.Effect(SourceEffectKind::FaceRelief, BindingOf<FaceReliefParams>());
+        t.Effect(SourceEffectKind::ObjMesh, BindingOf<ObjMeshParams>());
         return t;
     }();
     return table;
