@@ -7,6 +7,7 @@
 #include "app/AssetLoader.h"
 #include "effects/sources/facerelief/FaceReliefImages.h"
 #include "geometry/ObjLoader.h"
+#include "rendering/ParallelRender.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -27,11 +28,14 @@ std::optional<Core::Geometry::Mesh> ObjMeshSourceEffect::LoadMeshFromAssets(cons
 }
 
 void ObjMeshSourceEffect::RenderPlaceholder(Rendering::FrameBuffer& target) {
-    for (int y = 0; y < target.Height; ++y) {
-        uint32_t* row = target.Row(y);
-        const bool line = y % 20 == 0;
-        for (int x = 0; x < target.Width; ++x) row[x] = line || x % 20 == 0 ? kPlaceholderLine : kPlaceholderFill;
-    }
+    Rendering::FrameBuffer* t = &target;
+    Rendering::ParallelRender::RowRanges(target.Height, [t](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = t->Row(y);
+            const bool line = y % 20 == 0;
+            for (int x = 0; x < t->Width; ++x) row[x] = line || x % 20 == 0 ? kPlaceholderLine : kPlaceholderFill;
+        }
+    });
 }
 
 void ObjMeshSourceEffect::TryLoadMesh(const std::string& path) {
@@ -71,13 +75,13 @@ void ObjMeshSourceEffect::Render(const Rendering::EffectContext& context, Render
     const ObjMeshParams& p = context.ParamsOrDefault<ObjMeshParams>();
     if (rasterizer_.Width() != target.Width || rasterizer_.Height() != target.Height)
         rasterizer_ = Rendering::TriangleRasterizer(target.Width, target.Height); // only a foreign size
-    if (!context.IsLayered) std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFF000000u);
     if (p.ObjPath != loadedMeshPath_) TryLoadMesh(p.ObjPath);
     if (p.TexturePath != loadedTexturePath_) TryLoadTexture(p.TexturePath);
     if (!mesh_) {
-        RenderPlaceholder(target);
+        RenderPlaceholder(target); // covers every pixel: no clear first
         return;
     }
+    if (!context.IsLayered) std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFF000000u);
 
     const Core::Geometry::Mesh& m = *mesh_;
     const float t = context.Time;
