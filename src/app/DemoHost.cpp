@@ -209,6 +209,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
+    case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
     default:
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/emblo/EmbloSourceEffect.h"
 #include "effects/sources/facerelief/FaceReliefEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
@@ -66,6 +67,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<ObjMeshSourceEffect>(K::ObjMesh, width, height);
     Put<FaceReliefEffect>(K::FaceRelief, width, height);
     Put<TwisterSourceEffect>(K::Twister);
+    Put<EmbloSourceEffect>(K::Emblo);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,

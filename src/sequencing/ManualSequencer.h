@@ -21,6 +21,7 @@
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/facerelief/FaceReliefParams.h"
 #include "effects/sources/objmesh/ObjMeshParams.h"
+#include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -94,6 +95,7 @@ public:
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
+    Core::Effects::Params::EmbloParams EmbloBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -118,6 +120,7 @@ public:
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
     Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
+    Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

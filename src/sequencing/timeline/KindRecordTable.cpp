@@ -5,6 +5,7 @@
 // Include each parameter record's header here when its kind gets a line below.
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/facerelief/FaceReliefParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
@@ -58,6 +59,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
         t.Effect(SourceEffectKind::FaceRelief, BindingOf<FaceReliefParams>());
         t.Effect(SourceEffectKind::ObjMesh, BindingOf<ObjMeshParams>());
+        t.Effect(SourceEffectKind::Emblo, BindingOf<EmbloParams>());
         return t;
     }();
     return table;
