@@ -12,6 +12,7 @@
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
+#include "MeshBenchSupport.h"
 #include "effects/sources/emblo/EmbloSourceEffect.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/ParallelRender.h"
@@ -21,19 +22,13 @@ using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
 
 namespace {
-constexpr int kW = 1280, kH = 720;
+constexpr int kW = Orvanti::Bench::kMeshW, kH = Orvanti::Bench::kMeshH;
 
-EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, true, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
-}
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
 void BM_Emblo(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
     const bool heavy = state.range(1) != 0;
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     EmbloSourceEffect effect;
     FrameBuffer target(kW, kH);
     // Two records whose letters differ, alternated so the ring always chases the letter.
@@ -50,28 +45,15 @@ void BM_Emblo(benchmark::State& state) {
     EmbloParams q = p;
     q.LetterBounceY = heavy ? 0.3f : 0.0f;
     const ParamsPtr a = MakeParams(p), b = MakeParams(q);
-    float t = 1.0f;
     int frame = 0;
-    arena.execute([&] { effect.Render(Context(t, a), target); });
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
+    Orvanti::Bench::RunMeshFrames(state, [&](float t) {
         const ParamsPtr& params = (++frame / 30) % 2 ? b : a;
-        arena.execute([&] { effect.Render(Context(t, params), target); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+        effect.Render(Orvanti::Bench::MeshContext(t, params, true), target);
+    });
     state.counters["triangles"] = effect.Mesh().Count() / 3;
 }
 
-void ThreadsHeavy(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"threads", "heavy"});
-    for (int threads : {1, 0})
-        for (int heavy : {0, 1}) b->Args({threads, heavy});
-}
 } // namespace
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Emblo)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Emblo)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();

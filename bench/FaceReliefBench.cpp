@@ -14,6 +14,7 @@
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
+#include "MeshBenchSupport.h"
 #include "effects/sources/facerelief/FaceReliefEffect.h"
 #include "effects/sources/facerelief/FaceReliefGrid.h"
 #include "effects/sources/facerelief/FaceReliefPostPasses.h"
@@ -26,12 +27,8 @@ using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
 
 namespace {
-constexpr int kW = 1280, kH = 720;
+constexpr int kW = Orvanti::Bench::kMeshW, kH = Orvanti::Bench::kMeshH;
 
-EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, false, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
-}
 
 // Synthetic images: a radial depth ramp, a second one offset, a colour face.
 std::optional<DecodedImage> Images(const std::string& path) {
@@ -63,21 +60,6 @@ FaceReliefParams Heavy() {
     return p;
 }
 
-void RunFrames(benchmark::State& state, const std::function<void(float)>& frame) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    float t = 1.0f;
-    arena.execute([&] { frame(t); }); // warm-up: images and the rasteriser's scratch
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        arena.execute([&] { frame(t); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
-}
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
@@ -85,7 +67,7 @@ void BM_FaceRelief(benchmark::State& state) {
     FaceReliefEffect effect(kW, kH, Images);
     FrameBuffer target(kW, kH);
     const ParamsPtr params = state.range(1) ? MakeParams(Heavy()) : nullptr;
-    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+    Orvanti::Bench::RunMeshFrames(state, [&](float t) { effect.Render(Orvanti::Bench::MeshContext(t, params), target); });
 }
 
 // The stages of one frame, as the effect runs them.
@@ -120,14 +102,14 @@ Stages MakeStages(bool heavy) {
 
 void BM_FaceReliefGeometry(benchmark::State& state) {
     Stages s = MakeStages(state.range(1) != 0);
-    RunFrames(state, [&](float) { s.Geometry(); });
+    Orvanti::Bench::RunMeshFrames(state, [&](float) { s.Geometry(); });
     state.counters["triangles"] = s.count / 3;
 }
 
 void BM_FaceReliefRasterizer(benchmark::State& state) {
     Stages s = MakeStages(state.range(1) != 0);
     FrameBuffer target(kW, kH);
-    RunFrames(state, [&](float) { s.Raster(target); });
+    Orvanti::Bench::RunMeshFrames(state, [&](float) { s.Raster(target); });
     state.counters["triangles"] = s.count / 3;
     state.counters["triangles_per_s"] =
         benchmark::Counter(static_cast<double>(s.count / 3), benchmark::Counter::kIsIterationInvariantRate);
@@ -138,7 +120,7 @@ void BM_FaceReliefPasses(benchmark::State& state) {
     FrameBuffer target(kW, kH);
     std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFF806040u);
     std::vector<uint32_t> scratch(target.PixelCount());
-    RunFrames(state, [&](float t) {
+    Orvanti::Bench::RunMeshFrames(state, [&](float t) {
         namespace P = FaceReliefPasses;
         P::ApplyGlow(target, scratch, p.GlowStrength);
         P::ApplyDither(target, p.DitherStrength);
@@ -147,15 +129,10 @@ void BM_FaceReliefPasses(benchmark::State& state) {
     });
 }
 
-void ThreadsHeavy(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"threads", "heavy"});
-    for (int threads : {1, 0})
-        for (int heavy : {0, 1}) b->Args({threads, heavy});
-}
 } // namespace
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FaceRelief)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FaceReliefGeometry)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FaceReliefRasterizer)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FaceReliefPasses)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceRelief)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceReliefGeometry)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceReliefRasterizer)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FaceReliefPasses)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,6 +16,7 @@
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
+#include "MeshBenchSupport.h"
 #include "effects/sources/objmesh/ObjMeshSourceEffect.h"
 #include "geometry/ObjLoader.h"
 #include "rendering/FrameBuffer.h"
@@ -27,12 +28,8 @@ using namespace Orvanti::Core::Effects::Params;
 using Orvanti::Core::Geometry::Mesh;
 
 namespace {
-constexpr int kW = 1280, kH = 720;
+constexpr int kW = Orvanti::Bench::kMeshW, kH = Orvanti::Bench::kMeshH;
 
-EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, false, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
-}
 
 Mesh Torus() {
     const int rings = 128, sides = 32;
@@ -79,21 +76,6 @@ ObjMeshParams Heavy() {
     return p;
 }
 
-void RunFrames(benchmark::State& state, const std::function<void(float)>& frame) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    float t = 1.0f;
-    arena.execute([&] { frame(t); }); // warm-up: model, image, the rasteriser's scratch
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        arena.execute([&] { frame(t); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
-}
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
@@ -103,7 +85,7 @@ void BM_ObjMesh(benchmark::State& state) {
         kW, kH, [&](const std::string&) { return std::optional<Mesh>(torus); }, Image);
     FrameBuffer target(kW, kH);
     const ParamsPtr params = state.range(1) ? MakeParams(Heavy()) : nullptr;
-    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+    Orvanti::Bench::RunMeshFrames(state, [&](float t) { effect.Render(Orvanti::Bench::MeshContext(t, params), target); });
     state.counters["triangles"] = state.range(1) ? torus.VertexCount / 3 : 0;
 }
 
@@ -123,7 +105,7 @@ void BM_ObjMeshRasterizer(benchmark::State& state) {
                             .TextureFreqV = p.TextureFreqV, .TwoSided = p.TwoSided};
     FrameBuffer target(kW, kH);
     const bool solid = state.range(1) != 0;
-    RunFrames(state, [&](float) {
+    Orvanti::Bench::RunMeshFrames(state, [&](float) {
         constexpr float kNoFog = std::numeric_limits<float>::max();
         rasterizer.BeginFrame(p.CameraZ, p.FovDegrees, kNoFog, kNoFog, 0, 0, 0);
         if (solid)
@@ -136,11 +118,6 @@ void BM_ObjMeshRasterizer(benchmark::State& state) {
                                                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void ThreadsHeavy(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"threads", "heavy"});
-    for (int threads : {1, 0})
-        for (int heavy : {0, 1}) b->Args({threads, heavy});
-}
 void ThreadsSolid(benchmark::internal::Benchmark* b) {
     b->ArgNames({"threads", "solid"});
     for (int threads : {1, 0})
@@ -149,5 +126,5 @@ void ThreadsSolid(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObjMesh)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ObjMesh)->Apply(Orvanti::Bench::MeshThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ObjMeshRasterizer)->Apply(ThreadsSolid)->Unit(benchmark::kMillisecond)->UseRealTime();
