@@ -20,9 +20,8 @@ namespace Orvanti::Bench {
 constexpr int kMeshW = 1280, kMeshH = 720;
 
 inline Rendering::EffectContext MeshContext(float t, Core::Effects::Params::ParamsPtr params, bool layered = false) {
-    return Rendering::EffectContext(t, 1.0f / 60.0f, nullptr, Sequencing::SequencerState{}, std::move(params),
-                                    Core::GlobalFrameParams{}, layered, t, nullptr, nullptr, std::nullopt, 1.0f,
-                                    1.0f);
+    return Rendering::EffectContext{.Time = t, .Params = std::move(params), .FrameParams = Core::GlobalFrameParams{},
+                                    .IsLayered = layered, .ClipLocalSeconds = t};
 }
 
 // Argument 0: threads (1, or 0 = all). The frame gets the time, 1/60 s further each call.

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -42,6 +41,5 @@ struct EmbloParams {
 ORVANTI_RECORD(EmbloParams, ScreenX, ScreenY, Scale, RingRadius, RingThickness, LetterScale, LetterDepth, RingSectors,
                RingTubeSectors, LetterBounceY, RingFollowSpring, RingFollowDamping, RotateX, RotateY, RotateZ, ColorR,
                ColorG, ColorB, Ambient, Diffuse, Specular, Shininess, LightX, LightY, LightZ, CameraZ, FovDegrees)
-ORVANTI_JSON_RECORD(EmbloParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -47,6 +46,6 @@ ORVANTI_RECORD(FaceReliefParams, FaceTexturePath, DepthMapPath, DepthMapPath2, D
                LightZ, AmbientLight, DiffuseStrength, SpecularStrength, SpecularPower, FogStrength, GlowStrength,
                DitherStrength, NoiseStrength, Contrast, Brightness, FaceScale, FaceOffsetX, FaceOffsetY, CameraZ,
                FovDegrees)
-ORVANTI_JSON_RECORD(FaceReliefParams)
+ORVANTI_ASSET_PATHS(FaceReliefParams, FaceTexturePath, DepthMapPath, DepthMapPath2)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -8,7 +8,6 @@
 
 #include "core/Record.h"
 #include "rendering/SurfaceTextureMode.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -54,6 +53,6 @@ ORVANTI_RECORD(ObjMeshParams, ObjPath, TexturePath, Scale, OffsetY, RotSpeedX, R
                TextureMode, EnvBlend, TextureFreqU, TextureFreqV, TwoSided, Wireframe, WireframeOverlay,
                ButterflySpawnRate, ButterflySpawnX, ButterflySpawnY, ButterflySpawnZ, ButterflySpeed,
                ButterflyLifetime, ButterflyGravity, ButterflySize, ButterflyColor)
-ORVANTI_JSON_RECORD(ObjMeshParams)
+ORVANTI_ASSET_PATHS(ObjMeshParams, ObjPath, TexturePath)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,7 @@
 #include <exception>
 #include <limits>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "effects/sources/facerelief/FaceReliefImages.h"
 #include "geometry/ObjLoader.h"
 #include "rendering/ParallelRender.h"

@@ -10,7 +10,7 @@
 
 #include "effects/sources/SourceEffectTestContext.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::EmbloParams;

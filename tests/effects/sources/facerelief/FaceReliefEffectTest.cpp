@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/sources/SourceEffectTestContext.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::FaceReliefParams;

@@ -9,7 +9,7 @@
 #include "effects/sources/SourceEffectTestContext.h"
 #include "geometry/ObjLoader.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
