@@ -16,6 +16,7 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/city/CityFlythroughSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -54,6 +55,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
+    Put<CityFlythroughSourceEffect>(K::CityFlythrough, width, height);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
