@@ -1,6 +1,7 @@
 #include "city/VehicleSystem.h"
 
 #include "city/QuadWriter.h"
+#include "city/ViewSpace.h"
 
 namespace Orvanti::City {
 
@@ -23,17 +24,8 @@ void VehicleSystem::Update(float dt) {
 void VehicleSystem::ToViewSpace(std::span<float> x, std::span<float> y, std::span<float> z, std::span<float> nx,
                                 std::span<float> ny, std::span<float> nz, int count, Vec3f c, Vec3f r, Vec3f u,
                                 Vec3f f) {
-    for (int i = 0; i < count; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const float dx = x[k] - c.X, dy = y[k] - c.Y, dz = z[k] - c.Z;
-        x[k] = dx * r.X + dy * r.Y + dz * r.Z;
-        y[k] = dx * u.X + dy * u.Y + dz * u.Z;
-        z[k] = dx * f.X + dy * f.Y + dz * f.Z;
-        const float ax = nx[k], ay = ny[k], az = nz[k];
-        nx[k] = ax * r.X + ay * r.Y + az * r.Z;
-        ny[k] = ax * u.X + ay * u.Y + az * u.Z;
-        nz[k] = ax * f.X + ay * f.Y + az * f.Z;
-    }
+    City::ToViewSpace(ViewBasis{c, r, u, f}, VertexSpans{x, y, z, nx, ny, nz}, MutableVertexSpans{x, y, z, nx, ny, nz},
+                      count);
 }
 
 void VehicleSystem::TessellateBox(const VehicleDef& v, float laneX, float laneY, float z, int& count) {

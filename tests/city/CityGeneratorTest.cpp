@@ -6,24 +6,14 @@
 
 #include "city/CityGenerator.h"
 #include "city/SeededRandom.h"
+#include "effects/sources/city/CityFlythroughSourceEffect.h"
 
 namespace {
 
 using namespace Orvanti::City;
 using namespace Orvanti::Core::City;
 
-CitySpec FlythroughSpec() {
-    CitySpec s;
-    s.Seed = 42;
-    s.Columns = 10;
-    s.Rows = 50;
-    s.PlotSize = 5.5f;
-    s.StreetWidth = 2.5f;
-    s.MinHeight = 2.0f;
-    s.MaxHeight = 20.0f;
-    s.BuildProbability = 0.8f;
-    return s;
-}
+CitySpec FlythroughSpec() { return Orvanti::Effects::Sources::CityFlythroughSourceEffect::FlythroughSpec(); }
 
 // Hashes every generated value so two cities can be compared whole.
 uint64_t Fingerprint(const CompiledCity& c) {

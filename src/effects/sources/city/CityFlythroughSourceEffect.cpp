@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "city/CityGenerator.h"
+#include "city/ViewSpace.h"
 #include "core/Numeric.h"
 #include "effects/sources/city/BillboardEffects.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr float kFov = 65.0f;
 constexpr float kGlowDepth = 36.4f;
-
-float Dot(Vec3f a, Vec3f b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 
 uint32_t SkyPixel(const Rgb& sky) {
     auto ch = [](float c) { return static_cast<uint32_t>(std::clamp(Core::Num::ToInt(255.0f * c), 0, 255)); };
@@ -147,7 +146,7 @@ void CityFlythroughSourceEffect::RenderCity(const EffectContext& context, FrameB
     std::fill(target.Pixels.begin(), target.Pixels.end(), SkyPixel(sky));
     Rasterizer->BeginFrame(0.0f, kFov, 12.0f, 52.0f, sky.R, sky.G, sky.B);
     const Vec3f worldLight{0.7f, 0.55f, -0.45f};
-    const Vec3f light{Dot(r, worldLight), Dot(u, worldLight), Dot(f, worldLight)};
+    const Vec3f light = City::ViewBasis{c, r, u, f}.Direction(worldLight.X, worldLight.Y, worldLight.Z);
     const float flash = context.State.FlashIntensity;
 
     RenderGroundPlane(target, c, r, u, f, light);
@@ -197,48 +196,33 @@ bool CityFlythroughSourceEffect::ChunkVisible(const CityChunk& chunk, Vec3f c, V
 
 int CityFlythroughSourceEffect::ToViewSpace(const BuildingMesh& mesh, Vec3f c, Vec3f r, Vec3f u, Vec3f f) {
     const int n = std::clamp(mesh.BodyVertexCount, 0, std::min(ScratchSize, static_cast<int>(mesh.X.size())));
-    for (int i = 0; i < n; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const Vec3f d{mesh.X[k] - c.X, mesh.Y[k] - c.Y, mesh.Z[k] - c.Z};
-        const Vec3f nn{mesh.NX[k], mesh.NY[k], mesh.NZ[k]};
-        vx_[k] = Dot(d, r);
-        vy_[k] = Dot(d, u);
-        vz_[k] = Dot(d, f);
-        vnx_[k] = Dot(nn, r);
-        vny_[k] = Dot(nn, u);
-        vnz_[k] = Dot(nn, f);
-        vu_[k] = mesh.U[k];
-        vv_[k] = mesh.V[k];
-    }
+    City::ToViewSpace(City::ViewBasis{c, r, u, f}, City::VertexSpans{mesh.X, mesh.Y, mesh.Z, mesh.NX, mesh.NY, mesh.NZ},
+                      City::MutableVertexSpans{vx_, vy_, vz_, vnx_, vny_, vnz_}, n);
+    std::copy_n(mesh.U.begin(), n, vu_.begin());
+    std::copy_n(mesh.V.begin(), n, vv_.begin());
     return n;
 }
 
 int CityFlythroughSourceEffect::ToViewSpaceSimple(const BuildingMesh& mesh, Vec3f c, Vec3f r, Vec3f u, Vec3f f) {
     const int n = std::clamp(mesh.EmissiveVertexCount, 0, std::min(ScratchSize, static_cast<int>(mesh.EmX.size())));
-    for (int i = 0; i < n; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const Vec3f d{mesh.EmX[k] - c.X, mesh.EmY[k] - c.Y, mesh.EmZ[k] - c.Z};
-        const Vec3f nn{mesh.EmNX[k], mesh.EmNY[k], mesh.EmNZ[k]};
-        ex_[k] = Dot(d, r);
-        ey_[k] = Dot(d, u);
-        ez_[k] = Dot(d, f);
-        enx_[k] = Dot(nn, r);
-        eny_[k] = Dot(nn, u);
-        enz_[k] = Dot(nn, f);
-    }
+    City::ToViewSpace(City::ViewBasis{c, r, u, f},
+                      City::VertexSpans{mesh.EmX, mesh.EmY, mesh.EmZ, mesh.EmNX, mesh.EmNY, mesh.EmNZ},
+                      City::MutableVertexSpans{ex_, ey_, ez_, enx_, eny_, enz_}, n);
     return n;
 }
 
 void CityFlythroughSourceEffect::SetVert(int i, float x, float y, float z, Vec3f n, float uu, float vv, Vec3f c,
                                          Vec3f r, Vec3f u, Vec3f f) {
     const size_t k = static_cast<size_t>(i);
-    const Vec3f d{x - c.X, y - c.Y, z - c.Z};
-    vx_[k] = Dot(d, r);
-    vy_[k] = Dot(d, u);
-    vz_[k] = Dot(d, f);
-    vnx_[k] = Dot(n, r);
-    vny_[k] = Dot(n, u);
-    vnz_[k] = Dot(n, f);
+    const City::ViewBasis basis{c, r, u, f};
+    const Vec3f p = basis.Point(x, y, z);
+    const Vec3f vn = basis.Direction(n.X, n.Y, n.Z);
+    vx_[k] = p.X;
+    vy_[k] = p.Y;
+    vz_[k] = p.Z;
+    vnx_[k] = vn.X;
+    vny_[k] = vn.Y;
+    vnz_[k] = vn.Z;
     vu_[k] = uu;
     vv_[k] = vv;
 }
