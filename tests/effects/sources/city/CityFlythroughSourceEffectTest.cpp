@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -103,6 +104,34 @@ TEST(CityFlythroughTest, TargetOfAnotherSizeIsDrawnWithinItsBounds) {
     EXPECT_EQ(e.Width, 200);
     EXPECT_EQ(e.Rasterizer->Width(), 200);
     for (uint32_t p : big.Pixels) ASSERT_EQ(p >> 24, 0xFFu);
+}
+
+TEST(CityFlythroughTest, ChunkCullingUsesTheVerticalHalfAngleOnly) {
+    CityFlythroughSourceEffect e(64, 36);
+    const Orvanti::Core::City::Vec3f c{0, 1.8f, 0}, r{-1, 0, 0}, f{0, 0, 1};
+    const float tan = std::tan(0.567232f); // about 0.637
+    struct Case {
+        float minX, maxX, minZ, maxZ;
+        bool visible;
+    };
+    const Case cases[] = {
+        {-4, 4, 10, 20, true},              // straight ahead
+        {-4, 4, -20, -10, false},           // behind
+        {-4, 4, -10, 0.2f, false},          // no corner deeper than 0.3
+        {-4, 4, 55, 70, false},             // all beyond the far limit
+        {-4, 4, 50, 70, true},              // straddles the far limit
+        {tan * 20 + 0.5f, 40, 10, 20, false}, // beside the vertical half-angle, though a 16:9 picture shows it
+        {-40, -(tan * 20 + 0.5f), 10, 20, false},
+        {tan * 10 - 0.5f, 40, 10, 20, true},  // one corner inside the limit
+    };
+    for (const Case& k : cases) {
+        Orvanti::Core::City::CityChunk chunk;
+        chunk.MinX = k.minX;
+        chunk.MaxX = k.maxX;
+        chunk.MinZ = k.minZ;
+        chunk.MaxZ = k.maxZ;
+        EXPECT_EQ(e.ChunkVisible(chunk, c, r, f), k.visible) << k.minX << " " << k.minZ;
+    }
 }
 
 // The scripted frame-time run whose final frame the two-process test compares.
