@@ -59,8 +59,7 @@ void BM_CityScript100s(benchmark::State& state) {
         state.ResumeTiming();
         for (int i = 0; i < kScriptFrames; ++i) {
             const float t = static_cast<float>(i) / kFps;
-            const EffectContext ctx(t, 1.0f / kFps, nullptr, seq, nullptr, std::nullopt, false,
-                                    std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+            const EffectContext ctx{.Time = t, .DeltaTime = 1.0f / kFps, .State = seq};
             const long before = Orvanti::Bench::AllocationCount.load();
             const auto start = Clock::now();
             fx->Render(ctx, fb);

@@ -31,8 +31,8 @@ uint32_t SkyPixel(const Rgb& sky) {
 
 // A context for an inner effect: no record, the shared billboard state, not a layer.
 EffectContext InnerContext(float time, float dt, const FrameBuffer* previous) {
-    return EffectContext(time, dt, previous, CityFlythroughSourceEffect::BillboardState(), nullptr, std::nullopt, false,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = time, .DeltaTime = dt, .PreviousFrame = previous,
+                         .State = CityFlythroughSourceEffect::BillboardState()};
 }
 
 int BillboardWidthFor(int width) { return std::max(40, width * 80 / 320); }

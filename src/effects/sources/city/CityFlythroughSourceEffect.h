@@ -16,7 +16,7 @@
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/city/CityRain.h"
 #include "rendering/TriangleRasterizer.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 
 namespace Orvanti::Effects::Sources {
 
