@@ -12,6 +12,7 @@ void RegisterBumpMapFamily(EffectRegistry& r);
 void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -29,6 +30,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterCannabisLeafFamily(r);
         Effects::RegisterTwisterFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();
