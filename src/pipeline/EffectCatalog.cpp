@@ -15,6 +15,7 @@ void RegisterObjMeshFamily(EffectRegistry& r);
 void RegisterFaceReliefFamily(EffectRegistry& r);
 void RegisterEmbloFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -35,6 +36,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterFaceReliefFamily(r);
         Effects::RegisterEmbloFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();
