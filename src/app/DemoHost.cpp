@@ -207,6 +207,8 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
     default:
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -24,6 +25,7 @@
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/tubemesh/TubeMeshEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -62,6 +64,8 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
     Put<TwisterSourceEffect>(K::Twister);
+    Put<TubeMeshEffect>(K::TubeMesh);
+    Put<CubeExplosionEffect>(K::CubeExplosion);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 
     // Modifiers, in creation order: Warp, Feedback, Kaleidoscope, ColorGrading, DistortionMap,

@@ -19,6 +19,8 @@
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
+#include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -90,6 +92,8 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -112,6 +116,8 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

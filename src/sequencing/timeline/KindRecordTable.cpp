@@ -5,10 +5,12 @@
 // Include each parameter record's header here when its kind gets a line below.
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
+#include "effects/sources/tubemesh/TubeMeshParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -54,6 +56,8 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::TubeMesh, BindingOf<TubeMeshParams>());
+        t.Effect(SourceEffectKind::CubeExplosion, BindingOf<CubeExplosionParams>());
         return t;
     }();
     return table;
