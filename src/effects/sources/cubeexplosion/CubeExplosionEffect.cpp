@@ -297,7 +297,7 @@ void CubeExplosionEffect::SwapDebris(int i, int j) {
 uint32_t CubeExplosionEffect::ToArgb(float r, float g, float b) { return OpaqueRounded(r, g, b); }
 
 void CubeExplosionEffect::ApplyFlash(FrameBuffer& target, float level) {
-    const int a = Num::ToInt(std::min(255.0f, level * 255.0f));
+    const int a = Num::ToInt(Num::Min(255.0f, level * 255.0f));
     if (a <= 0) return;
     const uint32_t add = static_cast<uint32_t>(a);
     for (uint32_t& px : target.Pixels) {
