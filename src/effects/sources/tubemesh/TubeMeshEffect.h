@@ -66,9 +66,13 @@ public:
     const std::vector<float>& OuterX() const { return ox_; }
     const std::vector<float>& OuterY() const { return oy_; }
     const std::vector<float>& OuterZ() const { return oz_; }
+    const std::vector<float>& OuterNX() const { return onx_; }
+    const std::vector<float>& OuterNY() const { return ony_; }
     const std::vector<float>& InnerX() const { return ix_; }
     const std::vector<float>& InnerY() const { return iy_; }
     const std::vector<float>& InnerZ() const { return iz_; }
+    const std::vector<float>& InnerNX() const { return inx_; }
+    const std::vector<float>& InnerNY() const { return iny_; }
     const std::vector<float>& InnerU() const { return iu_; }
     const std::vector<float>& InnerV() const { return iv_; }
     const std::string& CachedTextureKey() const { return cachedKey_; }
