@@ -7,16 +7,10 @@
 // drawn, allocs_per_frame (operator new calls in the timed frames, after warm-up).
 #include <benchmark/benchmark.h>
 
-#include <oneapi/tbb/task_arena.h>
-
-#include <algorithm>
-#include <functional>
-
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
 #include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
 #include "rendering/FrameBuffer.h"
-#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Effects::Sources;
@@ -42,19 +36,7 @@ void AdvanceTo(CubeExplosionEffect& e, const CubeExplosionParams& p, float until
     for (float t = 0.0f; t <= until; t += 1.0f / 60.0f) e.Advance(p, t);
 }
 
-void Run(benchmark::State& state, const std::function<void()>& body) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    arena.execute(body); // warm-up
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        arena.execute(body);
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
-}
+using Orvanti::Bench::RunFramesInArena;
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
@@ -65,7 +47,7 @@ void BM_CubeExplosionPhysics(benchmark::State& state) {
     CubeExplosionEffect e;
     AdvanceTo(e, p, 2.0f);
     float t = 2.0f;
-    Run(state, [&] { e.Advance(p, t += 1.0f / 60.0f); });
+    RunFramesInArena(state, [&] { e.Advance(p, t += 1.0f / 60.0f); });
     state.counters["chunks"] = e.ChunkCount();
 }
 
@@ -75,7 +57,7 @@ void BM_CubeExplosionDraw(benchmark::State& state) {
     CubeExplosionEffect e;
     FrameBuffer target(kW, kH);
     AdvanceTo(e, p, 2.0f);
-    Run(state, [&] { e.Draw(p, 2.0f, 0.0f, target); });
+    RunFramesInArena(state, [&] { e.Draw(p, 2.0f, 0.0f, target); });
     const int triangles = (6 + e.BuildChunkMesh(0, 0) + e.BuildDebrisMesh(p, 0, 0)) / 3;
     state.counters["triangles"] = triangles;
     state.SetItemsProcessed(state.iterations() * triangles);
@@ -87,7 +69,7 @@ void BM_CubeExplosionMeshes(benchmark::State& state) {
     CubeExplosionEffect e;
     AdvanceTo(e, p, 2.0f);
     int vertices = 0;
-    Run(state, [&] { vertices = e.BuildFloor(p, 0, 0) + e.BuildChunkMesh(0, 0) + e.BuildDebrisMesh(p, 0, 0); });
+    RunFramesInArena(state, [&] { vertices = e.BuildFloor(p, 0, 0) + e.BuildChunkMesh(0, 0) + e.BuildDebrisMesh(p, 0, 0); });
     state.counters["triangles"] = vertices / 3;
 }
 
@@ -97,7 +79,7 @@ void BM_CubeExplosion(benchmark::State& state) {
     CubeExplosionEffect e;
     FrameBuffer target(kW, kH);
     float t = 0.0f;
-    Run(state, [&] { e.Render(Context(t += 1.0f / 60.0f, params), target); });
+    RunFramesInArena(state, [&] { e.Render(Context(t += 1.0f / 60.0f, params), target); });
 }
 
 void ThreadsHeavy(benchmark::internal::Benchmark* b) {

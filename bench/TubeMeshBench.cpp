@@ -7,16 +7,12 @@
 // after warm-up).
 #include <benchmark/benchmark.h>
 
-#include <oneapi/tbb/task_arena.h>
-
-#include <algorithm>
 #include <functional>
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
 #include "effects/sources/tubemesh/TubeMeshEffect.h"
 #include "rendering/FrameBuffer.h"
-#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Effects::Sources;
@@ -44,20 +40,10 @@ EffectContext Context(float t, ParamsPtr params) {
                          Orvanti::Core::GlobalFrameParams{}, false, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
 }
 
+// Frames at 60 per second of effect time from t = 1 (the first one warms the caches).
 void Run(benchmark::State& state, const std::function<void(float)>& frame) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
     float t = 1.0f;
-    arena.execute([&] { frame(t); }); // warm-up: texture cache, rasteriser
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        arena.execute([&] { frame(t); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+    Orvanti::Bench::RunFramesInArena(state, [&] { frame(t); t += 1.0f / 60.0f; });
 }
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
