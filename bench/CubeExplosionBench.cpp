@@ -26,8 +26,7 @@ CubeExplosionParams Record(bool heavy) {
 }
 
 EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, false, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .Params = std::move(params), .ClipLocalSeconds = t};
 }
 
 // An instance advanced at 60 frames per second to `until` (0.6 s after the default explosion:

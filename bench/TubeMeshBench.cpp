@@ -36,8 +36,7 @@ TubeMeshParams Record(bool heavy) {
 }
 
 EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, false, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .Params = std::move(params), .ClipLocalSeconds = t};
 }
 
 // Frames at 60 per second of effect time from t = 1 (the first one warms the caches).

@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -87,13 +86,7 @@ inline auto boost_public_member_descriptor_fn(CubeExplosionParams**) {
           BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, CubeExplosionParams,
             FlashDecay, CameraShakeAmount, CameraShakeDecay, GlowStrength, GlowDuration, CameraFovDegrees, CameraOrbitSpeed, CameraDriftX, CameraDriftY, AmbientStrength, DiffuseStrength, SpecularStrength, Glossiness, LightX, LightY, LightZ, BaseColorR, BaseColorG, BaseColorB, DebrisColorR, DebrisColorG, DebrisColorB, FloorColorR, FloorColorG, FloorColorB, BgR, BgG, BgB, FogStart, FogEnd));
 }
-[[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const CubeExplosionParams*) {
-    return "CubeExplosionParams";
-}
-[[maybe_unused]] inline bool operator==(const CubeExplosionParams& a, const CubeExplosionParams& b) {
-    return ::Orvanti::Core::Records::Equals(a, b);
-}
-ORVANTI_JSON_RECORD(CubeExplosionParams)
+ORVANTI_RECORD_TRAITS(CubeExplosionParams)
 
 inline const CubeExplosionParams& CubeExplosionParams::Default() {
     static const CubeExplosionParams instance{};

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -92,13 +91,7 @@ inline auto boost_public_member_descriptor_fn(TubeMeshParams**) {
           BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, TubeMeshParams,
             InnerRidgeCount, InnerRidgeSharpness, InnerBumpFreqTheta, InnerBumpFreqZ, InnerReliefSeed, OuterReliefAmount, OuterRidgeCount, OuterRidgeSharpness, OuterBumpFreqTheta, OuterBumpFreqZ, OuterReliefSeed, InnerTexFreqU, InnerTexFreqV, ProceduralTextureJson, AmbientStrength, DiffuseStrength, SpecularStrength, Glossiness, EnvMapStrength, FogDensity, MaxDistance, LightX, LightY, LightZ, BaseColorR, BaseColorG, BaseColorB, FogColorR, FogColorG, FogColorB, TextureProgram));
 }
-[[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const TubeMeshParams*) {
-    return "TubeMeshParams";
-}
-[[maybe_unused]] inline bool operator==(const TubeMeshParams& a, const TubeMeshParams& b) {
-    return ::Orvanti::Core::Records::Equals(a, b);
-}
-ORVANTI_JSON_RECORD(TubeMeshParams)
+ORVANTI_RECORD_TRAITS(TubeMeshParams)
 
 inline const TubeMeshParams& TubeMeshParams::Default() {
     static const TubeMeshParams instance{};

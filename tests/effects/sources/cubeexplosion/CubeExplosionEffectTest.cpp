@@ -9,7 +9,8 @@
 
 #include "../SourceEffectTestContext.h"
 #include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 
 using Orvanti::Core::Effects::Params::CubeExplosionParams;
 using Orvanti::Core::Effects::Params::MakeParams;

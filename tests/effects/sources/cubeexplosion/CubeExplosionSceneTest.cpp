@@ -8,9 +8,10 @@
 #include <string>
 
 #include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
-#include "rendering/EffectSet.h"
-#include "rendering/RenderPipeline.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
+#include "pipeline/EffectSet.h"
+#include "pipeline/RenderPipeline.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 

@@ -10,7 +10,8 @@
 
 #include "../SourceEffectTestContext.h"
 #include "effects/sources/tubemesh/TubeMeshEffect.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 using Orvanti::Core::Effects::Params::MakeParams;
