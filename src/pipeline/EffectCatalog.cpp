@@ -14,6 +14,7 @@ void RegisterTwisterFamily(EffectRegistry& r);
 void RegisterTubeMeshFamily(EffectRegistry& r);
 void RegisterCubeExplosionFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -33,6 +34,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterTubeMeshFamily(r);
         Effects::RegisterCubeExplosionFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();
