@@ -209,6 +209,8 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
+    case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
     default:
         return nullptr;
     }

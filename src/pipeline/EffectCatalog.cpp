@@ -14,6 +14,8 @@ void RegisterTwisterFamily(EffectRegistry& r);
 void RegisterObjMeshFamily(EffectRegistry& r);
 void RegisterFaceReliefFamily(EffectRegistry& r);
 void RegisterEmbloFamily(EffectRegistry& r);
+void RegisterTubeMeshFamily(EffectRegistry& r);
+void RegisterCubeExplosionFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
 void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
@@ -35,6 +37,8 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterObjMeshFamily(r);
         Effects::RegisterFaceReliefFamily(r);
         Effects::RegisterEmbloFamily(r);
+        Effects::RegisterTubeMeshFamily(r);
+        Effects::RegisterCubeExplosionFamily(r);
         Effects::RegisterGpuFamily(r);
         Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);

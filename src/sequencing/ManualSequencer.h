@@ -22,6 +22,8 @@
 #include "effects/sources/facerelief/FaceReliefParams.h"
 #include "effects/sources/objmesh/ObjMeshParams.h"
 #include "effects/sources/emblo/EmbloParams.h"
+#include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -96,6 +98,8 @@ public:
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
+    Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -121,6 +125,8 @@ public:
     Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
     Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
+    Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;
