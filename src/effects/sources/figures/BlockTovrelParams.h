@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/IEffectParams.h"
 #include "core/Record.h"
 #include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
@@ -114,9 +115,6 @@ inline auto boost_public_member_descriptor_fn(BlockTovrelParams**) {
 }
 ORVANTI_JSON_RECORD(BlockTovrelParams)
 
-inline const BlockTovrelParams& BlockTovrelParams::Default() {
-    static const BlockTovrelParams instance{};
-    return instance;
-}
+inline const BlockTovrelParams& BlockTovrelParams::Default() { return DefaultOf<BlockTovrelParams>(); }
 
 } // namespace Orvanti::Core::Effects::Params
