@@ -16,6 +16,7 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
+#include "effects/sources/figures/BlockTovrelEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -55,6 +56,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
+    Put<BlockTovrelEffect>(K::BlockTovrel, width, height);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);

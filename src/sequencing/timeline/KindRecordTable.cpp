@@ -5,6 +5,7 @@
 // Include each parameter record's header here when its kind gets a line below.
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
+#include "effects/sources/figures/BlockTovrelParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
@@ -54,6 +55,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::BlockTovrel, BindingOf<BlockTovrelParams>());
         return t;
     }();
     return table;
