@@ -80,6 +80,12 @@ public:
     static int FloorTiles(int tiles);
     void BuildFloorTex(const BlockTovrelParams& p, int tilesX, int tilesZ, float t, float flash);
     void ComputeBlobUV(int count);
+    void EnsureMeshCapacity(size_t n);
+    // Writes only below the mesh capacity; returns index + 1 either way.
+    int WriteMeshVert(int index, Vec3 pos, Vec3 normal, float u, float v);
+    // Clips one floor triangle at camera depth 0.05 and writes its 0, 1 or 2 triangles.
+    int EmitFloorTri(int index, Vec3 normal, const std::array<Vec3, 3>& pos, const std::array<float, 3>& u,
+                     const std::array<float, 3>& v);
 
     // Cube plan, rebuilt when the clamped cube count changes; arrays only grow.
     std::vector<int> CubeBone;
@@ -118,12 +124,8 @@ private:
     };
 
     void EnsureSegCapacity(size_t n);
-    void EnsureMeshCapacity(size_t n);
     void EnsureBallCapacity(size_t n);
-    int WriteMeshVert(int index, Vec3 pos, Vec3 normal, float u, float v);
     int EmitBoxFace(int index, Vec3 c, Vec3 n, Vec3 a, Vec3 b);
-    int EmitFloorTri(int index, Vec3 normal, const std::array<Vec3, 3>& pos, const std::array<float, 3>& u,
-                     const std::array<float, 3>& v);
     void AddSeg(Vec3 p0, Vec3 p1, uint32_t colour, float intensity);
     void UpdateBoxTexture(const BlockTovrelParams& p);
     void RenderPersonBlob(Rendering::FrameBuffer& target, const BlockTovrelParams& p,
