@@ -28,8 +28,8 @@ constexpr int kW = 1280, kH = 720;
 EffectContext Context(float t, ParamsPtr params, float flash) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
-    return EffectContext(t, 1.0f / 60.0f, nullptr, state, std::move(params), Orvanti::Core::GlobalFrameParams{}, true,
-                         t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .State = state, .Params = std::move(params),
+                         .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true, .ClipLocalSeconds = t};
 }
 
 enum Record { Defaults = 0, SingleBlob = 1, GridSolidBlob = 2, HeavyWire = 3 };

@@ -10,7 +10,6 @@
 
 #include "core/IEffectParams.h"
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -107,13 +106,7 @@ inline auto boost_public_member_descriptor_fn(BlockTovrelParams**) {
           BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, BlockTovrelParams,
             FloorBeatPulse, FloorBrightness, CamX, CamY, CamZ, CamYaw, CamPitch, FovDegrees, CamOrbit, CamDolly, CamFollow, AdditiveWire, LineThickness, Glow, DepthFadeFar, DepthFadeFloor, ColorAR, ColorAG, ColorAB, ColorBR, ColorBG, ColorBB, ColorByMorph, BgR, BgG, BgB, FillFaces, AmbientStrength, DiffuseStrength, SpecularStrength, Glossiness, LightX, LightY, LightZ, EnvMapStrength, TextureProgram));
 }
-[[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const BlockTovrelParams*) {
-    return "BlockTovrelParams";
-}
-[[maybe_unused]] inline bool operator==(const BlockTovrelParams& a, const BlockTovrelParams& b) {
-    return ::Orvanti::Core::Records::Equals(a, b);
-}
-ORVANTI_JSON_RECORD(BlockTovrelParams)
+ORVANTI_RECORD_TRAITS(BlockTovrelParams)
 
 inline const BlockTovrelParams& BlockTovrelParams::Default() { return DefaultOf<BlockTovrelParams>(); }
 

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/SourceEffectKind.h"
 #include "effects/sources/figures/BlockTovrelParams.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 using namespace Orvanti::Core::Effects::Params;

@@ -10,7 +10,8 @@
 
 #include "../SourceEffectTestContext.h"
 #include "effects/sources/figures/BlockTovrelEffect.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 
 using Orvanti::Effects::Sources::BlockTovrelEffect;
 using Orvanti::Core::Effects::Params::BlockTovrelParams;
@@ -30,8 +31,8 @@ Orvanti::Rendering::EffectContext Context(const BlockTovrelParams& p, float t, f
                                           float quality = 1.0f) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
-    return Orvanti::Rendering::EffectContext(t, 1.0f / 60, nullptr, state, MakeParams(p), std::nullopt, true, t,
-                                             nullptr, nullptr, std::nullopt, quality, 1.0f);
+    return Orvanti::Rendering::EffectContext{.Time = t, .State = state, .Params = MakeParams(p), .IsLayered = true,
+                                             .ClipLocalSeconds = t, .RaymarchQuality = quality};
 }
 } // namespace
 
