@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "core/Numeric.h"
+#include "effects/sources/figures/FigureVector.h"
 #include "rendering/EffectContext.h"
 #include "rendering/ParallelRender.h"
 #include "textures/TextureProgramRunner.h"
@@ -17,6 +18,7 @@
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
+using namespace FigureVector;
 using Vec3 = BlockTovrelEffect::Vec3;
 using Core::Effects::Params::SurfaceEnvBlendMode;
 using Core::Effects::Params::SurfaceTextureMode;
@@ -24,16 +26,6 @@ using Core::Effects::Params::SurfaceTextureMode;
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
-Vec3 Add(Vec3 a, Vec3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vec3 Scale(Vec3 a, float s) { return {a.X * s, a.Y * s, a.Z * s}; }
-float Dot(Vec3 a, Vec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-float Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
-Vec3 Normalise(Vec3 a) {
-    const float len = Length(a);
-    return len > 0.0f ? Scale(a, 1.0f / len) : a;
-}
 // A zero-length box axis (a bone of length 0) gets a zero normal rather than 0/0.
 Vec3 UnitOrZero(Vec3 a) {
     const float len = Length(a);

@@ -8,24 +8,17 @@
 
 #include "core/Hash01.h"
 #include "core/Numeric.h"
+#include "effects/sources/figures/FigureVector.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
+using namespace FigureVector;
 using Vec3 = BlockTovrelEffect::Vec3;
 
 namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 
-Vec3 Add(Vec3 a, Vec3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-Vec3 Sub(Vec3 a, Vec3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-Vec3 Scale(Vec3 a, float s) { return {a.X * s, a.Y * s, a.Z * s}; }
-float Length(Vec3 a) { return std::sqrt(a.X * a.X + a.Y * a.Y + a.Z * a.Z); }
-Vec3 Cross(Vec3 a, Vec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
-Vec3 Normalise(Vec3 a) {
-    const float len = Length(a);
-    return len > 0.0f ? Scale(a, 1.0f / len) : a;
-}
 
 // Even spread over the sphere from one seed and two salts.
 Vec3 SphereDir(int32_t seed, int32_t saltA, int32_t saltB) {
