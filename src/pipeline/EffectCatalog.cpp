@@ -13,6 +13,7 @@ void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
 void RegisterFiguresFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -31,6 +32,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterTwisterFamily(r);
         Effects::RegisterFiguresFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();
