@@ -211,6 +211,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
     case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
     case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
+    case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
     default:
         return nullptr;
     }

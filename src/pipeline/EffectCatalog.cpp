@@ -16,6 +16,7 @@ void RegisterFaceReliefFamily(EffectRegistry& r);
 void RegisterEmbloFamily(EffectRegistry& r);
 void RegisterTubeMeshFamily(EffectRegistry& r);
 void RegisterCubeExplosionFamily(EffectRegistry& r);
+void RegisterFiguresFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
 void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
@@ -39,6 +40,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterEmbloFamily(r);
         Effects::RegisterTubeMeshFamily(r);
         Effects::RegisterCubeExplosionFamily(r);
+        Effects::RegisterFiguresFamily(r);
         Effects::RegisterGpuFamily(r);
         Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
