@@ -23,6 +23,7 @@
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
@@ -61,6 +62,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<InfiniteStructureEffect>(K::InfiniteStructure);
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 

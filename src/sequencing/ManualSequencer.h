@@ -18,6 +18,7 @@
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -90,6 +91,10 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    // Loaded from the OrganicBlobField preset (every member but Preset); no key reloads it.
+    Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
+        Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
+    Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -112,6 +117,16 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    Core::Effects::Params::InfiniteStructureParams BuildInfiniteStructureParams() const {
+        Core::Effects::Params::InfiniteStructureParams record = InfiniteStructureBlock;
+        record.Preset = InfiniteStructurePreset;
+        return record;
+    }
+    void LoadInfFromPreset(Core::Effects::Params::StructurePreset preset) {
+        const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
+        InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
+        InfiniteStructureBlock.Preset = kept;
+    }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;
