@@ -2,7 +2,7 @@
 // raymarch quality 1 and 0.5, resolution scale 1, 0.5 and 0.25, scalar and four-ray rows,
 // one thread and all; every preset at full settings (PsychedelicVeils is the heaviest
 // record: warp, rotation, twist, bend, flow and noise all on); and the interleaved lane
-// march alone, 1 and 4 groups of four rays, for scene evaluations per second.
+// march alone, 1, 2 and 4 groups of four rays, for scene evaluations per second.
 // Counters: rays_per_s, evals_per_s (scene evaluations by the scalar rules: march steps,
 // normal samples and occlusion probes, counted once per case in a separate pass),
 // steps_per_ray (march steps only) and allocs_per_frame (operator new calls in timed frames).
@@ -122,12 +122,24 @@ void BM_InfiniteStructurePresets(benchmark::State& state) {
 }
 
 // The lane march alone over every pixel of preset 1's frame (no shading): groups of four
-// rays marched together (1 or 4) and threads (1 or 0 = all). lane_evals_per_s counts every
+// rays marched together (1, 2 or 4) and threads (1 or 0 = all). lane_evals_per_s counts every
 // lane of every scene evaluation made, useful_evals_per_s only the steps rays needed.
+// A scene of the anchor's kind: a sphere smooth-blended with a box in mirrored cells, no
+// sine anywhere (preset 1 spends about 15 polynomial sines per evaluation on its warp,
+// gyroid and noise), 56 steps.
+InfiniteStructureParams PlainScene() {
+    InfiniteStructureParams p;
+    p.TertiaryScale = 0.0f;
+    p.WarpStrength = 0.0f;
+    p.NoiseLikeOffsetAmount = 0.0f;
+    return p;
+}
+
+// Arguments: threads (1 or 0 = all), scene (0 = preset 1, 1 = the plain scene above).
 template <int Groups>
 void BM_LaneMarchOnly(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    const InfiniteStructureParams& p = InfiniteStructureParams::Default();
+    const InfiniteStructureParams p = state.range(1) ? PlainScene() : InfiniteStructureParams::Default();
     InfiniteStructureEffect probe;
     const auto cam = probe.UpdateCamera(p, kT);
     const InfiniteStructureEffect::FrameConstants frame(kT, p);
@@ -197,14 +209,16 @@ void PresetList(benchmark::internal::Benchmark* b) {
     for (int preset = 1; preset <= 7; ++preset) b->Args({preset, 1});
     b->Args({7, 0});
 }
-void Threads(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"threads"});
-    for (int threads : {1, 0}) b->Args({threads});
+void ThreadsScenes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"threads", "plain"});
+    for (int plain : {0, 1})
+        for (int threads : {1, 0}) b->Args({threads, plain});
 }
 } // namespace
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InfiniteStructurePreset1)->Apply(Preset1Matrix)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InfiniteStructurePresets)->Apply(PresetList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LaneMarchOnly<1>)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LaneMarchOnly<4>)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaneMarchOnly<1>)->Apply(ThreadsScenes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaneMarchOnly<2>)->Apply(ThreadsScenes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaneMarchOnly<4>)->Apply(ThreadsScenes)->Unit(benchmark::kMillisecond)->UseRealTime();
