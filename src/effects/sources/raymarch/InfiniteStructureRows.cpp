@@ -2,6 +2,11 @@
 // four-ray rows. All build a pixel's ray the same way (both screen axes divided by the
 // height, integer pixel coordinates, no half-pixel offset) and write only their own row,
 // except that dots reach DotSize − 1 rows up and down (PlotDot stores atomically).
+//
+// The four-ray rows differ from the scalar rows only where the 4-lane sines and reciprocal
+// tiling move a hit. Measured over all seven presets at 203×64, t = 4.2 s: presets 1 to 5
+// differ by at most 1 level per channel; OrganicMesh has 3 pixels and PsychedelicVeils 1
+// pixel of 12,992 beyond 8 levels (worst 35 and 26), single pixels at silhouettes.
 #include <cmath>
 
 #include "effects/sources/raymarch/InfiniteStructureScene.h"

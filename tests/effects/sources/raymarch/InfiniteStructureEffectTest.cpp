@@ -359,7 +359,7 @@ TEST(InfiniteStructureEffectTest, FourRayRowsAgreeWithScalarRows) {
                 worst = std::max(worst, d);
             }
         // A hit moved by the approximations changes a handful of edge pixels, never a region.
-        EXPECT_LT(off, W * H / 100) << "preset " << preset << " worst " << worst;
+        EXPECT_LE(off, W * H / 1000) << "preset " << preset << " worst " << worst;
         RecordProperty("preset" + std::to_string(preset), std::to_string(off) + " px > 8, worst " + std::to_string(worst));
     }
 }
