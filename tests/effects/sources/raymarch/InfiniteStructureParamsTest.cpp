@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sequencing/ManualSequencer.h"
 #include "sequencing/timeline/SceneJson.h"
 #include "sequencing/timeline/TimelineJsonContext.h"
 
@@ -218,4 +219,14 @@ TEST(InfiniteStructureParamsTest, NaNMembersCompareEqualAndHashAlike) {
     EXPECT_EQ(Orvanti::Core::Records::Hash(a), Orvanti::Core::Records::Hash(b));
     b.Density = 0.75f;
     EXPECT_FALSE(a == b);
+}
+
+TEST(InfiniteStructureParamsTest, ManualModeBuildsTheFirstPresetAndKeepsItsOwnPresetNumber) {
+    Orvanti::Sequencing::ManualSequencer manual;
+    EXPECT_TRUE(manual.BuildInfiniteStructureParams() == InfiniteStructureParams::Default());
+    manual.LoadInfFromPreset(StructurePreset::CrystalLattice);
+    const InfiniteStructureParams loaded = manual.BuildInfiniteStructureParams();
+    EXPECT_EQ(loaded.Preset, StructurePreset::OrganicBlobField);  // the sequencer's number, not the preset's
+    EXPECT_EQ(loaded.PrimaryShape, StructureShapeType::Octahedron);
+    EXPECT_EQ(loaded.MaxSteps, 64);
 }
