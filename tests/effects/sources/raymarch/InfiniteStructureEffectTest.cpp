@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -406,4 +407,87 @@ TEST(InfiniteStructureEffectTest, HostileRecordsStillFinishTheFrame) {
             const auto px = RenderPixels(&p, 3.0f, 40, 24, simd);
             for (uint32_t c : px) ASSERT_EQ(c >> 24, 0xFFu);
         }
+}
+
+// The row workers on plain threads, one thread per row in one go (so a race checker sees
+// every pair of rows overlap): plain and four-ray rows give the serial picture; dot rows
+// whose crosses overlap their neighbours' (size 4, spacing 2) write exactly the crosses.
+TEST(InfiniteStructureEffectTest, RowWorkersShareNothingButTheirRows) {
+    const int W = 40, H = 24;
+    InfiniteStructureParams p = InfiniteStructureParams::FromPreset(StructurePreset::BioMechanicalCells);
+    InfiniteStructureEffect effect;
+    const float t = 2.0f;
+    const auto cam = effect.UpdateCamera(p, t);
+    const InfiniteStructureEffect::FrameConstants frame(t, p);
+    FrameBuffer threaded(W, H), serial(W, H);
+    InfiniteStructureEffect::RowContext rows;
+    rows.Record = &p;
+    rows.TargetPixels = threaded.Data();
+    rows.OutputPixels = threaded.Data();
+    rows.TargetWidth = rows.RenderWidth = W;
+    rows.TargetHeight = rows.RenderHeight = H;
+    rows.InvTargetHeight = rows.InvRenderHeight = 1.0f / H;
+    rows.TanHalfFov = std::tan(p.FovDegrees * 3.14159274f / 360.0f);
+    rows.Time = t;
+    rows.StepScale = p.StepScale;
+    rows.Forward = cam.Forward;
+    rows.Right = cam.Right;
+    rows.Up = cam.Up;
+    rows.CameraPosition = cam.Position;
+    rows.Frame = frame;
+    auto onThreads = [](int count, const auto& body) {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) threads.emplace_back([&body, i] { body(i); });
+        for (std::thread& th : threads) th.join();
+    };
+
+    onThreads(H, [&](int y) { InfiniteStructureEffect::RenderRow(rows, y); });
+    InfiniteStructureEffect::RowContext serialRows = rows;
+    serialRows.TargetPixels = serialRows.OutputPixels = serial.Data();
+    for (int y = 0; y < H; ++y) InfiniteStructureEffect::RenderRow(serialRows, y);
+    EXPECT_EQ(threaded.Pixels, serial.Pixels);
+
+    std::fill(threaded.Pixels.begin(), threaded.Pixels.end(), 0u);
+    InfiniteStructureEffect::SimdRowContext lanes;  // what RenderRowsSimd builds, filled by hand
+    lanes.Record = &p;
+    lanes.OutputPixels = threaded.Data();
+    lanes.RenderWidth = W;
+    lanes.RenderHeight = H;
+    lanes.InvRenderHeight = 1.0f / H;
+    lanes.TanHalfFov = rows.TanHalfFov;
+    lanes.Time = t;
+    lanes.StepScale = p.StepScale;
+    lanes.MaxSteps = p.MaxSteps;
+    lanes.CameraPosition = cam.Position;
+    lanes.Forward = cam.Forward;
+    lanes.Right = cam.Right;
+    lanes.Up = cam.Up;
+    lanes.Frame = frame;
+    lanes.HalfWidth4 = Orvanti::Core::Float4(W * 0.5f);
+    lanes.InvRenderHeight4 = Orvanti::Core::Float4(1.0f / H);
+    lanes.TanHalfFov4 = Orvanti::Core::Float4(rows.TanHalfFov);
+    lanes.ForwardX4 = Orvanti::Core::Float4(cam.Forward.x);
+    lanes.ForwardY4 = Orvanti::Core::Float4(cam.Forward.y);
+    lanes.ForwardZ4 = Orvanti::Core::Float4(cam.Forward.z);
+    lanes.RightX4 = Orvanti::Core::Float4(cam.Right.x);
+    lanes.RightY4 = Orvanti::Core::Float4(cam.Right.y);
+    lanes.RightZ4 = Orvanti::Core::Float4(cam.Right.z);
+    lanes.UpX4 = Orvanti::Core::Float4(cam.Up.x);
+    lanes.UpY4 = Orvanti::Core::Float4(cam.Up.y);
+    lanes.UpZ4 = Orvanti::Core::Float4(cam.Up.z);
+    onThreads(H, [&](int y) { InfiniteStructureEffect::RenderRowSimd(lanes, y); });
+    std::vector<uint32_t> lanePicture = threaded.Pixels;
+    FrameBuffer viaPool(W, H);
+    InfiniteStructureEffect::RenderRowsSimd(viaPool.Data(), W, H, 1.0f / H, rows.TanHalfFov, cam.Position, cam.Forward,
+                                            cam.Right, cam.Up, t, p, frame, p.StepScale, 0.0f);
+    EXPECT_EQ(lanePicture, viaPool.Pixels);
+
+    std::fill(threaded.Pixels.begin(), threaded.Pixels.end(), 0u);
+    const InfiniteStructureEffect::DotGridContext dots{&rows, 2, 4};
+    onThreads((H + 1) / 2, [&](int r) { InfiniteStructureEffect::RenderDotRow(dots, r); });
+    // Crosses centred on even (x, y) cover every pixel with an even x or an even y, several
+    // times over; the odd-odd pixels between them stay untouched.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(threaded.Pixels[y * W + x] >> 24, (x % 2 == 0 || y % 2 == 0) ? 0xFFu : 0u) << x << "," << y;
 }
