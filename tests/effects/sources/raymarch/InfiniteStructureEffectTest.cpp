@@ -491,3 +491,12 @@ TEST(InfiniteStructureEffectTest, RowWorkersShareNothingButTheirRows) {
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(threaded.Pixels[y * W + x] >> 24, (x % 2 == 0 || y % 2 == 0) ? 0xFFu : 0u) << x << "," << y;
 }
+
+TEST(InfiniteStructureEffectTest, StoredOnlyMembersChangeNoPixel) {
+    const InfiniteStructureParams base = InfiniteStructureParams::FromPreset(StructurePreset::Hybrid);
+    InfiniteStructureParams stored = base;
+    stored.Preset = StructurePreset::PsychedelicVeils;
+    stored.Density = -40.0f;
+    stored.ShadowStrength = kNaN;
+    EXPECT_EQ(RenderPixels(&base, 1.7f, 32, 18, true), RenderPixels(&stored, 1.7f, 32, 18, true));
+}
