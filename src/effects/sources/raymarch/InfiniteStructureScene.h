@@ -82,7 +82,7 @@ inline float Eval(SdfVec3 p, float t, const Params& r, const FrameConstants& fc)
 }
 
 template <class V>
-V EvalLanes(V& x, V& y, V& z, float t, const Params& r, const FrameConstants& fc) {
+ORVANTI_LANE_INLINE V EvalLanes(V& x, V& y, V& z, float t, const Params& r, const FrameConstants& fc) {
     if (std::fabs(r.FieldDrift) > kOn) z = z + V(t * r.FieldDrift * 0.08f);
     if (r.WarpStrength > kOn) SdfOpsSimd::DomainWarp(x, y, z, r.WarpStrength, r.WarpFrequency, fc.WarpTime);
     if (std::fabs(r.RotationRate) > kOn) {

@@ -16,25 +16,25 @@ public:
     using RepeatMode = Core::Effects::Params::StructureRepeatMode;
 
     template <class V>
-    static V SmoothUnion(const V& a, const V& b, const V& k) {
+    ORVANTI_LANE_INLINE static V SmoothUnion(const V& a, const V& b, const V& k) {
         const V h = Lanes::Max(k - Lanes::Abs(a - b), V(0.0f)) / k;
         return Lanes::Min(a, b) - k * h * h * V(0.25f);
     }
 
     template <class V>
-    static V SmoothSubtraction(const V& a, const V& b, const V& k) {
+    ORVANTI_LANE_INLINE static V SmoothSubtraction(const V& a, const V& b, const V& k) {
         const V h = Lanes::Max(k - Lanes::Abs(-b - a), V(0.0f)) / k;
         return Lanes::Max(a, -b) + k * h * h * V(0.25f);
     }
 
     template <class V>
-    static V SmoothIntersection(const V& a, const V& b, const V& k) {
+    ORVANTI_LANE_INLINE static V SmoothIntersection(const V& a, const V& b, const V& k) {
         const V h = Lanes::Max(k - Lanes::Abs(a - b), V(0.0f)) / k;
         return Lanes::Max(a, b) + k * h * h * V(0.25f);
     }
 
     template <class V>
-    static V Compose(const V& a, const V& b, BlendMode mode, const V& k4, float k) {
+    ORVANTI_LANE_INLINE static V Compose(const V& a, const V& b, BlendMode mode, const V& k4, float k) {
         const bool hard = k < 0.0001f;
         switch (mode) {
         case BlendMode::SmoothUnion: return hard ? Lanes::Min(a, b) : SmoothUnion(a, b, k4);
@@ -48,20 +48,20 @@ public:
     }
 
     template <class V>
-    static V MirrorFold(const V& v, float c) {
+    ORVANTI_LANE_INLINE static V MirrorFold(const V& v, float c) {
         const V period(2.0f * c);
         const V inv(1.0f / (2.0f * c));
         return Lanes::Abs(v - period * Lanes::Floor(v * inv) - V(c));
     }
 
     template <class V>
-    static V TileFold(const V& v, float c) {
+    ORVANTI_LANE_INLINE static V TileFold(const V& v, float c) {
         return v - V(c) * Lanes::Floor(v * V(1.0f / c) + V(0.5f));
     }
 
     // Rewrites x, y and z in place with their cell-local coordinates.
     template <class V>
-    static void Repeat(V& x, V& y, V& z, float cx, float cy, float cz, RepeatMode mode) {
+    ORVANTI_LANE_INLINE static void Repeat(V& x, V& y, V& z, float cx, float cy, float cz, RepeatMode mode) {
         if (mode == RepeatMode::None) return;
         if (mode == RepeatMode::Tile) {
             x = TileFold(x, cx);
@@ -76,7 +76,7 @@ public:
 
     // Rewrites x, y and z in place with the displaced point.
     template <class V>
-    static void DomainWarp(V& x, V& y, V& z, float strength, float frequency, float t) {
+    ORVANTI_LANE_INLINE static void DomainWarp(V& x, V& y, V& z, float strength, float frequency, float t) {
         const V f(frequency);
         const V wx = Lanes::Sin(f * y + V(t)) * Lanes::Sin(V(0.7f * frequency) * z + V(1.1f * t));
         const V wy = Lanes::Sin(f * z + V(0.9f * t)) * Lanes::Sin(V(0.8f * frequency) * x + V(t));

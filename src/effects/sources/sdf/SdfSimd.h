@@ -15,7 +15,7 @@ public:
     using Shape = Core::Effects::Params::StructureShapeType;
 
     template <class V>
-    static V EvalShape(const V& x, const V& y, const V& z, Shape shape, float size, float roundness,
+    ORVANTI_LANE_INLINE static V EvalShape(const V& x, const V& y, const V& z, Shape shape, float size, float roundness,
                        float thickness) {
         switch (shape) {
         case Shape::Ellipsoid: return Ellipsoid(x, y, z, size, roundness);
@@ -39,10 +39,10 @@ public:
     }
 
     template <class V>
-    static V Length(const V& x, const V& y, const V& z) { return Lanes::Sqrt(x * x + y * y + z * z); }
+    ORVANTI_LANE_INLINE static V Length(const V& x, const V& y, const V& z) { return Lanes::Sqrt(x * x + y * y + z * z); }
 
     template <class V>
-    static V Ellipsoid(const V& x, const V& y, const V& z, float s, float roundness) {
+    ORVANTI_LANE_INLINE static V Ellipsoid(const V& x, const V& y, const V& z, float s, float roundness) {
         const float rx = s, ry = s * (1.0f + 0.5f * roundness), rz = s * (1.0f - 0.3f * roundness);
         const V ix(1.0f / rx), iy(1.0f / ry), iz(1.0f / rz);
         const V ix2(1.0f / (rx * rx)), iy2(1.0f / (ry * ry)), iz2(1.0f / (rz * rz));
@@ -52,7 +52,7 @@ public:
     }
 
     template <class V>
-    static V Box(const V& x, const V& y, const V& z, float s) {
+    ORVANTI_LANE_INLINE static V Box(const V& x, const V& y, const V& z, float s) {
         const V sv(s), zero(0.0f);
         const V qx = Lanes::Abs(x) - sv, qy = Lanes::Abs(y) - sv, qz = Lanes::Abs(z) - sv;
         const V outside = Length(Lanes::Max(qx, zero), Lanes::Max(qy, zero), Lanes::Max(qz, zero));
@@ -60,12 +60,12 @@ public:
     }
 
     template <class V>
-    static V RoundedBox(const V& x, const V& y, const V& z, float s, float roundness) {
+    ORVANTI_LANE_INLINE static V RoundedBox(const V& x, const V& y, const V& z, float s, float roundness) {
         return Box(x, y, z, s - roundness) - V(roundness);
     }
 
     template <class V>
-    static V Octahedron(const V& x, const V& y, const V& z, float s) {
+    ORVANTI_LANE_INLINE static V Octahedron(const V& x, const V& y, const V& z, float s) {
         const V ax = Lanes::Abs(x), ay = Lanes::Abs(y), az = Lanes::Abs(z);
         const V sv(s), three(3.0f);
         const V m = ax + ay + az - sv;
@@ -81,7 +81,7 @@ public:
     }
 
     template <class V>
-    static V Capsule(const V& x, const V& y, const V& z, float s, float thickness) {
+    ORVANTI_LANE_INLINE static V Capsule(const V& x, const V& y, const V& z, float s, float thickness) {
         float r = thickness > 0.001f ? thickness : 0.22f * s;
         r = r > 0.05f ? r : 0.05f;
         const V h(0.75f * s);
@@ -90,7 +90,7 @@ public:
     }
 
     template <class V>
-    static V Torus(const V& x, const V& y, const V& z, float s, float thickness) {
+    ORVANTI_LANE_INLINE static V Torus(const V& x, const V& y, const V& z, float s, float thickness) {
         float r = thickness > 0.001f ? thickness : 0.25f * s;
         r = r > 0.02f ? r : 0.02f;
         const V ring = Lanes::Sqrt(x * x + z * z) - V(s);
@@ -98,12 +98,12 @@ public:
     }
 
     template <class V>
-    static V Shell(const V& x, const V& y, const V& z, float s, float thickness) {
+    ORVANTI_LANE_INLINE static V Shell(const V& x, const V& y, const V& z, float s, float thickness) {
         return Lanes::Abs(Length(x, y, z) - V(s)) - V(thickness > 0.01f ? thickness : 0.01f);
     }
 
     template <class V>
-    static V Gyroid(const V& x, const V& y, const V& z, float s, float thickness) {
+    ORVANTI_LANE_INLINE static V Gyroid(const V& x, const V& y, const V& z, float s, float thickness) {
         const V f(1.5f * s);
         const V qx = x * f, qy = y * f, qz = z * f;
         const V g = Lanes::Sin(qx) * Lanes::Cos(qy) + Lanes::Sin(qy) * Lanes::Cos(qz) + Lanes::Sin(qz) * Lanes::Cos(qx);
@@ -112,18 +112,18 @@ public:
     }
 
     template <class V>
-    static V Periodic(const V& x, const V& y, const V& z, float s) {
+    ORVANTI_LANE_INLINE static V Periodic(const V& x, const V& y, const V& z, float s) {
         const V f(1.8f * s);
         return Lanes::Sin(f * x) * Lanes::Sin(f * y) * Lanes::Sin(f * z) - V(0.25f);
     }
 
     template <class V>
-    static V Ribbed(const V& x, const V& y, const V& z, float s, float thickness) {
+    ORVANTI_LANE_INLINE static V Ribbed(const V& x, const V& y, const V& z, float s, float thickness) {
         return Length(x, y, z) - V(s) + V(0.08f) * Lanes::Sin(V(kPi * thickness) * y);
     }
 
     template <class V>
-    static V StrutLattice(const V& x, const V& y, const V& z, float s) {
+    ORVANTI_LANE_INLINE static V StrutLattice(const V& x, const V& y, const V& z, float s) {
         const V r(s > 0.02f ? s : 0.02f);
         const V alongY = Lanes::Sqrt(x * x + z * z) - r;
         const V alongZ = Lanes::Sqrt(x * x + y * y) - r;
