@@ -16,7 +16,4 @@
     }                                                                                                \
     BOOST_DESCRIBE_PROTECTED_MEMBERS(T)                                                              \
     BOOST_DESCRIBE_PRIVATE_MEMBERS(T)                                                                \
-    [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const T*) { return #T; }     \
-    [[maybe_unused]] inline bool operator==(const T& a, const T& b) {                                \
-        return ::Orvanti::Core::Records::Equals(a, b);                                               \
-    }
+    ORVANTI_RECORD_TRAITS(T)

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct FloorCeilingParams {
@@ -52,5 +51,4 @@ ORVANTI_RECORD(FloorCeilingParams, CameraX, CameraZ, CameraAngle, CameraHeight, 
                CeilWarpSpeed, CeilFogDens, FogColorR, FogColorG, FogColorB, LightDirX, LightDirY, LightDirZ,
                LightColorR, LightColorG, LightColorB, AmbientStrength, DiffuseStrength, SpecularStrength, Shininess,
                BumpStrength)
-ORVANTI_JSON_RECORD(FloorCeilingParams)
 } // namespace Orvanti::Core::Effects::Params

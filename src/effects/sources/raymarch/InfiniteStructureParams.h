@@ -13,7 +13,6 @@
 #include "effects/sources/sdf/StructureBlendMode.h"
 #include "effects/sources/sdf/StructureRepeatMode.h"
 #include "effects/sources/sdf/StructureShapeType.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -125,6 +124,5 @@ ORVANTI_RECORD_WIDE(InfiniteStructureParams,
      FresnelStrength, ShadowStrength, AoStrength, BaseColorAR, BaseColorAG, BaseColorAB, BaseColorBR, BaseColorBG,
      BaseColorBB, AccentColorR, AccentColorG, AccentColorB, GlowColorR, GlowColorG, GlowColorB, FogColorR, FogColorG,
      FogColorB, FogDensity, GlowAmount, MaxSteps, MaxDistance, HitEpsilon, StepScale, NormalEpsilon))
-ORVANTI_JSON_RECORD(InfiniteStructureParams)
 
 } // namespace Orvanti::Core::Effects::Params

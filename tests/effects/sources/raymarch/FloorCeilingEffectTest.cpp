@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sequencing/timeline/SceneJson.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 #include "textures/ProceduralTextureGenerator.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
+#include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Sequencing::Timeline;
