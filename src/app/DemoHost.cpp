@@ -207,6 +207,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
     default:
         return nullptr;
     }

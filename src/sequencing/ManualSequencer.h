@@ -18,6 +18,7 @@
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
@@ -95,6 +96,7 @@ public:
     Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
+    Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -117,6 +119,7 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    Core::Effects::Params::FloorCeilingParams BuildFloorCeilingParams() const { return FloorCeilingBlock; }
     Core::Effects::Params::InfiniteStructureParams BuildInfiniteStructureParams() const {
         Core::Effects::Params::InfiniteStructureParams record = InfiniteStructureBlock;
         record.Preset = InfiniteStructurePreset;
