@@ -208,6 +208,9 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
     case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
+    case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
+    case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
+    case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
     default:
         return nullptr;
     }

@@ -12,7 +12,11 @@ void RegisterBumpMapFamily(EffectRegistry& r);
 void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
 void RegisterRaymarchFamily(EffectRegistry& r);
+void RegisterObjMeshFamily(EffectRegistry& r);
+void RegisterFaceReliefFamily(EffectRegistry& r);
+void RegisterEmbloFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -30,7 +34,11 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterCannabisLeafFamily(r);
         Effects::RegisterTwisterFamily(r);
         Effects::RegisterRaymarchFamily(r);
+        Effects::RegisterObjMeshFamily(r);
+        Effects::RegisterFaceReliefFamily(r);
+        Effects::RegisterEmbloFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();

@@ -21,6 +21,9 @@
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
+#include "effects/sources/facerelief/FaceReliefParams.h"
+#include "effects/sources/objmesh/ObjMeshParams.h"
+#include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -97,6 +100,9 @@ public:
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
     Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
+    Core::Effects::Params::FaceReliefParams FaceReliefBlock;
+    Core::Effects::Params::ObjMeshParams ObjMeshBlock;
+    Core::Effects::Params::EmbloParams EmbloBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -130,6 +136,9 @@ public:
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
     }
+    Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
+    Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
+    Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;
