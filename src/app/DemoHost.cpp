@@ -206,6 +206,8 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());

@@ -11,6 +11,7 @@ void RegisterPolarWarpFamily(EffectRegistry& r);
 void RegisterBumpMapFamily(EffectRegistry& r);
 void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
+void RegisterRaymarchFamily(EffectRegistry& r);
 void RegisterObjMeshFamily(EffectRegistry& r);
 void RegisterFaceReliefFamily(EffectRegistry& r);
 void RegisterEmbloFamily(EffectRegistry& r);
@@ -35,6 +36,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterBumpMapFamily(r);
         Effects::RegisterCannabisLeafFamily(r);
         Effects::RegisterTwisterFamily(r);
+        Effects::RegisterRaymarchFamily(r);
         Effects::RegisterObjMeshFamily(r);
         Effects::RegisterFaceReliefFamily(r);
         Effects::RegisterEmbloFamily(r);
