@@ -26,8 +26,8 @@ namespace {
 constexpr int kW = 1280, kH = 720;
 
 EffectContext Context(float t, ParamsPtr params) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         Orvanti::Core::GlobalFrameParams{}, true, t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .Params = std::move(params), .IsLayered = true,
+                         .ClipLocalSeconds = t, .RaymarchQuality = 1.0f, .ResolutionScale = 1.0f};
 }
 
 // Heavy figure: outline on, a wide strong glow, thick limbs and the full pool of 500

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/OpenGlFramePresenter.h"
 #include "app/PipelineClipRenderer.h"
 #include "app/ProceduralTextureHandOver.h"
@@ -17,7 +17,7 @@
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/gpu/GpuLayerHost.h"
+#include "pipeline/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
 
 namespace Orvanti {
@@ -155,10 +155,9 @@ void DemoHost::RenderCurrentFrame() {
     } else {
         SetManualModifierRecords(pipeline);
         pipeline.ClearRenderTargetAssignments();
-        const Rendering::EffectContext context(
-            SimTime, kStepSecondsF, &pipeline.PreviousFinalFrame, CurrentState,
-            BuildParamsForKind(static_cast<SourceEffectKind>(CurrentState.SelectedKind)), std::nullopt, false,
-            std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+        const Rendering::EffectContext context{.Time = SimTime, .DeltaTime = kStepSecondsF,
+                                               .PreviousFrame = &pipeline.PreviousFinalFrame, .State = CurrentState,
+                                               .Params = BuildParamsForKind(static_cast<SourceEffectKind>(CurrentState.SelectedKind))};
         pipeline.RenderFrame(context);
     }
     ++RenderedFrames;
@@ -203,12 +202,20 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::PolarWarp: return MakeParams(Manual.BuildPolarWarpParams());
     case SourceEffectKind::VortexTunnel: return MakeParams(Manual.BuildVortexTunnelParams());
     case SourceEffectKind::Twister: return MakeParams(Manual.BuildTwisterParams());
+    case SourceEffectKind::DanceFigure: return MakeParams(Manual.BuildDanceFigureParams());
+    case SourceEffectKind::DancingWoman: return MakeParams(Manual.BuildDancingWomanParams());
     case SourceEffectKind::MountainLandscape: return MakeParams(Manual.BuildMountainLandscapeParams());
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
-    case SourceEffectKind::DanceFigure: return MakeParams(Manual.BuildDanceFigureParams());
-    case SourceEffectKind::DancingWoman: return MakeParams(Manual.BuildDancingWomanParams());
+    case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
+    case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
+    case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
+    case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
+    case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
+    case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
     default:
         return nullptr;
     }

@@ -1,7 +1,7 @@
 // Counts heap allocations made while the pipeline renders steady frames. The replaced
 // global operator new only counts while `g_counting` is set, so the rest of the test
 // binary is unaffected.
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 #include <gtest/gtest.h>
 

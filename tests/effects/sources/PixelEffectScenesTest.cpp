@@ -7,7 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "core/Record.h"
+#include "core/WideRecord.h"
 #include "effects/sources/dancers/DanceMode.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -86,9 +85,8 @@ struct DanceFigureParams {
     float ParticleGravity = -0.05f;  // positive pulls up
     bool ParticleAdditive = true;
 };
-ORVANTI_RECORD_LONG(DanceFigureParams,
+ORVANTI_RECORD_WIDE(DanceFigureParams,
                     (Opacity, ColorR, ColorG, ColorB, OutlineEnabled, OutlineWidth, OutlineR, OutlineG, OutlineB, GlowEnabled, GlowRadius, GlowIntensity, GlowR, GlowG, GlowB, HeadRadius, NeckLength, TorsoLength, ShoulderWidth, HipWidth, UpperArmLength, LowerArmLength, UpperLegLength, LowerLegLength, LimbThickness, TorsoThickness),
                     (Bpm, DanceMode, EnergyLevel, HipSwayAmount, HipSwaySpeed, HipVerticalAmount, HipVerticalSpeed, KneeBendAmount, KneeBendSpeed, ArmSwingAmount, ArmSwingSpeed, ArmPhaseSpread, ArmFoldAmount, HeadBobAmount, HeadBobSpeed, HeadTiltAmount, HeadTiltSpeed, TorsoTiltAmount, TorsoTiltSpeed, ShoulderShrugAmount, ShoulderShrugSpeed, StepHeight, StepSpeed, SpinSpeed, CenterX, CenterY, Scale, OrbitAmount, OrbitSpeed, ZoomAmount, ZoomSpeed, TiltAmount, TiltSpeed, CamShake, ParticlesEnabled, ParticleCount, ParticleEmit, ParticleSpeed, ParticleLifetime, ParticleSize, ParticleColorR, ParticleColorG, ParticleColorB, ParticleGravity, ParticleAdditive))
-ORVANTI_JSON_RECORD(DanceFigureParams)
 
 } // namespace Orvanti::Core::Effects::Params

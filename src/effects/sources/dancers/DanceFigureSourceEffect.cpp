@@ -53,7 +53,7 @@ void ScanCapsule(int width, int height, DancerPoint p0, DancerPoint p1, float ra
 
 void DanceFigureSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
     const DanceFigureParams& p = context.ParamsOrDefault<DanceFigureParams>();
-    std::fill(target.Pixels.begin(), target.Pixels.end(), context.ClearColor());
+    std::fill(target.Pixels.begin(), target.Pixels.end(), context.IsLayered ? 0x00000000u : 0xFF000000u);
     const int width = target.Width, height = target.Height;
     const float t = context.Time;
     Pose.UpdatePose(t, p, HeadLift(p));

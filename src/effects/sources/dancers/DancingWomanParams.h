@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-#include "core/Record.h"
+#include "core/WideRecord.h"
 #include "effects/sources/dancers/DanceMode.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -104,9 +103,8 @@ struct DancingWomanParams {
     float TiltSpeed = 0.1f;
     float CamShake = 0.0f;
 };
-ORVANTI_RECORD_LONG(DancingWomanParams,
+ORVANTI_RECORD_WIDE(DancingWomanParams,
                     (Opacity, ColorR, ColorG, ColorB, RenderMode, OutlineWidth, OutlineColorR, OutlineColorG, OutlineColorB, GlowEnabled, GlowRadius, GlowIntensity, GlowR, GlowG, GlowB, HeadRadiusX, HeadRadiusY, ChinTaper, NeckLength, NeckRadiusTop, NeckRadiusBot, TorsoLength, BustWidth, BustHeight, BustSize, WaistWidth, WaistHeight, HipWidth, HipHeight, ShoulderWidth, UpperArmLength, LowerArmLength, UpperLegLength, LowerLegLength, UpperArmThicknessTop, UpperArmThicknessBot, LowerArmThicknessTop, LowerArmThicknessBot, ThighThicknessTop, ThighThicknessBot, CalfThicknessTop, CalfBulgeAmount, CalfBulgePosition, AnkleThickness, HandSize, FootSize),
                     (HairEnabled, HairLength, HairFullness, HairBackOffset, HairLagFactor, HairWaveAmount, HairWaveSpeed, Bpm, DanceMode, EnergyLevel, HipSwayAmount, HipSwaySpeed, HipVerticalAmount, HipVerticalSpeed, KneeBendAmount, KneeBendSpeed, ArmSwingAmount, ArmSwingSpeed, ArmPhaseSpread, ArmFoldAmount, HeadBobAmount, HeadBobSpeed, HeadTiltAmount, HeadTiltSpeed, TorsoTiltAmount, TorsoTiltSpeed, ShoulderShrugAmount, ShoulderShrugSpeed, StepHeight, StepSpeed, SpinSpeed, CenterX, CenterY, Scale, OrbitAmount, OrbitSpeed, ZoomAmount, ZoomSpeed, TiltAmount, TiltSpeed, CamShake))
-ORVANTI_JSON_RECORD(DancingWomanParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -58,7 +58,7 @@ DancingWomanSourceEffect::Bounds DancingWomanSourceEffect::ComputeScreenBbox(con
 
 void DancingWomanSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
     const DancingWomanParams& p = context.ParamsOrDefault<DancingWomanParams>();
-    std::fill(target.Pixels.begin(), target.Pixels.end(), context.ClearColor());
+    std::fill(target.Pixels.begin(), target.Pixels.end(), context.IsLayered ? 0x00000000u : 0xFF000000u);
     const int width = target.Width, height = target.Height;
     const float t = context.Time;
     const float dt = Num::Max(1.0f / 60.0f, context.DeltaTime);

@@ -15,8 +15,8 @@ using Orvanti::Rendering::FrameBuffer;
 
 namespace {
 EffectContext Ctx(float t, const DanceFigureParams* p, bool layered, float dt = 1.0f / 60.0f) {
-    return EffectContext(t, dt, nullptr, {}, Orvanti::Tests::ParamsOrNull(p), std::nullopt, layered, NAN, nullptr,
-                         nullptr, std::nullopt, 1, 1);
+    return EffectContext{.Time = t, .DeltaTime = dt, .Params = Orvanti::Tests::ParamsOrNull(p), .IsLayered = layered,
+                         .ClipLocalSeconds = NAN, .RaymarchQuality = 1, .ResolutionScale = 1};
 }
 int LiveCount(const DanceFigureSourceEffect& e) {
     int n = 0;

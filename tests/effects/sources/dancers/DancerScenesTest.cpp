@@ -9,10 +9,11 @@
 
 #include <boost/json/parse.hpp>
 
-#include "app/SourceEffectKind.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Core::Effects::Params;

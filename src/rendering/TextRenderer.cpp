@@ -1,0 +1,231 @@
+#include "rendering/TextRenderer.h"
+
+#include "platform/OutlineRaster.h"
+#include "platform/StraightAlpha.h"
+#include "platform/Utf8.h"
+#include "rendering/FrameBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Orvanti::Platform {
+
+namespace {
+
+constexpr char kOnCurveTag = 1; // FreeType's FT_CURVE_TAG_ON
+
+} // namespace
+
+struct TextRenderer::BlendContext {
+    uint32_t* Pixels = nullptr;
+    int Stride = 0;
+    StraightBrush Brush;
+
+    static void Span(void* context, int row, int x, int length, uint8_t coverage) {
+        auto* self = static_cast<BlendContext*>(context);
+        uint32_t* p = self->Pixels + static_cast<size_t>(row) * static_cast<size_t>(self->Stride) + x;
+        for (int i = 0; i < length; ++i) p[i] = BlendStraightOver(p[i], self->Brush, coverage);
+    }
+};
+
+TextRenderer::TextRenderer(uint32_t* pixels, int width, int height, int strideInPixels)
+    : m_raster(std::make_unique<OutlineRaster>()), m_blend(std::make_unique<BlendContext>()) {
+    SetTarget(pixels, width, height, strideInPixels);
+}
+
+TextRenderer::TextRenderer(Rendering::FrameBuffer& target)
+    : TextRenderer(target.Data(), target.Width, target.Height, target.Width) {}
+
+TextRenderer::~TextRenderer() = default;
+
+void TextRenderer::SetTarget(uint32_t* pixels, int width, int height, int strideInPixels) {
+    const bool usable = pixels && width > 0 && height > 0 && strideInPixels >= width;
+    m_pixels = usable ? pixels : nullptr;
+    m_width = usable ? width : 0;
+    m_height = usable ? height : 0;
+    m_stride = usable ? strideInPixels : 0;
+}
+
+void TextRenderer::Clear(uint32_t argb) {
+    for (int y = 0; y < m_height; ++y) std::fill_n(m_pixels + static_cast<size_t>(y) * m_stride, m_width, argb);
+}
+
+void TextRenderer::TranslateTransform(float dx, float dy) {
+    Matrix& m = m_transform;
+    m.E += m.A * dx + m.C * dy;
+    m.F += m.B * dx + m.D * dy;
+}
+
+void TextRenderer::RotateTransform(float degreesClockwise) {
+    const double radians = static_cast<double>(degreesClockwise) * std::numbers::pi / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    Matrix& m = m_transform;
+    const Matrix old = m;
+    // With y down, (1, 0) turning to (cos, sin) is clockwise on screen.
+    m.A = old.A * c + old.C * s;
+    m.B = old.B * c + old.D * s;
+    m.C = -old.A * s + old.C * c;
+    m.D = -old.B * s + old.D * c;
+}
+
+void TextRenderer::ScaleTransform(float sx, float sy) {
+    Matrix& m = m_transform;
+    m.A *= sx;
+    m.B *= sx;
+    m.C *= sy;
+    m.D *= sy;
+}
+
+void TextRenderer::ResetTransform() { m_transform = Matrix{}; }
+
+void TextRenderer::Save() { m_saved.push_back(m_transform); }
+
+void TextRenderer::Restore() {
+    if (m_saved.empty()) {
+        ResetTransform();
+        return;
+    }
+    m_transform = m_saved.back();
+    m_saved.pop_back();
+}
+
+bool TextRenderer::IsTranslationOnly() const {
+    return m_transform.A == 1.0 && m_transform.B == 0.0 && m_transform.C == 0.0 && m_transform.D == 1.0 &&
+           std::isfinite(m_transform.E) && std::isfinite(m_transform.F);
+}
+
+void TextRenderer::FillPath(const float* xs, const float* ys, const char* tags, const short* contourEnds,
+                            int pointCount, int contourCount, bool evenOdd) {
+    m_raster->Fill(xs, ys, tags, contourEnds, pointCount, contourCount, evenOdd, m_width, m_height,
+                   &BlendContext::Span, m_blend.get());
+}
+
+void TextRenderer::FillRectangle(uint32_t argb, float x, float y, float width, float height) {
+    if (!m_pixels || (argb >> 24) == 0) return;
+    if (!(width > 0.0f) || !(height > 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+        !std::isfinite(height))
+        return;
+    const Matrix& m = m_transform;
+    const double cornersX[4] = {x, x + width, x + width, x};
+    const double cornersY[4] = {y, y, y + height, y + height};
+    float xs[4], ys[4];
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = static_cast<float>(m.A * cornersX[i] + m.C * cornersY[i] + m.E);
+        ys[i] = static_cast<float>(m.B * cornersX[i] + m.D * cornersY[i] + m.F);
+    }
+    static constexpr char kTags[4] = {kOnCurveTag, kOnCurveTag, kOnCurveTag, kOnCurveTag};
+    static constexpr short kEnds[1] = {3};
+    m_blend->Pixels = m_pixels;
+    m_blend->Stride = m_stride;
+    m_blend->Brush = StraightBrush::From(argb);
+    FillPath(xs, ys, kTags, kEnds, 4, 1, false);
+}
+
+void TextRenderer::DrawString(std::string_view utf8, Font& font, uint32_t argb, PointF origin) {
+    DrawLines(utf8, font, argb, origin.X, origin.Y, Align::Left);
+}
+
+void TextRenderer::DrawStringCentered(std::string_view utf8, Font& font, uint32_t argb, PointF centre) {
+    const SizeF block = font.MeasureString(utf8);
+    DrawLines(utf8, font, argb, centre.X, centre.Y - block.Height * 0.5f, Align::Center);
+}
+
+void TextRenderer::DrawString(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout) {
+    DrawStringCentered(utf8, font, argb, {layout.X + layout.Width * 0.5f, layout.Y + layout.Height * 0.5f});
+}
+
+void TextRenderer::DrawLines(std::string_view utf8, Font& font, uint32_t argb, float anchorX, float top, Align align) {
+    if (!m_pixels || utf8.empty() || (argb >> 24) == 0 || !std::isfinite(anchorX) || !std::isfinite(top)) return;
+    m_blend->Pixels = m_pixels;
+    m_blend->Stride = m_stride;
+    m_blend->Brush = StraightBrush::From(argb);
+
+    double baseline = static_cast<double>(top) + font.Ascent();
+    size_t lineStart = 0;
+    while (lineStart <= utf8.size()) {
+        size_t lineEnd = utf8.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = utf8.size();
+        const std::string_view line = utf8.substr(lineStart, lineEnd - lineStart);
+        double pen = anchorX;
+        if (align == Align::Center) pen -= 0.5 * font.MeasureString(line).Width;
+        for (size_t pos = 0; pos < line.size();) {
+            const char32_t cp = NextCodePoint(line, pos);
+            if (cp == U'\r') continue;
+            DrawGlyph(font, cp, pen, baseline);
+            pen += font.Advance(cp);
+        }
+        baseline += font.LineHeight();
+        lineStart = lineEnd + 1;
+    }
+}
+
+void TextRenderer::DrawGlyph(Font& font, char32_t codePoint, double penX, double baseline) {
+    if (IsTranslationOnly()) {
+        // Grid fitting: the hinted glyph sits on whole pixels, so its coverage is reusable.
+        const double deviceX = std::round(penX + m_transform.E);
+        const double deviceY = std::round(baseline + m_transform.F);
+        if (std::abs(deviceX) > 1e9 || std::abs(deviceY) > 1e9) return;
+        const FontGlyph& glyph = font.GlyphWithCoverage(codePoint);
+        if (glyph.X.empty()) return;
+        if (glyph.HasCoverage) {
+            BlitCoverage(glyph, static_cast<int>(deviceX), static_cast<int>(deviceY));
+            return;
+        }
+        if (deviceX + glyph.MaxX < 0 || deviceX + glyph.MinX >= m_width || deviceY + glyph.MaxY < 0 ||
+            deviceY + glyph.MinY >= m_height)
+            return;
+        m_scratchX.resize(glyph.X.size());
+        m_scratchY.resize(glyph.Y.size());
+        for (size_t i = 0; i < glyph.X.size(); ++i) {
+            m_scratchX[i] = static_cast<float>(deviceX + glyph.X[i]);
+            m_scratchY[i] = static_cast<float>(deviceY + glyph.Y[i]);
+        }
+        FillPath(m_scratchX.data(), m_scratchY.data(), glyph.Tags.data(), glyph.ContourEnds.data(),
+                 static_cast<int>(glyph.X.size()), static_cast<int>(glyph.ContourEnds.size()), glyph.EvenOdd);
+        return;
+    }
+
+    const Matrix& m = m_transform;
+    if (!std::isfinite(m.A) || !std::isfinite(m.B) || !std::isfinite(m.C) || !std::isfinite(m.D) ||
+        !std::isfinite(m.E) || !std::isfinite(m.F))
+        return;
+    const FontGlyph& glyph = font.Glyph(codePoint);
+    if (glyph.X.empty()) return;
+    m_scratchX.resize(glyph.X.size());
+    m_scratchY.resize(glyph.Y.size());
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (size_t i = 0; i < glyph.X.size(); ++i) {
+        const double lx = penX + glyph.X[i];
+        const double ly = baseline + glyph.Y[i];
+        const double dx = m.A * lx + m.C * ly + m.E;
+        const double dy = m.B * lx + m.D * ly + m.F;
+        minX = std::min(minX, dx);
+        maxX = std::max(maxX, dx);
+        minY = std::min(minY, dy);
+        maxY = std::max(maxY, dy);
+        m_scratchX[i] = static_cast<float>(dx);
+        m_scratchY[i] = static_cast<float>(dy);
+    }
+    if (maxX < 0 || minX >= m_width || maxY < 0 || minY >= m_height) return;
+    FillPath(m_scratchX.data(), m_scratchY.data(), glyph.Tags.data(), glyph.ContourEnds.data(),
+             static_cast<int>(glyph.X.size()), static_cast<int>(glyph.ContourEnds.size()), glyph.EvenOdd);
+}
+
+void TextRenderer::BlitCoverage(const FontGlyph& glyph, int penX, int baseline) {
+    const int x0 = penX + glyph.Left;
+    const int y0 = baseline + glyph.Top;
+    const int colStart = std::max(0, -x0);
+    const int colEnd = std::min(glyph.Width, m_width - x0);
+    const int rowStart = std::max(0, -y0);
+    const int rowEnd = std::min(glyph.Height, m_height - y0);
+    const StraightBrush& brush = m_blend->Brush;
+    for (int j = rowStart; j < rowEnd; ++j) {
+        const uint8_t* coverage = glyph.Coverage.data() + static_cast<size_t>(j) * glyph.Width;
+        uint32_t* row = m_pixels + static_cast<size_t>(y0 + j) * m_stride + x0;
+        for (int i = colStart; i < colEnd; ++i)
+            if (coverage[i] != 0) row[i] = BlendStraightOver(row[i], brush, coverage[i]);
+    }
+}
+
+} // namespace Orvanti::Platform
