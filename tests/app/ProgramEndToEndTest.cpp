@@ -18,17 +18,21 @@ using Orvanti::Testing::RunShell;
 using Orvanti::Testing::InXSession;
 using Result = Orvanti::Testing::ShellResult;
 
-// The script runs inside the X session: start the player, wait for its window, tap
-// Escape, report the player's own exit code.
-std::string SessionScript(const std::string& extraKeys) {
+// The script runs inside the X session: start the player with its output in a log, wait
+// for its window, run the key steps, tap Escape, print the log and the player's exit code.
+// Key steps wait for the player's answer in the log instead of sleeping: a frame can take
+// longer than any fixed pause on a loaded machine, and a modifier must still be held when
+// the frame reads its key.
+std::string SessionScript(const std::string& keySteps) {
     const std::string exe = TOVREL_EXE_PATH;
-    return "'" + exe + "' --no-timeline --windowed & pid=$!; "
+    return "log=$(mktemp); '" + exe + "' --no-timeline --windowed >\"$log\" 2>&1 & pid=$!; "
+           "waitlog() { i=0; while [ $i -lt ${2:-300} ]; do grep -qF \"$1\" \"$log\" && return 0; sleep 0.1; i=$((i+1)); done; return 1; }; "
            "wid=$(timeout 30 xdotool search --sync --name '^Tovrel' | head -n1); "
-           "if [ -z \"$wid\" ]; then kill $pid; wait $pid; exit 97; fi; "
-           "sleep 1; " + extraKeys +
+           "if [ -z \"$wid\" ]; then kill $pid; wait $pid; cat \"$log\"; exit 97; fi; "
+           "sleep 1; " + keySteps +
            "xdotool windowfocus --sync \"$wid\" key Escape; "
-           "timeout 30 tail --pid=$pid -f /dev/null || { kill $pid; exit 98; }; "
-           "wait $pid; echo \"player-exit=$?\"";
+           "timeout 30 tail --pid=$pid -f /dev/null || { kill $pid; cat \"$log\"; exit 98; }; "
+           "wait $pid; status=$?; cat \"$log\"; rm -f \"$log\"; echo \"player-exit=$status\"";
 }
 
 } // namespace
@@ -39,10 +43,13 @@ TEST(ProgramEndToEndTest, KeysReachTheWindowAndEscapeExitsZeroWritingTheReport) 
     std::filesystem::remove(report);
 
     // Shift+grave flips the parallel switch; grave prints and writes the report; Escape closes,
-    // which writes the report once more. Taps are shorter than a frame on purpose.
+    // which writes the report once more. Each step waits for the player's answer.
     const Result r = RunShell(InXSession(SessionScript(
-        "xdotool windowfocus --sync \"$wid\" key shift+grave; sleep 0.3; "
-        "xdotool windowfocus --sync \"$wid\" key grave; sleep 0.3; ")));
+        "xdotool windowfocus --sync \"$wid\" keydown shift key grave; waitlog 'UseParallel = False'; "
+        "xdotool keyup shift; "
+        // A tap that lands before the player has seen the previous key go up is no new edge: tap again.
+        "n=0; while [ $n -lt 10 ]; do xdotool windowfocus --sync \"$wid\" key grave; "
+        "waitlog 'rapport geschreven' 30 && break; n=$((n+1)); done; ")));
     EXPECT_NE(r.Output.find("player-exit=0"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("[profiling] UseParallel = False"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("=== Profiling @ 1280x720 | FPS "), std::string::npos) << r.Output;
