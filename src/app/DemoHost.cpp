@@ -190,11 +190,10 @@ void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
 }
 
 ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
-    // One row per kind whose record exists, e.g.
-    //   case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
-    // BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
-    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture,
-    // ShaderToy and TextureStudio take no record.
+    // One row per kind whose manual builder exists (ManualSequencer.h). BlockTovrel, BlobText
+    // and BlobTunnel give their record's shared default instance. TestPattern,
+    // RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture, ShaderToy and
+    // TextureStudio take no record.
     using Core::Effects::Params::MakeParams;
     switch (kind) {
     case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());

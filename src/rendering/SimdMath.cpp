@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -12,10 +13,10 @@ using Core::Float4;
 using Core::Int4;
 
 namespace {
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
+using ::Orvanti::Core::Num::kPi;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kInvTwoPi = 0.159154937f;
-constexpr float kHalfPi = 1.57079637f;
+using ::Orvanti::Core::Num::kHalfPi;
 constexpr float kSin3 = -0.166666672f;
 constexpr float kSin5 = 0.00833333377f;
 constexpr float kSin7 = -0.000198412701f;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Float4.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -10,10 +11,10 @@ class SimdMath {
 public:
     using Float4 = Core::Float4;
 
-    static inline const Float4 Pi{3.14159274f};
-    static inline const Float4 TwoPi{6.28318548f};
+    static inline const Float4 Pi{Core::Num::kPi};
+    static inline const Float4 TwoPi{Core::Num::kTwoPi};
     static inline const Float4 InvTwoPi{0.159154937f};
-    static inline const Float4 HalfPi{1.57079637f};
+    static inline const Float4 HalfPi{Core::Num::kHalfPi};
     static inline const Float4 Half{0.5f};
     static inline const Float4 NegHalf{-0.5f};
 

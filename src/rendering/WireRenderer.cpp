@@ -6,6 +6,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -17,7 +18,7 @@ constexpr float kStrongCoverage = 0.5f; // above this a pixel is depth-tested an
 constexpr float kMinRadius = 0.5f;
 constexpr float kMinLengthSquared = 1e-4f;
 constexpr float kFadeEpsilon = 0.001f;
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kPi;
 
 // max(lo, v) where a NaN setting falls back to the minimum.
 inline float AtLeast(float v, float lo) { return v > lo ? v : lo; }
