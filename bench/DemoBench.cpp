@@ -58,9 +58,7 @@ struct Show {
     Rendering::RenderPipeline Pipeline{kW, kH};
 
     static Sequencing::Timeline::TimelineServices Services() {
-        Sequencing::Timeline::TimelineServices s;
-        s.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
-        s.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
+        Sequencing::Timeline::TimelineServices s = AssetTimelineServices();
         s.Info = [](const std::string&) {};
         return s;
     }

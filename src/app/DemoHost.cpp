@@ -13,6 +13,7 @@
 #include "app/OpenGlFramePresenter.h"
 #include "app/PipelineClipRenderer.h"
 #include "app/ProceduralTextureHandOver.h"
+#include "app/ServiceWiring.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
@@ -24,7 +25,6 @@ namespace Orvanti {
 
 using Core::Effects::Params::ParamsPtr;
 using Rendering::RenderPipeline;
-using Sequencing::Timeline::TimelineServices;
 
 namespace {
 
@@ -49,10 +49,7 @@ DemoHostServices WithDefaults(DemoHostServices s) {
     if (!s.WallClock) s.WallClock = SteadySeconds;
     if (!s.MakeTimeline) {
         s.MakeTimeline = [] {
-            TimelineServices services;
-            services.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
-            services.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
-            return std::make_unique<Sequencing::Timeline::TimelineSequencer>(std::move(services));
+            return std::make_unique<Sequencing::Timeline::TimelineSequencer>(AssetTimelineServices());
         };
     }
     if (!s.MakeAudioPlayer) s.MakeAudioPlayer = [] { return std::make_unique<Orvanti::Audio::AudioPlayer>(); };

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "app/AssetLoader.h"
+#include "sequencing/timeline/TimelineSequencer.h"
+#include "support/ScopedAssetsRoot.h"
+#include "support/TempDir.h"
 #include "textures/TextureOps.h"
 
 using Orvanti::Core::Textures::TextureStudio::TextureOps;
+using Orvanti::Sequencing::Timeline::TimelineSequencer;
 
 // The texture `text` op draws real glyphs once the services are wired.
 TEST(ServiceWiringTest, TextureTextDrawsThroughTheTextService) {
@@ -25,4 +31,30 @@ TEST(ServiceWiringTest, TextureTextDrawsThroughTheTextService) {
     EXPECT_GT(inked, 20);
     EXPECT_GT(left, inked / 4); // centred: ink on both halves
     EXPECT_LT(left, inked * 3 / 4);
+}
+
+// A relative root path names a file in the assets tree: run from another working folder,
+// its includes and soundtrack still resolve against the root file's own folder.
+TEST(ServiceWiringTest, RelativeTimelineResolvesIncludesBesideTheRootFile) {
+    Orvanti::Testing::TempDir assets, elsewhere;
+    assets.Write("shows/root.json", R"({"audio": "music/track.mp3", "clips": [
+        {"$include": "scenes/part.json", "offset": 2}]})");
+    assets.Write("shows/scenes/part.json", R"({"clips": [{"$include": "inner/leaf.json"}]})");
+    assets.Write("shows/scenes/inner/leaf.json", R"({"clips": [{"effect": "TestPattern", "startTime": 0, "endTime": 1}]})");
+    assets.Write("shows/music/track.mp3", "x");
+    const Orvanti::Testing::ScopedAssetsRoot root(assets.Str());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+
+    TimelineSequencer seq(Orvanti::AssetTimelineServices());
+    EXPECT_NO_THROW(seq.Load("shows/root.json"));
+    std::filesystem::current_path(previous);
+
+    ASSERT_EQ(seq.Clips().size(), 1u);
+    EXPECT_EQ(seq.Clips()[0].Clip.StartTime, 2.0f);
+    EXPECT_EQ(std::filesystem::path(seq.BaseDirectory()), assets.Path() / "shows");
+    const auto audio = seq.ResolveAudio();
+    ASSERT_TRUE(audio.has_value());
+    EXPECT_EQ(std::filesystem::path(*audio), assets.Path() / "shows/music/track.mp3");
+    EXPECT_TRUE(Orvanti::Core::AssetLoader::Exists(*audio));
 }

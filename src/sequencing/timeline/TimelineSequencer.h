@@ -44,6 +44,9 @@ struct TimelineServices {
     std::function<bool(const std::string& relativePath)> AssetExists;
     std::function<void(const std::string& line)> Warning; // "[$include] …" lines
     std::function<void(const std::string& line)> Info;    // the "[warmup] …" line
+    // Where ReadAllText finds a path, as an absolute path: includes and the soundtrack resolve
+    // against the root file's folder there. Default: against the working folder.
+    std::function<std::string(const std::string& path)> FullPath;
 };
 
 // One render of a clip's source effect during warm-up; the render pipeline adapts to it.
