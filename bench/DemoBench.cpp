@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "app/AssetLoader.h"
+#include "app/PipelineClipRenderer.h"
 #include "app/ServiceWiring.h"
 #include "app/SourceEffectKind.h"
 #include "rendering/RenderPipeline.h"
@@ -65,7 +66,8 @@ struct Show {
     Show() : Sequencer(Services()) {
         WireServices();
         Sequencer.Load((std::filesystem::path(Core::AssetLoader::GetAssetsRootDir()) / "demo.json").string());
-        Sequencer.WarmupClips(Pipeline, kW, kH);
+        PipelineClipRenderer renderer(Pipeline);
+        Sequencer.WarmupClips(renderer, kW, kH);
     }
     static Show& Get() {
         static Show show;
