@@ -58,3 +58,20 @@ TEST(ServiceWiringTest, RelativeTimelineResolvesIncludesBesideTheRootFile) {
     EXPECT_EQ(std::filesystem::path(*audio), assets.Path() / "shows/music/track.mp3");
     EXPECT_TRUE(Orvanti::Core::AssetLoader::Exists(*audio));
 }
+
+// The same for a timeline found only among the embedded assets: `--timeline demo.json` with
+// no assets folder on disk and the working folder elsewhere loads every included scene.
+TEST(ServiceWiringTest, EmbeddedRelativeTimelineLoadsFromAnyWorkingFolder) {
+    Orvanti::Testing::TempDir noAssets, elsewhere;
+    const Orvanti::Testing::ScopedAssetsRoot root((noAssets.Path() / "Assets").string());
+    ASSERT_TRUE(Orvanti::Core::AssetLoader::Exists("demo.json"));
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+    TimelineSequencer seq(Orvanti::AssetTimelineServices());
+    EXPECT_NO_THROW(seq.Load("demo.json"));
+    std::filesystem::current_path(previous);
+    EXPECT_GT(seq.Clips().size(), 20u);
+    const auto audio = seq.ResolveAudio();
+    ASSERT_TRUE(audio.has_value());
+    EXPECT_TRUE(Orvanti::Core::AssetLoader::Exists(*audio)) << *audio;
+}
