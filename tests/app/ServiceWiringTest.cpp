@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <vector>
 
@@ -13,6 +14,23 @@
 
 using Orvanti::Core::Textures::TextureStudio::TextureOps;
 using Orvanti::Sequencing::Timeline::TimelineSequencer;
+
+namespace {
+// Loads a timeline by `path` with the app's timeline services while the working folder is
+// `folder`, and puts the working folder back whatever happens.
+TimelineSequencer LoadFrom(const std::filesystem::path& folder, const std::string& path) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    TimelineSequencer seq(Orvanti::AssetTimelineServices());
+    try {
+        seq.Load(path);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::filesystem::current_path(previous);
+    return seq;
+}
+} // namespace
 
 // The texture `text` op draws real glyphs once the services are wired.
 TEST(ServiceWiringTest, TextureTextDrawsThroughTheTextService) {
@@ -43,12 +61,7 @@ TEST(ServiceWiringTest, RelativeTimelineResolvesIncludesBesideTheRootFile) {
     assets.Write("shows/scenes/inner/leaf.json", R"({"clips": [{"effect": "TestPattern", "startTime": 0, "endTime": 1}]})");
     assets.Write("shows/music/track.mp3", "x");
     const Orvanti::Testing::ScopedAssetsRoot root(assets.Str());
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(elsewhere.Path());
-
-    TimelineSequencer seq(Orvanti::AssetTimelineServices());
-    EXPECT_NO_THROW(seq.Load("shows/root.json"));
-    std::filesystem::current_path(previous);
+    const TimelineSequencer seq = LoadFrom(elsewhere.Path(), "shows/root.json");
 
     ASSERT_EQ(seq.Clips().size(), 1u);
     EXPECT_EQ(seq.Clips()[0].Clip.StartTime, 2.0f);
@@ -65,11 +78,7 @@ TEST(ServiceWiringTest, EmbeddedRelativeTimelineLoadsFromAnyWorkingFolder) {
     Orvanti::Testing::TempDir noAssets, elsewhere;
     const Orvanti::Testing::ScopedAssetsRoot root((noAssets.Path() / "Assets").string());
     ASSERT_TRUE(Orvanti::Core::AssetLoader::Exists("demo.json"));
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(elsewhere.Path());
-    TimelineSequencer seq(Orvanti::AssetTimelineServices());
-    EXPECT_NO_THROW(seq.Load("demo.json"));
-    std::filesystem::current_path(previous);
+    const TimelineSequencer seq = LoadFrom(elsewhere.Path(), "demo.json");
     EXPECT_GT(seq.Clips().size(), 20u);
     const auto audio = seq.ResolveAudio();
     ASSERT_TRUE(audio.has_value());
