@@ -56,7 +56,7 @@ NumberRead ReadNumber(std::string_view token, float& out) {
         // from_chars reports underflow as out of range too; such a number is just about 0.
         double d = 0.0;
         res = std::from_chars(token.data(), end, d, std::chars_format::general);
-        if (res.ec != std::errc()) return NumberRead::OutOfRange;
+        if (res.ec != std::errc() || std::fabs(d) >= 1.0) return NumberRead::OutOfRange;
         v = static_cast<float>(d);
     } else if (res.ec != std::errc()) {
         return NumberRead::NotANumber;
