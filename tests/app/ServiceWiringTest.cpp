@@ -56,8 +56,8 @@ TEST(ServiceWiringTest, TextureTextDrawsThroughTheTextService) {
 TEST(ServiceWiringTest, RelativeTimelineResolvesIncludesBesideTheRootFile) {
     Orvanti::Testing::TempDir assets, elsewhere;
     assets.Write("shows/root.json", R"({"audio": "music/track.mp3", "clips": [
-        {"$include": "scenes/part.json", "offset": 2}]})");
-    assets.Write("shows/scenes/part.json", R"({"clips": [{"$include": "inner/leaf.json"}]})");
+        {"$include": "scenes/section.json", "offset": 2}]})");
+    assets.Write("shows/scenes/section.json", R"({"clips": [{"$include": "inner/leaf.json"}]})");
     assets.Write("shows/scenes/inner/leaf.json", R"({"clips": [{"effect": "TestPattern", "startTime": 0, "endTime": 1}]})");
     assets.Write("shows/music/track.mp3", "x");
     const Orvanti::Testing::ScopedAssetsRoot root(assets.Str());
