@@ -43,6 +43,19 @@ void ExpectKeysBelongTo(const ClipData& clip, const std::string& where) {
     }
 }
 
+// Reads the clip's record, checks its keys and draws it once at time t; returns the vertex count.
+template <class Record, class Effect>
+int DrawClip(const ClipData& clip, float t, const std::string& where) {
+    ExpectKeysBelongTo<Record>(clip, where);
+    const auto record = ReadRecord<Record>(*clip.Params);
+    EXPECT_TRUE(record.has_value()) << where;
+    if (!record) return 0;
+    Effect effect(80, 60);
+    FrameBuffer fb(80, 60);
+    effect.Render(MetaballsTest::MakeContext({.Time = t, .Params = MakeParams(*record)}), fb);
+    return effect.VertexCount();
+}
+
 } // namespace
 
 TEST(MetaballScenesTest, ScenesBindTheirKeysAndEveryClipDrawsASurface) {
@@ -57,22 +70,10 @@ TEST(MetaballScenesTest, ScenesBindTheirKeysAndEveryClipDrawsASurface) {
             EXPECT_GT(clip.EndTime, clip.StartTime) << where;
             const float t = 0.5f * (clip.StartTime + clip.EndTime);
             if (clip.Effect == "MetaballsMC") {
-                ExpectKeysBelongTo<MetaballParams>(clip, where);
-                const auto record = ReadRecord<MetaballParams>(*clip.Params);
-                ASSERT_TRUE(record.has_value()) << where;
-                MetaballMCSourceEffect effect(80, 60);
-                FrameBuffer fb(80, 60);
-                effect.Render(MetaballsTest::MakeContext({.Time = t, .Params = MakeParams(*record)}), fb);
-                EXPECT_GT(effect.VertexCount(), 0) << where;
+                EXPECT_GT((DrawClip<MetaballParams, MetaballMCSourceEffect>(clip, t, where)), 0) << where;
                 ++metaballClips;
             } else if (clip.Effect == "BlobTunnel") {
-                ExpectKeysBelongTo<BlobTunnelParams>(clip, where);
-                const auto record = ReadRecord<BlobTunnelParams>(*clip.Params);
-                ASSERT_TRUE(record.has_value()) << where;
-                BlobTunnelSourceEffect effect(80, 60);
-                FrameBuffer fb(80, 60);
-                effect.Render(MetaballsTest::MakeContext({.Time = t, .Params = MakeParams(*record)}), fb);
-                EXPECT_GT(effect.VertexCount(), 0) << where;
+                EXPECT_GT((DrawClip<BlobTunnelParams, BlobTunnelSourceEffect>(clip, t, where)), 0) << where;
                 ++tunnelClips;
             } else {
                 ADD_FAILURE() << where << ": unexpected effect " << clip.Effect;
