@@ -53,6 +53,7 @@ public:
     int LastBallCount() const { return lastBalls_; }
     const Volume& LastVolume() const { return lastVolume_; }
     int VertexCount() const { return mesher_.VertexCount; }
+    const Rendering::MetaballMesher& Mesh() const { return mesher_; }
 
 private:
     int PlaceBalls(const BlobTunnelParams& p, float travel, float ripplePhase, float wobblePhase);
