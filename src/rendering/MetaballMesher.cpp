@@ -226,7 +226,7 @@ void MetaballMesher::ProcessVoxel(Band& band, int ix, int iy, int iz) const {
         else anyOutside = true;
     }
     if (!anyInside || !anyOutside) return;
-    GatherNearBalls(band, ix, iy);
+    GatherNearBalls(band, ix, iy, iz);
     float cx[8], cy[8], cz[8];
     for (int c = 0; c < 8; ++c) {
         cx[c] = minX_ + static_cast<float>(ix + kCornerOffsets[c][0]) * cellX_;
@@ -275,33 +275,53 @@ void MetaballMesher::EmitVert(Band& band, float x, float y, float z) const {
     ++band.Count;
 }
 
-void MetaballMesher::GatherNearBalls(Band& band, int ix, int iy) const {
-    const int64_t column = int64_t{ix} * (MaxDim + 1) + iy;
-    if (band.NearColumn == column) return;
-    band.NearColumn = column;
-    if (band.Near.size() < static_cast<size_t>(ballCount_)) band.Near.resize(static_cast<size_t>(ballCount_));
-    // The column's box, padded well beyond the rounding of interpolated vertices; a ball is
-    // left out only when even the box's nearest point lies clearly outside its radius, so
-    // every ball that adds to a vertex's gradient stays, in its order.
+namespace {
+// Padding of a cell's extent along one axis, well beyond the rounding of interpolated
+// vertices, so a ball is only ever left out when it clearly cannot reach.
+double Pad(double lo, double hi, double cell) { return 1e-3 * cell + 1e-5 * (std::fabs(lo) + std::fabs(hi)); }
+double Gap(double lo, double hi, double pad, float centre) {
+    return std::max({0.0, lo - pad - centre, centre - hi - pad});
+}
+} // namespace
+
+void MetaballMesher::GatherNearBalls(Band& band, int ix, int iy, int iz) const {
+    if (band.Near.size() < static_cast<size_t>(ballCount_)) {
+        band.Near.resize(static_cast<size_t>(ballCount_));
+        band.NearCell.resize(static_cast<size_t>(ballCount_));
+    }
+    // A ball is left out only when even the nearest point of the padded box lies clearly
+    // outside its radius, so every ball that adds to a vertex's gradient stays, in order.
+    const double reach = static_cast<double>(r2_) * (1.0 + 1e-4);
     const double x0 = minX_ + static_cast<double>(ix) * cellX_, x1 = x0 + cellX_;
     const double y0 = minY_ + static_cast<double>(iy) * cellY_, y1 = y0 + cellY_;
-    const double padX = 1e-3 * cellX_ + 1e-5 * (std::fabs(x0) + std::fabs(x1));
-    const double padY = 1e-3 * cellY_ + 1e-5 * (std::fabs(y0) + std::fabs(y1));
-    const double reach = static_cast<double>(r2_) * (1.0 + 1e-4);
-    int count = 0;
-    for (int b = 0; b < ballCount_; ++b) {
-        const double gapX = std::max({0.0, x0 - padX - ballX_[b], ballX_[b] - x1 - padX});
-        const double gapY = std::max({0.0, y0 - padY - ballY_[b], ballY_[b] - y1 - padY});
-        if (!(gapX * gapX + gapY * gapY >= reach)) band.Near[static_cast<size_t>(count++)] = b;
+    const double padX = Pad(x0, x1, cellX_), padY = Pad(y0, y1, cellY_);
+    const int64_t column = int64_t{ix} * (MaxDim + 1) + iy;
+    if (band.NearColumn != column) {
+        band.NearColumn = column;
+        int count = 0;
+        for (int b = 0; b < ballCount_; ++b) {
+            const double gx = Gap(x0, x1, padX, ballX_[b]), gy = Gap(y0, y1, padY, ballY_[b]);
+            if (!(gx * gx + gy * gy >= reach)) band.Near[static_cast<size_t>(count++)] = b;
+        }
+        band.NearCount = count;
     }
-    band.NearCount = count;
+    const double z0 = minZ_ + static_cast<double>(iz) * cellZ_, z1 = z0 + cellZ_;
+    const double padZ = Pad(z0, z1, cellZ_);
+    int count = 0;
+    for (int k = 0; k < band.NearCount; ++k) {
+        const int b = band.Near[static_cast<size_t>(k)];
+        const double gx = Gap(x0, x1, padX, ballX_[b]), gy = Gap(y0, y1, padY, ballY_[b]);
+        const double gz = Gap(z0, z1, padZ, ballZ_[b]);
+        if (!(gx * gx + gy * gy + gz * gz >= reach)) band.NearCell[static_cast<size_t>(count++)] = b;
+    }
+    band.NearCellCount = count;
 }
 
 void MetaballMesher::ComputeNormal(const Band& band, float x, float y, float z, float& nx, float& ny, float& nz) const {
     // Negated field gradient: points away from the balls, out of the surface.
     float gx = 0.0f, gy = 0.0f, gz = 0.0f;
-    for (int k = 0; k < band.NearCount; ++k) {
-        const int b = band.Near[static_cast<size_t>(k)];
+    for (int k = 0; k < band.NearCellCount; ++k) {
+        const int b = band.NearCell[static_cast<size_t>(k)];
         const float dx = x - ballX_[b], dy = y - ballY_[b], dz = z - ballZ_[b];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 < r2_) {

@@ -46,10 +46,11 @@ public:
         int Count = 0;
         int Capacity = 0;
         void Ensure(int capacity);
-        // Balls that can reach some point of the current cell column, in ball order.
-        std::vector<int> Near;
-        int NearCount = 0;
-        int64_t NearColumn = -1; // ix * (MaxDim + 1) + iy of the list, -1: none yet
+        // Balls that can reach some point of the current cell column, in ball order, and
+        // those of them that can reach the current cell.
+        std::vector<int> Near, NearCell;
+        int NearCount = 0, NearCellCount = 0;
+        int64_t NearColumn = -1; // ix * (MaxDim + 1) + iy of the column list, -1: none yet
     };
 
 private:
@@ -67,7 +68,7 @@ private:
     void ProcessTetrahedron(Band& band, const float* values, const float* xs, const float* ys, const float* zs) const;
     void EmitVert(Band& band, float x, float y, float z) const;
     void ComputeNormal(const Band& band, float x, float y, float z, float& nx, float& ny, float& nz) const;
-    void GatherNearBalls(Band& band, int ix, int iy) const;
+    void GatherNearBalls(Band& band, int ix, int iy, int iz) const;
 
     size_t stride_;
     std::vector<float> field_;
