@@ -32,7 +32,8 @@ BlobTunnelSourceEffect::BlobTunnelSourceEffect(int width, int height)
       height_(height),
       mesher_(kMaxCellsPerAxis, kMaxVertices),
       rasterizer_(width, height),
-      zeroUv_(kMaxVertices, 0.0f) {}
+      zeroUv_(kMaxVertices, 0.0f),
+      nearFirst_(kMaxVertices) {}
 
 int BlobTunnelSourceEffect::Clamp255(float x) { return std::clamp(Num::ToInt(x * 255.0f + 0.5f), 0, 255); }
 
@@ -144,8 +145,13 @@ void BlobTunnelSourceEffect::Render(const Rendering::EffectContext& context, Ren
         .TwoSided = false,
     };
     rasterizer_.BeginFrame(0.0f, p.FovDegrees, Num::Max(0.1f, p.FogStart), c.View, p.BgR, p.BgG, p.BgB);
-    rasterizer_.RasterizeTriangles(target, mesher_.X, mesher_.Y, mesher_.Z, mesher_.NX, mesher_.NY, mesher_.NZ, zeroUv_,
-                                   zeroUv_, count, material, p.LightX, p.LightY, p.LightZ, flash);
+    // Inside a tube most of the wall hides behind nearer wall: drawing near first lets the
+    // depth test skip shading it.
+    const int sorted = nearFirst_.Sort(mesher_.X, mesher_.Y, mesher_.Z, mesher_.NX, mesher_.NY, mesher_.NZ, count,
+                                       v.ZStart, v.ZEnd);
+    const auto& m = nearFirst_;
+    rasterizer_.RasterizeTriangles(target, m.X, m.Y, m.Z, m.NX, m.NY, m.NZ, zeroUv_, zeroUv_, sorted, material, p.LightX,
+                                   p.LightY, p.LightZ, flash);
 }
 
 } // namespace Orvanti::Effects::Sources

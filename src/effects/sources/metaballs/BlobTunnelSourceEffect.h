@@ -13,6 +13,7 @@
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/metaballs/BlobTunnelParams.h"
 #include "effects/sources/metaballs/FlightPhase.h"
+#include "effects/sources/metaballs/NearFirstTriangles.h"
 #include "rendering/MetaballMesher.h"
 #include "rendering/TriangleRasterizer.h"
 
@@ -64,6 +65,7 @@ private:
     Rendering::TriangleRasterizer rasterizer_;
     std::vector<float> ballX_, ballY_, ballZ_; // grow to the largest count needed, never shrink
     std::vector<float> zeroUv_;                // the material is untextured: one zero array for u and v
+    NearFirstTriangles nearFirst_;             // the mesh in drawing order
     FlightPhase travel_, ripple_, wobble_;
     float previousTime_ = std::numeric_limits<float>::quiet_NaN();
     float lastTravel_ = 0.0f;
