@@ -184,6 +184,7 @@ TEST(BlobTunnelSourceEffectTest, SceneValuesNeverUnboundTheWork) {
         void (*Change)(BlobTunnelParams&);
     };
     const Case cases[] = {
+        {"finest grid fills the vertex buffer", [](BlobTunnelParams& p) { p.GridResolution = 100; }},
         {"endless view", [](BlobTunnelParams& p) { p.ViewDistance = 1e30f; }},
         {"infinite view", [](BlobTunnelParams& p) { p.ViewDistance = kInf; }},
         {"dense rings of many balls", [](BlobTunnelParams& p) { p.SliceSpacing = 0.0f, p.BallsPerRing = 64, p.ViewDistance = 500.0f; }},
@@ -196,17 +197,21 @@ TEST(BlobTunnelSourceEffectTest, SceneValuesNeverUnboundTheWork) {
         {"tiny blob, low threshold", [](BlobTunnelParams& p) { p.BlobRadius = 0.0f, p.BlobThreshold = -1.0f; }},
         {"NaN colours and fog", [](BlobTunnelParams& p) { p.BgR = kNaN, p.FogStart = kNaN, p.Glossiness = kNaN; }},
     };
+    int fullBuffers = 0;
     for (const Case& c : cases) {
         BlobTunnelParams p;
         c.Change(p);
         BlobTunnelSourceEffect effect(kW, kH);
         for (float t : {0.0f, 1.5f, 4.0f}) {
             Fly(effect, p, t);
+            fullBuffers += effect.VertexCount() == BlobTunnelSourceEffect::kMaxVertices;
             EXPECT_LE(effect.LastBallCount(), BlobTunnelSourceEffect::kMaxBalls) << c.Name;
             EXPECT_EQ(effect.VertexCount() % 3, 0) << c.Name;
             EXPECT_LE(effect.VertexCount(), BlobTunnelSourceEffect::kMaxVertices) << c.Name;
         }
     }
+
+    EXPECT_GT(fullBuffers, 0) << "the full-buffer stop was reached";
 
     // A NaN speed for one frame does not stop the flight for the rest of the clip.
     BlobTunnelParams p;
