@@ -17,6 +17,7 @@
 #include "core/Numeric.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
+#include "effects/sources/metaballs/BlobTunnelParams.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/gpu/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -204,6 +205,13 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::MetaballsMC: return MakeParams(Manual.BuildMetaballParams());
+    case SourceEffectKind::BlobTunnel: {
+        // The shared default instance: no manual builder exists for the tunnel.
+        using Core::Effects::Params::BlobTunnelParams;
+        static const ParamsPtr shared = MakeParams(Core::Effects::Params::DefaultOf<BlobTunnelParams>());
+        return shared;
+    }
     default:
         return nullptr;
     }

@@ -22,6 +22,8 @@
 #include "effects/sources/generators/TestPatternSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
+#include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
+#include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
@@ -53,8 +55,10 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<RadialGradientSourceEffect>(K::RadialGradient);
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
+    Put<MetaballMCSourceEffect>(K::MetaballsMC, width, height);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
+    Put<BlobTunnelSourceEffect>(K::BlobTunnel, width, height);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);

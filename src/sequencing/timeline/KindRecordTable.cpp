@@ -7,6 +7,8 @@
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/metaballs/BlobTunnelParams.h"
+#include "effects/sources/metaballs/MetaballParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
@@ -54,6 +56,8 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::MetaballsMC, BindingOf<MetaballParams>());
+        t.Effect(SourceEffectKind::BlobTunnel, BindingOf<BlobTunnelParams>());
         return t;
     }();
     return table;
