@@ -2,30 +2,19 @@
 
 #include <algorithm>
 
+#include "effects/sources/blobs/BlobRampStyle.h"
 #include "rendering/Blob2DFieldMotion.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace {
-constexpr float kSoftness = 0.2f;      // filled mode: coverage ramp above the threshold
-constexpr float kMinCoreRange = 0.05f;
-constexpr float kRimRange = 0.35f;
+constexpr float kSoftness = 0.2f; // filled mode: coverage ramp above the threshold
 } // namespace
 
 Blob2DResolveStyle BlobFieldSourceEffect::StyleOf(const BlobFieldParams& p, float flash) {
-    const float k = flash * p.FlashResponse;
-    Blob2DResolveStyle s{};
-    s.Threshold = p.Threshold;
-    s.Softness = kSoftness;
-    s.EdgeR = s.CoreR = p.ColorR + k;
-    s.EdgeG = s.CoreG = p.ColorG + k;
-    s.EdgeB = s.CoreB = p.ColorB + k;
-    s.CoreRange = std::max(kMinCoreRange, p.Threshold);
-    s.Rim = 0.0f;
-    s.RimRange = kRimRange;
-    s.ShadeMin = 1.0f;
-    s.Opacity = 1.0f;
-    s.Additive = p.Additive;
+    const BlobRgb color{p.ColorR, p.ColorG, p.ColorB};
+    Blob2DResolveStyle s = FilledRampStyle(p.Threshold, kSoftness, color, color, 0.0f, 1.0f, p.Additive,
+                                           flash * p.FlashResponse);
     s.OutlineWidth = p.OutlineWidth < 0.0f ? 0.0f : p.OutlineWidth;
     s.Fill = p.FillAmount;
     s.FillR = p.FillR;

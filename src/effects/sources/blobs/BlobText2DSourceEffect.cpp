@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "effects/sources/blobs/BlobRampStyle.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace {
 const std::string kFallbackText = "BLOB";
-constexpr float kRimRange = 0.35f;
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 } // namespace
@@ -39,23 +39,8 @@ void BlobText2DSourceEffect::LayoutKey(const BlobText2DParams& p, std::string& o
 }
 
 Blob2DResolveStyle BlobText2DSourceEffect::StyleOf(const BlobText2DParams& p, float flash) {
-    const float e = flash * p.FlashResponse;
-    Blob2DResolveStyle s{};
-    s.Threshold = p.Threshold;
-    s.Softness = p.EdgeSoftness;
-    s.EdgeR = p.EdgeR + e;
-    s.EdgeG = p.EdgeG + e;
-    s.EdgeB = p.EdgeB + e;
-    s.CoreR = p.CoreR + e;
-    s.CoreG = p.CoreG + e;
-    s.CoreB = p.CoreB + e;
-    s.CoreRange = std::max(0.05f, p.Threshold);
-    s.Rim = p.RimBoost;
-    s.RimRange = kRimRange;
-    s.ShadeMin = 1.0f;
-    s.Opacity = 1.0f;
-    s.Additive = p.Additive;
-    return s; // outline width 0: filled letters
+    return FilledRampStyle(p.Threshold, p.EdgeSoftness, {p.EdgeR, p.EdgeG, p.EdgeB}, {p.CoreR, p.CoreG, p.CoreB},
+                           p.RimBoost, 1.0f, p.Additive, flash * p.FlashResponse);
 }
 
 void BlobText2DSourceEffect::BuildBlobs(const std::string& text, const BlobText2DParams& p, int step, int maxBlobs) {
@@ -73,31 +58,22 @@ void BlobText2DSourceEffect::BuildBlobs(const std::string& text, const BlobText2
         BlobY.assign(size, 0.0f);
         BlobPhase.assign(size, 0.0f);
     }
-    const int capacity = static_cast<int>(BlobX.size());
-    int count = 0;
-    int minX = kRasterWidth, maxX = -1, minY = kRasterHeight, maxY = -1;
-    for (int y = 0; y < kRasterHeight; y += s) {
-        for (int x = 0; x < kRasterWidth && count < capacity; x += s) {
-            if (BlobTextRaster::Lum(Raster.Pixels[static_cast<size_t>(y) * kRasterWidth + x]) < BlobTextRaster::kLitLuma)
-                continue;
-            BlobX[count] = static_cast<float>(x);
-            BlobY[count] = static_cast<float>(y);
-            BlobPhase[count] = (0.137f * static_cast<float>(x) + 0.211f * static_cast<float>(y)) * p.PhaseSpread;
-            ++count;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
+    const BlobTextRaster::SampleBox box =
+        Raster.PlaceLitSamples(s, static_cast<int>(BlobX.size()), [&](int i, int x, int y) {
+            BlobX[i] = static_cast<float>(x);
+            BlobY[i] = static_cast<float>(y);
+            BlobPhase[i] = (0.137f * static_cast<float>(x) + 0.211f * static_cast<float>(y)) * p.PhaseSpread;
+        });
+    const int count = box.Count;
     BlobCount = count;
     if (count == 0) {
         TextWidth = TextHeight = 1.0f;
         return;
     }
-    TextWidth = std::max(1.0f, static_cast<float>(maxX - minX));
-    TextHeight = std::max(1.0f, static_cast<float>(maxY - minY));
-    const float cx = 0.5f * static_cast<float>(minX + maxX), cy = 0.5f * static_cast<float>(minY + maxY);
+    TextWidth = std::max(1.0f, static_cast<float>(box.MaxX - box.MinX));
+    TextHeight = std::max(1.0f, static_cast<float>(box.MaxY - box.MinY));
+    const float cx = 0.5f * static_cast<float>(box.MinX + box.MaxX);
+    const float cy = 0.5f * static_cast<float>(box.MinY + box.MaxY);
     for (int i = 0; i < count; ++i) {
         BlobX[i] -= cx;
         BlobY[i] -= cy;

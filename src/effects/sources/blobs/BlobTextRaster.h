@@ -34,6 +34,30 @@ public:
                     float fitWidth, float fitHeight);
     // Lit samples on the grid x, y = 0, step, 2·step … inside the raster.
     int CountSamples(int step, int minLuma) const;
+
+    // Box of the placed samples (maxima below minima when none was placed).
+    struct SampleBox {
+        int Count = 0;
+        int MinX = 0, MaxX = -1, MinY = 0, MaxY = -1;
+    };
+    // Walks the grid rows, then columns, and hands every lit sample to place(index, x, y)
+    // until `capacity` are placed (a full array ends the row, and so the rest).
+    template <class Place>
+    SampleBox PlaceLitSamples(int step, int capacity, Place&& place) const {
+        SampleBox box{0, Width, -1, Height, -1};
+        if (step < 1) return box;
+        for (int y = 0; y < Height; y += step) {
+            for (int x = 0; x < Width && box.Count < capacity; x += step) {
+                if (Lum(Pixels[static_cast<size_t>(y) * Width + x]) < kLitLuma) continue;
+                place(box.Count++, x, y);
+                box.MinX = x < box.MinX ? x : box.MinX;
+                box.MaxX = x > box.MaxX ? x : box.MaxX;
+                box.MinY = y < box.MinY ? y : box.MinY;
+                box.MaxY = y > box.MaxY ? y : box.MaxY;
+            }
+        }
+        return box;
+    }
     // Releases the font, then the drawing surface and bitmap; the keys stay.
     void Dispose();
 

@@ -101,29 +101,20 @@ void BlobTextSourceEffect::BuildBalls(const std::string& text, const BlobTextPar
     if (BaseX.size() < needed) {
         for (std::vector<float>* a : {&BaseX, &BaseY, &BaseZ, &PhaseA, &PhaseB}) a->assign(needed, 0.0f);
     }
-    const int capacity = static_cast<int>(BaseX.size());
-    int n = 0;
-    int minX = kRasterWidth, maxX = -1, minY = kRasterHeight, maxY = -1;
-    for (int y = 0; y < kRasterHeight; y += s) {
-        for (int x = 0; x < kRasterWidth && n < capacity; x += s) {
-            if (BlobTextRaster::Lum(Raster.Pixels[static_cast<size_t>(y) * kRasterWidth + x]) < BlobTextRaster::kLitLuma)
-                continue;
-            BaseX[n] = static_cast<float>(x);
-            BaseY[n] = static_cast<float>(y);
-            ++n;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
+    const BlobTextRaster::SampleBox box =
+        Raster.PlaceLitSamples(s, static_cast<int>(BaseX.size()), [&](int i, int x, int y) {
+            BaseX[i] = static_cast<float>(x);
+            BaseY[i] = static_cast<float>(y);
+        });
+    const int n = box.Count;
     BallCount = n;
     if (n == 0) {
         TextWidth = 1.0f;
         return;
     }
-    TextWidth = std::max(1.0f, static_cast<float>(maxX - minX));
-    const float cx = 0.5f * static_cast<float>(minX + maxX), cy = 0.5f * static_cast<float>(minY + maxY);
+    TextWidth = std::max(1.0f, static_cast<float>(box.MaxX - box.MinX));
+    const float cx = 0.5f * static_cast<float>(box.MinX + box.MaxX);
+    const float cy = 0.5f * static_cast<float>(box.MinY + box.MaxY);
     for (int i = 0; i < n; ++i) {
         BaseX[i] -= cx;
         BaseY[i] = cy - BaseY[i]; // y up

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "effects/sources/blobs/BlobRampStyle.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -14,7 +15,6 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr float kGolden = 0.618034f;      // spreads the lumps' speed factors
 constexpr float kLumpRadiusShare = 0.62f; // lump radius per lump section
 constexpr float kMinStrength = 0.002f;    // rows weaker than this add nothing visible
-constexpr float kRimRange = 0.35f;
 
 float Frac(float x) { return x - std::floor(x); }
 } // namespace
@@ -38,23 +38,8 @@ float TwisterBarSourceEffect::LumpField(float y, float y0, float length, int lum
 }
 
 Blob2DResolveStyle TwisterBarSourceEffect::StyleOf(const TwisterBarParams& p, float flash) {
-    const float k = flash * p.FlashResponse;
-    Blob2DResolveStyle s{};
-    s.Threshold = p.Threshold;
-    s.Softness = p.EdgeSoftness;
-    s.EdgeR = p.EdgeR + k;
-    s.EdgeG = p.EdgeG + k;
-    s.EdgeB = p.EdgeB + k;
-    s.CoreR = p.CoreR + k;
-    s.CoreG = p.CoreG + k;
-    s.CoreB = p.CoreB + k;
-    s.CoreRange = std::max(0.05f, p.Threshold);
-    s.Rim = p.RimBoost;
-    s.RimRange = kRimRange;
-    s.ShadeMin = 1.0f - Clamp(p.DepthDimming, 0.0f, 0.95f);
-    s.Opacity = 1.0f;
-    s.Additive = p.Additive;
-    return s; // outline members stay 0: filled mode
+    return FilledRampStyle(p.Threshold, p.EdgeSoftness, {p.EdgeR, p.EdgeG, p.EdgeB}, {p.CoreR, p.CoreG, p.CoreB},
+                           p.RimBoost, 1.0f - Clamp(p.DepthDimming, 0.0f, 0.95f), p.Additive, flash * p.FlashResponse);
 }
 
 void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
