@@ -16,6 +16,7 @@
 #include "core/Numeric.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
+#include "effects/sources/blobs/BlobTextParams.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/gpu/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -207,6 +208,11 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::TwisterBar: return MakeParams(Manual.BuildTwisterBarParams());
+    case SourceEffectKind::BlobText2D: return MakeParams(Manual.BuildBlobText2DParams());
+    case SourceEffectKind::BlobField: return MakeParams(Manual.BuildBlobFieldParams());
+    case SourceEffectKind::BlobText:
+        return MakeParams(Core::Effects::Params::DefaultOf<Core::Effects::Params::BlobTextParams>());
     default:
         return nullptr;
     }
