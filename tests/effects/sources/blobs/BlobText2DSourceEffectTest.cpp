@@ -125,12 +125,26 @@ TEST(BlobText2DSourceEffectTest, BlobBudgetRaisesTheStepButNeverPastThirtyTwo) {
         }
         EXPECT_EQ(effect.BlobCount, effect.Raster.CountSamples(effect.StepUsed, BlobTextRaster::kLitLuma));
     }
-    BlobText2DParams tiny;
-    tiny.MaxBlobs = 8;
-    BlobText2DSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    RenderInto(effect, target, tiny);
-    EXPECT_EQ(effect.StepUsed, 32);
+    // A heavy text still lights more than eight grid points at every step up to 32: the
+    // step stops there and every lit point becomes a blob. (The count is not monotonic in
+    // the step, so the search stops at the first step that fits.)
+    bool overBudgetAtTheLastStep = false;
+    for (const char* text : {"MMMM", "WWWWW", "\u2588\u2588\u2588\u2588"}) {
+        BlobText2DParams tiny;
+        tiny.MaxBlobs = 8;
+        tiny.Text = text;
+        BlobText2DSourceEffect effect;
+        FrameBuffer target(kW, kH);
+        RenderInto(effect, target, tiny);
+        int expectedStep = 6;
+        while (expectedStep < 32 && effect.Raster.CountSamples(expectedStep, BlobTextRaster::kLitLuma) > 8)
+            ++expectedStep;
+        EXPECT_EQ(effect.StepUsed, expectedStep) << text;
+        const int count = effect.Raster.CountSamples(expectedStep, BlobTextRaster::kLitLuma);
+        EXPECT_EQ(effect.BlobCount, count) << text;
+        if (expectedStep == 32 && count > 8) overBudgetAtTheLastStep = true;
+    }
+    EXPECT_TRUE(overBudgetAtTheLastStep);
 }
 
 TEST(BlobText2DSourceEffectTest, LettersAreCentredAndSizedByTheRecord) {
