@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/Float4.h"
+#include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
 namespace Orvanti::Rendering {
@@ -23,6 +24,8 @@ constexpr int kMinBandCapacity = 1024;
 constexpr int kBandSlack = 64;
 constexpr float kMinRadiusSquared = 1e-6f;
 constexpr float kMinGradient = 1e-4f;
+constexpr int kBinMinBalls = 32;  // fewer balls are cheaper to visit all
+constexpr int kMostBinsPerAxis = 64;
 // Beyond this the grid alone would take gigabytes; no user comes near it.
 constexpr int kLargestMaxDim = 512;
 
@@ -87,6 +90,7 @@ int MetaballMesher::Build(std::span<const float> ballX, std::span<const float> b
     if (count <= 0 || !boxUsable) return 0;
 
     EvaluateField();
+    BinBalls();
     const int limit = Capacity - kMostPerCell;
     if (ParallelRender::UseParallel.load(std::memory_order_relaxed) && nx_ >= kParallelMinCellsX &&
         GridPoints(nx_, ny_, nz_) >= kParallelGridPoints)
@@ -127,22 +131,30 @@ void MetaballMesher::EvaluateFieldRowsSimd(int ix, float x) {
     float* rowDistance = rowScratch_.data() + static_cast<size_t>(ix) * 2 * static_cast<size_t>(n);
     float* ballZ = rowDistance + n;
     const Float4 laneOffsets = Float4(0.0f, 1.0f, 2.0f, 3.0f) * Float4(cellZ_);
-    const Float4 inverseR2(1.0f / r2_);
+    const float invR2 = 1.0f / r2_;
+    const Float4 inverseR2(invR2);
     const Float4 one(1.0f), zero(0.0f);
     for (int iy = 0; iy <= ny_; ++iy) {
         const float y = minY_ + static_cast<float>(iy) * cellY_;
-        // x and y distances are the same for the whole row.
+        // x and y distances are the same for the whole row. A ball whose row distance alone
+        // clamps its term to 0 adds exactly 0 at every z of the row, so only the others are
+        // kept: the sums stay bit for bit the same, and a row of a wide, flat figure
+        // visits a few balls instead of all of them.
+        int kept = 0;
         for (int b = 0; b < n; ++b) {
             const float dx = x - ballX_[b], dy = y - ballY_[b];
-            rowDistance[b] = dx * dx + dy * dy;
-            ballZ[b] = ballZ_[b];
+            const float d2 = dx * dx + dy * dy;
+            if (!(1.0f - d2 * invR2 > 0.0f)) continue;
+            rowDistance[kept] = d2;
+            ballZ[kept] = ballZ_[b];
+            ++kept;
         }
         float* row = &field_[FieldIndex(ix, iy, 0)];
         int iz = 0;
         for (; iz + 4 <= nz_ + 1; iz += 4) {
             const Float4 z = Float4(minZ_ + static_cast<float>(iz) * cellZ_) + laneOffsets;
             Float4 sum = zero;
-            for (int b = 0; b < n; ++b) {
+            for (int b = 0; b < kept; ++b) {
                 const Float4 dz = z - Float4(ballZ[b]);
                 // Balls out of reach clamp to 0 instead of branching.
                 const Float4 s = Float4::Max(one - (Float4(rowDistance[b]) + dz * dz) * inverseR2, zero);
@@ -264,10 +276,47 @@ void MetaballMesher::EmitVert(Band& band, float x, float y, float z) const {
     ++band.Count;
 }
 
+void MetaballMesher::BinBalls() {
+    binned_ = false;
+    if (ballCount_ < kBinMinBalls) return;
+    const float radius = std::sqrt(r2_);
+    const float cells[3] = {cellX_ * static_cast<float>(nx_), cellY_ * static_cast<float>(ny_),
+                            cellZ_ * static_cast<float>(nz_)};
+    const float mins[3] = {minX_, minY_, minZ_};
+    int total = 1;
+    for (int a = 0; a < 3; ++a) {
+        // floor(extent / radius) cells keep every cell at least one radius wide.
+        const float fit = std::floor(cells[a] / radius);
+        binDims_[a] = fit >= static_cast<float>(kMostBinsPerAxis) ? kMostBinsPerAxis : std::max(1, static_cast<int>(fit));
+        binMin_[a] = mins[a];
+        binScale_[a] = static_cast<float>(binDims_[a]) / cells[a];
+        total *= binDims_[a];
+    }
+    binStart_.assign(static_cast<size_t>(total) + 1, 0);
+    if (binBalls_.size() < static_cast<size_t>(ballCount_)) binBalls_.resize(static_cast<size_t>(ballCount_));
+    const float* coords[3] = {ballX_, ballY_, ballZ_};
+    auto cellOf = [&](int b) {
+        return (BinOf(0, coords[0][b]) * binDims_[1] + BinOf(1, coords[1][b])) * binDims_[2] + BinOf(2, coords[2][b]);
+    };
+    for (int b = 0; b < ballCount_; ++b) ++binStart_[static_cast<size_t>(cellOf(b)) + 1];
+    for (int c = 0; c < total; ++c) binStart_[static_cast<size_t>(c) + 1] += binStart_[static_cast<size_t>(c)];
+    std::vector<int>& fill = binFill_;
+    fill.assign(binStart_.begin(), binStart_.end() - 1);
+    for (int b = 0; b < ballCount_; ++b) binBalls_[static_cast<size_t>(fill[static_cast<size_t>(cellOf(b))]++)] = b;
+    binned_ = true;
+}
+
+// Cell of a coordinate along one axis; outside the box (or NaN) it is the nearest edge
+// cell, which still holds every ball within a radius of a point inside the box.
+int MetaballMesher::BinOf(int axis, float v) const {
+    const int c = Core::Num::FloorToInt((v - binMin_[axis]) * binScale_[axis]);
+    return std::clamp(c, 0, binDims_[axis] - 1);
+}
+
 void MetaballMesher::ComputeNormal(float x, float y, float z, float& nx, float& ny, float& nz) const {
     // Negated field gradient: points away from the balls, out of the surface.
     float gx = 0.0f, gy = 0.0f, gz = 0.0f;
-    for (int b = 0; b < ballCount_; ++b) {
+    auto add = [&](int b) {
         const float dx = x - ballX_[b], dy = y - ballY_[b], dz = z - ballZ_[b];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 < r2_) {
@@ -275,6 +324,19 @@ void MetaballMesher::ComputeNormal(float x, float y, float z, float& nx, float& 
             const float w = 6.0f * h * h / r2_;
             gx += dx * w, gy += dy * w, gz += dz * w;
         }
+    };
+    if (binned_) {
+        const int cx = BinOf(0, x), cy = BinOf(1, y), cz = BinOf(2, z);
+        for (int i = std::max(0, cx - 1); i <= std::min(binDims_[0] - 1, cx + 1); ++i)
+            for (int j = std::max(0, cy - 1); j <= std::min(binDims_[1] - 1, cy + 1); ++j) {
+                const size_t rowCell = (static_cast<size_t>(i) * binDims_[1] + j) * binDims_[2];
+                const size_t first = rowCell + static_cast<size_t>(std::max(0, cz - 1));
+                const size_t last = rowCell + static_cast<size_t>(std::min(binDims_[2] - 1, cz + 1));
+                // The z neighbours are adjacent cells: one contiguous run of balls.
+                for (int k = binStart_[first]; k < binStart_[last + 1]; ++k) add(binBalls_[static_cast<size_t>(k)]);
+            }
+    } else {
+        for (int b = 0; b < ballCount_; ++b) add(b);
     }
     const float length = std::sqrt(gx * gx + gy * gy + gz * gz);
     if (length > kMinGradient) gx /= length, gy /= length, gz /= length;

@@ -62,12 +62,25 @@ private:
     void ProcessTetrahedron(Band& band, const float* values, const float* xs, const float* ys, const float* zs) const;
     void EmitVert(Band& band, float x, float y, float z) const;
     void ComputeNormal(float x, float y, float z, float& nx, float& ny, float& nz) const;
+    void BinBalls();
+    int BinOf(int axis, float v) const;
 
     size_t stride_;
     std::vector<float> field_;
     Band serial_;
     std::vector<Band> bands_;
     std::vector<float> rowScratch_; // two floats per ball for every x slice
+
+    // Balls sorted into a coarse grid over the box whose cells are at least one radius wide,
+    // so a vertex's normal visits the 27 cells around it instead of every ball. Built per
+    // build when there are many balls; arrays only grow.
+    bool binned_ = false;
+    int binDims_[3] = {1, 1, 1};
+    float binMin_[3] = {0, 0, 0};
+    float binScale_[3] = {0, 0, 0}; // cells per unit
+    std::vector<int> binStart_;     // first entry of each cell in binBalls_, plus the end
+    std::vector<int> binBalls_;     // ball indices, ascending within a cell
+    std::vector<int> binFill_;      // next free entry per cell while filling
 
     // Per build.
     const float *ballX_ = nullptr, *ballY_ = nullptr, *ballZ_ = nullptr;
