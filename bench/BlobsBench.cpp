@@ -10,6 +10,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
@@ -164,6 +165,45 @@ void BM_BlobText(benchmark::State& state) {
     state.counters["vertices"] = effect.LastVertexCount;
 }
 
+// Where a blob text frame goes: stage 0 the whole frame, 1 the mesh build alone (same
+// balls and box as the frame's), 2 the glow alone on a finished frame.
+void BM_BlobTextStages(benchmark::State& state) {
+    BlobTextSourceEffect effect(kW, kH);
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = Text3D(static_cast<int>(state.range(1)));
+    const BlobTextParams& p = ParamsOrDefault<BlobTextParams>(params);
+    const int stage = static_cast<int>(state.range(2));
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    arena.execute([&] { effect.Render(Context(1.0f, params), target); });
+    const auto& m = effect.Mesher;
+    // The frame's box, read back from the mesher's last build.
+    const float R = std::max(0.0001f, p.BallRadius * static_cast<float>(effect.StepUsed) * p.FigureScale /
+                                          std::max(1.0f, effect.TextWidth));
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (int i = 0; i < effect.BallCount; ++i) {
+        const float c[3] = {effect.BallX[i], effect.BallY[i], effect.BallZ[i]};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a] - 1.5f * R);
+            hi[a] = std::max(hi[a], c[a] + 1.5f * R);
+        }
+    }
+    const float side = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    auto cells = [&](int a) { return std::clamp(static_cast<int>(std::ceil((hi[a] - lo[a]) / side * p.GridResolution)), 2, 96); };
+    for (auto _ : state) {
+        arena.execute([&] {
+            if (stage == 0) effect.Render(Context(1.0f, params), target);
+            else if (stage == 1)
+                effect.Mesher.Build(effect.BallX, effect.BallY, effect.BallZ, effect.BallCount, R, lo[0], lo[1], lo[2],
+                                    hi[0], hi[1], hi[2], cells(0), cells(1), cells(2), p.BlobThreshold);
+            else effect.ApplyGlow(target, p.GlowStrength, p.GlowRadius, p.GlowThreshold);
+        });
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = m.VertexCount;
+    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+}
+
 // The rebuild alone: two texts alternate, so every iteration draws, reads back, searches
 // the step and places the balls (or blobs) once.
 void BM_BlobTextRebuild(benchmark::State& state) {
@@ -210,5 +250,10 @@ BENCHMARK(BM_BlobField)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_TwisterBar)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlobText2D)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlobText)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlobTextStages)
+    ->ArgNames({"threads", "heavy", "stage"})
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BlobTextRebuild)->Apply(Rebuilds)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlobText2DRebuild)->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -180,49 +180,41 @@ void BlobTextSourceEffect::ApplyGlow(FrameBuffer& target, float strength, int ra
         }
     });
 
-    // Vertical pass: each worker owns a range of columns and walks down them together.
+    // Vertical pass and composite: each worker owns a range of columns and walks down them
+    // together, keeping one running sum per column and channel; a pixel is finished as soon
+    // as its three blurred channels are known.
     Rendering::ParallelRender::RowRanges(W, [&pass](int x0, int x1) {
         BlobTextSourceEffect& e = *pass.Self;
         const int W = pass.W, H = pass.H, r = pass.R;
-        const std::vector<float>* temps[3] = {&e.GlowTempR, &e.GlowTempG, &e.GlowTempB};
-        std::vector<float>* outs[3] = {&e.GlowR, &e.GlowG, &e.GlowB};
+        const float* temps[3] = {e.GlowTempR.data(), e.GlowTempG.data(), e.GlowTempB.data()};
+        float* sums[3] = {e.GlowSums.data(), e.GlowSums.data() + W, e.GlowSums.data() + 2 * static_cast<size_t>(W)};
         for (int c = 0; c < 3; ++c) {
-            const float* in = temps[c]->data();
-            float* out = outs[c]->data();
-            float* sums = e.GlowSums.data() + static_cast<size_t>(c) * W;
-            for (int x = x0; x < x1; ++x) sums[x] = 0.0f;
+            for (int x = x0; x < x1; ++x) sums[c][x] = 0.0f;
             for (int j = -r; j <= r; ++j) {
-                const float* rowIn = in + static_cast<size_t>(std::clamp(j, 0, H - 1)) * W;
-                for (int x = x0; x < x1; ++x) sums[x] += rowIn[x];
-            }
-            for (int y = 0; y < H; ++y) {
-                float* rowOut = out + static_cast<size_t>(y) * W;
-                const float* add = in + static_cast<size_t>(std::min(y + r + 1, H - 1)) * W;
-                const float* sub = in + static_cast<size_t>(std::max(y - r, 0)) * W;
-                for (int x = x0; x < x1; ++x) {
-                    rowOut[x] = sums[x] * pass.K;
-                    sums[x] += add[x];
-                    sums[x] -= sub[x];
-                }
+                const float* rowIn = temps[c] + static_cast<size_t>(std::clamp(j, 0, H - 1)) * W;
+                for (int x = x0; x < x1; ++x) sums[c][x] += rowIn[x];
             }
         }
-    });
-
-    Rendering::ParallelRender::RowRanges(H, [&pass](int y0, int y1) {
-        BlobTextSourceEffect& e = *pass.Self;
-        const int W = pass.W;
         // strength × blur is at most 255 × strength; capping the added amount at 255 keeps
         // a huge strength from overflowing the channel sum.
         auto add = [&](uint32_t channel, float blurred) {
             return static_cast<uint32_t>(std::min(255, static_cast<int>(channel) +
                                                            std::clamp(ToInt(pass.Strength * blurred), 0, 255)));
         };
-        for (int y = y0; y < y1; ++y) {
-            const size_t row = static_cast<size_t>(y) * W;
-            for (int x = 0; x < W; ++x) {
-                const uint32_t p = pass.Pixels[row + x];
-                pass.Pixels[row + x] = 0xFF000000u | add((p >> 16) & 255u, e.GlowR[row + x]) << 16 |
-                                       add((p >> 8) & 255u, e.GlowG[row + x]) << 8 | add(p & 255u, e.GlowB[row + x]);
+        for (int y = 0; y < H; ++y) {
+            const size_t addRow = static_cast<size_t>(std::min(y + r + 1, H - 1)) * W;
+            const size_t subRow = static_cast<size_t>(std::max(y - r, 0)) * W;
+            uint32_t* out = pass.Pixels + static_cast<size_t>(y) * W;
+            for (int x = x0; x < x1; ++x) {
+                float blurred[3];
+                for (int c = 0; c < 3; ++c) {
+                    blurred[c] = sums[c][x] * pass.K;
+                    sums[c][x] += temps[c][addRow + x];
+                    sums[c][x] -= temps[c][subRow + x];
+                }
+                const uint32_t p = out[x];
+                out[x] = 0xFF000000u | add((p >> 16) & 255u, blurred[0]) << 16 | add((p >> 8) & 255u, blurred[1]) << 8 |
+                         add(p & 255u, blurred[2]);
             }
         }
     });

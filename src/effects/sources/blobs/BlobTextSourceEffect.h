@@ -48,7 +48,8 @@ public:
     std::vector<float> BaseX, BaseY, BaseZ, PhaseA, PhaseB; // per ball, from the raster
     std::vector<float> BallX, BallY, BallZ;                 // per ball, this frame (camera space)
     std::vector<float> ZeroUV;                              // texture coordinates of the env path
-    std::vector<float> GlowR, GlowG, GlowB, GlowTempR, GlowTempG, GlowTempB;
+    std::vector<float> GlowR, GlowG, GlowB;                 // bright pass, one entry per pixel
+    std::vector<float> GlowTempR, GlowTempG, GlowTempB;     // the bright pass blurred along rows
     std::vector<float> GlowSums;                            // running column sums, 3 per column
     int GlowWidth = 0, GlowHeight = 0;
     int BallCount = 0;
