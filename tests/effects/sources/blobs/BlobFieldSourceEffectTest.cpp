@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "effects/sources/SourceEffectTestContext.h"
+#include "effects/sources/blobs/BlobEffectTestSupport.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobFieldParams;
@@ -20,11 +22,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::vector<uint32_t> Render(const BlobFieldParams& p, float time = 1.0f, float flash = 0.0f, bool layered = false,
                              float clipLocal = kNaN) {
-    BlobFieldSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    effect.Render(Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(&p), flash, clipLocal, layered),
-                  target);
-    return target.Pixels;
+    return Orvanti::Tests::RenderFresh([] { return std::make_unique<BlobFieldSourceEffect>(); }, kW, kH, p, time, flash, layered,
+                                       clipLocal);
 }
 
 // One blob held near the frame centre (a box 5 % of the frame), big enough to cover it.

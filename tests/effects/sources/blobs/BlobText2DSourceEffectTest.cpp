@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "effects/sources/SourceEffectTestContext.h"
+#include "effects/sources/blobs/BlobEffectTestSupport.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobText2DParams;
@@ -23,11 +25,10 @@ void RenderInto(BlobText2DSourceEffect& effect, FrameBuffer& target, const BlobT
     effect.Render(Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(&p), flash, kNaN, layered), target);
 }
 
+auto MakeEffect() { return std::make_unique<BlobText2DSourceEffect>(); }
+
 std::vector<uint32_t> Render(const BlobText2DParams& p, float time = 1.0f, bool layered = false) {
-    BlobText2DSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    RenderInto(effect, target, p, time, layered);
-    return target.Pixels;
+    return Orvanti::Tests::RenderFresh(MakeEffect, kW, kH, p, time, 0.0f, layered);
 }
 
 } // namespace
@@ -52,12 +53,11 @@ TEST(BlobText2DSourceEffectTest, BlankOrMissingTextShowsTheDefaultWord) {
 }
 
 TEST(BlobText2DSourceEffectTest, OnlyTextFontAndSamplingSettingsRebuildTheLayout) {
-    struct Case {
-        const char* Name;
-        std::function<void(BlobText2DParams&)> Change;
-        bool Rebuilds;
-    };
-    const Case cases[] = {
+    // The base record sits at the clamp edges the "no rebuild" cases lean on.
+    BlobText2DParams base;
+    base.SampleStep = 1;
+    base.MaxBlobs = 20000;
+    Orvanti::Tests::ExpectRebuildsOnlyOnKeyChanges<decltype(&MakeEffect), BlobText2DParams>(MakeEffect, kW, kH, base, {
         {"text", [](BlobText2DParams& p) { p.Text = "ZAP"; }, true},
         {"font", [](BlobText2DParams& p) { p.FontName = "DejaVu Serif"; }, true},
         {"bold", [](BlobText2DParams& p) { p.Bold = false; }, true},
@@ -71,22 +71,7 @@ TEST(BlobText2DSourceEffectTest, OnlyTextFontAndSamplingSettingsRebuildTheLayout
         {"phase spread", [](BlobText2DParams& p) { p.PhaseSpread = 4.0f; }, false},
         {"look", [](BlobText2DParams& p) { p.EdgeR = 0.1f; p.Threshold = 0.3f; p.RimBoost = 1.0f; p.Additive = true; },
          false},
-    };
-    for (const Case& c : cases) {
-        // The base record sits at the clamp edges the "no rebuild" cases lean on.
-        BlobText2DParams base;
-        base.SampleStep = 1;
-        base.MaxBlobs = 20000;
-        BlobText2DParams changed = base;
-        c.Change(changed);
-        BlobText2DSourceEffect effect;
-        FrameBuffer target(kW, kH);
-        RenderInto(effect, target, base);
-        RenderInto(effect, target, base, 2.0f);
-        EXPECT_EQ(effect.Builds, 1) << c.Name << ": a steady key must not rebuild";
-        RenderInto(effect, target, changed);
-        EXPECT_EQ(effect.Builds, c.Rebuilds ? 2 : 1) << c.Name;
-    }
+    });
 }
 
 TEST(BlobText2DSourceEffectTest, PhaseSpreadWaitsForTheNextRebuild) {

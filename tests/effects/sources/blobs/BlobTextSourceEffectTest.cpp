@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <limits>
 #include <vector>
 
 #include "effects/sources/SourceEffectTestContext.h"
+#include "effects/sources/blobs/BlobEffectTestSupport.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -26,11 +28,10 @@ void RenderInto(BlobTextSourceEffect& effect, FrameBuffer& target, const BlobTex
                   target);
 }
 
+auto MakeEffect() { return std::make_unique<BlobTextSourceEffect>(kW, kH); }
+
 std::vector<uint32_t> Render(const BlobTextParams& p, float time = 1.0f, bool layered = false) {
-    BlobTextSourceEffect effect(kW, kH);
-    FrameBuffer target(kW, kH);
-    RenderInto(effect, target, p, time, layered);
-    return target.Pixels;
+    return Orvanti::Tests::RenderFresh(MakeEffect, kW, kH, p, time, 0.0f, layered);
 }
 
 // A slow glow: the bright pass, then for every pixel the mean of the (2r+1)² box with
@@ -77,12 +78,10 @@ TEST(BlobTextSourceEffectTest, EveryPixelIsOpaqueWhateverTheLayerFlag) {
 }
 
 TEST(BlobTextSourceEffectTest, OnlyTheBallKeyRebuildsTheBalls) {
-    struct Case {
-        const char* Name;
-        std::function<void(BlobTextParams&)> Change;
-        bool Rebuilds;
-    };
-    const Case cases[] = {
+    BlobTextParams base;
+    base.SampleStep = 1;
+    base.MaxBalls = 2343;
+    Orvanti::Tests::ExpectRebuildsOnlyOnKeyChanges<decltype(&MakeEffect), BlobTextParams>(MakeEffect, kW, kH, base, {
         {"text", [](BlobTextParams& p) { p.Text = "ZAP"; }, true},
         {"font", [](BlobTextParams& p) { p.FontName = "DejaVu Serif"; }, true},
         {"bold", [](BlobTextParams& p) { p.Bold = false; }, true},
@@ -95,21 +94,7 @@ TEST(BlobTextSourceEffectTest, OnlyTheBallKeyRebuildsTheBalls) {
         {"look", [](BlobTextParams& p) { p.ColorR = 0.1f; p.BgB = 0.5f; p.LightX = -1.0f; }, false},
         {"motion", [](BlobTextParams& p) { p.VibrateAmount = 1.0f; p.FlowSpeed = 3.0f; p.RotateAmpX = 20.0f; }, false},
         {"mesh and glow", [](BlobTextParams& p) { p.GridResolution = 30; p.GlowStrength = 0.0f; p.Depth = 2.0f; }, false},
-    };
-    for (const Case& c : cases) {
-        BlobTextParams base;
-        base.SampleStep = 1;
-        base.MaxBalls = 2343;
-        BlobTextParams changed = base;
-        c.Change(changed);
-        BlobTextSourceEffect effect(kW, kH);
-        FrameBuffer target(kW, kH);
-        RenderInto(effect, target, base);
-        RenderInto(effect, target, base, 2.0f);
-        EXPECT_EQ(effect.Builds, 1) << c.Name << ": a steady key must not rebuild";
-        RenderInto(effect, target, changed);
-        EXPECT_EQ(effect.Builds, c.Rebuilds ? 2 : 1) << c.Name;
-    }
+    });
 }
 
 TEST(BlobTextSourceEffectTest, BlankTextDrawsTheDefaultWordAndKeysIt) {

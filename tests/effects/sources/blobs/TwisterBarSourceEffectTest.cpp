@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "effects/sources/SourceEffectTestContext.h"
+#include "effects/sources/blobs/BlobEffectTestSupport.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::TwisterBarParams;
@@ -20,11 +22,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 std::vector<uint32_t> Render(const TwisterBarParams& p, float time = 1.0f, float flash = 0.0f, bool layered = false,
                              float clipLocal = kNaN) {
-    TwisterBarSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    effect.Render(Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(&p), flash, clipLocal, layered),
-                  target);
-    return target.Pixels;
+    return Orvanti::Tests::RenderFresh([] { return std::make_unique<TwisterBarSourceEffect>(); }, kW, kH, p, time, flash, layered,
+                                       clipLocal);
 }
 
 // A flat, untwisted ribbon: every row faces the viewer (a = 0), no lumps.
