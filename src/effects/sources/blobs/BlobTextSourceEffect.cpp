@@ -132,6 +132,9 @@ void BlobTextSourceEffect::EnsureGlow(int width, int height) {
     for (std::vector<float>* plane : {&GlowR, &GlowG, &GlowB, &GlowTempR, &GlowTempG, &GlowTempB})
         plane->assign(n, 0.0f);
     GlowSums.assign(static_cast<size_t>(width) * 3, 0.0f);
+    GlowRowMinX.assign(static_cast<size_t>(height), 0);
+    GlowRowMaxX.assign(static_cast<size_t>(height), -1);
+    GlowLitBefore.assign(static_cast<size_t>(height) + 1, 0);
 }
 
 void BlobTextSourceEffect::ApplyGlow(FrameBuffer& target, float strength, int radius, float threshold) {
@@ -145,25 +148,35 @@ void BlobTextSourceEffect::ApplyGlow(FrameBuffer& target, float strength, int ra
 
     // Every pass below writes whole rows (or whole columns) of its own, so the pool may
     // split them; each row and column is summed in the same order as a serial pass.
+    // Rows without a bright pixel blur to exact zeros and are never read; columns farther
+    // than the radius from every bright pixel blur to exact zeros and are left alone.
     struct Pass {
         BlobTextSourceEffect* Self;
         uint32_t* Pixels;
-        int W, H, Thr, R;
+        int W, H, Thr, R, FirstColumn;
         float K, Strength;
-    } pass{this, pixels, W, H, thr, r, k, strength};
+    } pass{this, pixels, W, H, thr, r, 0, k, strength};
 
     Rendering::ParallelRender::RowRanges(H, [&pass](int y0, int y1) {
         BlobTextSourceEffect& e = *pass.Self;
         const int W = pass.W, r = pass.R;
         for (int y = y0; y < y1; ++y) {
             const size_t row = static_cast<size_t>(y) * W;
+            int minX = W, maxX = -1;
             for (int x = 0; x < W; ++x) {
                 const uint32_t p = pass.Pixels[row + x];
                 const bool bright = BlobTextRaster::Lum(p) >= pass.Thr;
                 e.GlowR[row + x] = bright ? static_cast<float>((p >> 16) & 255u) : 0.0f;
                 e.GlowG[row + x] = bright ? static_cast<float>((p >> 8) & 255u) : 0.0f;
                 e.GlowB[row + x] = bright ? static_cast<float>(p & 255u) : 0.0f;
+                if (bright) {
+                    minX = std::min(minX, x);
+                    maxX = x;
+                }
             }
+            e.GlowRowMinX[static_cast<size_t>(y)] = minX;
+            e.GlowRowMaxX[static_cast<size_t>(y)] = maxX;
+            if (maxX < 0) continue;
             const float* planes[3] = {&e.GlowR[row], &e.GlowG[row], &e.GlowB[row]};
             float* temps[3] = {&e.GlowTempR[row], &e.GlowTempG[row], &e.GlowTempB[row]};
             for (int c = 0; c < 3; ++c) {
@@ -180,18 +193,37 @@ void BlobTextSourceEffect::ApplyGlow(FrameBuffer& target, float strength, int ra
         }
     });
 
+    // Lit rows before each row, and the columns the glow can reach.
+    int minX = W, maxX = -1;
+    GlowLitBefore[0] = 0;
+    for (int y = 0; y < H; ++y) {
+        const bool lit = GlowRowMaxX[static_cast<size_t>(y)] >= 0;
+        GlowLitBefore[static_cast<size_t>(y) + 1] = GlowLitBefore[static_cast<size_t>(y)] + (lit ? 1 : 0);
+        if (lit) {
+            minX = std::min(minX, GlowRowMinX[static_cast<size_t>(y)]);
+            maxX = std::max(maxX, GlowRowMaxX[static_cast<size_t>(y)]);
+        }
+    }
+    if (maxX < 0) return; // nothing bright: the frame (opaque already) keeps every pixel
+    pass.FirstColumn = std::max(0, minX - r);
+    const int columns = std::min(W, maxX + r + 1) - pass.FirstColumn;
+
     // Vertical pass and composite: each worker owns a range of columns and walks down them
     // together, keeping one running sum per column and channel; a pixel is finished as soon
     // as its three blurred channels are known.
-    Rendering::ParallelRender::RowRanges(W, [&pass](int x0, int x1) {
+    Rendering::ParallelRender::RowRanges(columns, [&pass](int c0, int c1) {
         BlobTextSourceEffect& e = *pass.Self;
         const int W = pass.W, H = pass.H, r = pass.R;
+        const int x0 = pass.FirstColumn + c0, x1 = pass.FirstColumn + c1;
         const float* temps[3] = {e.GlowTempR.data(), e.GlowTempG.data(), e.GlowTempB.data()};
         float* sums[3] = {e.GlowSums.data(), e.GlowSums.data() + W, e.GlowSums.data() + 2 * static_cast<size_t>(W)};
+        const auto lit = [&](int y) { return e.GlowRowMaxX[static_cast<size_t>(y)] >= 0; };
         for (int c = 0; c < 3; ++c) {
             for (int x = x0; x < x1; ++x) sums[c][x] = 0.0f;
             for (int j = -r; j <= r; ++j) {
-                const float* rowIn = temps[c] + static_cast<size_t>(std::clamp(j, 0, H - 1)) * W;
+                const int y = std::clamp(j, 0, H - 1);
+                if (!lit(y)) continue;
+                const float* rowIn = temps[c] + static_cast<size_t>(y) * W;
                 for (int x = x0; x < x1; ++x) sums[c][x] += rowIn[x];
             }
         }
@@ -202,15 +234,25 @@ void BlobTextSourceEffect::ApplyGlow(FrameBuffer& target, float strength, int ra
                                                            std::clamp(ToInt(pass.Strength * blurred), 0, 255)));
         };
         for (int y = 0; y < H; ++y) {
-            const size_t addRow = static_cast<size_t>(std::min(y + r + 1, H - 1)) * W;
-            const size_t subRow = static_cast<size_t>(std::max(y - r, 0)) * W;
+            const int addY = std::min(y + r + 1, H - 1), subY = std::max(y - r, 0);
+            const int windowEnd = std::min(y + r, H - 1);
+            if (e.GlowLitBefore[static_cast<size_t>(windowEnd) + 1] == e.GlowLitBefore[static_cast<size_t>(subY)]) {
+                // No bright row in the window: the blur is exactly 0 here (a running sum
+                // would only carry rounding residue), and the next sum is the next row alone.
+                for (int c = 0; c < 3; ++c) {
+                    const float* rowIn = temps[c] + static_cast<size_t>(addY) * W;
+                    for (int x = x0; x < x1; ++x) sums[c][x] = lit(addY) ? rowIn[x] : 0.0f;
+                }
+                continue;
+            }
+            const bool addLit = lit(addY), subLit = lit(subY);
             uint32_t* out = pass.Pixels + static_cast<size_t>(y) * W;
             for (int x = x0; x < x1; ++x) {
                 float blurred[3];
                 for (int c = 0; c < 3; ++c) {
                     blurred[c] = sums[c][x] * pass.K;
-                    sums[c][x] += temps[c][addRow + x];
-                    sums[c][x] -= temps[c][subRow + x];
+                    if (addLit) sums[c][x] += temps[c][static_cast<size_t>(addY) * W + x];
+                    if (subLit) sums[c][x] -= temps[c][static_cast<size_t>(subY) * W + x];
                 }
                 const uint32_t p = out[x];
                 out[x] = 0xFF000000u | add((p >> 16) & 255u, blurred[0]) << 16 | add((p >> 8) & 255u, blurred[1]) << 8 |

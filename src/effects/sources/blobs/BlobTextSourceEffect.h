@@ -51,6 +51,8 @@ public:
     std::vector<float> GlowR, GlowG, GlowB;                 // bright pass, one entry per pixel
     std::vector<float> GlowTempR, GlowTempG, GlowTempB;     // the bright pass blurred along rows
     std::vector<float> GlowSums;                            // running column sums, 3 per column
+    std::vector<int> GlowRowMinX, GlowRowMaxX;              // bright columns per row (max −1: none)
+    std::vector<int> GlowLitBefore;                         // rows with a bright pixel above each row
     int GlowWidth = 0, GlowHeight = 0;
     int BallCount = 0;
     float TextWidth = 1.0f; // largest minus smallest x of the lit samples, raster pixels

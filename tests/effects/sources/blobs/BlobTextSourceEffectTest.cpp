@@ -176,13 +176,20 @@ TEST(BlobTextSourceEffectTest, GlowAddsTheBoxBlurredBrightPass) {
     // A small frame with a few bright and dim spots, blurred by the effect and by the slow
     // reference; running sums round differently from direct sums, by at most one step.
     constexpr int W = 96, H = 80;
-    struct Case { float Strength; int Radius; float Threshold; };
-    for (const Case c : {Case{0.8f, 6, 0.35f}, Case{2.0f, 1, 0.0f}, Case{1.0f, 500, 0.5f}, Case{0.5f, 3, 1.5f}}) {
+    // Dense: bright spots all over. Sparse: one bright patch, so most rows and columns lie
+    // out of the glow's reach.
+    struct Case { float Strength; int Radius; float Threshold; bool Sparse; };
+    for (const Case c : {Case{0.8f, 6, 0.35f, false}, Case{2.0f, 1, 0.0f, false}, Case{1.0f, 500, 0.5f, false},
+                         Case{0.5f, 3, 1.5f, false}, Case{0.8f, 6, 0.35f, true}, Case{3.0f, 2, 0.3f, true},
+                         Case{1.0f, 90, 0.3f, true}}) {
         FrameBuffer frame(W, H);
         for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
+            for (int x = 0; x < W; ++x) {
+                const bool spot = c.Sparse ? (x >= 30 && x < 41 && y >= 50 && y < 58 && (x + y) % 3 != 0)
+                                           : (x / 9 + y / 7) % 3 == 0;
                 frame.Pixels[static_cast<size_t>(y) * W + x] =
-                    (x / 9 + y / 7) % 3 == 0 ? 0xFFF0C080u : ((x * 7 + y * 3) % 11 == 0 ? 0xFF303030u : 0xFF050510u);
+                    spot ? 0xFFF0C080u : ((x * 7 + y * 3) % 11 == 0 ? 0xFF303030u : 0xFF050510u);
+            }
         const auto expected = ReferenceGlow(frame.Pixels, W, H, c.Strength, c.Radius, c.Threshold);
         BlobTextSourceEffect effect(W, H);
         effect.ApplyGlow(frame, c.Strength, c.Radius, c.Threshold);
@@ -191,7 +198,7 @@ TEST(BlobTextSourceEffectTest, GlowAddsTheBoxBlurredBrightPass) {
             for (int shift : {16, 8, 0})
                 worst = std::max(worst, std::abs(static_cast<int>(frame.Pixels[i] >> shift & 255u) -
                                                  static_cast<int>(expected[i] >> shift & 255u)));
-        EXPECT_LE(worst, 1) << c.Strength << " " << c.Radius << " " << c.Threshold;
+        EXPECT_LE(worst, 1) << c.Strength << " " << c.Radius << " " << c.Threshold << " " << c.Sparse;
     }
 }
 
