@@ -18,6 +18,7 @@
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 #include "effects/sources/metaballs/BlobTunnelParams.h"
+#include "effects/sources/blobs/BlobTextParams.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/gpu/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -212,6 +213,11 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
         static const ParamsPtr shared = MakeParams(Core::Effects::Params::DefaultOf<BlobTunnelParams>());
         return shared;
     }
+    case SourceEffectKind::TwisterBar: return MakeParams(Manual.BuildTwisterBarParams());
+    case SourceEffectKind::BlobText2D: return MakeParams(Manual.BuildBlobText2DParams());
+    case SourceEffectKind::BlobField: return MakeParams(Manual.BuildBlobFieldParams());
+    case SourceEffectKind::BlobText:
+        return MakeParams(Core::Effects::Params::DefaultOf<Core::Effects::Params::BlobTextParams>());
     default:
         return nullptr;
     }

@@ -14,6 +14,10 @@
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/WarpModifier.h"
+#include "effects/sources/blobs/BlobFieldSourceEffect.h"
+#include "effects/sources/blobs/BlobText2DSourceEffect.h"
+#include "effects/sources/blobs/BlobTextSourceEffect.h"
+#include "effects/sources/blobs/TwisterBarSourceEffect.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
@@ -59,6 +63,10 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
     Put<BlobTunnelSourceEffect>(K::BlobTunnel, width, height);
+    Put<BlobTextSourceEffect>(K::BlobText, width, height); // the pipeline does not dispose it
+    Put<TwisterBarSourceEffect>(K::TwisterBar);
+    Put<BlobText2DSourceEffect>(K::BlobText2D);
+    Put<BlobFieldSourceEffect>(K::BlobField);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);

@@ -13,6 +13,9 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/GlitcherParams.h"
 #include "effects/modifiers/KaleidoscopeParams.h"
+#include "effects/sources/blobs/BlobFieldParams.h"
+#include "effects/sources/blobs/BlobText2DParams.h"
+#include "effects/sources/blobs/TwisterBarParams.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -92,6 +95,9 @@ public:
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
     Core::Effects::Params::MetaballParams MetaballBlock;
+    Core::Effects::Params::TwisterBarParams TwisterBarBlock;
+    Core::Effects::Params::BlobText2DParams BlobText2DBlock; // its own text: the text effect's command leaves it
+    Core::Effects::Params::BlobFieldParams BlobFieldBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -115,6 +121,9 @@ public:
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
     Core::Effects::Params::MetaballParams BuildMetaballParams() const { return MetaballBlock; }
+    Core::Effects::Params::TwisterBarParams BuildTwisterBarParams() const { return TwisterBarBlock; }
+    Core::Effects::Params::BlobText2DParams BuildBlobText2DParams() const { return BlobText2DBlock; }
+    Core::Effects::Params::BlobFieldParams BuildBlobFieldParams() const { return BlobFieldBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

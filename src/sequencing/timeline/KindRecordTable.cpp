@@ -3,6 +3,10 @@
 #include <map>
 
 // Include each parameter record's header here when its kind gets a line below.
+#include "effects/sources/blobs/BlobFieldParams.h"
+#include "effects/sources/blobs/BlobText2DParams.h"
+#include "effects/sources/blobs/BlobTextParams.h"
+#include "effects/sources/blobs/TwisterBarParams.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -58,6 +62,10 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
         t.Effect(SourceEffectKind::MetaballsMC, BindingOf<MetaballParams>());
         t.Effect(SourceEffectKind::BlobTunnel, BindingOf<BlobTunnelParams>());
+        t.Effect(SourceEffectKind::BlobText, BindingOf<BlobTextParams>());
+        t.Effect(SourceEffectKind::TwisterBar, BindingOf<TwisterBarParams>());
+        t.Effect(SourceEffectKind::BlobText2D, BindingOf<BlobText2DParams>());
+        t.Effect(SourceEffectKind::BlobField, BindingOf<BlobFieldParams>());
         return t;
     }();
     return table;
