@@ -14,6 +14,7 @@
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/WarpModifier.h"
+#include "effects/sources/bitmap/BitmapSourceEffect.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
@@ -24,6 +25,7 @@
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/texturestudio/TextureStudioSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -54,7 +56,9 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
+    Put<BitmapSourceEffect>(K::Bitmap);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
+    Put<TextureStudioSourceEffect>(K::TextureStudio);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);

@@ -3,6 +3,7 @@
 #include <map>
 
 // Include each parameter record's header here when its kind gets a line below.
+#include "effects/sources/bitmap/BitmapParams.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -10,6 +11,7 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/texturestudio/TextureStudioParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/modifiers/BloomParams.h"
@@ -54,6 +56,8 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::Bitmap, BindingOf<BitmapParams>());
+        t.Effect(SourceEffectKind::TextureStudio, BindingOf<TextureStudioParams>());
         return t;
     }();
     return table;
