@@ -22,6 +22,15 @@ bool IsBlank(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
+// Rows [first, last) set to one colour: the first row filled, the others copied from it
+// (a block copy is several times faster than a word-by-word fill).
+void FillRows(FrameBuffer& target, int first, int last, uint32_t colour) {
+    if (first >= last) return;
+    uint32_t* head = target.Row(first);
+    std::fill(head, head + target.Width, colour);
+    for (int row = first + 1; row < last; ++row) std::copy_n(head, target.Width, target.Row(row));
+}
+
 bool SizedToOwnPixels(BitmapScaleMode mode) { return mode == BitmapScaleMode::Native || mode == BitmapScaleMode::Tile; }
 
 } // namespace
@@ -58,28 +67,30 @@ void BitmapSourceEffect::Render(const EffectContext& context, FrameBuffer& targe
     }
 
     const float a = Core::Num::Clamp01(p.Opacity);
-    const bool visible = !raster_.empty() && rasterWidth_ > 0 && rasterHeight_ > 0 && a > 0.001f;
-    if (visible && p.ScaleMode == BitmapScaleMode::Tile) {
+    if (raster_.empty() || rasterWidth_ <= 0 || rasterHeight_ <= 0 || !(a > 0.001f)) {
+        FillRows(target, 0, H, ground);
+        return;
+    }
+    EnsureBlended(Core::Num::ToInt(a * 256.0f), ground);
+    if (p.ScaleMode == BitmapScaleMode::Tile) {
         int shiftX = 0, shiftY = 0;
         if (p.GrainJitter > 0.01f) {
             const int32_t n = Core::Num::ToInt(context.Time * Core::Num::Max(0.1f, p.GrainJitterRate));
             shiftX = Core::Num::ToInt(Core::Hash01(n, 1) * p.GrainJitter);
             shiftY = Core::Num::ToInt(Core::Hash01(n, 2) * p.GrainJitter);
         }
-        BlitTiled(target, shiftX, shiftY, Core::Num::ToInt(a * 256.0f), ground); // covers every pixel: no clear
+        BlitTiled(target, shiftX, shiftY); // covers every pixel: nothing left to clear
         return;
     }
-    std::fill(target.Pixels.begin(), target.Pixels.end(), ground);
-    if (!visible) return;
     const BitmapPoint at = BitmapLayout::Placement(p, W, H, rasterWidth_, rasterHeight_);
-    BlitAt(target, at.X, at.Y, Core::Num::ToInt(a * 256.0f), ground);
+    BlitAt(target, at.X, at.Y, ground);
 }
 
 void BitmapSourceEffect::Reload(const BitmapParams& p, int W, int H, float s) {
     raster_.clear();
     raster_.shrink_to_fit();
     rasterWidth_ = rasterHeight_ = 0;
-    tileOpacity_ = -1;
+    blendedOpacity_ = -1;
     if (IsBlank(p.FilePath) || !imageLoader_) return;
     try {
         const std::optional<DecodedImage> image = imageLoader_(p.FilePath);
@@ -112,33 +123,40 @@ void BitmapSourceEffect::Reload(const BitmapParams& p, int W, int H, float s) {
     }
 }
 
-void BitmapSourceEffect::BlitAt(FrameBuffer& target, int64_t x, int64_t y, int o, uint32_t ground) const {
-    const int64_t W = target.Width, H = target.Height, iw = rasterWidth_, ih = rasterHeight_;
-    const int64_t c0 = std::max<int64_t>(0, x), c1 = std::min(W, x + iw);
-    const int64_t r0 = std::max<int64_t>(0, y), r1 = std::min(H, y + ih);
-    if (c0 >= c1 || r0 >= r1) return;
-    for (int64_t row = r0; row < r1; ++row) {
-        const uint32_t* src = raster_.data() + (row - y) * iw + (c0 - x);
-        uint32_t* dst = target.Pixels.data() + row * W;
-        // The layer was just cleared, so every covered pixel lies over the ground colour.
-        for (int64_t col = c0; col < c1; ++col) dst[col] = Over(ground, *src++, o);
-    }
+void BitmapSourceEffect::EnsureBlended(int o, uint32_t ground) {
+    if (blendedOpacity_ == o && blendedGround_ == ground && blended_.size() == raster_.size()) return;
+    blended_.resize(raster_.size());
+    for (size_t i = 0; i < raster_.size(); ++i) blended_[i] = Over(ground, raster_[i], o);
+    blendedOpacity_ = o;
+    blendedGround_ = ground;
 }
 
-void BitmapSourceEffect::BlitTiled(FrameBuffer& target, int shiftX, int shiftY, int o, uint32_t ground) {
-    const int W = target.Width, H = target.Height, iw = rasterWidth_, ih = rasterHeight_;
-    if (tileOpacity_ != o || tileGround_ != ground || tileBlend_.size() != raster_.size()) {
-        tileBlend_.resize(raster_.size());
-        for (size_t i = 0; i < raster_.size(); ++i) tileBlend_[i] = Over(ground, raster_[i], o);
-        tileOpacity_ = o;
-        tileGround_ = ground;
+void BitmapSourceEffect::BlitAt(FrameBuffer& target, int64_t x, int64_t y, uint32_t ground) const {
+    const int64_t W = target.Width, H = target.Height, iw = rasterWidth_, ih = rasterHeight_;
+    const int64_t c0 = std::clamp<int64_t>(x, 0, W), c1 = std::clamp<int64_t>(x + iw, c0, W);
+    const int64_t r0 = std::clamp<int64_t>(y, 0, H), r1 = std::clamp<int64_t>(y + ih, r0, H);
+    if (c0 >= c1 || r0 >= r1) {
+        FillRows(target, 0, target.Height, ground);
+        return;
     }
+    FillRows(target, 0, static_cast<int>(r0), ground);
+    for (int64_t row = r0; row < r1; ++row) {
+        uint32_t* dst = target.Pixels.data() + row * W;
+        std::fill(dst, dst + c0, ground);
+        std::copy_n(blended_.data() + (row - y) * iw + (c0 - x), c1 - c0, dst + c0);
+        std::fill(dst + c1, dst + W, ground);
+    }
+    FillRows(target, static_cast<int>(r1), target.Height, ground);
+}
+
+void BitmapSourceEffect::BlitTiled(FrameBuffer& target, int shiftX, int shiftY) const {
+    const int W = target.Width, H = target.Height, iw = rasterWidth_, ih = rasterHeight_;
     // Shifts reduced into the tile first, so no sum can overflow.
     const int startX = (shiftX % iw + iw) % iw;
     const int startY = (shiftY % ih + ih) % ih;
     for (int row = 0; row < H; ++row) {
-        const uint32_t* src = tileBlend_.data() + static_cast<size_t>((row + startY) % ih) * static_cast<size_t>(iw);
-        uint32_t* dst = target.Pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(W);
+        const uint32_t* src = blended_.data() + static_cast<size_t>((row + startY) % ih) * static_cast<size_t>(iw);
+        uint32_t* dst = target.Row(row);
         int col = 0, from = startX;
         while (col < W) {
             const int n = std::min(iw - from, W - col);

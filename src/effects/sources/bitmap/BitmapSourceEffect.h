@@ -1,8 +1,9 @@
 // Image layer: an image file decoded and resampled once per settings key (path, scale
 // mode, layer size, effective scale) into a cached straight-alpha raster, which every
 // frame only blends into the layer with an opacity: once, placed, or repeated over the
-// whole layer with an optional per-step shift (moving film grain). Instance state, used
-// from one thread at a time; the blend runs on the calling thread.
+// whole layer with an optional per-step shift (moving film grain). Every covered pixel lies
+// over the freshly cleared layer, so the blend is done once per raster and opacity and a
+// frame is row copies. Instance state, used from one thread at a time, on the calling thread.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,9 @@ public:
     int RasterHeight() const { return rasterHeight_; }
 
 private:
-    void BlitAt(Rendering::FrameBuffer& target, int64_t x, int64_t y, int o, uint32_t ground) const;
-    void BlitTiled(Rendering::FrameBuffer& target, int shiftX, int shiftY, int o, uint32_t ground);
+    void EnsureBlended(int o, uint32_t ground);
+    void BlitAt(Rendering::FrameBuffer& target, int64_t x, int64_t y, uint32_t ground) const;
+    void BlitTiled(Rendering::FrameBuffer& target, int shiftX, int shiftY) const;
 
     ImageLoader imageLoader_;
     std::vector<uint32_t> raster_; // straight alpha, stride = rasterWidth_
@@ -55,11 +57,11 @@ private:
     std::string cachedKey_{std::string(1, '\0')}; // equals no key Render builds
     std::string key_;                             // scratch, keeps its capacity
 
-    // The raster already blended over the cleared ground at one opacity: a tiled frame is
-    // then only row copies. Rebuilt when the raster, the opacity or the ground changes.
-    std::vector<uint32_t> tileBlend_;
-    int tileOpacity_ = -1;
-    uint32_t tileGround_ = 0;
+    // The raster already blended over the cleared ground at one opacity, so a frame is
+    // only row copies and fills. Rebuilt when the raster, the opacity or the ground changes.
+    std::vector<uint32_t> blended_;
+    int blendedOpacity_ = -1;
+    uint32_t blendedGround_ = 0;
 };
 
 } // namespace Orvanti::Effects::Sources
