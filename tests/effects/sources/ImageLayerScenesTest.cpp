@@ -2,25 +2,20 @@
 // and every key of a clip's params names a member of that effect's record.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/SourceEffectKind.h"
 #include "sequencing/timeline/KindRecordTable.h"
 #include "sequencing/timeline/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 
 TEST(ImageLayerScenesTest, EveryParamsKeyNamesARecordMember) {
     for (const char* name : {"overlay-image", "texture-studio-test", "image-layers"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+        const std::string path = name;
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty()) << path;
         for (const ClipData& clip : scene->Clips) {
@@ -29,9 +24,7 @@ TEST(ImageLayerScenesTest, EveryParamsKeyNamesARecordMember) {
             EXPECT_GT(clip.EndTime, clip.StartTime) << path;
             const RecordBinding* binding = DefaultKindRecords().ForEffect(kind);
             if (binding == nullptr || !clip.Params) continue; // kinds without a record here ignore params
-            EXPECT_NE(ReadParamsObject(*binding, *clip.Params), nullptr) << path;
-            for (const auto& member : clip.Params->as_object())
-                EXPECT_GE(binding->FindMember(member.key()), 0) << path << ": " << std::string(member.key());
+            Orvanti::Testing::ExpectParamsBind(*binding, *clip.Params, path);
         }
     }
 }

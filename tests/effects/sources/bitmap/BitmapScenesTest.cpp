@@ -1,8 +1,6 @@
 // The image layer's record in scene JSON, and the scene file that shows the moving grain.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/SourceEffectKind.h"
@@ -10,6 +8,7 @@
 #include "sequencing/timeline/KindRecordTable.h"
 #include "sequencing/timeline/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
@@ -40,12 +39,8 @@ TEST(BitmapScenesTest, RecordReadsNamesOrNumbersAndRoundTrips) {
 }
 
 TEST(BitmapScenesTest, OverlaySceneTilesTheMovingGrain) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/overlay-image.json";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+    const std::string path = "overlay-image";
+    const auto scene = Orvanti::Testing::ReadSceneFile(path);
     ASSERT_TRUE(scene.has_value());
     int bitmaps = 0;
     for (const ClipData& clip : scene->Clips) {

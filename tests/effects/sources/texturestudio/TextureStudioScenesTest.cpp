@@ -1,8 +1,6 @@
 // The texture-studio record in scene JSON, and the scene file that shows it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/SourceEffectKind.h"
@@ -10,6 +8,7 @@
 #include "sequencing/timeline/KindRecordTable.h"
 #include "sequencing/timeline/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 #include "textures/TextureProgramRunner.h"
 
 using namespace Orvanti::Core::Effects::Params;
@@ -54,12 +53,8 @@ TEST(TextureStudioScenesTest, RecordReadsLenientBoolsAndPrograms) {
 }
 
 TEST(TextureStudioScenesTest, TestSceneScrollsAFourLayerProgram) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/texture-studio-test.json";
-    std::ifstream in(path);
-    ASSERT_TRUE(in) << path;
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+    const std::string path = "texture-studio-test";
+    const auto scene = Orvanti::Testing::ReadSceneFile(path);
     ASSERT_TRUE(scene.has_value());
     ASSERT_EQ(scene->Clips.size(), 2u);
     const ClipData& clip = scene->Clips.front();
