@@ -6,6 +6,7 @@
 // frame is row copies. Instance state, used from one thread at a time, on the calling thread.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
