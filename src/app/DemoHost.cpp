@@ -193,8 +193,9 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     // One row per kind whose record exists, e.g.
     //   case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
     // BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
-    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture,
-    // ShaderToy and TextureStudio take no record.
+    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture
+    // and ShaderToy take no record; Bitmap and TextureStudio have no manual builder and
+    // show their record's defaults.
     using Core::Effects::Params::MakeParams;
     switch (kind) {
     case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());

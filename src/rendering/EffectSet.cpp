@@ -18,6 +18,7 @@
 #include "effects/sources/blobs/BlobText2DSourceEffect.h"
 #include "effects/sources/blobs/BlobTextSourceEffect.h"
 #include "effects/sources/blobs/TwisterBarSourceEffect.h"
+#include "effects/sources/bitmap/BitmapSourceEffect.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
@@ -30,6 +31,7 @@
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/texturestudio/TextureStudioSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -61,12 +63,14 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<MetaballMCSourceEffect>(K::MetaballsMC, width, height);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
+    Put<BitmapSourceEffect>(K::Bitmap);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
     Put<BlobTunnelSourceEffect>(K::BlobTunnel, width, height);
     Put<BlobTextSourceEffect>(K::BlobText, width, height); // the pipeline does not dispose it
     Put<TwisterBarSourceEffect>(K::TwisterBar);
     Put<BlobText2DSourceEffect>(K::BlobText2D);
     Put<BlobFieldSourceEffect>(K::BlobField);
+    Put<TextureStudioSourceEffect>(K::TextureStudio);
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);

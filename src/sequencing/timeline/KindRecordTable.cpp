@@ -7,6 +7,7 @@
 #include "effects/sources/blobs/BlobText2DParams.h"
 #include "effects/sources/blobs/BlobTextParams.h"
 #include "effects/sources/blobs/TwisterBarParams.h"
+#include "effects/sources/bitmap/BitmapParams.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -16,6 +17,7 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/texturestudio/TextureStudioParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/modifiers/BloomParams.h"
@@ -66,6 +68,8 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::TwisterBar, BindingOf<TwisterBarParams>());
         t.Effect(SourceEffectKind::BlobText2D, BindingOf<BlobText2DParams>());
         t.Effect(SourceEffectKind::BlobField, BindingOf<BlobFieldParams>());
+        t.Effect(SourceEffectKind::Bitmap, BindingOf<BitmapParams>());
+        t.Effect(SourceEffectKind::TextureStudio, BindingOf<TextureStudioParams>());
         return t;
     }();
     return table;

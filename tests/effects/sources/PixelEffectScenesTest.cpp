@@ -2,9 +2,7 @@
 // names known effects, and every clip's params read into that effect's record.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "app/SourceEffectKind.h"
@@ -14,6 +12,7 @@
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -22,12 +21,8 @@ TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
         {"Twister", "TwisterParams"}, {"MountainLandscape", "MountainLandscapeParams"},
         {"VoxelLandscape", "VoxelLandscapeParams"}, {"BumpMap", "BumpMapParams"}, {"CannabisLeaf", "CannabisLeafParams"}};
     for (const char* name : {"twister", "mountain-landscape", "voxel-landscape", "bump-map", "cannabis-leaf"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+        const std::string path = name;
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty()) << path;
         for (const ClipData& clip : scene->Clips) {
@@ -38,10 +33,7 @@ TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
             const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo(recordOf.at(clip.Effect));
             ASSERT_NE(binding, nullptr);
             ASSERT_TRUE(clip.Params.has_value());
-            EXPECT_NE(ReadParamsObject(*binding, *clip.Params), nullptr) << path;
-            // A misspelt key would be skipped silently; every key must name a member.
-            for (const auto& member : clip.Params->as_object())
-                EXPECT_GE(binding->FindMember(member.key()), 0) << path << ": " << std::string(member.key());
+            Orvanti::Testing::ExpectParamsBind(*binding, *clip.Params, path);
         }
     }
 }
