@@ -1,0 +1,147 @@
+#include "effects/sources/sprites/VectorBallsSourceEffect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Numeric.h"
+#include "effects/sources/PixelMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+using Core::Effects::Params::VectorBallsParams;
+using Rendering::EffectContext;
+using Rendering::FrameBuffer;
+
+namespace {
+
+constexpr float kGoldenAngle = 2.3999631f;
+
+// Depth key of the far-to-near order; a NaN depth sorts as nearest, so the comparison stays
+// a strict weak order and such a ball is simply painted last.
+float SortKey(float z) { return std::isnan(z) ? -std::numeric_limits<float>::infinity() : z; }
+
+// Pixel bounds of a disc, clamped in double so huge or far-out discs clip instead of wrapping.
+int64_t Bound(double v, int size) { return static_cast<int64_t>(std::clamp(std::trunc(v), -2.0, double(size) + 1.0)); }
+
+int ClampByte(int64_t v) { return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+} // namespace
+
+void VectorBallsSourceEffect::PlaceAndSort(const VectorBallsParams& p, int count, float time) {
+    for (int i = 0; i < count; ++i) {
+        const float fi = static_cast<float>(i);
+        const float g = kGoldenAngle * fi;
+        const float o = (0.5f + 0.08f * fi) * p.OrbitSpeed * time;
+        const float theta = g + o;
+        const float phi = 0.79f * o + 1.618f * g + p.OrbitTilt;
+        Ball3D& b = Balls[static_cast<size_t>(i)];
+        b.X = p.OrbitRadius * std::cos(theta) * std::cos(phi);
+        b.Y = p.OrbitRadius * std::sin(phi);
+        b.Z = p.DepthRange * std::sin(theta) * std::cos(phi);
+        b.ColorPhase = fi / static_cast<float>(count);
+    }
+    SortFarToNear(count);
+}
+
+void VectorBallsSourceEffect::SortFarToNear(int count) {
+    // In-place insertion sort, farthest first: at most 64 entries and no allocation.
+    for (int i = 1; i < count; ++i) {
+        const Ball3D moving = Balls[static_cast<size_t>(i)];
+        const float key = SortKey(moving.Z);
+        int j = i - 1;
+        while (j >= 0 && SortKey(Balls[static_cast<size_t>(j)].Z) < key) {
+            Balls[static_cast<size_t>(j + 1)] = Balls[static_cast<size_t>(j)];
+            --j;
+        }
+        Balls[static_cast<size_t>(j + 1)] = moving;
+    }
+}
+
+std::array<float, 3> VectorBallsSourceEffect::GetBallColor(float phase, int palette, int rank, int count,
+                                                           float time) {
+    const float ph = phase + 0.04f * time;
+    const float c = std::fmod(std::fmod(ph, 1.0f) + 1.0f, 1.0f);
+    std::array<float, 3> rgb{};
+    switch (palette) {
+    case 1: HsvToRgb(0.15f * c, 1.0f, 1.0f, rgb[0], rgb[1], rgb[2]); break;
+    case 2: HsvToRgb(0.55f + 0.12f * c, 0.85f, 0.9f, rgb[0], rgb[1], rgb[2]); break;
+    case 3:
+        HsvToRgb(static_cast<float>(rank) / static_cast<float>(count), 0.9f, 1.0f, rgb[0], rgb[1], rgb[2]);
+        break;
+    case 4: rgb = {0.9f, 0.9f, 0.9f}; break;
+    default: HsvToRgb(c, 1.0f, 1.0f, rgb[0], rgb[1], rgb[2]); break;
+    }
+    return rgb;
+}
+
+void VectorBallsSourceEffect::DrawSoftCircle(FrameBuffer& target, float centreX, float centreY, float radius,
+                                             float red, float green, float blue, bool additive, float highlightX,
+                                             float highlightY, float highlightSize) {
+    if (!(radius >= 0.5f) || std::isnan(centreX) || std::isnan(centreY)) return;
+    const int64_t x0 = std::max<int64_t>(0, Bound(double(centreX) - radius, target.Width) - 1);
+    const int64_t x1 = std::min<int64_t>(target.Width - 1, Bound(double(centreX) + radius, target.Width) + 1);
+    const int64_t y0 = std::max<int64_t>(0, Bound(double(centreY) - radius, target.Height) - 1);
+    const int64_t y1 = std::min<int64_t>(target.Height - 1, Bound(double(centreY) + radius, target.Height) + 1);
+    const bool shaded = highlightSize > 0.001f;
+    const float rgb[3] = {red, green, blue};
+    for (int64_t y = y0; y <= y1; ++y) {
+        uint32_t* row = target.Row(static_cast<int>(y));
+        const float dy = (static_cast<float>(y) - centreY) / radius;
+        for (int64_t x = x0; x <= x1; ++x) {
+            const float dx = (static_cast<float>(x) - centreX) / radius;
+            const float d2 = dx * dx + dy * dy;
+            if (!(d2 < 1.0f)) continue;
+            const float cover = 1.0f - std::sqrt(d2);
+            float shade = 1.0f;
+            if (shaded) {
+                const float hx = dx - highlightX, hy = dy - highlightY;
+                shade = 0.35f + 0.65f * Core::Num::Clamp01(1.0f - std::sqrt(hx * hx + hy * hy) / highlightSize);
+            }
+            uint32_t& px = row[x];
+            uint32_t out = 0xFF000000u;
+            if (additive) {
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    const int64_t old = (px >> shift) & 0xFFu;
+                    out |= static_cast<uint32_t>(ClampByte(old + TruncOrMin(255.0f * rgb[c] * shade * cover))) << shift;
+                }
+            } else {
+                const int64_t a = TruncOrMin(256.0f * cover);
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    const int64_t old = (px >> shift) & 0xFFu;
+                    const int64_t col = TruncOrMin(255.0f * rgb[c] * shade);
+                    out |= static_cast<uint32_t>(ClampByte((old * (256 - a) + col * a) >> 8)) << shift;
+                }
+            }
+            px = out;
+        }
+    }
+}
+
+void VectorBallsSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
+    const VectorBallsParams& p = context.ParamsOrDefault<VectorBallsParams>();
+    if (!context.IsLayered) std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFF000000u);
+    const int count = std::clamp(p.BallCount, 1, kMaxBalls);
+    const float t = context.Time, f = context.State.FlashIntensity;
+    PlaceAndSort(p, count, t);
+    const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
+    const float size = p.BallSize + f * p.FlashSizeBurst;
+    const float boost = 0.5f * f * p.FlashSizeBurst;
+    for (int j = 0; j < count; ++j) {
+        const Ball3D& b = Balls[static_cast<size_t>(j)];
+        const float depth = Core::Num::Max(0.1f, b.Z + 1.5f);
+        const float s = 1.0f / depth;
+        const float sx = W / 2.0f + b.X * s * H, sy = H / 2.0f - b.Y * s * H;
+        const float r = s * size * H;
+        const auto rgb = GetBallColor(b.ColorPhase, p.ColorPalette, count - 1 - j, count, t);
+        if (p.GlowEnabled)
+            DrawSoftCircle(target, sx, sy, r * p.GlowRadius, rgb[0] * p.GlowIntensity, rgb[1] * p.GlowIntensity,
+                           rgb[2] * p.GlowIntensity, true, 0.0f, 0.0f, 0.0f);
+        DrawSoftCircle(target, sx, sy, r, Core::Num::Clamp01(rgb[0] + boost), Core::Num::Clamp01(rgb[1] + boost),
+                       Core::Num::Clamp01(rgb[2] + boost), false, p.HighlightX, p.HighlightY, p.HighlightSize);
+    }
+}
+
+} // namespace Orvanti::Effects::Sources
