@@ -207,6 +207,10 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::Particles: return MakeParams(Manual.BuildParticleParams());
+    case SourceEffectKind::VectorBalls: return MakeParams(Manual.BuildVectorBallsParams());
+    case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
+    case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     default:
         return nullptr;
     }

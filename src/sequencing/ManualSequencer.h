@@ -17,7 +17,11 @@
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/particles/ParticleParams.h"
+#include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/sprites/TentacleSphereParams.h"
+#include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -90,6 +94,10 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    Core::Effects::Params::ParticleParams ParticleBlock;
+    Core::Effects::Params::VectorBallsParams VectorBallsBlock;
+    Core::Effects::Params::TentacleSphereParams TentacleSphereBlock;
+    Core::Effects::Params::PictureInPictureParams PipBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -112,6 +120,10 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    Core::Effects::Params::ParticleParams BuildParticleParams() const { return ParticleBlock; }
+    Core::Effects::Params::VectorBallsParams BuildVectorBallsParams() const { return VectorBallsBlock; }
+    Core::Effects::Params::TentacleSphereParams BuildTentacleSphereParams() const { return TentacleSphereBlock; }
+    Core::Effects::Params::PictureInPictureParams BuildPipParams() const { return PipBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

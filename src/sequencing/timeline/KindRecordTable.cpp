@@ -7,7 +7,11 @@
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/particles/ParticleParams.h"
+#include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/sprites/TentacleSphereParams.h"
+#include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -54,6 +58,10 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::Particles, BindingOf<ParticleParams>());
+        t.Effect(SourceEffectKind::VectorBalls, BindingOf<VectorBallsParams>());
+        t.Effect(SourceEffectKind::TentacleSphere, BindingOf<TentacleSphereParams>());
+        t.Effect(SourceEffectKind::PictureInPicture, BindingOf<PictureInPictureParams>());
         return t;
     }();
     return table;
