@@ -6,6 +6,7 @@
 
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
+#include "rendering/ParallelRender.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -131,12 +132,26 @@ void PictureInPictureSourceEffect::Render(const EffectContext& context, FrameBuf
 }
 
 void PictureInPictureSourceEffect::DrawWindow(const Window& win, const FrameBuffer& source, FrameBuffer& target) {
+    // Pixels are independent, so bands of rows go to the pool; one reference in the capture
+    // keeps the body inside std::function's own storage.
+    struct Job {
+        const Window* Win;
+        const FrameBuffer* Source;
+        FrameBuffer* Target;
+    } job{&win, &source, &target};
+    Rendering::ParallelRender::RowRanges(win.Y1 - win.Y0, [&job](int start, int end) {
+        DrawWindowRows(*job.Win, *job.Source, *job.Target, job.Win->Y0 + start, job.Win->Y0 + end);
+    });
+}
+
+void PictureInPictureSourceEffect::DrawWindowRows(const Window& win, const FrameBuffer& source, FrameBuffer& target,
+                                                  int rowStart, int rowEnd) {
     // A settled window has no wobble; the four sines only matter while it moves (they are
     // kept whenever they could be NaN, which must still reach the edge tests).
     const bool wobble = win.Wobble != 0.0f || !std::isfinite(win.WobbleFrequency) || !std::isfinite(win.WobblePhase);
     const float border = static_cast<float>(win.Border);
     const float right = win.W - 1.0f, bottom = win.H - 1.0f;
-    for (int y = win.Y0; y < win.Y1; ++y) {
+    for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* row = target.Row(y);
         const float dy = static_cast<float>(y) - win.Cy;
         for (int x = win.X0; x < win.X1; ++x) {

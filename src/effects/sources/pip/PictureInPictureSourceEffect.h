@@ -1,8 +1,9 @@
 // Picture-in-picture: shows a named render target in a small window that rolls in from a
 // frame edge, turning and with wobbling edges, and settles with a solid border. In its
 // auto-show mode each source name keeps a show state (entering, shown, leaving, hidden)
-// driven by whether that target was rendered this frame. Runs on the calling thread; the
-// state map is not guarded, so one instance renders from one thread at a time.
+// driven by whether that target was rendered this frame. The show states are updated on the
+// calling thread and are not guarded, so one instance renders from one thread at a time;
+// only the window's pixel rows are spread over the pool.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ public:
 private:
     struct Window;
     static void DrawWindow(const Window& win, const Rendering::FrameBuffer& source, Rendering::FrameBuffer& target);
+    static void DrawWindowRows(const Window& win, const Rendering::FrameBuffer& source, Rendering::FrameBuffer& target,
+                               int rowStart, int rowEnd);
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -6,6 +6,7 @@
 
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
+#include "rendering/ParallelRender.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -78,29 +79,41 @@ std::array<float, 3> VectorBallsSourceEffect::GetBallColor(float phase, int pale
 void VectorBallsSourceEffect::DrawSoftCircle(FrameBuffer& target, float centreX, float centreY, float radius,
                                              float red, float green, float blue, bool additive, float highlightX,
                                              float highlightY, float highlightSize) {
+    DrawDiscRows(target, Disc{centreX, centreY, radius, red, green, blue, additive, highlightX, highlightY, highlightSize},
+                 0, target.Height);
+}
+
+void VectorBallsSourceEffect::DrawDiscRows(FrameBuffer& target, const Disc& d, int rowStart, int rowEnd) {
+    const float radius = d.Radius, centreX = d.X, centreY = d.Y;
     if (!(radius >= 0.5f) || std::isnan(centreX) || std::isnan(centreY)) return;
     const int64_t x0 = std::max<int64_t>(0, Bound(double(centreX) - radius, target.Width) - 1);
     const int64_t x1 = std::min<int64_t>(target.Width - 1, Bound(double(centreX) + radius, target.Width) + 1);
-    const int64_t y0 = std::max<int64_t>(0, Bound(double(centreY) - radius, target.Height) - 1);
-    const int64_t y1 = std::min<int64_t>(target.Height - 1, Bound(double(centreY) + radius, target.Height) + 1);
-    const bool shaded = highlightSize > 0.001f;
-    const float rgb[3] = {red, green, blue};
+    const int64_t y0 = std::max<int64_t>(rowStart, Bound(double(centreY) - radius, target.Height) - 1);
+    const int64_t y1 = std::min<int64_t>(rowEnd - 1, Bound(double(centreY) + radius, target.Height) + 1);
+    const bool shaded = d.HighlightSize > 0.001f;
+    const float rgb[3] = {d.R, d.G, d.B};
     for (int64_t y = y0; y <= y1; ++y) {
         uint32_t* row = target.Row(static_cast<int>(y));
         const float dy = (static_cast<float>(y) - centreY) / radius;
-        for (int64_t x = x0; x <= x1; ++x) {
+        // The row's chord, one pixel wider on each side; the test below decides each pixel.
+        const float half = 1.0f - dy * dy;
+        if (!(half > 0.0f)) continue;
+        const double chord = static_cast<double>(radius) * std::sqrt(static_cast<double>(half));
+        const int64_t cx0 = std::max<int64_t>(x0, Bound(double(centreX) - chord, target.Width) - 1);
+        const int64_t cx1 = std::min<int64_t>(x1, Bound(double(centreX) + chord, target.Width) + 1);
+        for (int64_t x = cx0; x <= cx1; ++x) {
             const float dx = (static_cast<float>(x) - centreX) / radius;
             const float d2 = dx * dx + dy * dy;
             if (!(d2 < 1.0f)) continue;
             const float cover = 1.0f - std::sqrt(d2);
             float shade = 1.0f;
             if (shaded) {
-                const float hx = dx - highlightX, hy = dy - highlightY;
-                shade = 0.35f + 0.65f * Core::Num::Clamp01(1.0f - std::sqrt(hx * hx + hy * hy) / highlightSize);
+                const float hx = dx - d.HighlightX, hy = dy - d.HighlightY;
+                shade = 0.35f + 0.65f * Core::Num::Clamp01(1.0f - std::sqrt(hx * hx + hy * hy) / d.HighlightSize);
             }
             uint32_t& px = row[x];
             uint32_t out = 0xFF000000u;
-            if (additive) {
+            if (d.Additive) {
                 for (int c = 0; c < 3; ++c) {
                     const int shift = 16 - 8 * c;
                     const int64_t old = (px >> shift) & 0xFFu;
@@ -129,6 +142,7 @@ void VectorBallsSourceEffect::Render(const EffectContext& context, FrameBuffer& 
     const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
     const float size = p.BallSize + f * p.FlashSizeBurst;
     const float boost = 0.5f * f * p.FlashSizeBurst;
+    int discCount = 0;
     for (int j = 0; j < count; ++j) {
         const Ball3D& b = Balls[static_cast<size_t>(j)];
         const float depth = Core::Num::Max(0.1f, b.Z + 1.5f);
@@ -137,11 +151,21 @@ void VectorBallsSourceEffect::Render(const EffectContext& context, FrameBuffer& 
         const float r = s * size * H;
         const auto rgb = GetBallColor(b.ColorPhase, p.ColorPalette, count - 1 - j, count, t);
         if (p.GlowEnabled)
-            DrawSoftCircle(target, sx, sy, r * p.GlowRadius, rgb[0] * p.GlowIntensity, rgb[1] * p.GlowIntensity,
-                           rgb[2] * p.GlowIntensity, true, 0.0f, 0.0f, 0.0f);
-        DrawSoftCircle(target, sx, sy, r, Core::Num::Clamp01(rgb[0] + boost), Core::Num::Clamp01(rgb[1] + boost),
-                       Core::Num::Clamp01(rgb[2] + boost), false, p.HighlightX, p.HighlightY, p.HighlightSize);
+            discs_[discCount++] = Disc{sx, sy, r * p.GlowRadius, rgb[0] * p.GlowIntensity, rgb[1] * p.GlowIntensity,
+                                       rgb[2] * p.GlowIntensity, true, 0.0f, 0.0f, 0.0f};
+        discs_[discCount++] = Disc{sx, sy, r, Core::Num::Clamp01(rgb[0] + boost), Core::Num::Clamp01(rgb[1] + boost),
+                                   Core::Num::Clamp01(rgb[2] + boost), false, p.HighlightX, p.HighlightY,
+                                   p.HighlightSize};
     }
+    // One reference in the capture keeps the row body inside std::function's own storage.
+    struct Job {
+        const Disc* Discs;
+        int Count;
+        FrameBuffer* Target;
+    } job{discs_.data(), discCount, &target};
+    Rendering::ParallelRender::RowRanges(target.Height, [&job](int y0, int y1) {
+        for (int i = 0; i < job.Count; ++i) DrawDiscRows(*job.Target, job.Discs[i], y0, y1);
+    });
 }
 
 } // namespace Orvanti::Effects::Sources

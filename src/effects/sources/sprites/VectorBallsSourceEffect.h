@@ -1,8 +1,10 @@
 // Vector balls: up to 64 shaded balls orbiting on a shell, spaced by the golden angle,
 // projected in perspective and painted far to near, each with an optional additive glow,
 // a soft highlight and a size burst on flash. The ball array is scratch rewritten every
-// frame, so the picture depends only on time, flash, layer flag and record. Runs on the
-// calling thread; one instance renders from one thread at a time.
+// frame, so the picture depends only on time, flash, layer flag and record. Placement and
+// sorting run on the calling thread; the painting is split into bands of rows over the
+// pool, each band painting every disc in the same far-to-near order, so the picture is the
+// one a single pass gives. One instance renders from one thread at a time.
 #pragma once
 
 #include <array>
@@ -39,6 +41,17 @@ public:
                                float highlightSize);
 
     std::array<Ball3D, kMaxBalls> Balls{};
+
+private:
+    // One disc to paint, with everything the row loop needs.
+    struct Disc {
+        float X, Y, Radius, R, G, B;
+        bool Additive;
+        float HighlightX, HighlightY, HighlightSize;
+    };
+    static void DrawDiscRows(Rendering::FrameBuffer& target, const Disc& d, int rowStart, int rowEnd);
+
+    std::array<Disc, 2 * kMaxBalls> discs_{}; // this frame's glows and bodies, in painting order
 };
 
 } // namespace Orvanti::Effects::Sources

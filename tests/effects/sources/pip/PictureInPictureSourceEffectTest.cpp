@@ -11,6 +11,7 @@
 
 #include "rendering/EffectContext.h"
 #include "rendering/EffectSet.h"
+#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -261,4 +262,18 @@ TEST(PictureInPictureSourceEffectTest, SceneJsonAndTheSourceTargetHook) {
     EXPECT_EQ(set.PictureInPictureSourceTarget(MakeParams(tv)), "tv");
     EXPECT_EQ(set.PictureInPictureSourceTarget(MakeParams(*p)), "pip");
     EXPECT_EQ(set.PictureInPictureSourceTarget(nullptr), "pip");
+}
+
+TEST(PictureInPictureSourceEffectTest, BandsOnThePoolDrawTheSinglePassWindow) {
+    PictureInPictureParams p = Settled();
+    p.Width = 0.9f;
+    p.Height = 0.9f;
+    p.ContentFadeInStart = 0.2f; // turned, wobbling and with content
+    const bool was = Orvanti::Rendering::ParallelRender::UseParallel.exchange(false);
+    const FrameBuffer serial = Draw(p, Frame{.Time = 1.3f, .PipProgress = 0.6f}, 320, 200);
+    Orvanti::Rendering::ParallelRender::UseParallel = true;
+    const FrameBuffer parallel = Draw(p, Frame{.Time = 1.3f, .PipProgress = 0.6f}, 320, 200);
+    Orvanti::Rendering::ParallelRender::UseParallel = was;
+    EXPECT_EQ(serial.Pixels, parallel.Pixels);
+    EXPECT_GT(Touched(serial), 100 * 100);
 }

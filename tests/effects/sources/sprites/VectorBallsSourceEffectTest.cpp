@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "effects/sources/SourceEffectTestContext.h"
+#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -172,4 +173,16 @@ TEST(VectorBallsSourceEffectTest, SceneJsonReadsEveryMember) {
     EXPECT_FALSE(p->GlowEnabled);
     EXPECT_EQ(p->TrailBlend, 0.5f);
     EXPECT_TRUE(*ReadRecordText<VectorBallsParams>(WriteRecordText(*p), "test") == *p);
+}
+
+TEST(VectorBallsSourceEffectTest, BandsOnThePoolPaintTheSinglePassPicture) {
+    VectorBallsParams p;
+    p.BallCount = 40;
+    p.ColorPalette = 3;
+    const bool was = Orvanti::Rendering::ParallelRender::UseParallel.exchange(false);
+    const FrameBuffer serial = Render(p, 2.7f, 0.4f, true, 0x10203040u, 320, 200);
+    Orvanti::Rendering::ParallelRender::UseParallel = true;
+    const FrameBuffer parallel = Render(p, 2.7f, 0.4f, true, 0x10203040u, 320, 200);
+    Orvanti::Rendering::ParallelRender::UseParallel = was;
+    EXPECT_EQ(serial.Pixels, parallel.Pixels);
 }
