@@ -5,8 +5,6 @@
 // operator new calls in the timed frames (after warm-up).
 #include <benchmark/benchmark.h>
 
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -79,19 +77,7 @@ ParamsPtr HeavyPip() {
 }
 
 void RunFrames(benchmark::State& state, const std::function<void(float)>& frame) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    float t = 1.0f;
-    arena.execute([&] { frame(t); }); // warm-up
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        arena.execute([&] { frame(t); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) /
-                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+    Orvanti::Bench::RunArenaFrames(state, frame);
 }
 
 // The layer buffer is cleared each frame as the pipeline does for effects that never clear.
