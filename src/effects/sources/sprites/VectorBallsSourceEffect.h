@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -20,6 +22,8 @@ public:
     using VectorBallsParams = Core::Effects::Params::VectorBallsParams;
 
     static constexpr int kMaxBalls = 64;
+    // Disc rows four pixels at a time; the result is the scalar one to the bit.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     struct Ball3D {
         float X = 0.0f, Y = 0.0f, Z = 0.0f; // right, up, away from the viewer

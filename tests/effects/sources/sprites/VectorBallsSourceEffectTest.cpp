@@ -186,3 +186,28 @@ TEST(VectorBallsSourceEffectTest, BandsOnThePoolPaintTheSinglePassPicture) {
     Orvanti::Rendering::ParallelRender::UseParallel = was;
     EXPECT_EQ(serial.Pixels, parallel.Pixels);
 }
+
+// The 4-lane disc rows match the scalar ones to the bit, across blends, shading, frame edges,
+// colours outside 0..1 and a saturating background.
+TEST(VectorBallsSourceEffectTest, FourLaneDiscRowsMatchTheScalarOnes) {
+    struct Disc { float x, y, r, red, green, blue; bool additive; float hx, hy, hs; };
+    const Disc discs[] = {
+        {40.3f, 30.7f, 25.2f, 0.9f, 0.4f, 0.1f, false, -0.35f, -0.35f, 0.3f},
+        {-5.5f, 10.1f, 17.9f, 0.2f, 1.0f, 0.6f, true, 0.0f, 0.0f, 0.0f},
+        {77.0f, 55.5f, 40.0f, 1.7f, -0.3f, 0.5f, true, 0.2f, 0.1f, 0.8f},
+        {60.6f, -3.2f, 12.3f, 0.0f, 0.5f, 1.0f, false, 0.0f, 0.0f, 0.0f},
+        {33.3f, 44.4f, 0.8f, 1.0f, 1.0f, 1.0f, false, 0.5f, -0.5f, 0.01f},
+        {50.0f, 40.0f, 300.0f, 0.3f, 0.3f, 0.3f, true, 0.0f, 0.0f, 0.0f},
+        {20.0f, 20.0f, 9.0f, 1e9f, 0.5f, 0.5f, false, 0.0f, 0.0f, 0.0f}, // too large for 32-bit lanes: scalar
+    };
+    FrameBuffer scalar(83, 61), lanes(83, 61);
+    for (size_t i = 0; i < scalar.Pixels.size(); ++i) scalar.Pixels[i] = lanes.Pixels[i] = 0x40000000u | uint32_t(i * 2654435761u >> 8);
+    const bool was = VectorBallsSourceEffect::UseSimd.exchange(false);
+    for (const Disc& d : discs)
+        VectorBallsSourceEffect::DrawSoftCircle(scalar, d.x, d.y, d.r, d.red, d.green, d.blue, d.additive, d.hx, d.hy, d.hs);
+    VectorBallsSourceEffect::UseSimd = true;
+    for (const Disc& d : discs)
+        VectorBallsSourceEffect::DrawSoftCircle(lanes, d.x, d.y, d.r, d.red, d.green, d.blue, d.additive, d.hx, d.hy, d.hs);
+    VectorBallsSourceEffect::UseSimd = was;
+    EXPECT_EQ(scalar.Pixels, lanes.Pixels);
+}
