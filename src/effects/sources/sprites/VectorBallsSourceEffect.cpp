@@ -24,7 +24,10 @@ constexpr float kGoldenAngle = 2.3999631f;
 float SortKey(float z) { return std::isnan(z) ? -std::numeric_limits<float>::infinity() : z; }
 
 // Pixel bounds of a disc, clamped in double so huge or far-out discs clip instead of wrapping.
-int64_t Bound(double v, int size) { return static_cast<int64_t>(std::clamp(std::trunc(v), -2.0, double(size) + 1.0)); }
+// A NaN bound (∞ − ∞) counts as below the frame.
+int64_t Bound(double v, int size) {
+    return std::isnan(v) ? -2 : static_cast<int64_t>(std::clamp(std::trunc(v), -2.0, double(size) + 1.0));
+}
 
 int ClampByte(int64_t v) { return static_cast<int>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
@@ -167,7 +170,8 @@ void DiscRowSimd(uint32_t* row, int64_t x0, int64_t x1, float centreX, float rad
 
 void VectorBallsSourceEffect::DrawDiscRows(FrameBuffer& target, const Disc& d, int rowStart, int rowEnd) {
     const float radius = d.Radius, centreX = d.X, centreY = d.Y;
-    if (!(radius >= 0.5f) || std::isnan(centreX) || std::isnan(centreY)) return;
+    // An infinite centre leaves every pixel at an infinite or NaN distance: nothing to paint.
+    if (!(radius >= 0.5f) || !std::isfinite(centreX) || !std::isfinite(centreY)) return;
     const int64_t x0 = std::max<int64_t>(0, Bound(double(centreX) - radius, target.Width) - 1);
     const int64_t x1 = std::min<int64_t>(target.Width - 1, Bound(double(centreX) + radius, target.Width) + 1);
     const int64_t y0 = std::max<int64_t>(rowStart, Bound(double(centreY) - radius, target.Height) - 1);
