@@ -219,6 +219,10 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::BlobField: return MakeParams(Manual.BuildBlobFieldParams());
     case SourceEffectKind::BlobText:
         return MakeParams(Core::Effects::Params::DefaultOf<Core::Effects::Params::BlobTextParams>());
+    case SourceEffectKind::Particles: return MakeParams(Manual.BuildParticleParams());
+    case SourceEffectKind::VectorBalls: return MakeParams(Manual.BuildVectorBallsParams());
+    case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
+    case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     default:
         return nullptr;
     }

@@ -32,6 +32,13 @@
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/texturestudio/TextureStudioSourceEffect.h"
+#include "effects/sources/particles/ParticleSourceEffect.h"
+#include "effects/sources/pip/PictureInPictureSourceEffect.h"
+#include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/sprites/SpermSourceEffect.h"
+#include "effects/sources/sprites/TentacleSphereSourceEffect.h"
+#include "effects/sources/sprites/VectorBallsSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -57,6 +64,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     //   pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
     //       return Core::Effects::Params::ParamsOrDefault<PictureInPictureParams>(p).SourceTarget; };
     using namespace Effects::Sources;
+    Put<ParticleSourceEffect>(K::Particles);
     Put<TestPatternSourceEffect>(K::TestPattern);
     Put<RadialGradientSourceEffect>(K::RadialGradient);
     Put<LineFieldSourceEffect>(K::LineField);
@@ -64,6 +72,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<MetaballMCSourceEffect>(K::MetaballsMC, width, height);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);
     Put<BitmapSourceEffect>(K::Bitmap);
+    Put<SpermSourceEffect>(K::Sperm);
     Put<PsychedelicTextureSourceEffect>(K::PsychedelicTexture);
     Put<BlobTunnelSourceEffect>(K::BlobTunnel, width, height);
     Put<BlobTextSourceEffect>(K::BlobText, width, height); // the pipeline does not dispose it
@@ -74,9 +83,15 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<RotoZoomSourceEffect>(K::RotoZoom);
     Put<PolarWarpSourceEffect>(K::PolarWarp);
     Put<BumpMapSourceEffect>(K::BumpMap);
+    Put<VectorBallsSourceEffect>(K::VectorBalls);
     Put<MountainLandscapeSourceEffect>(K::MountainLandscape);
     auto& leaf = Put<CannabisLeafSourceEffect>(K::CannabisLeaf);
     cannabisLeafSteps_ = [&leaf](const Sequencing::SequencerState& s) { leaf.ApplyManualCommands(s); };
+    Put<TentacleSphereSourceEffect>(K::TentacleSphere);
+    Put<PictureInPictureSourceEffect>(K::PictureInPicture);
+    pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
+        const auto& target = Core::Effects::Params::ParamsOrDefault<Core::Effects::Params::PictureInPictureParams>(p).SourceTarget;
+        return target ? std::string_view(*target) : std::string_view("pip"); };
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 

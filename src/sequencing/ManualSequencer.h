@@ -20,8 +20,12 @@
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/particles/ParticleParams.h"
+#include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
+#include "effects/sources/sprites/TentacleSphereParams.h"
+#include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -98,6 +102,10 @@ public:
     Core::Effects::Params::TwisterBarParams TwisterBarBlock;
     Core::Effects::Params::BlobText2DParams BlobText2DBlock; // its own text: the text effect's command leaves it
     Core::Effects::Params::BlobFieldParams BlobFieldBlock;
+    Core::Effects::Params::ParticleParams ParticleBlock;
+    Core::Effects::Params::VectorBallsParams VectorBallsBlock;
+    Core::Effects::Params::TentacleSphereParams TentacleSphereBlock;
+    Core::Effects::Params::PictureInPictureParams PipBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -124,6 +132,10 @@ public:
     Core::Effects::Params::TwisterBarParams BuildTwisterBarParams() const { return TwisterBarBlock; }
     Core::Effects::Params::BlobText2DParams BuildBlobText2DParams() const { return BlobText2DBlock; }
     Core::Effects::Params::BlobFieldParams BuildBlobFieldParams() const { return BlobFieldBlock; }
+    Core::Effects::Params::ParticleParams BuildParticleParams() const { return ParticleBlock; }
+    Core::Effects::Params::VectorBallsParams BuildVectorBallsParams() const { return VectorBallsBlock; }
+    Core::Effects::Params::TentacleSphereParams BuildTentacleSphereParams() const { return TentacleSphereBlock; }
+    Core::Effects::Params::PictureInPictureParams BuildPipParams() const { return PipBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

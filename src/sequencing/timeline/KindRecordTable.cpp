@@ -14,7 +14,11 @@
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/metaballs/BlobTunnelParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
+#include "effects/sources/particles/ParticleParams.h"
+#include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/sprites/TentacleSphereParams.h"
+#include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/texturestudio/TextureStudioParams.h"
@@ -70,6 +74,10 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::BlobField, BindingOf<BlobFieldParams>());
         t.Effect(SourceEffectKind::Bitmap, BindingOf<BitmapParams>());
         t.Effect(SourceEffectKind::TextureStudio, BindingOf<TextureStudioParams>());
+        t.Effect(SourceEffectKind::Particles, BindingOf<ParticleParams>());
+        t.Effect(SourceEffectKind::VectorBalls, BindingOf<VectorBallsParams>());
+        t.Effect(SourceEffectKind::TentacleSphere, BindingOf<TentacleSphereParams>());
+        t.Effect(SourceEffectKind::PictureInPicture, BindingOf<PictureInPictureParams>());
         return t;
     }();
     return table;
