@@ -223,6 +223,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VectorBalls: return MakeParams(Manual.BuildVectorBallsParams());
     case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
     case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
+    case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
     default:
         return nullptr;
     }

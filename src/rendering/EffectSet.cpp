@@ -30,6 +30,7 @@
 #include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
+#include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/texturestudio/TextureStudioSourceEffect.h"
 #include "effects/sources/particles/ParticleSourceEffect.h"
@@ -92,6 +93,7 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     pipSourceTarget_ = [](const ParamsPtr& p) -> std::string_view {
         const auto& target = Core::Effects::Params::ParamsOrDefault<Core::Effects::Params::PictureInPictureParams>(p).SourceTarget;
         return target ? std::string_view(*target) : std::string_view("pip"); };
+    Put<InfiniteStructureEffect>(K::InfiniteStructure);
     Put<TwisterSourceEffect>(K::Twister);
     Put<VortexTunnelSourceEffect>(K::VortexTunnel);
 

@@ -33,20 +33,6 @@ constexpr int32_t kOneBits = 0x3F800000;
 constexpr int32_t kExponentBias = 127;
 } // namespace
 
-Float4 SimdMath::SinPoly(Float4 x) {
-    const Float4 q = x * Float4(kInvTwoPi);
-    const Float4 rounded = Float4::Select(q >= Float4(0.0f), q + Float4(0.5f), q - Float4(0.5f));
-    const Float4 k = Core::ToFloat(Core::TruncateToInt(rounded));
-    Float4 r = x - k * Float4(kTwoPi);
-    const Float4 reflect = Float4::Abs(r) > Float4(kHalfPi);
-    const Float4 reflected = Float4::Select(r >= Float4(0.0f), Float4(kPi) - r, Float4(-kPi) - r);
-    r = Float4::Select(reflect, reflected, r);
-    const Float4 r2 = r * r;
-    return r * (Float4(1.0f) + r2 * (Float4(kSin3) + r2 * (Float4(kSin5) + r2 * Float4(kSin7))));
-}
-
-Float4 SimdMath::CosPoly(Float4 x) { return SinPoly(x + Float4(kHalfPi)); }
-
 Float4 SimdMath::Atan2Fast(Float4 y, Float4 x) {
     const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
     const Float4 z = Float4::Min(ax, ay) / (Float4::Max(ax, ay) + Float4(kEpsilon));

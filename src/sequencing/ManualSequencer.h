@@ -26,6 +26,7 @@
 #include "effects/sources/metaballs/MetaballParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -106,6 +107,10 @@ public:
     Core::Effects::Params::VectorBallsParams VectorBallsBlock;
     Core::Effects::Params::TentacleSphereParams TentacleSphereBlock;
     Core::Effects::Params::PictureInPictureParams PipBlock;
+    // Loaded from the OrganicBlobField preset (every member but Preset); no key reloads it.
+    Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
+        Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
+    Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -136,6 +141,16 @@ public:
     Core::Effects::Params::VectorBallsParams BuildVectorBallsParams() const { return VectorBallsBlock; }
     Core::Effects::Params::TentacleSphereParams BuildTentacleSphereParams() const { return TentacleSphereBlock; }
     Core::Effects::Params::PictureInPictureParams BuildPipParams() const { return PipBlock; }
+    Core::Effects::Params::InfiniteStructureParams BuildInfiniteStructureParams() const {
+        Core::Effects::Params::InfiniteStructureParams record = InfiniteStructureBlock;
+        record.Preset = InfiniteStructurePreset;
+        return record;
+    }
+    void LoadInfFromPreset(Core::Effects::Params::StructurePreset preset) {
+        const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
+        InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
+        InfiniteStructureBlock.Preset = kept;
+    }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

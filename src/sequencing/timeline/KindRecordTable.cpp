@@ -19,6 +19,7 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/texturestudio/TextureStudioParams.h"
@@ -78,6 +79,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VectorBalls, BindingOf<VectorBallsParams>());
         t.Effect(SourceEffectKind::TentacleSphere, BindingOf<TentacleSphereParams>());
         t.Effect(SourceEffectKind::PictureInPicture, BindingOf<PictureInPictureParams>());
+        t.Effect(SourceEffectKind::InfiniteStructure, BindingOf<InfiniteStructureParams>());
         return t;
     }();
     return table;
