@@ -135,6 +135,28 @@ void TextRenderer::DrawString(std::string_view utf8, Font& font, uint32_t argb, 
     DrawStringCentered(utf8, font, argb, {layout.X + layout.Width * 0.5f, layout.Y + layout.Height * 0.5f});
 }
 
+void TextRenderer::DrawCodePoint(char32_t codePoint, Font& font, uint32_t argb, PointF topLeft) {
+    static constexpr std::array<int, 2> kHere[1] = {{0, 0}};
+    DrawCodePointCopies(codePoint, font, argb, topLeft, kHere);
+}
+
+void TextRenderer::DrawCodePointCopies(char32_t codePoint, Font& font, uint32_t argb, PointF topLeft,
+                                       std::span<const std::array<int, 2>> deviceOffsets) {
+    if (!m_pixels || (argb >> 24) == 0 || !std::isfinite(topLeft.X) || !std::isfinite(topLeft.Y)) return;
+    if (codePoint == U'\n' || codePoint == U'\r') return;
+    m_blend->Pixels = m_pixels;
+    m_blend->Stride = m_stride;
+    m_blend->Brush = StraightBrush::From(argb);
+    const double baseline = static_cast<double>(topLeft.Y) + font.Ascent();
+    const Matrix saved = m_transform;
+    for (const std::array<int, 2>& offset : deviceOffsets) {
+        m_transform.E = saved.E + offset[0];
+        m_transform.F = saved.F + offset[1];
+        DrawGlyph(font, codePoint, topLeft.X, baseline);
+    }
+    m_transform = saved;
+}
+
 void TextRenderer::DrawLines(std::string_view utf8, Font& font, uint32_t argb, float anchorX, float top, Align align) {
     if (!m_pixels || utf8.empty() || (argb >> 24) == 0 || !std::isfinite(anchorX) || !std::isfinite(top)) return;
     m_blend->Pixels = m_pixels;

@@ -9,7 +9,9 @@
 #include "platform/Font.h"
 
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +67,13 @@ public:
     void DrawStringCentered(std::string_view utf8, Font& font, uint32_t argb, PointF centre);
     // Centred in the rectangle (no wrapping, not clipped to it).
     void DrawString(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout);
+
+    // One character with the top-left of its line box at topLeft (same as a one-character DrawString).
+    void DrawCodePoint(char32_t codePoint, Font& font, uint32_t argb, PointF topLeft);
+    // The character drawn once per offset, each copy moved by whole device pixels after the
+    // current transform, in the order given: the picture equals that many DrawCodePoint calls.
+    void DrawCodePointCopies(char32_t codePoint, Font& font, uint32_t argb, PointF topLeft,
+                             std::span<const std::array<int, 2>> deviceOffsets);
 
 private:
     struct Matrix {
