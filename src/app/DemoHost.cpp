@@ -207,6 +207,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::Text: return MakeParams(Manual.BuildTextParams());
     default:
         return nullptr;
     }

@@ -24,6 +24,7 @@
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
+#include "effects/sources/text/TextSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -51,6 +52,8 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     using namespace Effects::Sources;
     Put<TestPatternSourceEffect>(K::TestPattern);
     Put<RadialGradientSourceEffect>(K::RadialGradient);
+    auto& text = Put<TextSourceEffect>(K::Text);
+    OnDispose([&text] { text.Dispose(); });
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<VoxelLandscapeSourceEffect>(K::VoxelLandscape);

@@ -20,6 +20,7 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/text/TextParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "textures/ProceduralTextureParams.h"
@@ -67,10 +68,6 @@ public:
     float BloomRadius = 6.0f;
     float BloomThreshold = 0.35f;
 
-    // The one settings-block member a command changes (the text effect's text).
-    std::string TextBlockText;
-    bool TextBlockTextSet = false;
-
     // ---- parameter builders ---------------------------------------------------------
     // One settings block per record manual mode builds, starting at the record's defaults;
     // each builder returns a new record from its block and changes nothing. Every effect
@@ -90,6 +87,7 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -112,6 +110,18 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    // The six LetterBurst members keep their defaults.
+    Core::Effects::Params::TextParams BuildTextParams() const {
+        Core::Effects::Params::TextParams record = TextBlock;
+        const Core::Effects::Params::TextParams defaults;
+        record.LetterBurstAssembleDuration = defaults.LetterBurstAssembleDuration;
+        record.LetterBurstHoldDuration = defaults.LetterBurstHoldDuration;
+        record.LetterBurstDisperseDuration = defaults.LetterBurstDisperseDuration;
+        record.LetterBurstSpread = defaults.LetterBurstSpread;
+        record.LetterBurstSeed = defaults.LetterBurstSeed;
+        record.LetterBurstLoop = defaults.LetterBurstLoop;
+        return record;
+    }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

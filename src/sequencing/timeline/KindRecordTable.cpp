@@ -8,6 +8,7 @@
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/text/TextParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -54,6 +55,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::VoxelLandscape, BindingOf<VoxelLandscapeParams>());
         t.Effect(SourceEffectKind::BumpMap, BindingOf<BumpMapParams>());
         t.Effect(SourceEffectKind::CannabisLeaf, BindingOf<CannabisLeafParams>());
+        t.Effect(SourceEffectKind::Text, BindingOf<TextParams>());
         return t;
     }();
     return table;

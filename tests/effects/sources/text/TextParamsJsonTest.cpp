@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sequencing/timeline/KindRecordTable.h"
 #include "sequencing/timeline/SceneJson.h"
 #include "sequencing/timeline/TimelineJsonContext.h"
 
@@ -79,4 +80,10 @@ TEST(TextParamsJsonTest, EveryMemberTakesPartInEquality) {
     b.FontName = a.FontName;
     EXPECT_TRUE(a == b);
     EXPECT_EQ(Records::Hash(a), Records::Hash(b));
+}
+
+TEST(TextParamsJsonTest, TheTextKindReadsItsRecord) {
+    const RecordBinding* binding = DefaultKindRecords().ForEffect(SourceEffectKind::Text);
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding, TimelineJsonContext::Default().GetTypeInfo("TextParams"));
 }
