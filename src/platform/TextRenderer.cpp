@@ -394,7 +394,8 @@ void TextRenderer::DrawGlyph(Font& font, char32_t codePoint, double penX, double
         const FontGlyph& glyph = font.GlyphWithCoverage(codePoint);
         if (glyph.X.empty()) return;
         if (glyph.HasCoverage) {
-            BlitCoverage(glyph, static_cast<int>(deviceX), static_cast<int>(deviceY));
+            BlitMask({glyph.Coverage.data(), glyph.Left, glyph.Top, glyph.Width, glyph.Height}, static_cast<int>(deviceX),
+                     static_cast<int>(deviceY));
             return;
         }
         if (deviceX + glyph.MaxX < 0 || deviceX + glyph.MinX >= m_width || deviceY + glyph.MaxY < 0 ||
@@ -435,22 +436,6 @@ void TextRenderer::DrawGlyph(Font& font, char32_t codePoint, double penX, double
     if (maxX < 0 || minX >= m_width || maxY < 0 || minY >= m_height) return;
     FillPath(m_scratchX.data(), m_scratchY.data(), glyph.Tags.data(), glyph.ContourEnds.data(),
              static_cast<int>(glyph.X.size()), static_cast<int>(glyph.ContourEnds.size()), glyph.EvenOdd);
-}
-
-void TextRenderer::BlitCoverage(const FontGlyph& glyph, int penX, int baseline) {
-    const int x0 = penX + glyph.Left;
-    const int y0 = baseline + glyph.Top;
-    const int colStart = std::max(0, -x0);
-    const int colEnd = std::min(glyph.Width, m_width - x0);
-    const int rowStart = std::max(0, -y0);
-    const int rowEnd = std::min(glyph.Height, m_height - y0);
-    const StraightBrush& brush = m_blend->Brush;
-    for (int j = rowStart; j < rowEnd; ++j) {
-        const uint8_t* coverage = glyph.Coverage.data() + static_cast<size_t>(j) * glyph.Width;
-        uint32_t* row = m_pixels + static_cast<size_t>(y0 + j) * m_stride + x0;
-        for (int i = colStart; i < colEnd; ++i)
-            if (coverage[i] != 0) row[i] = BlendStraightOver(row[i], brush, coverage[i]);
-    }
 }
 
 } // namespace Orvanti::Platform

@@ -94,7 +94,6 @@ private:
 
     void DrawLines(std::string_view utf8, Font& font, uint32_t argb, float left, float top, Align align);
     void DrawGlyph(Font& font, char32_t codePoint, double penX, double baseline);
-    void BlitCoverage(const FontGlyph& glyph, int penX, int baseline);
     void BlitMask(const GlyphRaster& mask, int originX, int originY);
     // The glyph's coverage at the pen under the current transform, with its whole-pixel
     // origin and cache key; false when it is too large to keep as a mask.

@@ -2,6 +2,7 @@
 
 #include "app/BundledFonts.h"
 #include "rendering/FrameBuffer.h"
+#include "support/InkBox.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,8 @@ Font Anton(float px, FontStyle style = FontStyle::Regular) {
     return Font::FromFamily(*family, px, style);
 }
 
-struct Box {
-    int MinX = 1 << 30, MinY = 1 << 30, MaxX = -1, MaxY = -1; // inclusive pixel bounds
-    bool Empty() const { return MaxX < 0; }
-    float CentreX() const { return (MinX + MaxX + 1) * 0.5f; }
-    float CentreY() const { return (MinY + MaxY + 1) * 0.5f; }
-};
-
-// Pixels with at least half coverage, so anti-aliased fringes do not widen the box.
-Box InkBox(const FrameBuffer& fb, int y0 = 0, int y1 = -1) {
-    if (y1 < 0) y1 = fb.Height;
-    Box box;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < fb.Width; ++x)
-            if ((fb.Pixels[static_cast<size_t>(y) * fb.Width + x] >> 24) >= 128) {
-                box.MinX = std::min(box.MinX, x);
-                box.MaxX = std::max(box.MaxX, x);
-                box.MinY = std::min(box.MinY, y);
-                box.MaxY = std::max(box.MaxY, y);
-            }
-    return box;
-}
+using Box = Orvanti::Tests::InkBounds;
+using Orvanti::Tests::InkBox;
 
 } // namespace
 

@@ -15,25 +15,15 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/FrameBuffer.h"
 #include "sequencing/timeline/SceneJson.h"
+#include "support/SceneFileChecks.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-template <class T>
-void ExpectKeysBelongTo(const json::object& params, const std::string& where) {
-    const auto& names = JsonNamesOf<T>();
-    for (const auto& kv : params)
-        EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << where << ": " << kv.key();
-}
+using Orvanti::Tests::ExpectKeysBelongTo;
+using Orvanti::Tests::ReadFile;
 
 // True when some frame of the clip's first 20 seconds draws a letter.
 bool DrawsSomething(const TextParams& p, float duration) {

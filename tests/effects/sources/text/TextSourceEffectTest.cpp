@@ -15,6 +15,7 @@
 #include "effects/sources/SourceEffectTestContext.h"
 #include "effects/sources/text/TextWidthCache.h"
 #include "rendering/FrameBuffer.h"
+#include "support/InkBox.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -49,23 +50,8 @@ FrameBuffer DrawOnce(const TextParams& p, float time, float local = kNaN, float 
     return Draw(effect, p, time, local, flash, layered, w, h);
 }
 
-struct Box {
-    int MinX = 1 << 30, MinY = 1 << 30, MaxX = -1, MaxY = -1;
-    bool Empty() const { return MaxX < 0; }
-};
-// Pixels whose alpha reaches 128 on a layer.
-Box InkBox(const FrameBuffer& fb) {
-    Box b;
-    for (int y = 0; y < fb.Height; ++y)
-        for (int x = 0; x < fb.Width; ++x)
-            if ((fb.Pixels[static_cast<size_t>(y) * fb.Width + x] >> 24) >= 128) {
-                b.MinX = std::min(b.MinX, x);
-                b.MaxX = std::max(b.MaxX, x);
-                b.MinY = std::min(b.MinY, y);
-                b.MaxY = std::max(b.MaxY, y);
-            }
-    return b;
-}
+using Box = Orvanti::Tests::InkBounds;
+using Orvanti::Tests::InkBox;
 
 bool AllEqual(const FrameBuffer& fb, uint32_t value) {
     return std::all_of(fb.Pixels.begin(), fb.Pixels.end(), [value](uint32_t p) { return p == value; });
