@@ -140,7 +140,8 @@ void TextRenderer::DrawString(std::string_view utf8, Font& font, uint32_t argb, 
 namespace {
 constexpr uint32_t kHintedMask = 1;      // the font's own whole-pixel coverage
 constexpr uint32_t kTransformedMask = 2; // rastered under a scale or rotation
-constexpr uint32_t kMergedMask = 3;      // copies of a base mask merged, Extra = offsets and alpha
+constexpr uint32_t kMergedMask = 3;
+constexpr int kMergeRowScratch = 4096; // widest merged row built on the stack      // copies of a base mask merged, Extra = offsets and alpha
 
 struct CoverageTarget {
     uint8_t* Pixels;
@@ -322,37 +323,126 @@ void TextRenderer::DrawCodePointCopies(char32_t codePoint, Font& font, uint32_t 
     // What one copy lets through at each coverage level.
     std::array<float, 256> pass;
     for (int c = 0; c < 256; ++c) pass[static_cast<size_t>(c)] = 1.0f - static_cast<float>(alpha * c) / (255.0f * 255.0f);
-    // Output rows are independent; the job travels by reference (no heap block per call).
-    struct MergeJob {
-        const GlyphRaster& Base;
-        std::span<const std::array<int, 2>> Offsets;
-        int MinDx, MinDy, Width;
-        const std::array<float, 256>& Pass;
-        uint8_t* Out;
-    } const job{base, deviceOffsets, minDx, minDy, w, pass, m_maskScratch.data()};
-    Rendering::ParallelRender::RowRanges(h, [&job](int r0, int r1) {
-        float keep[4096];
-        for (int r = r0; r < r1; ++r) {
-            for (int x0 = 0; x0 < job.Width; x0 += 4096) {
-                const int span = std::min(4096, job.Width - x0);
-                std::fill_n(keep, span, 1.0f);
-                for (const auto& o : job.Offsets) {
-                    const int srcRow = r - (o[1] - job.MinDy);
-                    if (srcRow < 0 || srcRow >= job.Base.Height) continue;
-                    const uint8_t* src = job.Base.Coverage + static_cast<size_t>(srcRow) * job.Base.Width;
-                    const int shift = o[0] - job.MinDx - x0; // output column of source column 0
-                    const int i0 = std::max(0, -shift), i1 = std::min(job.Base.Width, span - shift);
-                    for (int i = i0; i < i1; ++i) keep[i + shift] *= job.Pass[src[i]];
+    if (!MergeByRowGroups(base, deviceOffsets, minDx, minDy, w, h, pass)) {
+        // Output rows are independent; the job travels by reference (no heap block per call).
+        struct MergeJob {
+            const GlyphRaster& Base;
+            std::span<const std::array<int, 2>> Offsets;
+            int MinDx, MinDy, Width;
+            const std::array<float, 256>& Pass;
+            uint8_t* Out;
+        } const job{base, deviceOffsets, minDx, minDy, w, pass, m_maskScratch.data()};
+        Rendering::ParallelRender::RowRanges(h, [&job](int r0, int r1) {
+            float keep[4096];
+            for (int r = r0; r < r1; ++r) {
+                for (int x0 = 0; x0 < job.Width; x0 += 4096) {
+                    const int span = std::min(4096, job.Width - x0);
+                    std::fill_n(keep, span, 1.0f);
+                    for (const auto& o : job.Offsets) {
+                        const int srcRow = r - (o[1] - job.MinDy);
+                        if (srcRow < 0 || srcRow >= job.Base.Height) continue;
+                        const uint8_t* src = job.Base.Coverage + static_cast<size_t>(srcRow) * job.Base.Width;
+                        const int shift = o[0] - job.MinDx - x0; // output column of source column 0
+                        const int i0 = std::max(0, -shift), i1 = std::min(job.Base.Width, span - shift);
+                        for (int i = i0; i < i1; ++i) keep[i + shift] *= job.Pass[src[i]];
+                    }
+                    uint8_t* out = job.Out + static_cast<size_t>(r) * job.Width + x0;
+                    for (int i = 0; i < span; ++i) out[i] = static_cast<uint8_t>((1.0f - keep[i]) * 255.0f + 0.5f);
                 }
-                uint8_t* out = job.Out + static_cast<size_t>(r) * job.Width + x0;
-                for (int i = 0; i < span; ++i) out[i] = static_cast<uint8_t>((1.0f - keep[i]) * 255.0f + 0.5f);
             }
-        }
-    });
+        });
+    }
     const GlyphRaster merged{m_maskScratch.data(), base.Left + minDx, base.Top + minDy, w, h};
     m_masks.Store(mergedKey, merged.Coverage, merged.Left, merged.Top, w, h);
     m_blend->Brush = opaque;
     BlitMask(merged, originX, originY);
+}
+
+bool TextRenderer::MergeByRowGroups(const GlyphRaster& base, std::span<const std::array<int, 2>> offsets, int minDx,
+                                    int minDy, int width, int height, const std::array<float, 256>& pass) {
+    // Copies come grouped by row (a disc: one group per dy), and groups mirrored about the
+    // centre share their columns. Each distinct column set is multiplied along the source
+    // rows once; an output row then multiplies one such row product per group.
+    constexpr int kMaxGroups = 64, kMaxPatterns = 16;
+    struct Group {
+        int Dy, First, Count, Pattern;
+    };
+    std::array<Group, kMaxGroups> groups;
+    std::array<int, kMaxPatterns> patternGroup; // a group that holds each pattern's columns
+    int groupCount = 0, patternCount = 0;
+    for (int k = 0; k < static_cast<int>(offsets.size());) {
+        if (groupCount == kMaxGroups) return false;
+        Group g{offsets[static_cast<size_t>(k)][1], k, 0, -1};
+        while (k < static_cast<int>(offsets.size()) && offsets[static_cast<size_t>(k)][1] == g.Dy) ++g.Count, ++k;
+        for (int q = 0; q < groupCount; ++q)
+            if (groups[static_cast<size_t>(q)].Dy == g.Dy) return false; // not grouped by row
+        for (int p = 0; p < patternCount && g.Pattern < 0; ++p) {
+            const Group& other = groups[static_cast<size_t>(patternGroup[static_cast<size_t>(p)])];
+            bool same = other.Count == g.Count;
+            for (int i = 0; same && i < g.Count; ++i)
+                same = offsets[static_cast<size_t>(other.First + i)][0] == offsets[static_cast<size_t>(g.First + i)][0];
+            if (same) g.Pattern = p;
+        }
+        if (g.Pattern < 0) {
+            if (patternCount == kMaxPatterns) return false;
+            g.Pattern = patternCount;
+            patternGroup[static_cast<size_t>(patternCount++)] = groupCount;
+        }
+        groups[static_cast<size_t>(groupCount++)] = g;
+    }
+    if (groupCount * 2 > static_cast<int>(offsets.size()) || width > kMergeRowScratch) return false;
+
+    const size_t plane = static_cast<size_t>(base.Height) * static_cast<size_t>(width);
+    constexpr size_t kMaxProducts = size_t(4) << 20; // 16 MB of scratch at the most
+    if (plane * static_cast<size_t>(patternCount) > kMaxProducts) return false;
+    if (m_rowProducts.size() < plane * static_cast<size_t>(patternCount)) m_rowProducts.resize(plane * patternCount);
+    struct Job {
+        const GlyphRaster& Base;
+        std::span<const std::array<int, 2>> Offsets;
+        const Group* Groups;
+        const int* PatternGroup;
+        int GroupCount, PatternCount, MinDx, MinDy, Width;
+        const std::array<float, 256>& Pass;
+        float* Products;
+        size_t Plane;
+        uint8_t* Out;
+    } const job{base, offsets, groups.data(), patternGroup.data(), groupCount, patternCount, minDx, minDy, width,
+                pass, m_rowProducts.data(), plane, m_maskScratch.data()};
+    // Row products: what the copies of one column set let through, per source row.
+    Rendering::ParallelRender::RowRanges(base.Height, [&job](int r0, int r1) {
+        float through[kMergeRowScratch];
+        for (int r = r0; r < r1; ++r) {
+            const uint8_t* src = job.Base.Coverage + static_cast<size_t>(r) * job.Base.Width;
+            for (int i = 0; i < job.Base.Width; ++i) through[i] = job.Pass[src[i]];
+            for (int p = 0; p < job.PatternCount; ++p) {
+                float* row = job.Products + job.Plane * static_cast<size_t>(p) + static_cast<size_t>(r) * job.Width;
+                std::fill_n(row, job.Width, 1.0f);
+                const Group& g = job.Groups[job.PatternGroup[p]];
+                for (int k = 0; k < g.Count; ++k) {
+                    float* at = row + (job.Offsets[static_cast<size_t>(g.First + k)][0] - job.MinDx);
+                    for (int i = 0; i < job.Base.Width; ++i) at[i] *= through[i];
+                }
+            }
+        }
+    });
+    // Output rows: one row product per group.
+    Rendering::ParallelRender::RowRanges(height, [&job](int r0, int r1) {
+        float keep[kMergeRowScratch];
+        for (int r = r0; r < r1; ++r) {
+            std::fill_n(keep, job.Width, 1.0f);
+            for (int q = 0; q < job.GroupCount; ++q) {
+                const Group& g = job.Groups[q];
+                const int srcRow = r - (g.Dy - job.MinDy);
+                if (srcRow < 0 || srcRow >= job.Base.Height) continue;
+                const float* row =
+                    job.Products + job.Plane * static_cast<size_t>(g.Pattern) + static_cast<size_t>(srcRow) * job.Width;
+                for (int i = 0; i < job.Width; ++i) keep[i] *= row[i];
+            }
+            uint8_t* out = job.Out + static_cast<size_t>(r) * job.Width;
+            for (int i = 0; i < job.Width; ++i) out[i] = static_cast<uint8_t>((1.0f - keep[i]) * 255.0f + 0.5f);
+        }
+    });
+    return true;
 }
 
 void TextRenderer::DrawCodePoint(char32_t codePoint, Font& font, uint32_t argb, PointF topLeft) {

@@ -95,6 +95,10 @@ private:
     void DrawLines(std::string_view utf8, Font& font, uint32_t argb, float left, float top, Align align);
     void DrawGlyph(Font& font, char32_t codePoint, double penX, double baseline);
     void BlitMask(const GlyphRaster& mask, int originX, int originY);
+    // Merged copies into m_maskScratch when they come grouped by row; false leaves it to the
+    // plain product over every copy.
+    bool MergeByRowGroups(const GlyphRaster& base, std::span<const std::array<int, 2>> offsets, int minDx, int minDy,
+                          int width, int height, const std::array<float, 256>& pass);
     // The glyph's coverage at the pen under the current transform, with its whole-pixel
     // origin and cache key; false when it is too large to keep as a mask.
     bool ResolveMask(Font& font, char32_t codePoint, double penX, double baseline, GlyphRaster& mask, int& originX,
@@ -113,6 +117,7 @@ private:
     std::vector<float> m_scratchX, m_scratchY;
     GlyphRasterCache m_masks;
     std::vector<uint8_t> m_maskScratch;
+    std::vector<float> m_rowProducts; // merged copies: one plane per column set
     long m_glyphCopies = 0;
     struct BlendContext;
     std::unique_ptr<BlendContext> m_blend;
