@@ -224,6 +224,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
     case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::Text: return MakeParams(Manual.BuildTextParams());
     default:
         return nullptr;
     }

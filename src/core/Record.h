@@ -30,6 +30,23 @@
         return ::Orvanti::Core::Records::Equals(a, b);                                           \
     }
 
+// The same for a record of more than 52 members (the preprocessor limit of one member list):
+// the members come as two parenthesised halves, still in declared order.
+#define ORVANTI_WIDE_RECORD(T, FirstHalf, SecondHalf)                                                   \
+    BOOST_DESCRIBE_BASES(T)                                                                              \
+    inline auto boost_public_member_descriptor_fn(T**) {                                                 \
+        return boost::describe::detail::member_descriptor_fn_impl<boost::describe::mod_public>(          \
+            0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, BOOST_DESCRIBE_PP_UNPACK_HALF FirstHalf) \
+                BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, BOOST_DESCRIBE_PP_UNPACK_HALF SecondHalf)); \
+    }                                                                                                    \
+    BOOST_DESCRIBE_PROTECTED_MEMBERS(T)                                                                  \
+    BOOST_DESCRIBE_PRIVATE_MEMBERS(T)                                                                    \
+    [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const T*) { return #T; }        \
+    [[maybe_unused]] inline bool operator==(const T& a, const T& b) {                                    \
+        return ::Orvanti::Core::Records::Equals(a, b);                                                   \
+    }
+#define BOOST_DESCRIBE_PP_UNPACK_HALF(...) __VA_ARGS__
+
 // Declares an enumeration's members so they can be read and written by name.
 #define ORVANTI_ENUM(E, ...) BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)
 

@@ -40,6 +40,7 @@
 #include "effects/sources/sprites/SpermSourceEffect.h"
 #include "effects/sources/sprites/TentacleSphereSourceEffect.h"
 #include "effects/sources/sprites/VectorBallsSourceEffect.h"
+#include "effects/sources/text/TextSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
@@ -68,6 +69,8 @@ EffectSet::EffectSet([[maybe_unused]] int width, [[maybe_unused]] int height) {
     Put<ParticleSourceEffect>(K::Particles);
     Put<TestPatternSourceEffect>(K::TestPattern);
     Put<RadialGradientSourceEffect>(K::RadialGradient);
+    auto& text = Put<TextSourceEffect>(K::Text);
+    OnDispose([&text] { text.Dispose(); });
     Put<LineFieldSourceEffect>(K::LineField);
     Put<TunnelSourceEffect>(K::Tunnel);
     Put<MetaballMCSourceEffect>(K::MetaballsMC, width, height);

@@ -29,6 +29,7 @@
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/text/TextParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "textures/ProceduralTextureParams.h"
@@ -76,10 +77,6 @@ public:
     float BloomRadius = 6.0f;
     float BloomThreshold = 0.35f;
 
-    // The one settings-block member a command changes (the text effect's text).
-    std::string TextBlockText;
-    bool TextBlockTextSet = false;
-
     // ---- parameter builders ---------------------------------------------------------
     // One settings block per record manual mode builds, starting at the record's defaults;
     // each builder returns a new record from its block and changes nothing. Every effect
@@ -111,6 +108,7 @@ public:
     Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
+    Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -150,6 +148,18 @@ public:
         const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
+    }
+    // The six LetterBurst members keep their defaults.
+    Core::Effects::Params::TextParams BuildTextParams() const {
+        Core::Effects::Params::TextParams record = TextBlock;
+        const Core::Effects::Params::TextParams defaults;
+        record.LetterBurstAssembleDuration = defaults.LetterBurstAssembleDuration;
+        record.LetterBurstHoldDuration = defaults.LetterBurstHoldDuration;
+        record.LetterBurstDisperseDuration = defaults.LetterBurstDisperseDuration;
+        record.LetterBurstSpread = defaults.LetterBurstSpread;
+        record.LetterBurstSeed = defaults.LetterBurstSeed;
+        record.LetterBurstLoop = defaults.LetterBurstLoop;
+        return record;
     }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {

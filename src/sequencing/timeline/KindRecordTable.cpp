@@ -20,6 +20,7 @@
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/text/TextParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/texturestudio/TextureStudioParams.h"
@@ -80,6 +81,7 @@ const KindRecordTable& DefaultKindRecords() {
         t.Effect(SourceEffectKind::TentacleSphere, BindingOf<TentacleSphereParams>());
         t.Effect(SourceEffectKind::PictureInPicture, BindingOf<PictureInPictureParams>());
         t.Effect(SourceEffectKind::InfiniteStructure, BindingOf<InfiniteStructureParams>());
+        t.Effect(SourceEffectKind::Text, BindingOf<TextParams>());
         return t;
     }();
     return table;
