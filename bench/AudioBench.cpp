@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/audio/Mp3Decoder.h"
 
 using namespace Orvanti::Audio;

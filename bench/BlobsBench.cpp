@@ -31,8 +31,7 @@ constexpr int kW = 1280, kH = 720;
 
 EffectContext Context(float t, ParamsPtr params) {
     Orvanti::Sequencing::SequencerState state;
-    return EffectContext(t, 1.0f / 60.0f, nullptr, state, std::move(params), Orvanti::Core::GlobalFrameParams{}, true,
-                         t, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = state, .Params = std::move(params), .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true, .ClipLocalSeconds = t, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1.0f, .ResolutionScale = 1.0f};
 }
 
 ParamsPtr Field(int heavy) {

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/PipelineClipRenderer.h"
 #include "app/ServiceWiring.h"
-#include "app/SourceEffectKind.h"
-#include "rendering/RenderPipeline.h"
+#include "core/frame/SourceEffectKind.h"
+#include "pipeline/RenderPipeline.h"
 #include "rendering/StageTiming.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 using namespace Orvanti;

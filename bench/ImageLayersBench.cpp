@@ -33,8 +33,7 @@ void RunLayer(benchmark::State& state, Effect& effect, const ParamsPtr& params) 
     FrameBuffer fb(kW, kH);
     Orvanti::Sequencing::SequencerState seq;
     const auto context = [&](float t) {
-        return EffectContext(t, 1.0f / 60, nullptr, seq, params, std::nullopt, true, t, nullptr, nullptr,
-                             std::nullopt, 1, 1);
+        return EffectContext{.Time = t, .DeltaTime = 1.0f / 60, .PreviousFrame = nullptr, .State = seq, .Params = params, .FrameParams = std::nullopt, .IsLayered = true, .ClipLocalSeconds = t, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1};
     };
     effect.Render(context(0.0f), fb); // decodes, resamples or runs the program
     float t = 1.0f / 60;

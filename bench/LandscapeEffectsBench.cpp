@@ -37,8 +37,8 @@ void RunEffect(benchmark::State& state, Effect& effect, const ParamsPtr& params,
     seq.FlashIntensity = 0.2f;
     float t = 1.0f;
     for (auto _ : state) {
-        const EffectContext ctx(t, 1.0f / 60, nullptr, seq, params, std::nullopt, false,
-                                std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+        const EffectContext ctx{.Time = t, .DeltaTime = 1.0f / 60, .State = seq, .Params = params,
+                                .RaymarchQuality = 1, .ResolutionScale = 1};
         effect.Render(ctx, fb);
         benchmark::ClobberMemory();
         t += 1.0f / 60;

@@ -60,8 +60,8 @@ void RunModifier(benchmark::State& state, ParamsPtr params, float flash = 0.0f) 
     Orvanti::Sequencing::SequencerState seq;
     seq.FlashIntensity = flash;
     const FrameBuffer previous = Picture();
-    const EffectContext ctx(1.7f, 1.0f / 60.0f, &previous, seq, std::move(params), std::nullopt, true, 0.0f, nullptr,
-                            nullptr, std::nullopt, 1.0f, 1.0f);
+    const EffectContext ctx{.Time = 1.7f, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = &previous, .State = seq,
+                            .Params = std::move(params), .IsLayered = true, .ClipLocalSeconds = 0.0f};
     FrameBuffer out(kW, kH);
     for (auto _ : state) {
         modifier.Apply(ctx, Picture(), out);

@@ -11,7 +11,7 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/FeedbackModifier.h"
 #include "effects/modifiers/FeedbackParams.h"
-#include "effects/modifiers/LoadingScreen.h"
+#include "app/LoadingScreen.h"
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/modifiers/WarpParams.h"
 #include "rendering/EffectContext.h"
@@ -36,8 +36,8 @@ FrameBuffer Noise(uint32_t seed) {
 Rendering::EffectContext Context(float t, const FrameBuffer* previous, ParamsPtr params, float flash = 0.0f) {
     Sequencing::SequencerState s;
     s.FlashIntensity = flash;
-    return Rendering::EffectContext(t, 1.0f / 60.0f, previous, s, std::move(params), std::nullopt, true,
-                                    std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+    return Rendering::EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = previous, .State = s,
+                                    .Params = std::move(params), .IsLayered = true};
 }
 
 // Arg 0: one thread; arg 1: the whole pool.

@@ -9,7 +9,7 @@
 
 #include "BenchSupport.h"
 #include "rendering/BlendModes.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/json/TimelineJsonContext.h"
 #include "BenchSupport.h"
 #include "rendering/FrameBuffer.h"
 #include "sequencing/timeline/TimelineData.h"

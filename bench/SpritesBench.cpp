@@ -31,8 +31,7 @@ EffectContext Context(float t, ParamsPtr params, float clipLocal, const FrameBuf
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = 0.25f;
     state.PipProgress = pipProgress;
-    return EffectContext(t, 1.0f / 60.0f, nullptr, state, std::move(params), Orvanti::Core::GlobalFrameParams{}, true,
-                         clipLocal, input, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = state, .Params = std::move(params), .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true, .ClipLocalSeconds = clipLocal, .InputTexture = input, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1.0f, .ResolutionScale = 1.0f};
 }
 
 // Heavy records:

@@ -29,8 +29,7 @@ constexpr int kW = 1280, kH = 720;
 EffectContext Context(float t, const ParamsPtr& params, float flash) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
-    return EffectContext(t, 1.0f / 60.0f, nullptr, state, params, Orvanti::Core::GlobalFrameParams{}, true, t, nullptr,
-                         nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = state, .Params = params, .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true, .ClipLocalSeconds = t, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1.0f, .ResolutionScale = 1.0f};
 }
 
 ParamsPtr Title(bool heavy) {

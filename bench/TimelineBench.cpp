@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/json/RecordBindingBuilder.h"
+#include "core/json/TimelineJsonContext.h"
 #include "BenchSupport.h"
 #include "rendering/FrameBuffer.h"
 #include "sequencing/timeline/TimelineSequencer.h"
@@ -28,13 +30,17 @@ struct BenchEffectParams {
 ORVANTI_RECORD(BenchEffectParams, Speed, Twist, Zoom, Rotation, Depth, Fog, Brightness, Contrast, Saturation, Hue,
                CenterX, CenterY, Radius, Thickness, Glow, Wobble, WobbleSpeed, ColorR, ColorG, ColorB, Count, Segments,
                Seed, Mirror, Additive, Texture)
-ORVANTI_JSON_RECORD(BenchEffectParams)
 
 struct BenchModifierParams {
     float Amount = 0.5f, Radius = 6, Threshold = 0.35f;
     int32_t Passes = 2;
 };
 ORVANTI_RECORD(BenchModifierParams, Amount, Radius, Threshold, Passes)
+} // namespace BenchRecords
+
+// The bindings of the records above, compiled in this file only.
+namespace BenchRecords {
+ORVANTI_JSON_RECORD(BenchEffectParams)
 ORVANTI_JSON_RECORD(BenchModifierParams)
 } // namespace BenchRecords
 

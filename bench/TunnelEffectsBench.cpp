@@ -36,8 +36,9 @@ constexpr int kW = 1280, kH = 720;
 EffectContext Context(float t, ParamsPtr params, const FrameBuffer* previous = nullptr,
                       const FrameBuffer* input = nullptr) {
     Orvanti::Sequencing::SequencerState state;
-    return EffectContext(t, 1.0f / 60.0f, previous, state, std::move(params), Orvanti::Core::GlobalFrameParams{}, true,
-                         t, input, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = previous, .State = state,
+                         .Params = std::move(params), .FrameParams = Orvanti::Core::GlobalFrameParams{},
+                         .IsLayered = true, .ClipLocalSeconds = t, .InputTexture = input};
 }
 
 // Heavy records, one per effect that takes a record:

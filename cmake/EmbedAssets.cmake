@@ -8,7 +8,7 @@ list(FILTER TOVREL_ASSET_FILES EXCLUDE REGEX "(^|/)\\.")
 list(SORT TOVREL_ASSET_FILES)
 
 set(_asm "// Generated: embedded assets.\n.section .rodata\n")
-set(_cpp "// Generated: table of embedded assets.\n#include \"app/EmbeddedAssets.h\"\n\nextern \"C\" {\n")
+set(_cpp "// Generated: table of embedded assets.\n#include \"platform/EmbeddedAssets.h\"\n\nextern \"C\" {\n")
 set(_table "")
 set(_deps "")
 set(_i 0)

@@ -15,7 +15,7 @@
 #include "app/IDemoHost.h"
 #include "app/ILoadingScreen.h"
 #include "app/KeyboardHandler.h"
-#include "app/WindowSettings.h"
+#include "platform/WindowSettings.h"
 #include "platform/GlfwWindow.h"
 #include "rendering/FrameBuffer.h"
 #include "rendering/OpenGlPresenter.h"

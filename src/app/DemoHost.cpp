@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/OpenGlFramePresenter.h"
 #include "app/PipelineClipRenderer.h"
 #include "app/ProceduralTextureHandOver.h"
@@ -20,7 +20,7 @@
 #include "effects/sources/metaballs/BlobTunnelParams.h"
 #include "effects/sources/blobs/BlobTextParams.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/gpu/GpuLayerHost.h"
+#include "pipeline/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
 
 namespace Orvanti {
@@ -154,10 +154,9 @@ void DemoHost::RenderCurrentFrame() {
     } else {
         SetManualModifierRecords(pipeline);
         pipeline.ClearRenderTargetAssignments();
-        const Rendering::EffectContext context(
-            SimTime, kStepSecondsF, &pipeline.PreviousFinalFrame, CurrentState,
-            BuildParamsForKind(static_cast<SourceEffectKind>(CurrentState.SelectedKind)), std::nullopt, false,
-            std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+        const Rendering::EffectContext context{.Time = SimTime, .DeltaTime = kStepSecondsF,
+                                               .PreviousFrame = &pipeline.PreviousFinalFrame, .State = CurrentState,
+                                               .Params = BuildParamsForKind(static_cast<SourceEffectKind>(CurrentState.SelectedKind))};
         pipeline.RenderFrame(context);
     }
     ++RenderedFrames;

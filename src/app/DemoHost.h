@@ -19,9 +19,9 @@
 #include "app/IDemoHost.h"
 #include "app/audio/AudioPlayer.h"
 #include "rendering/AdaptiveQuality.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "sequencing/ManualSequencer.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 namespace Orvanti {

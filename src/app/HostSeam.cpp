@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/AssetLoader.h"
-#include "app/BundledFonts.h"
+#include "platform/AssetLoader.h"
+#include "platform/BundledFonts.h"
 #include "app/DemoHost.h"
 #include "app/ServiceWiring.h"
-#include "effects/modifiers/LoadingScreen.h"
+#include "app/LoadingScreen.h"
 #include "platform/ExecutablePath.h"
 
 namespace Orvanti {

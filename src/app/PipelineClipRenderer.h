@@ -3,7 +3,7 @@
 // load task never writes the pipeline's telemetry.
 #pragma once
 
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 namespace Orvanti {

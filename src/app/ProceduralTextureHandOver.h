@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 namespace Orvanti {
 

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <utility>
 
-#include "app/SourceEffectKind.h"
+#include "core/frame/SourceEffectKind.h"
 #include "core/Numeric.h"
 #include "core/Record.h"
 #include "platform/ExecutablePath.h"

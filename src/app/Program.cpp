@@ -7,9 +7,9 @@
 
 #include "app/CommandLine.h"
 #include "app/DemoGame.h"
-#include "app/EmbeddedAssets.h"
+#include "platform/EmbeddedAssets.h"
 #include "app/HostSeam.h"
-#include "app/WindowSettings.h"
+#include "platform/WindowSettings.h"
 #include "platform/GlfwWindow.h"
 
 namespace Skelbrin {

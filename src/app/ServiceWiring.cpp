@@ -3,11 +3,11 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/AssetLoader.h"
-#include "app/BundledFonts.h"
+#include "platform/AssetLoader.h"
+#include "platform/BundledFonts.h"
 #include "geometry/ObjLoader.h"
 #include "platform/Font.h"
-#include "platform/TextRenderer.h"
+#include "rendering/TextRenderer.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 #include "textures/TextureOps.h"
 

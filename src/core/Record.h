@@ -6,11 +6,10 @@
 #pragma once
 
 #include <boost/describe.hpp>
-#include <boost/json/serialize.hpp>
-#include <boost/json/value.hpp>
 #include <boost/mp11/algorithm.hpp>
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,30 +21,31 @@
 
 #include "core/Numeric.h"
 
+namespace Orvanti::Sequencing::Timeline {
+class RecordBinding;
+}
+
 // Declares the members of a record (in declared order) and derives ==, != and the name.
+// It also declares the record's scene JSON binding, defined by ORVANTI_JSON_RECORD in the
+// family's <Family>Json.cpp (a record read from JSON without one fails to link).
 #define ORVANTI_RECORD(T, ...)                                                                   \
     BOOST_DESCRIBE_STRUCT(T, (), (__VA_ARGS__))                                                  \
+    ORVANTI_RECORD_TRAITS(T)
+
+// What ORVANTI_RECORD adds to the member description; for a record that describes its
+// members by hand (more than Boost.Describe's 52 per list).
+#define ORVANTI_RECORD_TRAITS(T)                                                                 \
+    const ::Orvanti::Sequencing::Timeline::RecordBinding& OrvantiJsonBinding(const T*);         \
     [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const T*) { return #T; } \
     [[maybe_unused]] inline bool operator==(const T& a, const T& b) {                            \
         return ::Orvanti::Core::Records::Equals(a, b);                                           \
     }
 
-// The same for a record of more than 52 members (the preprocessor limit of one member list):
-// the members come as two parenthesised halves, still in declared order.
-#define ORVANTI_WIDE_RECORD(T, FirstHalf, SecondHalf)                                                   \
-    BOOST_DESCRIBE_BASES(T)                                                                              \
-    inline auto boost_public_member_descriptor_fn(T**) {                                                 \
-        return boost::describe::detail::member_descriptor_fn_impl<boost::describe::mod_public>(          \
-            0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, BOOST_DESCRIBE_PP_UNPACK_HALF FirstHalf) \
-                BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, T, BOOST_DESCRIBE_PP_UNPACK_HALF SecondHalf)); \
-    }                                                                                                    \
-    BOOST_DESCRIBE_PROTECTED_MEMBERS(T)                                                                  \
-    BOOST_DESCRIBE_PRIVATE_MEMBERS(T)                                                                    \
-    [[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const T*) { return #T; }        \
-    [[maybe_unused]] inline bool operator==(const T& a, const T& b) {                                    \
-        return ::Orvanti::Core::Records::Equals(a, b);                                                   \
-    }
-#define BOOST_DESCRIBE_PP_UNPACK_HALF(...) __VA_ARGS__
+// Marks members of a record that hold file paths; a scene's loader resolves them against
+// the scene file's folder. Place it right after ORVANTI_RECORD:
+//     ORVANTI_ASSET_PATHS(TwisterParams, TextureFilePath)
+#define ORVANTI_ASSET_PATHS(T, ...)                                                              \
+    [[maybe_unused]] inline constexpr std::string_view OrvantiAssetPaths(const T*) { return #__VA_ARGS__; }
 
 // Declares an enumeration's members so they can be read and written by name.
 #define ORVANTI_ENUM(E, ...) BOOST_DESCRIBE_ENUM(E, __VA_ARGS__)
@@ -56,6 +56,15 @@ template <class T>
 inline constexpr bool IsRecord = boost::describe::has_describe_members<T>::value;
 template <class T>
 inline constexpr bool IsDescribedEnum = boost::describe::has_describe_enumerators<T>::value;
+
+// Member types the kit does not know (a JSON tree in the timeline's records) give their
+// hash and text through a specialisation of this trait, declared before their record.
+template <class T> struct ValueTraits;
+template <class T>
+concept HasValueTraits = requires(const T& v, std::string& out) {
+    { ValueTraits<T>::Hash(v) } -> std::convertible_to<size_t>;
+    ValueTraits<T>::AppendText(out, v);
+};
 
 template <class T> struct IsOptional : std::false_type {};
 template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
@@ -126,8 +135,8 @@ size_t ValueHash(const T& v) {
         else return ValueHash(*v);
     } else if constexpr (std::is_enum_v<T>) {
         return std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(v));
-    } else if constexpr (std::is_same_v<T, boost::json::value>) {
-        return std::hash<std::string>{}(boost::json::serialize(v));
+    } else if constexpr (HasValueTraits<T>) {
+        return ValueTraits<T>::Hash(v);
     } else {
         return std::hash<T>{}(v);
     }
@@ -172,8 +181,8 @@ void AppendValueText(std::string& out, const T& v) {
         out += "]";
     } else if constexpr (IsSharedPtr<T>::value) {
         if (v) AppendValueText(out, *v);
-    } else if constexpr (std::is_same_v<T, boost::json::value>) {
-        out += boost::json::serialize(v);
+    } else if constexpr (HasValueTraits<T>) {
+        ValueTraits<T>::AppendText(out, v);
     } else if constexpr (requires { v.ToString(); }) {
         out += v.ToString();
     } else {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/WindowSettings.h"
+#include "platform/WindowSettings.h"
 
 struct GLFWwindow;
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/LayerBlendMode.h"
+#include "core/frame/LayerBlendMode.h"
 #include "rendering/FrameBuffer.h"
 
 namespace Orvanti::Rendering {

@@ -6,7 +6,7 @@
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/RenderPipeline.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -132,7 +132,7 @@ void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, flo
     if (x0 >= x1 || y0 >= y1) return;
     GrowDirty(x0, y0, x1, y1);
     const float k = 1.0f / (radius * radius);
-    const bool simd = Rendering::RenderPipeline::UseSimd;
+    const bool simd = Rendering::UseSimdKernels;
     for (int j = y0; j < y1; ++j) {
         const float dy = static_cast<float>(j) - y;
         const float dy2 = dy * dy;
@@ -330,7 +330,7 @@ void Blob2DRenderer::ResolveOutline(FrameBuffer& target, const Blob2DResolveStyl
                          std::max(0.01f, style.OutlineSoftness), Core::Num::Clamp(style.Fill, 0.0f, 1.0f), opacity,
                          {ToByte(style.EdgeR), ToByte(style.EdgeG), ToByte(style.EdgeB)},
                          {ToByte(style.FillR), ToByte(style.FillG), ToByte(style.FillB)},
-                         Rendering::RenderPipeline::UseSimd};
+                         Rendering::UseSimdKernels};
     ParallelRender::RowRanges(y1 - y0, [&job](int start, int end) {
         const Blob2DRenderer& r = *job.self;
         const float* F = r.FieldPlane.data();
@@ -363,7 +363,7 @@ void Blob2DRenderer::CompositeMask(FrameBuffer& destination, const FrameBuffer& 
         float threshold, softness, opacity;
         bool simd;
     } job{this, destination.Data(), source.Data(), threshold, std::max(1e-4f, softness), opacity,
-          Rendering::RenderPipeline::UseSimd};
+          Rendering::UseSimdKernels};
     ParallelRender::RowRanges(DirtyMaxY - DirtyMinY, [&job](int start, int end) {
         const Blob2DRenderer& r = *job.self;
         for (int y = r.DirtyMinY + start; y < r.DirtyMinY + end; ++y) {

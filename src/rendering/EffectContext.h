@@ -3,16 +3,17 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <set>
 #include <string>
 
-#include "app/GlobalFrameParams.h"
+#include "core/frame/GlobalFrameParams.h"
 #include "core/IEffectParams.h"
 #include "core/Numeric.h"
 #include "rendering/FrameBuffer.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 
 namespace Orvanti::Rendering {
 
@@ -31,56 +32,37 @@ struct IgnoreCaseLess {
 };
 using TargetNameSet = std::set<std::string, IgnoreCaseLess>;
 
-class EffectContext {
-public:
-    EffectContext(float time, float deltaTime, const FrameBuffer* previousFrame, Sequencing::SequencerState state,
-                  Core::Effects::Params::ParamsPtr params, std::optional<Core::GlobalFrameParams> frameParams,
-                  bool isLayered, float clipLocalSeconds, const FrameBuffer* inputTexture,
-                  const TargetNameSet* renderedTargets, std::optional<std::string> modifierId,
-                  float raymarchQuality, float resolutionScale)
-        : Time(time),
-          DeltaTime(deltaTime),
-          PreviousFrame(previousFrame),
-          State(std::move(state)),
-          Params(std::move(params)),
-          FrameParams(std::move(frameParams)),
-          IsLayered(isLayered),
-          ClipLocalSeconds(clipLocalSeconds),
-          InputTexture(inputTexture),
-          RenderedTargets(renderedTargets),
-          ModifierId(std::move(modifierId)),
-          RaymarchQuality(raymarchQuality),
-          ResolutionScale(resolutionScale) {}
-
+// Built with designated initialisers; members left out keep the defaults below.
+struct EffectContext {
     // A context with defaults, for tests and one-off renders.
     static EffectContext Simple(float time, float deltaTime = 1.0f / 60.0f,
                                 Core::Effects::Params::ParamsPtr params = nullptr, bool isLayered = false) {
-        return EffectContext(time, deltaTime, nullptr, Sequencing::SequencerState{}, std::move(params),
-                             Core::GlobalFrameParams{}, isLayered, std::numeric_limits<float>::quiet_NaN(), nullptr,
-                             nullptr, std::nullopt, 1.0f, 1.0f);
+        return EffectContext{.Time = time, .DeltaTime = deltaTime, .Params = std::move(params),
+                             .FrameParams = Core::GlobalFrameParams{}, .IsLayered = isLayered};
     }
 
     // Clip-local seconds when set, else the frame time.
     float LocalTime() const { return std::isnan(ClipLocalSeconds) ? Time : ClipLocalSeconds; }
+
     // The clear colour an effect uses: transparent in layers, opaque black otherwise.
     uint32_t ClearColor() const { return IsLayered ? 0x00000000u : 0xFF000000u; }
 
     template <class T>
     const T& ParamsOrDefault() const { return Core::Effects::Params::ParamsOrDefault<T>(Params); }
 
-    const float Time;
-    const float DeltaTime;
-    const FrameBuffer* const PreviousFrame;
-    const Sequencing::SequencerState State;
-    const Core::Effects::Params::ParamsPtr Params;
-    const std::optional<Core::GlobalFrameParams> FrameParams;
-    const bool IsLayered;
-    const float ClipLocalSeconds;  // NaN = unset
-    const FrameBuffer* const InputTexture;
-    const TargetNameSet* const RenderedTargets;
-    const std::optional<std::string> ModifierId;
-    const float RaymarchQuality;
-    const float ResolutionScale;
+    const float Time = 0.0f;
+    const float DeltaTime = 1.0f / 60.0f;
+    const FrameBuffer* const PreviousFrame = nullptr;
+    const Sequencing::SequencerState State{};
+    const Core::Effects::Params::ParamsPtr Params{};
+    const std::optional<Core::GlobalFrameParams> FrameParams{};
+    const bool IsLayered = false;
+    const float ClipLocalSeconds = std::numeric_limits<float>::quiet_NaN(); // NaN = unset
+    const FrameBuffer* const InputTexture = nullptr;
+    const TargetNameSet* const RenderedTargets = nullptr;
+    const std::optional<std::string> ModifierId{};
+    const float RaymarchQuality = 1.0f;
+    const float ResolutionScale = 1.0f;
 };
 
 } // namespace Orvanti::Rendering

@@ -3,8 +3,8 @@
 // top. All GL objects (compositor, framebuffer, texture, GPU effects) live behind it.
 #pragma once
 
-#include "app/EffectLayer.h"
-#include "app/LayerBlendMode.h"
+#include "core/frame/EffectLayer.h"
+#include "core/frame/LayerBlendMode.h"
 #include "rendering/EffectContext.h"
 #include "rendering/FrameBuffer.h"
 

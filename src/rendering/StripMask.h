@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "rendering/StripMaskParams.h"
+#include "core/frame/StripMaskParams.h"
 
 namespace Orvanti::Rendering {
 

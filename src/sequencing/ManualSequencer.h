@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sequencing/ManualEventState.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 #include "effects/modifiers/ColorGradingParams.h"
 #include "effects/modifiers/ContourParams.h"
 #include "effects/modifiers/DistortionMapParams.h"

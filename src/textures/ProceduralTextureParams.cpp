@@ -1,5 +1,7 @@
 #include "textures/ProceduralTextureParams.h"
 
+#include "core/json/TimelineJsonContext.h"
+
 #include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 

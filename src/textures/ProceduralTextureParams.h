@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureStyleVariant.h"
 
 namespace Orvanti::Core::Textures {
@@ -32,6 +31,5 @@ struct ProceduralTextureParams {
 };
 ORVANTI_RECORD(ProceduralTextureParams, Style, Seed, Frequency, WarpStrength, Octaves, ColorSpeed, Contrast,
                Brightness, Saturation, Time)
-ORVANTI_JSON_RECORD(ProceduralTextureParams)
 
 } // namespace Orvanti::Core::Textures

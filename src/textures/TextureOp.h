@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
 
@@ -74,14 +73,3 @@ ORVANTI_RECORD(TextureOp, Op, Layer, Target, Source, Channel, Mode, FreqX, FreqY
 
 } // namespace Orvanti::Core::Textures::TextureStudio
 
-// Scene JSON carries a kernel as its numbers (null stays null); a read builds a new array.
-namespace Orvanti::Sequencing::Timeline::Detail {
-template <>
-void ReadValue(const json::value& v, Core::Textures::TextureStudio::KernelArray& out, ReadContext& ctx);
-template <>
-json::value WriteValue(const Core::Textures::TextureStudio::KernelArray& v, const WriteContext& ctx);
-} // namespace Orvanti::Sequencing::Timeline::Detail
-
-namespace Orvanti::Core::Textures::TextureStudio {
-ORVANTI_JSON_RECORD(TextureOp)
-} // namespace Orvanti::Core::Textures::TextureStudio

@@ -30,16 +30,3 @@ using TextureProgramPtr = std::shared_ptr<const TextureProgram>;
 
 } // namespace Orvanti::Core::Textures::TextureStudio
 
-// Scene JSON carries the ops as an array of op objects (null elements and a null array
-// stay null); a read always builds a new array, so the program compares unequal to the
-// one written while its ContentHash stays the same.
-namespace Orvanti::Sequencing::Timeline::Detail {
-template <>
-void ReadValue(const json::value& v, Core::Textures::TextureStudio::TextureOpList& out, ReadContext& ctx);
-template <>
-json::value WriteValue(const Core::Textures::TextureStudio::TextureOpList& v, const WriteContext& ctx);
-} // namespace Orvanti::Sequencing::Timeline::Detail
-
-namespace Orvanti::Core::Textures::TextureStudio {
-ORVANTI_JSON_RECORD(TextureProgram)
-} // namespace Orvanti::Core::Textures::TextureStudio

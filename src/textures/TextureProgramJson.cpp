@@ -1,5 +1,5 @@
 // Scene JSON of the two shared arrays inside texture programs: op kernels and op lists.
-#include "textures/TextureProgram.h"
+#include "textures/TextureProgramJson.h"
 
 namespace Orvanti::Sequencing::Timeline::Detail {
 

@@ -1,4 +1,4 @@
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"

@@ -1,6 +1,6 @@
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "platform/SystemFonts.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/WindowTitle.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"

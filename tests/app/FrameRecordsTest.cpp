@@ -3,10 +3,10 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "app/EffectLayer.h"
-#include "app/FrameState.h"
-#include "app/GlobalFrameParams.h"
-#include "app/LayerModifier.h"
+#include "core/frame/EffectLayer.h"
+#include "core/frame/FrameState.h"
+#include "core/frame/GlobalFrameParams.h"
+#include "core/frame/LayerModifier.h"
 
 using namespace Orvanti::Core;
 using namespace Orvanti::Core::Effects::Params;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/SourceEffectKind.h"
+#include "core/frame/SourceEffectKind.h"
 
 using namespace Orvanti;
 using Rendering::PipelineStage;

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"

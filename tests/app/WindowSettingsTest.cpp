@@ -1,4 +1,4 @@
-#include "app/WindowSettings.h"
+#include "platform/WindowSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/ImageCodec.h"
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/TextBitmap.h"
+#include "rendering/TextBitmap.h"
 
 #include <gtest/gtest.h>
 
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 
 namespace {
 

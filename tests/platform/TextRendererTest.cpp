@@ -1,6 +1,6 @@
-#include "platform/TextRenderer.h"
+#include "rendering/TextRenderer.h"
 
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 #include "rendering/FrameBuffer.h"
 #include "support/InkBox.h"
 

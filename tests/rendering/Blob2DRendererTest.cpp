@@ -1,6 +1,6 @@
 #include "rendering/Blob2DRenderer.h"
 #include "rendering/Blob2DFieldMotion.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 #include <gtest/gtest.h>
 

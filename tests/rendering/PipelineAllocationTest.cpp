@@ -1,7 +1,7 @@
 // Counts heap allocations made while the pipeline renders steady frames. The replaced
 // global operator new below is the test binary's only one; it reports to the heap probe,
 // which records only while it is on, so the rest of the test binary is unaffected.
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 #include <gtest/gtest.h>
 

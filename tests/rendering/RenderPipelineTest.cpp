@@ -1,4 +1,4 @@
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -343,8 +343,7 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
         state.OutputStage = c.outputStage;
         state.WarpEnabled = true;
         state.FeedbackEnabled = true;
-        const EffectContext ctx(0.5f, 1.0f / 60.0f, nullptr, state, nullptr, std::nullopt, false, NAN, nullptr,
-                                nullptr, std::nullopt, 1.0f, 1.0f);
+        const EffectContext ctx{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state};
         f.pipeline.RenderFrame(ctx);
         EXPECT_EQ(f.Pixel(5, 5), c.expected) << c.outputStage;
         EXPECT_EQ(f.pipeline.PreviousFinalFrame.Pixels[5], c.expected);
@@ -356,8 +355,7 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     SequencerState state;
     state.SelectedKind = static_cast<int>(SourceEffectKind::TestPattern);
     state.WarpEnabled = state.FeedbackEnabled = true;
-    g.pipeline.RenderFrame(EffectContext(0.5f, 1.0f / 60.0f, nullptr, state, nullptr, std::nullopt, false, NAN,
-                                         nullptr, nullptr, std::nullopt, 1.0f, 1.0f));
+    g.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
     EXPECT_EQ(g.Pixel(5, 5), 0xFFC8C8C8u);
 }
 

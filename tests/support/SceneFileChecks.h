@@ -9,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/json/SceneJson.h"
 
 namespace Orvanti::Tests {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 
 namespace Orvanti::Testing {
 

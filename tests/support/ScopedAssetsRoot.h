@@ -2,7 +2,7 @@
 // tests run in one process do not see each other's folders.
 #pragma once
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 
 #include <string>
 

@@ -1,3 +1,6 @@
+#include "core/json/RecordBindingBuilder.h"
+#include "textures/TextureProgramJson.h"
+#include "core/json/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 #include <gtest/gtest.h>
@@ -5,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "textures/ProceduralTextureParams.h"
 #include "textures/TextureProgramRunner.h"
 
@@ -21,6 +24,10 @@ struct ProgramHolderParams {
     TextureProgramPtr TextureProgram;
 };
 ORVANTI_RECORD(ProgramHolderParams, Speed, TextureProgram)
+} // namespace TextureJsonProbe
+
+// The bindings of the records above, compiled in this file only.
+namespace TextureJsonProbe {
 ORVANTI_JSON_RECORD(ProgramHolderParams)
 } // namespace TextureJsonProbe
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "app/audio/Mp3Decoder.h"
 #include "core/Numeric.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/AssetFile.h"
+#include "platform/AssetFile.h"
 #include "platform/WaveOut.h"
 
 namespace Orvanti::Audio {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -15,6 +14,5 @@ struct BloomParams {
     float Threshold = 0.35f;  // clamped to 0..1, compared with the integer luma
 };
 ORVANTI_RECORD(BloomParams, Strength, Radius, Threshold)
-ORVANTI_JSON_RECORD(BloomParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -28,6 +27,5 @@ struct ColorGradingParams {
 ORVANTI_RECORD(ColorGradingParams, Exposure, Contrast, Saturation, HueRotation, ShadowR, ShadowG, ShadowB,
                HighlightR, HighlightG, HighlightB, Temperature, Tint, VignetteStrength, VignetteRadius,
                FlashBoost)
-ORVANTI_JSON_RECORD(ColorGradingParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -15,6 +14,5 @@ struct ContourParams {
     float ColorB = 1.0f;
 };
 ORVANTI_RECORD(ContourParams, Amount, Boost, ColorR, ColorG, ColorB)
-ORVANTI_JSON_RECORD(ContourParams)
 
 } // namespace Orvanti::Core::Effects::Params

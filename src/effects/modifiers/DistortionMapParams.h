@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -23,6 +22,5 @@ struct DistortionMapParams {
 };
 ORVANTI_RECORD(DistortionMapParams, Mode, Strength, Frequency, Speed, DirectionAngle, CenterX, CenterY, ChromaShift,
                ShockwaveSpeed, FlashStrength)
-ORVANTI_JSON_RECORD(DistortionMapParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -5,7 +5,6 @@
 
 #include "core/Record.h"
 #include "effects/modifiers/FeedbackBoundaryMode.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -25,6 +24,5 @@ struct FeedbackParams {
 };
 ORVANTI_RECORD(FeedbackParams, Amount, Scale, IsolateFeedback, CenterX, CenterY, DriftX, DriftY, Rotation, ScaleX,
                ScaleY, Wiggle, BoundaryMode)
-ORVANTI_JSON_RECORD(FeedbackParams)
 
 } // namespace Orvanti::Core::Effects::Params

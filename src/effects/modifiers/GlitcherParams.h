@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -21,6 +20,5 @@ struct GlitcherParams {
     float Seed = 0.0f;
 };
 ORVANTI_RECORD(GlitcherParams, Mode, Strength, Frequency, BlockSize, ChromaShift, BitDepth, Seed)
-ORVANTI_JSON_RECORD(GlitcherParams)
 
 } // namespace Orvanti::Core::Effects::Params

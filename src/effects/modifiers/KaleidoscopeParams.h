@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -19,6 +18,5 @@ struct KaleidoscopeParams {
     float FlashRotBurst = 0.3f;   // radians per unit of flash
 };
 ORVANTI_RECORD(KaleidoscopeParams, Sectors, CenterX, CenterY, Rotation, RotationSpeed, Scale, FlashRotBurst)
-ORVANTI_JSON_RECORD(KaleidoscopeParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -13,6 +12,5 @@ struct PosterizeParams {
     float Mix = 1.0f;   // clamped to 0..1; 0.0005 or less: plain copy
 };
 ORVANTI_RECORD(PosterizeParams, Bands, Mix)
-ORVANTI_JSON_RECORD(PosterizeParams)
 
 } // namespace Orvanti::Core::Effects::Params

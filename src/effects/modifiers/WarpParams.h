@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -11,6 +10,5 @@ struct WarpParams {
     float Strength = 1.0f; // field strength; negative counts as 0
 };
 ORVANTI_RECORD(WarpParams, Strength)
-ORVANTI_JSON_RECORD(WarpParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -5,7 +5,7 @@
 // GL thread only.
 #pragma once
 
-#include "app/LayerBlendMode.h"
+#include "core/frame/LayerBlendMode.h"
 #include "rendering/gpu/FullscreenQuad.h"
 #include "rendering/gpu/GpuTexture.h"
 #include "rendering/gpu/ShaderProgram.h"

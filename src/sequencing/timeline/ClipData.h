@@ -3,7 +3,7 @@
 // expands both. SourceDirectory has no key: the loader sets it, JSON never sees it.
 #pragma once
 
-#include <boost/json/value.hpp>
+#include "core/json/JsonTreeValue.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +13,6 @@
 #include "sequencing/timeline/ClipModifierData.h"
 #include "sequencing/timeline/EnvelopeData.h"
 #include "sequencing/timeline/ForEachData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -47,6 +46,5 @@ inline std::string_view OrvantiJsonName(const ClipData*, std::string_view member
     if (member == "ForEach") return "$forEach";
     return {};
 }
-ORVANTI_JSON_RECORD(ClipData)
 
 } // namespace Orvanti::Sequencing::Timeline

@@ -2,12 +2,11 @@
 // into a LayerModifier with a typed record and strip mask.
 #pragma once
 
-#include <boost/json/value.hpp>
+#include "core/json/JsonTreeValue.h"
 
 #include <optional>
 #include <string>
 
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -20,6 +19,5 @@ struct ClipModifierData {
     std::optional<boost::json::value> Mask;   // StripMaskParams
 };
 ORVANTI_RECORD(ClipModifierData, Type, Id, Opacity, Enabled, Params, Mask)
-ORVANTI_JSON_RECORD(ClipModifierData)
 
 } // namespace Orvanti::Sequencing::Timeline

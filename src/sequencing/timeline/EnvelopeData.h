@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -28,6 +27,5 @@ struct EnvelopeData {
 };
 ORVANTI_RECORD(EnvelopeData, Param, ModifierId, From, To, StartT, EndT, Curve, TimeUnit, Anchor, PeriodSeconds,
                PhaseSeconds, RepeatEvery, RestMode, CurvePeak)
-ORVANTI_JSON_RECORD(EnvelopeData)
 
 } // namespace Orvanti::Sequencing::Timeline

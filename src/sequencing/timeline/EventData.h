@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -16,6 +15,5 @@ struct EventData {
     std::optional<float> Decay;        // seconds to fall to 0, none = 0.35
 };
 ORVANTI_RECORD(EventData, Time, Type, Value, Target, Decay)
-ORVANTI_JSON_RECORD(EventData)
 
 } // namespace Orvanti::Sequencing::Timeline

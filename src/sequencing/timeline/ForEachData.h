@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -20,6 +19,5 @@ struct ForEachData {
     int32_t Seed = 0;
 };
 ORVANTI_RECORD(ForEachData, Param, Values, EverySeconds, CenterX, CenterY, JitterX, JitterY, Seed)
-ORVANTI_JSON_RECORD(ForEachData)
 
 } // namespace Orvanti::Sequencing::Timeline

@@ -1,6 +1,5 @@
-// Which parameter record each effect and modifier kind reads its `params` into, and which
-// record members are file paths resolved against the scene's folder. Kinds without an
-// entry load with no record (the effect then uses its defaults).
+// Which parameter record each effect and modifier kind reads its `params` into. Kinds
+// without an entry load with no record (the effect then uses its defaults).
 #pragma once
 
 #include <array>
@@ -8,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/LayerModifierKind.h"
-#include "app/SourceEffectKind.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/frame/LayerModifierKind.h"
+#include "core/frame/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
-inline constexpr size_t kSourceEffectKindCount = 42;
-inline constexpr size_t kLayerModifierKindCount = 9;
+using ::kSourceEffectKindCount;
+using Core::kLayerModifierKindCount;
 
 struct KindRecordTable {
     std::array<const RecordBinding*, kSourceEffectKindCount> Effects{};
@@ -39,10 +38,7 @@ struct KindRecordTable {
     }
 };
 
-// The player's table (KindRecordTable.cpp: one line per kind).
+// The player's table, taken from the plug-in table's registrations.
 const KindRecordTable& DefaultKindRecords();
-
-// JSON names of the members of `recordName` that hold asset paths; empty for most records.
-const std::vector<std::string>& AssetPathMembers(std::string_view recordName);
 
 } // namespace Orvanti::Sequencing::Timeline

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -29,6 +28,5 @@ struct SwitcherData {
 ORVANTI_RECORD(SwitcherData, StartTime, EndTime, Clips, PeriodSeconds, Pattern, TransitionDuration, TransitionCurve,
                Targets, AlwaysActive, KeepLastFullscreenAsBackground, EndClipsAtEndTime, KeepClipAtEnd,
                EndTransitionDuration)
-ORVANTI_JSON_RECORD(SwitcherData)
 
 } // namespace Orvanti::Sequencing::Timeline

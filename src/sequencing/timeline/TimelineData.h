@@ -8,7 +8,6 @@
 #include "sequencing/timeline/ClipData.h"
 #include "sequencing/timeline/EventData.h"
 #include "sequencing/timeline/SwitcherData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -20,6 +19,5 @@ struct TimelineData {
     std::vector<SwitcherData> Switchers;
 };
 ORVANTI_RECORD(TimelineData, Audio, TimeOffset, Clips, Events, Switchers)
-ORVANTI_JSON_RECORD(TimelineData)
 
 } // namespace Orvanti::Sequencing::Timeline

@@ -2,6 +2,7 @@
 // of every clip (kind, record, modifiers, mask, asset paths).
 #include "sequencing/timeline/TimelineSequencer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -257,16 +258,17 @@ std::string TimelineSequencer::ResolvePath(const std::string& path, const std::s
 
 ParamsPtr TimelineSequencer::ResolveAssetPaths(const ParamsPtr& record, const std::string& directory) const {
     if (!record || directory.empty()) return record;
-    const std::vector<std::string>& members = AssetPathMembers(record->TypeName());
-    if (members.empty()) return record;
     const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo(std::type_index(record->RecordType()));
     if (binding == nullptr) return record;
+    const auto isPath = [](const JsonMember& m) { return m.AssetPath; };
+    if (std::none_of(binding->Members.begin(), binding->Members.end(), isPath)) return record;
     json::object node;
     binding->WriteParams(*record, node, WriteContext{TimelineJsonOptions(), {}, false});
-    for (auto& m : node) {
-        for (const std::string& name : members)
-            if (EqualsIgnoreCase(m.key(), name) && m.value().is_string())
-                m.value() = ResolvePath(std::string(m.value().get_string()), directory);
+    for (const JsonMember& member : binding->Members) {
+        if (!member.AssetPath) continue;
+        json::value* value = node.if_contains(member.JsonName);
+        if (value != nullptr && value->is_string())
+            *value = ResolvePath(std::string(value->get_string()), directory);
     }
     return binding->ReadParams(json::value(std::move(node)), TimelineJsonOptions());
 }

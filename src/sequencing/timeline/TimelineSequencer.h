@@ -16,18 +16,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/FrameState.h"
-#include "app/LayerBlendMode.h"
-#include "app/LayerModifierKind.h"
-#include "app/SourceEffectKind.h"
-#include "rendering/BlobMaskParams.h"
+#include "core/frame/FrameState.h"
+#include "core/frame/LayerBlendMode.h"
+#include "core/frame/LayerModifierKind.h"
+#include "core/frame/SourceEffectKind.h"
+#include "core/frame/BlobMaskParams.h"
 #include "rendering/EffectContext.h"
 #include "rendering/FrameBuffer.h"
-#include "rendering/StripMaskParams.h"
+#include "core/frame/StripMaskParams.h"
 #include "sequencing/timeline/Curves.h"
 #include "sequencing/timeline/KindRecordTable.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
+
+#include <boost/json/monotonic_resource.hpp>
 
 namespace Orvanti::Sequencing::Timeline {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/Numeric.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 namespace Orvanti::Sequencing::Timeline {
@@ -29,8 +29,9 @@ void TimelineSequencer::WarmupClips(IClipRenderer& renderer, int width, int heig
     for (size_t i = 0; i < n; ++i) {
         const ParsedClip& clip = clips_[i];
         try {
-            const Rendering::EffectContext context(0.0f, kWarmupStepSeconds, &previous, state, clip.Params, std::nullopt,
-                                                   true, 0.0f, nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+            const Rendering::EffectContext context{.Time = 0.0f, .DeltaTime = kWarmupStepSeconds,
+                                                   .PreviousFrame = &previous, .State = state, .Params = clip.Params,
+                                                   .IsLayered = true, .ClipLocalSeconds = 0.0f};
             renderer.RenderClip(clip.Kind, context, target);
             ++warmed;
         } catch (...) {

@@ -1,4 +1,4 @@
-#include "effects/modifiers/LoadingScreen.h"
+#include "app/LoadingScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/ModifierTestSupport.h"
 #include "effects/modifiers/PosterizeModifier.h"
-#include "rendering/StripMaskParams.h"
+#include "core/frame/StripMaskParams.h"
 
 using namespace ModifierTestSupport;
 using namespace Orvanti::Effects::Modifiers;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/TimelineJsonContext.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/ColorGradingParams.h"
 #include "effects/modifiers/ContourParams.h"

@@ -4,7 +4,7 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/FeedbackParams.h"
 #include "effects/modifiers/WarpParams.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 
 namespace {
 

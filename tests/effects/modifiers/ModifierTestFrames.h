@@ -10,7 +10,7 @@
 #include "core/IEffectParams.h"
 #include "rendering/EffectContext.h"
 #include "rendering/FrameBuffer.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 
 namespace Orvanti::Tests {
 
@@ -37,9 +37,9 @@ struct ContextSpec {
 };
 
 inline Rendering::EffectContext MakeContext(const ContextSpec& s) {
-    return Rendering::EffectContext(s.Time, s.DeltaTime, s.Previous, s.State, s.Params, std::nullopt, true,
-                                    std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, s.ModifierId, 1.0f,
-                                    1.0f);
+    return Rendering::EffectContext{.Time = s.Time, .DeltaTime = s.DeltaTime, .PreviousFrame = s.Previous,
+                                    .State = s.State, .Params = s.Params, .IsLayered = true,
+                                    .ModifierId = s.ModifierId};
 }
 
 inline Sequencing::SequencerState Flash(float level) {

@@ -47,8 +47,8 @@ inline EffectContext Context(ParamsPtr params, float time = 0.0f, float flash = 
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
     const std::optional<std::string> noModifierId;
-    return EffectContext(time, 1.0f / 60.0f, previous, state, std::move(params), std::nullopt, true,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, noModifierId, 1.0f, 1.0f);
+    return EffectContext{.Time = time, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = previous, .State = state,
+                         .Params = std::move(params), .IsLayered = true, .ModifierId = noModifierId};
 }
 
 template <class Record>

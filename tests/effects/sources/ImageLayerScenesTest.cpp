@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/frame/SourceEffectKind.h"
 #include "sequencing/timeline/KindRecordTable.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 

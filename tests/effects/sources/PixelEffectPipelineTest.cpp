@@ -9,7 +9,7 @@
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeSourceEffect.h"
 #include "effects/sources/twister/TwisterSourceEffect.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Rendering::EffectContext;
@@ -33,8 +33,8 @@ TEST(PixelEffectPipelineTest, SingleEffectFrameAppliesLeafStepThenReset) {
         state.SelectedKind = static_cast<int>(SourceEffectKind::CannabisLeaf);
         state.CannabisLeafStep = step;
         state.CannabisLeafReset = reset;
-        pipeline.RenderFrame(EffectContext(t, 1.0f / 60, nullptr, state, nullptr, std::nullopt, false,
-                                           std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1));
+        pipeline.RenderFrame(EffectContext{.Time = t, .DeltaTime = 1.0f / 60, .State = state, .RaymarchQuality = 1,
+                                           .ResolutionScale = 1});
     };
     frame(0.0f, false, false);
     EXPECT_EQ(leaf->Parts, 1);
@@ -47,7 +47,7 @@ TEST(PixelEffectPipelineTest, SingleEffectFrameAppliesLeafStepThenReset) {
     Orvanti::Sequencing::SequencerState other;
     other.SelectedKind = static_cast<int>(SourceEffectKind::Twister);
     other.CannabisLeafStep = true;
-    pipeline.RenderFrame(EffectContext(0.3f, 1.0f / 60, nullptr, other, nullptr, std::nullopt, false,
-                                       std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1));
+    pipeline.RenderFrame(EffectContext{.Time = 0.3f, .DeltaTime = 1.0f / 60, .State = other, .RaymarchQuality = 1,
+                                       .ResolutionScale = 1});
     EXPECT_EQ(leaf->Parts, 0);
 }

@@ -1,6 +1,7 @@
 // Scene JSON binding of the twister, landscape, bump-map and leaf records.
 #include <gtest/gtest.h>
 
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"

@@ -10,7 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "sequencing/timeline/TimelineData.h"
 
 namespace Orvanti::Tests {

@@ -14,8 +14,9 @@ inline Rendering::EffectContext SourceContext(float time, Core::Effects::Params:
                                               bool layered = false) {
     Sequencing::SequencerState state;
     state.FlashIntensity = flash;
-    return Rendering::EffectContext(time, 1.0f / 60, nullptr, state, std::move(params), std::nullopt, layered, clipLocal,
-                                    nullptr, nullptr, std::nullopt, 1, 1);
+    return Rendering::EffectContext{.Time = time, .DeltaTime = 1.0f / 60, .State = state, .Params = std::move(params),
+                                    .IsLayered = layered, .ClipLocalSeconds = clipLocal, .RaymarchQuality = 1,
+                                    .ResolutionScale = 1};
 }
 
 template <class T>

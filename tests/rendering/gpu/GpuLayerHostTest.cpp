@@ -1,4 +1,4 @@
-#include "rendering/gpu/GpuLayerHost.h"
+#include "pipeline/GpuLayerHost.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effects/sources/gpu/ShaderToyParams.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "rendering/gpu/GpuGlFixture.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
@@ -35,8 +35,8 @@ protected:
         return layer;
     }
     static EffectContext Context(const EffectLayer& layer) {
-        return EffectContext(1.0f, 1.0f / 60.0f, nullptr, {}, layer.Params, Orvanti::Core::GlobalFrameParams{}, true,
-                             std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1.0f, 1.0f);
+        return EffectContext{.Time = 1.0f, .DeltaTime = 1.0f / 60.0f, .Params = layer.Params,
+                             .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true};
     }
     // A 2 × 2 frame whose rows differ, so a flipped picture shows.
     static FrameBuffer Frame() {

@@ -1,14 +1,14 @@
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
-#include "rendering/BlobMaskParams.h"
-#include "rendering/StripMaskParams.h"
+#include "core/frame/BlobMaskParams.h"
+#include "core/frame/StripMaskParams.h"
 #include "sequencing/timeline/TimelineData.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::BlobMaskParams;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineTestSupport.h"
 
 using namespace TimelineTest;

@@ -1,11 +1,12 @@
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/RecordBindingBuilder.h"
+#include "core/json/TimelineJsonContext.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "app/SourceEffectKind.h"
-#include "rendering/BlobMaskParams.h"
+#include "core/frame/SourceEffectKind.h"
+#include "core/frame/BlobMaskParams.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Sequencing::Timeline;
@@ -33,7 +34,11 @@ struct ProbeParams {
     std::shared_ptr<const Nested> Shared;
 };
 ORVANTI_RECORD(ProbeParams, Speed, Count, Enabled, Label, Tone, Limit, Steps, Ids, Inner, Shared)
-ORVANTI_JSON_RECORD(ProbeParams) // the one registration line; nothing else refers to it
+} // namespace JsonContextTestRecords
+
+// The bindings of the records above, compiled in this file only.
+namespace JsonContextTestRecords {
+ORVANTI_JSON_RECORD(ProbeParams)
 } // namespace JsonContextTestRecords
 
 using JsonContextTestRecords::ProbeParams;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
 namespace TimelineTestRecords {
@@ -23,22 +24,20 @@ struct ProbeEffectParams {
     float Size = 1.0f;
 };
 ORVANTI_RECORD(ProbeEffectParams, Speed, Count, Enabled, Text, X, Y, Size)
-ORVANTI_JSON_RECORD(ProbeEffectParams)
 
 struct ProbeModifierParams {
     float Amount = 0.5f;
     int32_t Segments = 6;
 };
 ORVANTI_RECORD(ProbeModifierParams, Amount, Segments)
-ORVANTI_JSON_RECORD(ProbeModifierParams)
 
-// Named like the real record so the asset-path table applies to it.
+// A record whose file path the loader resolves against the scene's folder.
 struct BitmapParams {
     std::string FilePath;
     float Scale = 1.0f;
 };
 ORVANTI_RECORD(BitmapParams, FilePath, Scale)
-ORVANTI_JSON_RECORD(BitmapParams)
+ORVANTI_ASSET_PATHS(BitmapParams, FilePath)
 } // namespace TimelineTestRecords
 
 namespace TimelineTest {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -31,6 +30,6 @@ struct BitmapParams {
 };
 ORVANTI_RECORD(BitmapParams, FilePath, ScaleMode, Anchor, OffsetX, OffsetY, Scale, Opacity, GrainJitter,
                GrainJitterRate)
-ORVANTI_JSON_RECORD(BitmapParams)
+ORVANTI_ASSET_PATHS(BitmapParams, FilePath)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -33,6 +32,5 @@ struct BlobFieldParams {
 ORVANTI_RECORD(BlobFieldParams, BlobCount, BaseRadius, RadiusVariation, Speed, SpeedVariation, Bounds, Seed,
                Threshold, OutlineWidth, OutlineSoftness, FillAmount, ColorR, ColorG, ColorB, FillR, FillG, FillB,
                FlashResponse, Additive)
-ORVANTI_JSON_RECORD(BlobFieldParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -40,6 +39,5 @@ struct BlobText2DParams {
 ORVANTI_RECORD(BlobText2DParams, Text, FontName, Bold, FontSize, X, Y, SampleStep, BlobRadius, Threshold,
                EdgeSoftness, MaxBlobs, WobbleAmount, WobbleSpeed, PhaseSpread, EdgeR, EdgeG, EdgeB, CoreR, CoreG,
                CoreB, RimBoost, FlashResponse, Additive)
-ORVANTI_JSON_RECORD(BlobText2DParams)
 
 } // namespace Orvanti::Core::Effects::Params

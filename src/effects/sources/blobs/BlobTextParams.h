@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -59,6 +58,5 @@ ORVANTI_RECORD(BlobTextParams, Text, FontName, Bold, FontSize, SampleStep, MaxBa
                SwaySpeed, RotateAmpX, RotateAmpY, RotateAmpZ, ColorR, ColorG, ColorB, BgR, BgG, BgB, GlowStrength,
                GlowRadius, GlowThreshold, AmbientStrength, DiffuseStrength, SpecularStrength, Glossiness,
                EnvMapStrength, LightX, LightY, LightZ, FigureScale, CamDistance, FovDegrees)
-ORVANTI_JSON_RECORD(BlobTextParams)
 
 } // namespace Orvanti::Core::Effects::Params

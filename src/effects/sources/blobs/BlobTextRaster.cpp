@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 
 namespace Orvanti::Effects::Sources {
 

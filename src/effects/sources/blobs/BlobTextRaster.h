@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Font.h"
-#include "platform/TextBitmap.h"
+#include "rendering/TextBitmap.h"
 
 namespace Orvanti::Effects::Sources {
 

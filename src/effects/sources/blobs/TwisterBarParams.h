@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -39,6 +38,5 @@ struct TwisterBarParams {
 ORVANTI_RECORD(TwisterBarParams, BarCount, CenterX, CenterY, Height, Width, Spacing, TwistFrequency, TwistSpeed,
                PhaseOffset, BlobRadius, Threshold, EdgeSoftness, Blobbiness, BlobCount, BlobFlowSpeed, EdgeR, EdgeG,
                EdgeB, CoreR, CoreG, CoreB, RimBoost, DepthDimming, FlashResponse, Additive)
-ORVANTI_JSON_RECORD(TwisterBarParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -32,6 +31,5 @@ struct BumpMapParams {
 ORVANTI_RECORD(BumpMapParams, ObjectR, ObjectG, ObjectB, AmbientLight, DiffuseStrength, SpecularStrength,
                SpecularPower, LightX, LightY, LightZ, LightOrbitSpeed, AnimatedLight, HeightPattern, BumpFrequency,
                BumpAmplitude, ScrollX, ScrollY, HeightColorize, FlashSpecBoost)
-ORVANTI_JSON_RECORD(BumpMapParams)
 
 } // namespace Orvanti::Core::Effects::Params

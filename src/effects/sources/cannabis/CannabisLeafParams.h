@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -16,6 +15,5 @@ struct CannabisLeafParams {
     int32_t ColorScheme = 0;
 };
 ORVANTI_RECORD(CannabisLeafParams, ManualParts, TickInterval, Scale, Y, ColorScheme)
-ORVANTI_JSON_RECORD(CannabisLeafParams)
 
 } // namespace Orvanti::Core::Effects::Params

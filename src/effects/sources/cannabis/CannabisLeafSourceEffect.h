@@ -11,7 +11,7 @@
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
-#include "sequencing/SequencerState.h"
+#include "core/frame/SequencerState.h"
 
 namespace Orvanti::Effects::Sources {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct LineFieldParams {
@@ -11,5 +10,4 @@ struct LineFieldParams {
     float Turbulence = 1.0f;
 };
 ORVANTI_RECORD(LineFieldParams, FlowSpeed, Turbulence)
-ORVANTI_JSON_RECORD(LineFieldParams)
 } // namespace Orvanti::Core::Effects::Params

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 #include "core/Numeric.h"
 #include "effects/sources/gpu/ShaderToyParams.h"
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -13,6 +12,5 @@ struct ShaderToyParams {
     std::string ShaderPath = "shaders/shadertoy-template.glsl";
 };
 ORVANTI_RECORD(ShaderToyParams, ShaderPath)
-ORVANTI_JSON_RECORD(ShaderToyParams)
 
 } // namespace Orvanti::Core::Effects::Params

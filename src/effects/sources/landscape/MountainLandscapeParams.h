@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -31,6 +30,5 @@ struct MountainLandscapeParams {
 ORVANTI_RECORD(MountainLandscapeParams, FlySpeed, FlyHeight, Horizon, ViewDistance, TerrainScale, HeightScale,
                Octaves, SkyMode, HazeDensity, AmbientLight, DiffuseStrength, SpecularStrength, SpecularPower,
                LightAngle, LightElevation, TerrainColorShift, ColorPalette, FlashBrightness)
-ORVANTI_JSON_RECORD(MountainLandscapeParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -25,6 +24,5 @@ struct VoxelLandscapeParams {
 ORVANTI_RECORD(VoxelLandscapeParams, Speed, HeightScale, WaveFrequency, WaveAmplitude, ColorShift, FogAmount,
                HorizonGlow, PerspectiveStrength, BeatPulse, TwistAmount, CameraHeight, CameraPitch, TerrainScale,
                NaturalColors)
-ORVANTI_JSON_RECORD(VoxelLandscapeParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -47,6 +46,5 @@ ORVANTI_RECORD(BlobTunnelParams, Speed, ViewDistance, FovDegrees, TunnelRadius, 
                SliceSpacing, BallsPerRing, WallWobble, WobbleSpeed, RippleAmount, RippleFrequency, RippleSpeed,
                BlobRadius, BlobThreshold, GridResolution, ColorR, ColorG, ColorB, AmbientStrength, DiffuseStrength,
                SpecularStrength, Glossiness, EnvMapStrength, LightX, LightY, LightZ, FogStart, BgR, BgG, BgB)
-ORVANTI_JSON_RECORD(BlobTunnelParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -11,7 +11,6 @@
 #include "effects/sources/metaballs/RippleMode.h"
 #include "rendering/SurfaceEnvBlendMode.h"
 #include "rendering/SurfaceTextureMode.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -56,6 +55,5 @@ ORVANTI_RECORD(MetaballParams, BallScale, Speed, Threshold, GridResolution, Obje
                EnvBlendMode, RotSpeedX, RotSpeedY, RotSpeedZ, ProceduralTextureJson, WireframeEnabled, WireframeR,
                WireframeG, WireframeB, WireframeThickness, CameraZ, FovDegrees, RippleAmplitude, RippleFrequency,
                RippleSpeed, RippleMode, RippleDirX, RippleDirY, RippleDirZ, TextureProgram)
-ORVANTI_JSON_RECORD(MetaballParams)
 
 } // namespace Orvanti::Core::Effects::Params

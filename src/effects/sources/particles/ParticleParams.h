@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -52,6 +51,5 @@ ORVANTI_RECORD(ParticleParams, SpawnRate, MaxParticles, Distribution, Spread, Ce
                SpiralTightness, Velocity, Turbulence, WobbleAmount, WobbleSpeed, Gravity, Attraction, Shape, Size,
                SizeVariation, GlowFalloff, StreakLength, ColorMode, Hue, HueRange, HueSpeed, Saturation, Brightness,
                FlashResponse)
-ORVANTI_JSON_RECORD(ParticleParams)
 
 } // namespace Orvanti::Core::Effects::Params

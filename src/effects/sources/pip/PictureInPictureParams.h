@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -44,6 +43,5 @@ struct PictureInPictureParams {
 ORVANTI_RECORD(PictureInPictureParams, X, Y, Width, Height, Direction, RollInDuration, FadeOutDuration,
                ContentFadeInStart, RollRevolutions, Rotation, RollOnEntry, RollOnExit, BorderWidth, BorderR, BorderG,
                BorderB, WobbleAmplitude, WobbleFrequency, WobbleSpeed, SourceTarget, AutoShowOnSource, AlwaysShow)
-ORVANTI_JSON_RECORD(PictureInPictureParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct PolarWarpParams {
@@ -21,5 +20,4 @@ struct PolarWarpParams {
 };
 ORVANTI_RECORD(PolarWarpParams, Speed, ZoomPulse, SpiralAmount, Twist, AngularTiles, ColorMode, ColorSpeed,
                RadiusWarpAmp, RadiusWarpFreq, FlashBrightness)
-ORVANTI_JSON_RECORD(PolarWarpParams)
 } // namespace Orvanti::Core::Effects::Params

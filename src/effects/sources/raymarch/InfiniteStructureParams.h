@@ -8,12 +8,10 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "core/WideRecord.h"
 #include "effects/sources/raymarch/StructurePreset.h"
 #include "effects/sources/sdf/StructureBlendMode.h"
 #include "effects/sources/sdf/StructureRepeatMode.h"
 #include "effects/sources/sdf/StructureShapeType.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -114,17 +112,18 @@ struct InfiniteStructureParams {
     static InfiniteStructureParams BuildOrganicMesh();
     static InfiniteStructureParams BuildPsychedelicVeils();
 };
-ORVANTI_RECORD_WIDE(InfiniteStructureParams,
-    (Preset, PrimaryShape, SecondaryShape, TertiaryShape, BlendMode, PerCellShapeVariation, RepeatMode, CellSizeX,
-     CellSizeY, CellSizeZ, PrimaryScale, SecondaryScale, TertiaryScale, Thickness, Roundness, Smoothness,
-     ShellThickness, HollowAmount, Density, OpenSpaceBias, CorridorBias, CenterVoidRadius, LayerAmount, RibFrequency,
-     WarpStrength, WarpFrequency, WarpSpeed, FlowAmount, NoiseLikeOffsetAmount, BreathingAmount, PulseAmount,
-     RotationRate, FieldDrift, TwistAmount, BendAmount, CamPosX, CamPosY, CamPosZ, CamYaw, CamPitch, CamRoll),
-    (CamSpeed, RealCamSpeed, CameraProximityFade, CameraNudgeStrength, RealCamYaw, RealCamPitch, RealCamRoll,
-     FovDegrees, DotSpacing, DotSize, LightX, LightY, LightZ, AmbientStrength, SpecularStrength, Glossiness,
-     FresnelStrength, ShadowStrength, AoStrength, BaseColorAR, BaseColorAG, BaseColorAB, BaseColorBR, BaseColorBG,
-     BaseColorBB, AccentColorR, AccentColorG, AccentColorB, GlowColorR, GlowColorG, GlowColorB, FogColorR, FogColorG,
-     FogColorB, FogDensity, GlowAmount, MaxSteps, MaxDistance, HitEpsilon, StepScale, NormalEpsilon))
-ORVANTI_JSON_RECORD(InfiniteStructureParams)
+// ORVANTI_RECORD spelled out: Boost.Describe takes at most 52 members per list, so the
+// public member list is the concatenation of two lists.
+BOOST_DESCRIBE_BASES(InfiniteStructureParams)
+BOOST_DESCRIBE_PROTECTED_MEMBERS(InfiniteStructureParams)
+BOOST_DESCRIBE_PRIVATE_MEMBERS(InfiniteStructureParams)
+inline auto boost_public_member_descriptor_fn(InfiniteStructureParams**) {
+    return boost::describe::detail::member_descriptor_fn_impl<boost::describe::mod_public>(
+        0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, InfiniteStructureParams,
+            Preset, PrimaryShape, SecondaryShape, TertiaryShape, BlendMode, PerCellShapeVariation, RepeatMode, CellSizeX, CellSizeY, CellSizeZ, PrimaryScale, SecondaryScale, TertiaryScale, Thickness, Roundness, Smoothness, ShellThickness, HollowAmount, Density, OpenSpaceBias, CorridorBias, CenterVoidRadius, LayerAmount, RibFrequency, WarpStrength, WarpFrequency, WarpSpeed, FlowAmount, NoiseLikeOffsetAmount, BreathingAmount, PulseAmount, RotationRate, FieldDrift, TwistAmount, BendAmount, CamPosX, CamPosY, CamPosZ, CamYaw, CamPitch, CamRoll)
+          BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, InfiniteStructureParams,
+            CamSpeed, RealCamSpeed, CameraProximityFade, CameraNudgeStrength, RealCamYaw, RealCamPitch, RealCamRoll, FovDegrees, DotSpacing, DotSize, LightX, LightY, LightZ, AmbientStrength, SpecularStrength, Glossiness, FresnelStrength, ShadowStrength, AoStrength, BaseColorAR, BaseColorAG, BaseColorAB, BaseColorBR, BaseColorBG, BaseColorBB, AccentColorR, AccentColorG, AccentColorB, GlowColorR, GlowColorG, GlowColorB, FogColorR, FogColorG, FogColorB, FogDensity, GlowAmount, MaxSteps, MaxDistance, HitEpsilon, StepScale, NormalEpsilon));
+}
+ORVANTI_RECORD_TRAITS(InfiniteStructureParams)
 
 } // namespace Orvanti::Core::Effects::Params

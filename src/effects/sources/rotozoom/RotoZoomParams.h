@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct RotoZoomParams {
@@ -28,5 +27,4 @@ struct RotoZoomParams {
 ORVANTI_RECORD(RotoZoomParams, RotationSpeed, ZoomSpeed, ZoomMin, ZoomMax, CenterX, CenterY, CenterDriftAmp,
                CenterDriftSpeed, TextureType, TextureFrequency, ColorCycleSpeed, ChromaShift, FlashZoomBurst,
                TrailBlend, UseLayerAsTexture, MirrorTiling)
-ORVANTI_JSON_RECORD(RotoZoomParams)
 } // namespace Orvanti::Core::Effects::Params

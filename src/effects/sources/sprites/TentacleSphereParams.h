@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -29,6 +28,5 @@ struct TentacleSphereParams {
 ORVANTI_RECORD(TentacleSphereParams, SphereRadius, SphereDetail, ParticleSize, TentacleCount, SegmentCount,
                SegmentLength, TentacleWidth, PhysicsMode, SpringStrength, Damping, LagFactor, RotSpeedX, RotSpeedY,
                RotSpeedZ, ColorScheme)
-ORVANTI_JSON_RECORD(TentacleSphereParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -28,6 +27,5 @@ struct VectorBallsParams {
 };
 ORVANTI_RECORD(VectorBallsParams, BallCount, OrbitRadius, OrbitSpeed, OrbitTilt, DepthRange, BallSize, ColorPalette,
                GlowEnabled, GlowRadius, GlowIntensity, HighlightX, HighlightY, HighlightSize, TrailBlend, FlashSizeBurst)
-ORVANTI_JSON_RECORD(VectorBallsParams)
 
 } // namespace Orvanti::Core::Effects::Params

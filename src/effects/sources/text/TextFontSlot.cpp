@@ -3,7 +3,7 @@
 #include <charconv>
 #include <ostream>
 
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -94,17 +93,18 @@ struct TextParams {
     int32_t LetterBurstSeed = 42;
     bool LetterBurstLoop = true;
 };
-ORVANTI_WIDE_RECORD(TextParams,
-    (Text, FontName, FontSize, Bold, X, Y, Alignment, AnimationMode, ScrollSpeed, ScrollLoop, SineAmplitude,
-     SineFrequency, TypewriterSpeed, LetterEffect, LetterWobbleAmount, LetterWobbleSpeed, LetterPhaseSpread,
-     LetterSpacing, LineSpacing, ColorMode, ColorR, ColorG, ColorB, HueSpeed, HueOffset, GradientEndR,
-     GradientEndG, GradientEndB, GlowEnabled, GlowR, GlowG, GlowB),
-    (GlowRadius, GlowIntensity, ShadowEnabled, ShadowOffsetX, ShadowOffsetY, ShadowR, ShadowG, ShadowB,
-     ShockAmount, ShockZoom, ShockJitter, PulseAmount, PulseSpeed, FlashResponse, GreetsSlideInDuration,
-     GreetsHoldDuration, GreetsSlideOutDuration, GreetsTiltAmount, GreetsLetterSpread, GreetsLoop,
-     VerticalScrollSpeed, VerticalScrollSpacing, VerticalScrollEdgeFade, VerticalScrollLoop, PerspectiveMinScale,
-     PerspectiveTilt, LetterBurstAssembleDuration, LetterBurstHoldDuration, LetterBurstDisperseDuration,
-     LetterBurstSpread, LetterBurstSeed, LetterBurstLoop))
-ORVANTI_JSON_RECORD(TextParams)
+// ORVANTI_RECORD spelled out: Boost.Describe takes at most 52 members per list, so the
+// public member list is the concatenation of two lists.
+BOOST_DESCRIBE_BASES(TextParams)
+BOOST_DESCRIBE_PROTECTED_MEMBERS(TextParams)
+BOOST_DESCRIBE_PRIVATE_MEMBERS(TextParams)
+inline auto boost_public_member_descriptor_fn(TextParams**) {
+    return boost::describe::detail::member_descriptor_fn_impl<boost::describe::mod_public>(
+        0 BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, TextParams,
+            Text, FontName, FontSize, Bold, X, Y, Alignment, AnimationMode, ScrollSpeed, ScrollLoop, SineAmplitude, SineFrequency, TypewriterSpeed, LetterEffect, LetterWobbleAmount, LetterWobbleSpeed, LetterPhaseSpread, LetterSpacing, LineSpacing, ColorMode, ColorR, ColorG, ColorB, HueSpeed, HueOffset, GradientEndR, GradientEndG, GradientEndB, GlowEnabled, GlowR, GlowG, GlowB)
+          BOOST_DESCRIBE_PP_FOR_EACH(BOOST_DESCRIBE_MEMBER_IMPL, TextParams,
+            GlowRadius, GlowIntensity, ShadowEnabled, ShadowOffsetX, ShadowOffsetY, ShadowR, ShadowG, ShadowB, ShockAmount, ShockZoom, ShockJitter, PulseAmount, PulseSpeed, FlashResponse, GreetsSlideInDuration, GreetsHoldDuration, GreetsSlideOutDuration, GreetsTiltAmount, GreetsLetterSpread, GreetsLoop, VerticalScrollSpeed, VerticalScrollSpacing, VerticalScrollEdgeFade, VerticalScrollLoop, PerspectiveMinScale, PerspectiveTilt, LetterBurstAssembleDuration, LetterBurstHoldDuration, LetterBurstDisperseDuration, LetterBurstSpread, LetterBurstSeed, LetterBurstLoop));
+}
+ORVANTI_RECORD_TRAITS(TextParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -21,7 +21,7 @@
 #include "effects/sources/text/TextLetterStyle.h"
 #include "effects/sources/text/TextParams.h"
 #include "effects/sources/text/TextWidthCache.h"
-#include "platform/TextRenderer.h"
+#include "rendering/TextRenderer.h"
 
 namespace Orvanti::Effects::Sources {
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -19,6 +18,5 @@ struct TextureStudioParams {
     std::shared_ptr<const Textures::TextureStudio::TextureProgram> Program; // null: the default program
 };
 ORVANTI_RECORD(TextureStudioParams, Scale, ScrollX, ScrollY, Tile, Program)
-ORVANTI_JSON_RECORD(TextureStudioParams)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 struct TunnelParams {
@@ -30,5 +29,4 @@ struct TunnelParams {
 ORVANTI_RECORD(TunnelParams, Zoom, BreakupAmount, CenterStability, CameraX, CameraY, FocusDepth, BlurAmount,
                TextureMorph, TunnelCount, TunnelSpread, SpinSpeed, ScrollSpeed, SwirlAmount, HueShift, HueSpeed,
                Kaleidoscope, CenterDarkness, CenterRadius)
-ORVANTI_JSON_RECORD(TunnelParams)
 } // namespace Orvanti::Core::Effects::Params

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -101,13 +100,7 @@ inline auto boost_public_member_descriptor_fn(VortexTunnelParams**) {
             HueSpeed, Brightness, Contrast, UseCosinePalette, PaletteBaseLevel, PaletteAmplitude, PaletteFreq,
             PaletteVMod, PaletteShiftR, PaletteShiftG, PaletteShiftB, ProceduralTextureJson, TextureProgram));
 }
-[[maybe_unused]] inline constexpr std::string_view OrvantiRecordName(const VortexTunnelParams*) {
-    return "VortexTunnelParams";
-}
-[[maybe_unused]] inline bool operator==(const VortexTunnelParams& a, const VortexTunnelParams& b) {
-    return ::Orvanti::Core::Records::Equals(a, b);
-}
-ORVANTI_JSON_RECORD(VortexTunnelParams)
+ORVANTI_RECORD_TRAITS(VortexTunnelParams)
 
 inline const VortexTunnelParams& VortexTunnelParams::Default() {
     static const VortexTunnelParams instance{};

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/AssetLoader.h"
+#include "platform/AssetLoader.h"
 
 namespace Orvanti::Effects::Sources {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/Record.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
 
 namespace Orvanti::Core::Effects::Params {
 
@@ -54,6 +53,6 @@ ORVANTI_RECORD(TwisterParams, TwisterCount, Spacing, BaseWidth, Amplitude, Frequ
                DepthDimming, TextureType, TextureFilePath, TextureScale, TextureScroll, PsychedelicMode,
                WarpFrequency, WarpAmplitude, HueCycleSpeed, LfoFreqMod, LfoAmpMod, NonlinearWidth, AdditiveBlend,
                FlashResponse, BgR, BgG, BgB)
-ORVANTI_JSON_RECORD(TwisterParams)
+ORVANTI_ASSET_PATHS(TwisterParams, TextureFilePath)
 
 } // namespace Orvanti::Core::Effects::Params

@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/bitmap/BitmapParams.h"
 #include "sequencing/timeline/KindRecordTable.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
@@ -35,7 +36,10 @@ TEST(BitmapScenesTest, RecordReadsNamesOrNumbersAndRoundTrips) {
 
     // The kind reads this record, and its file path is resolved against the scene's folder.
     EXPECT_EQ(DefaultKindRecords().ForEffect(SourceEffectKind::Bitmap), &BindingOf<BitmapParams>());
-    EXPECT_EQ(AssetPathMembers("BitmapParams"), std::vector<std::string>{"filePath"});
+    std::vector<std::string> paths;
+    for (const auto& m : BindingOf<BitmapParams>().Members)
+        if (m.AssetPath) paths.push_back(m.JsonName);
+    EXPECT_EQ(paths, std::vector<std::string>{"filePath"});
 }
 
 TEST(BitmapScenesTest, OverlaySceneTilesTheMovingGrain) {

@@ -9,7 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/SourceEffectTestContext.h"
 #include "effects/sources/blobs/BlobFieldSourceEffect.h"
 #include "effects/sources/blobs/BlobText2DSourceEffect.h"

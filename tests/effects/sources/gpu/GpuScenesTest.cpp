@@ -3,7 +3,8 @@
 
 #include <boost/json/serialize.hpp>
 
-#include "app/AssetLoader.h"
+#include "core/json/TimelineJsonContext.h"
+#include "platform/AssetLoader.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using Orvanti::Core::AssetLoader;

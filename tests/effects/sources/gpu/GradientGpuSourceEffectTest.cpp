@@ -27,8 +27,8 @@ TEST_F(GradientGpuSourceEffectGlTest, PixelsFollowTheThreeSinesOnTheClipClock) {
     GradientGpuSourceEffect effect;
     GpuFramebuffer fb(64, 32);
     for (const Case& c : cases) {
-        const EffectContext context(c.Time, 1.0f / 60.0f, nullptr, {}, nullptr, std::nullopt, true, c.ClipLocal, nullptr,
-                                    nullptr, std::nullopt, 1.0f, 1.0f);
+        const EffectContext context{.Time = c.Time, .DeltaTime = 1.0f / 60.0f, .IsLayered = true,
+                                    .ClipLocalSeconds = c.ClipLocal};
         effect.Render(context, fb);
         const std::vector<uint32_t> px = Orvanti::Testing::ReadBottomUp(fb);
         for (int j = 0; j < fb.Height; ++j) {

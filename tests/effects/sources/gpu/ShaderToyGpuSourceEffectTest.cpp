@@ -1,3 +1,4 @@
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/gpu/ShaderToyGpuSourceEffect.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,8 @@ protected:
                                  std::optional<GlobalFrameParams> frame = GlobalFrameParams{}, float stateFlash = 0.0f) {
         Orvanti::Sequencing::SequencerState state;
         state.FlashIntensity = stateFlash;
-        return EffectContext(time, 1.0f / 60.0f, nullptr, state, std::move(params), frame, true, clipLocal, nullptr,
-                             nullptr, std::nullopt, 1.0f, 1.0f);
+        return EffectContext{.Time = time, .DeltaTime = 1.0f / 60.0f, .State = state, .Params = std::move(params),
+                             .FrameParams = frame, .IsLayered = true, .ClipLocalSeconds = clipLocal};
     }
     static ParamsPtr Path(const std::string& path) { return MakeParams(ShaderToyParams{path}); }
     // Renders one frame and returns the bottom-left pixel.
@@ -116,14 +117,10 @@ TEST_F(ShaderToyGpuSourceEffectGlTest, UniformsCarryTheContext) {
     };
     ShaderToyGpuSourceEffect effect;
     for (const Case& c : cases) {
-        const EffectContext context(c.Time, c.Delta, nullptr,
-                                    [&] {
-                                        Orvanti::Sequencing::SequencerState s;
-                                        s.FlashIntensity = c.StateFlash;
-                                        return s;
-                                    }(),
-                                    Path("shaders/probe.glsl"), c.Frame, true, c.ClipLocal, nullptr, nullptr,
-                                    std::nullopt, 1.0f, 1.0f);
+        const EffectContext context{.Time = c.Time, .DeltaTime = c.Delta,
+                                    .State = [&] { Orvanti::Sequencing::SequencerState s; s.FlashIntensity = c.StateFlash; return s; }(),
+                                    .Params = Path("shaders/probe.glsl"), .FrameParams = c.Frame, .IsLayered = true,
+                                    .ClipLocalSeconds = c.ClipLocal};
         effect.Render(context, *Fb);
         const std::vector<uint32_t> px = ReadBottomUp(*Fb);
         EXPECT_NEAR(Channel(px[0], 16), c.R * 255.0, 1.0);

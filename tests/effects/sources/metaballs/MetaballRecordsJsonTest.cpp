@@ -9,8 +9,8 @@
 
 #include "effects/sources/metaballs/BlobTunnelParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
-#include "sequencing/timeline/SceneJson.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;

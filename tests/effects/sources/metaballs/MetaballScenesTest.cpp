@@ -8,10 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 #include "effects/sources/metaballs/MetaballsTestContext.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Core::Effects::Params;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "app/GlobalFrameParams.h"
+#include "core/frame/GlobalFrameParams.h"
 #include "core/IEffectParams.h"
 #include "rendering/EffectContext.h"
 
@@ -24,8 +24,9 @@ struct ContextSpec {
 inline Orvanti::Rendering::EffectContext MakeContext(const ContextSpec& s) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = s.Flash;
-    return Orvanti::Rendering::EffectContext(s.Time, 1.0f / 60.0f, nullptr, state, s.Params, s.FrameParams, s.Layered,
-                                             s.ClipLocal, nullptr, nullptr, std::nullopt, s.Quality, 1.0f);
+    return Orvanti::Rendering::EffectContext{.Time = s.Time, .State = state, .Params = s.Params,
+                                             .FrameParams = s.FrameParams, .IsLayered = s.Layered,
+                                             .ClipLocalSeconds = s.ClipLocal, .RaymarchQuality = s.Quality};
 }
 
 inline Orvanti::Core::GlobalFrameParams RipplePulse(float level) {

@@ -1,5 +1,6 @@
 // Particle field: counts, hand-worked footprints and colours, placement of the patterns,
 // saturation, clipping at the edges and hostile records.
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/particles/ParticleSourceEffect.h"
 
 #include <gtest/gtest.h>

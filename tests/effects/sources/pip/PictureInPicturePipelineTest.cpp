@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/FrameState.h"
+#include "core/frame/FrameState.h"
 #include "effects/sources/pip/PictureInPictureParams.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 using namespace Orvanti::Core;
 using namespace Orvanti::Core::Effects::Params;

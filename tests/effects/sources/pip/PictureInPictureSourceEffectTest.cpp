@@ -1,6 +1,7 @@
 // Picture-in-picture: the settled window by hand (border, coverage, content mapping), border
 // widths and the minimum size, the three progress sources, the auto-show states per source
 // name, and records that must not write outside the window or the frame.
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/pip/PictureInPictureSourceEffect.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <string>
 
 #include "rendering/EffectContext.h"
-#include "rendering/EffectSet.h"
+#include "pipeline/EffectSet.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -39,8 +40,7 @@ EffectContext Ctx(const PictureInPictureParams& p, const Frame& f) {
     Orvanti::Sequencing::SequencerState state;
     state.PipProgress = f.PipProgress;
     state.PipClosing = f.PipClosing;
-    return EffectContext(f.Time, 1.0f / 60, nullptr, state, MakeParams(p), std::nullopt, true, f.ClipLocal, f.Input,
-                         f.Rendered, std::nullopt, 1, 1);
+    return EffectContext{.Time = f.Time, .DeltaTime = 1.0f / 60, .PreviousFrame = nullptr, .State = state, .Params = MakeParams(p), .FrameParams = std::nullopt, .IsLayered = true, .ClipLocalSeconds = f.ClipLocal, .InputTexture = f.Input, .RenderedTargets = f.Rendered, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1};
 }
 
 // A 10×10 source whose pixel (x, y) has red x, green y, blue 0x80 and alpha 0x40 (dropped).

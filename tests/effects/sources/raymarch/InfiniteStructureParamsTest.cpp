@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sequencing/ManualSequencer.h"
-#include "sequencing/timeline/SceneJson.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "sequencing/timeline/TimelineData.h"
 
@@ -37,8 +38,7 @@ TEST(InfiniteStructureScenesTest, ScenesBindTheirParamsAndDrawPictures) {
             Orvanti::Effects::Sources::InfiniteStructureEffect effect;
             Orvanti::Rendering::FrameBuffer target(96, 54);
             const float middle = 0.5f * (clip.EndTime - clip.StartTime);
-            effect.Render(Orvanti::Rendering::EffectContext(middle, 1.0f / 60, nullptr, {}, params, std::nullopt, false,
-                                                            middle, nullptr, nullptr, std::nullopt, 1, 1),
+            effect.Render(Orvanti::Rendering::EffectContext{.Time = middle, .DeltaTime = 1.0f / 60, .PreviousFrame = nullptr, .State = {}, .Params = params, .FrameParams = std::nullopt, .IsLayered = false, .ClipLocalSeconds = middle, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1},
                           target);
             const std::set<uint32_t> colours(target.Pixels.begin(), target.Pixels.end());
             EXPECT_GT(colours.size(), 20u) << path << " clip at " << clip.StartTime;

@@ -18,8 +18,7 @@ namespace {
 EffectContext Ctx(float time, float dt, float flash = 0.0f, bool layered = true) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = flash;
-    return EffectContext(time, dt, nullptr, state, nullptr, std::nullopt, layered,
-                         std::numeric_limits<float>::quiet_NaN(), nullptr, nullptr, std::nullopt, 1, 1);
+    return EffectContext{.Time = time, .DeltaTime = dt, .PreviousFrame = nullptr, .State = state, .Params = nullptr, .FrameParams = std::nullopt, .IsLayered = layered, .ClipLocalSeconds = std::numeric_limits<float>::quiet_NaN(), .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1};
 }
 
 // Parks every swimmer far below the frame (drawn nowhere, never re-entering) except `keep`.

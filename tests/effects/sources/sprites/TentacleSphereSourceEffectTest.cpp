@@ -1,5 +1,6 @@
 // Tentacle sphere: clamps, the Fibonacci roots, what re-initialises and what does not,
 // the step clamp, both physics models by hand, diverging springs, and additive drawing.
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/sprites/TentacleSphereSourceEffect.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,7 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 EffectContext Ctx(const TentacleSphereParams& p, float time, float dt) {
-    return EffectContext(time, dt, nullptr, Orvanti::Sequencing::SequencerState{}, MakeParams(p), std::nullopt, true,
-                         kNaN, nullptr, nullptr, std::nullopt, 1, 1);
+    return EffectContext{.Time = time, .DeltaTime = dt, .PreviousFrame = nullptr, .State = Orvanti::Sequencing::SequencerState{}, .Params = MakeParams(p), .FrameParams = std::nullopt, .IsLayered = true, .ClipLocalSeconds = kNaN, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1};
 }
 
 void Step(Effect& e, const TentacleSphereParams& p, float time, float dt) {

@@ -1,5 +1,6 @@
 // Vector balls: count clamps, placement by hand, the far-to-near order (NaN depths included),
 // the disc's cone cover, highlight and blend, flash growth and the layer flag.
+#include "core/json/TimelineJsonContext.h"
 #include "effects/sources/sprites/VectorBallsSourceEffect.h"
 
 #include <gtest/gtest.h>

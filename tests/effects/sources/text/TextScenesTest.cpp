@@ -8,13 +8,14 @@
 #include <sstream>
 #include <string>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/SourceEffectTestContext.h"
 #include "effects/sources/text/TextParams.h"
 #include "effects/sources/text/TextSourceEffect.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/FrameBuffer.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "support/SceneFileChecks.h"
 #include "sequencing/timeline/TimelineData.h"
 

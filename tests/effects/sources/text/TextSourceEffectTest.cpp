@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/BundledFonts.h"
+#include "platform/BundledFonts.h"
 #include "effects/sources/SourceEffectTestContext.h"
 #include "effects/sources/text/TextWidthCache.h"
 #include "rendering/FrameBuffer.h"

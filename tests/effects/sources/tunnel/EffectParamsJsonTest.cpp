@@ -8,8 +8,8 @@
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
-#include "sequencing/timeline/SceneJson.h"
-#include "sequencing/timeline/TimelineJsonContext.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;

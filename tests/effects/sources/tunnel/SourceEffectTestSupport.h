@@ -32,8 +32,9 @@ struct ContextSpec {
 inline EffectContext MakeContext(const ContextSpec& s) {
     Orvanti::Sequencing::SequencerState state;
     state.FlashIntensity = s.Flash;
-    return EffectContext(s.Time, 1.0f / 60.0f, s.Previous, state, s.Params, Orvanti::Core::GlobalFrameParams{},
-                         s.Layered, s.ClipLocal, s.Input, nullptr, std::nullopt, 1.0f, 1.0f);
+    return EffectContext{.Time = s.Time, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = s.Previous, .State = state,
+                         .Params = s.Params, .FrameParams = Orvanti::Core::GlobalFrameParams{},
+                         .IsLayered = s.Layered, .ClipLocalSeconds = s.ClipLocal, .InputTexture = s.Input};
 }
 
 inline int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }

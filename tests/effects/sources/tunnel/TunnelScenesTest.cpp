@@ -9,12 +9,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "app/SourceEffectKind.h"
+#include "core/json/TimelineJsonContext.h"
+#include "core/frame/SourceEffectKind.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
-#include "sequencing/timeline/SceneJson.h"
+#include "core/json/SceneJson.h"
 #include "support/SceneFileChecks.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
@@ -24,8 +25,8 @@
 #include "effects/sources/rotozoom/RotoZoomSourceEffect.h"
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 #include "effects/sources/tunnel/VortexTunnelSourceEffect.h"
-#include "rendering/EffectSet.h"
-#include "rendering/RenderPipeline.h"
+#include "pipeline/EffectSet.h"
+#include "pipeline/RenderPipeline.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 

@@ -193,8 +193,9 @@ TEST(TwisterSourceEffectTest, ForeignOrMissingRecordDrawsDefaults) {
     const TwisterParams defaults;
     a.Render(Ctx(1.0f, &defaults), fa);
     b.Render(Ctx(1.0f, nullptr), fb);
-    c.Render(EffectContext(1.0f, 1.0f / 60, nullptr, {}, Orvanti::Core::Effects::Params::MakeParams(Orvanti::Core::GlobalFrameParams{}),
-                           std::nullopt, false, NAN, nullptr, nullptr, std::nullopt, 1, 1), fc);
+    c.Render(EffectContext{.Time = 1.0f, .DeltaTime = 1.0f / 60,
+                           .Params = Orvanti::Core::Effects::Params::MakeParams(Orvanti::Core::GlobalFrameParams{}),
+                           .RaymarchQuality = 1, .ResolutionScale = 1}, fc);
     EXPECT_EQ(fa.Pixels, fb.Pixels);
     EXPECT_EQ(fa.Pixels, fc.Pixels);
 }
