@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "core/frame/SourceEffectKind.h"
 #include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
@@ -31,6 +33,27 @@ inline void ExpectParamsBind(const Sequencing::Timeline::RecordBinding& binding,
     EXPECT_NE(Sequencing::Timeline::ReadParamsObject(binding, params), nullptr) << where;
     for (const auto& member : params.as_object())
         EXPECT_GE(binding.FindMember(member.key()), 0) << where << ": " << std::string(member.key());
+}
+
+// The scene parses, every clip names a known effect and ends after it starts, and its params
+// bind to that effect's record. `recordOf` maps each effect name the scene may use to its
+// record name ("" = takes none).
+inline void ExpectSceneBindsItsParams(const std::string& name, const std::map<std::string, std::string>& recordOf) {
+    using namespace Sequencing::Timeline;
+    const auto scene = ReadSceneFile(name);
+    ASSERT_TRUE(scene.has_value()) << name;
+    ASSERT_FALSE(scene->Clips.empty()) << name;
+    for (const ClipData& clip : scene->Clips) {
+        SourceEffectKind kind{};
+        ASSERT_TRUE(Detail::TryEnumFromName(clip.Effect, kind)) << clip.Effect;
+        EXPECT_GT(clip.EndTime, clip.StartTime) << name;
+        ASSERT_TRUE(recordOf.count(clip.Effect)) << clip.Effect;
+        if (recordOf.at(clip.Effect).empty()) continue;
+        const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo(recordOf.at(clip.Effect));
+        ASSERT_NE(binding, nullptr);
+        ASSERT_TRUE(clip.Params.has_value());
+        ExpectParamsBind(*binding, *clip.Params, name);
+    }
 }
 
 } // namespace Orvanti::Testing

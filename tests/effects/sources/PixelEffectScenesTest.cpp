@@ -2,7 +2,7 @@
 // names known effects, and every clip's params read into that effect's record.
 #include <gtest/gtest.h>
 
-#include "effects/sources/SceneFileCheck.h"
+#include "support/SceneFiles.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -14,5 +14,5 @@ TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
         {"Twister", "TwisterParams"}, {"MountainLandscape", "MountainLandscapeParams"},
         {"VoxelLandscape", "VoxelLandscapeParams"}, {"BumpMap", "BumpMapParams"}, {"CannabisLeaf", "CannabisLeafParams"}};
     for (const char* name : {"twister", "mountain-landscape", "voxel-landscape", "bump-map", "cannabis-leaf"})
-        Orvanti::Tests::ExpectSceneBindsItsParams(name, recordOf);
+        Orvanti::Testing::ExpectSceneBindsItsParams(name, recordOf);
 }

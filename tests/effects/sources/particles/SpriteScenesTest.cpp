@@ -2,7 +2,7 @@
 // names known effects, and every clip's params read into that effect's record by known keys.
 #include <gtest/gtest.h>
 
-#include "effects/sources/SceneFileCheck.h"
+#include "support/SceneFiles.h"
 #include "effects/sources/particles/ParticleParams.h"
 #include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
@@ -16,5 +16,5 @@ TEST(SpriteScenesTest, ScenesParseAndBindTheirParams) {
         {"Tunnel", "TunnelParams"}, {"Sperm", ""}};
     for (const char* name : {"particles-neon-spiral", "particles-warm-burst", "pip-over-target", "vector-balls",
                              "sperm", "tentacle-sphere"})
-        Orvanti::Tests::ExpectSceneBindsItsParams(name, recordOf);
+        Orvanti::Testing::ExpectSceneBindsItsParams(name, recordOf);
 }
