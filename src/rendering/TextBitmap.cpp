@@ -29,6 +29,10 @@ void TextBitmap::Clear(uint32_t argb) {
 
 SizeF TextBitmap::Measure(std::string_view utf8, Font& font) { return font.MeasureString(utf8); }
 
+void TextBitmap::DrawInRectangle(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout) {
+    if (surface_) surface_->DrawString(utf8, font, argb, layout);
+}
+
 void TextBitmap::DrawCentered(std::string_view utf8, Font& font, uint32_t argb, PointF centre) {
     if (surface_) surface_->DrawStringCentered(utf8, font, argb, centre);
 }
