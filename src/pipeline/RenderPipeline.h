@@ -149,10 +149,16 @@ private:
                                   bool useMasks);
     void RunManualModifiers(const EffectContext& context);
     void RunPostFx(const Core::GlobalFrameParams& params);
-    void RunGlobalStages(const EffectContext& context, const Sequencing::SequencerState& state);
+    struct StageOutputs {
+        const FrameBuffer* Warped;  // the warp stage's result (the composite when warp is off)
+        const FrameBuffer* Final;   // the feedback stage's result (Warped when feedback is off)
+    };
+    StageOutputs RunGlobalStages(const EffectContext& context, const Sequencing::SequencerState& state);
+    // `output` becomes the finished frame and the next frame's previous frame.
+    void FinishFrame(const FrameBuffer& output);
     void RenderGpuLayer(const Core::EffectLayer& layer, const Core::FrameState& frame, float deltaTime);
     bool NeedsHistory(const Core::EffectLayer& layer) const;
-    void ClearFrameBuffers();
+    void ClearFrameBuffers(const Sequencing::SequencerState& state);
     void NoteRenderedTarget(std::string_view name);
     void CommitRenderedTargets();
     void BlendStripsRect(const FrameBuffer& result, FrameBuffer& buffer, const Core::LayerModifier& modifier,
