@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "rendering/BlendModes.h"
 #include "pipeline/RenderPipeline.h"
+#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -134,8 +135,9 @@ void BM_ThreeEmptyLayersWithPostFx(benchmark::State& state) {
 BENCHMARK(BM_ThreeEmptyLayersWithPostFx)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One whole frame through the sequencer's entry point: no layer at all (the fixed cost), or
-// a single layer of `kind` with defaults.
+// a single layer with defaults; argument "pool" 0 keeps every row loop on the calling thread.
 void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers) {
+    const bool saved = ParallelRender::UseParallel.exchange(state.range(0) != 0);
     RenderPipeline pipeline(kW, kH);
     FrameState frame;
     frame.Layers = std::move(layers);
@@ -148,16 +150,17 @@ void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<Ef
         t += 1.0f / 60.0f;
         benchmark::ClobberMemory();
     }
+    ParallelRender::UseParallel = saved;
 }
 
 void BM_EmptySceneFrame(benchmark::State& state) { RunWholeFrame(state, nullptr); }
-BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EmptySceneFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RadialGradientFrame(benchmark::State& state) {
     std::vector<EffectLayer> layers(1);
     layers[0].Kind = SourceEffectKind::RadialGradient;
     RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
-BENCHMARK(BM_RadialGradientFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_RadialGradientFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -37,13 +37,19 @@ bool IsKnownModifier(LayerModifierKind kind) {
 // Full-frame fills and copies run in row bands on the pool; each band does what the serial
 // loop did to its rows, so the bytes are the same. 16-byte stores: the plain loop for a
 // non-zero word is not turned into a fast fill.
-void Fill(FrameBuffer& buffer, uint32_t value) {
-    PixelSpans::ForEachRowSpan(buffer.Width, buffer.Height, [&buffer, value](size_t first, size_t count) {
-        uint32_t* p = buffer.Data() + first;
-        const Core::Int4 v(static_cast<int32_t>(value));
-        size_t i = 0;
-        for (; i + 4 <= count; i += 4) PixelSpans::Store(p + i, v);
-        for (; i < count; ++i) p[i] = value;
+void FillSpan(uint32_t* p, size_t count, uint32_t value) {
+    const Core::Int4 v(static_cast<int32_t>(value));
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) PixelSpans::Store(p + i, v);
+    for (; i < count; ++i) p[i] = value;
+}
+
+// `buffer` and, when given, `second` (of the same size) in the same pass.
+void Fill(FrameBuffer& buffer, uint32_t value, FrameBuffer* second = nullptr) {
+    if (second && second->PixelCount() != buffer.PixelCount()) second->CopyFrom(buffer); // throws
+    PixelSpans::ForEachRowSpan(buffer.Width, buffer.Height, [&](size_t first, size_t count) {
+        FillSpan(buffer.Data() + first, count, value);
+        if (second) FillSpan(second->Data() + first, count, value);
     });
 }
 
@@ -152,7 +158,7 @@ void RenderPipeline::CommitRenderedTargets() {
 
 void RenderPipeline::ClearFrameBuffers(const SequencerState& state) {
     StageScope scope(Timings, PipelineStage::Clear);
-    Fill(CompositeBuffer, kOpaqueBlack);
+    compositeBlank_ = true; // filled when something first reads or draws onto it
     // A stage that is off never reads or writes its buffer this frame.
     if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
     if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
@@ -234,6 +240,7 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         }
         {
             StageScope scope(Timings, PipelineStage::Composite);
+            DrawBlankComposite();
             if (layer.Mask) CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
             else Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
         }
@@ -257,6 +264,7 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
 void RenderPipeline::RenderFrame(const EffectContext& context) {
     Timings.ClearTicks();
     ClearFrameBuffers(context.State);
+    DrawBlankComposite();
     const auto kind = static_cast<SourceEffectKind>(context.State.SelectedKind);
     RenderSourceTimed(kind, context, CompositeBuffer);
     const auto* leaf = instances_.Source(SourceEffectKind::CannabisLeaf);
@@ -398,6 +406,7 @@ void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
     const bool bloom = params.BloomBoost > kPostFxActive;
     const bool vignette = params.Vignette > kPostFxActive;
     const int active = int(flash) + int(bloom) + int(vignette);
+    if (active > 0) DrawBlankComposite();
     if (active >= 2) {
         ApplyPostFx(CompositeBuffer, flash ? params.FlashIntensity : 0.0f, bloom ? params.BloomBoost : 0.0f,
                     vignette ? params.Vignette : 0.0f);
@@ -414,6 +423,7 @@ RenderPipeline::StageOutputs RenderPipeline::RunGlobalStages(const EffectContext
                                                              const SequencerState& state) {
     // A stage that is off passes its input on instead of copying it into its own buffer.
     StageOutputs out{&CompositeBuffer, &CompositeBuffer};
+    if (state.WarpEnabled || state.FeedbackEnabled) DrawBlankComposite();
     if (state.WarpEnabled) {
         ApplyModifier(LayerModifierKind::Warp, context, CompositeBuffer, WarpBuffer);
         out.Warped = out.Final = &WarpBuffer;
@@ -425,9 +435,17 @@ RenderPipeline::StageOutputs RenderPipeline::RunGlobalStages(const EffectContext
     return out;
 }
 
+void RenderPipeline::DrawBlankComposite() {
+    if (!compositeBlank_) return;
+    Fill(CompositeBuffer, kOpaqueBlack);
+    compositeBlank_ = false;
+}
+
 void RenderPipeline::FinishFrame(const FrameBuffer& output) {
     StageScope scope(Timings, PipelineStage::Copy);
-    if (&output == &FeedbackBuffer) Copy(FeedbackBuffer, PreviousFinalFrame);
+    // Nothing was drawn: the frame is opaque black without reading the composite.
+    if (&output == &CompositeBuffer && compositeBlank_) Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
+    else if (&output == &FeedbackBuffer) Copy(FeedbackBuffer, PreviousFinalFrame);
     else Copy(output, FeedbackBuffer, &PreviousFinalFrame);
 }
 

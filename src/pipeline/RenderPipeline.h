@@ -122,7 +122,7 @@ public:
     const int Width;
     const int Height;
     Effects::Sources::Blob2DRenderer BlobMaskRenderer;
-    FrameBuffer CompositeBuffer;
+    FrameBuffer CompositeBuffer;  // after a frame that drew nothing onto it, not filled
     FrameBuffer LayerBuffer;
     FrameBuffer WarpBuffer;
     FrameBuffer FeedbackBuffer;  // the finished frame
@@ -156,6 +156,8 @@ private:
     StageOutputs RunGlobalStages(const EffectContext& context, const Sequencing::SequencerState& state);
     // `output` becomes the finished frame and the next frame's previous frame.
     void FinishFrame(const FrameBuffer& output);
+    // Fills the composite with opaque black if this frame has not done so yet.
+    void DrawBlankComposite();
     void RenderGpuLayer(const Core::EffectLayer& layer, const Core::FrameState& frame, float deltaTime);
     bool NeedsHistory(const Core::EffectLayer& layer) const;
     void ClearFrameBuffers(const Sequencing::SequencerState& state);
@@ -177,6 +179,7 @@ private:
     TargetNameSet renderedTargets_;
     std::vector<std::string> frameTargetNames_;
     size_t frameTargetCount_ = 0;
+    bool compositeBlank_ = false;  // cleared this frame, not filled yet
     std::unique_ptr<IGpuLayerHost> gpuHost_;
 };
 

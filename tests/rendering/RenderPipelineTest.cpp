@@ -438,7 +438,8 @@ TEST(RenderPipeline, GlobalStagesFollowThePlainReferenceAcrossToggles) {
 }
 
 // The layered path gives the same bytes on the pool as on one thread, render targets and
-// layer history included, and an empty scene after a busy one is plain opaque black.
+// layer history included; an empty scene after a busy one is plain opaque black, and the
+// flash and the feedback stage still see a black composite, not last frame's.
 TEST(RenderPipeline, LayeredFramesMatchOneThreadAndEmptySceneIsBlack) {
     struct Run {
         std::vector<uint32_t> Final, Previous, Target, History;
@@ -474,6 +475,20 @@ TEST(RenderPipeline, LayeredFramesMatchOneThreadAndEmptySceneIsBlack) {
         };
         EXPECT_TRUE(black(pipeline.FeedbackBuffer));
         EXPECT_TRUE(black(pipeline.PreviousFinalFrame));
+        // An empty scene still gets the flash, and feedback reads the black composite.
+        FrameState flashed;
+        flashed.FrameParams.FlashIntensity = 0.5f;
+        pipeline.RenderFrame(flashed, 1.0f / 60.0f, SequencerState{});
+        FrameBuffer expected(kW, kH);
+        std::fill(expected.Pixels.begin(), expected.Pixels.end(), 0xFF000000u);
+        RenderPipeline::ApplyFlash(expected, 0.5f);
+        EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, expected.Pixels);
+        EXPECT_FALSE(black(pipeline.FeedbackBuffer));
+        SequencerState feedbackOnly;
+        feedbackOnly.FeedbackEnabled = true;
+        pipeline.RenderFrame(FrameState{}, 1.0f / 60.0f, feedbackOnly);
+        for (uint32_t& p : expected.Pixels) p = HalfSum(0xFF000000u, p);
+        EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, expected.Pixels);
         return r;
     };
     for (bool stages : {false, true}) {
