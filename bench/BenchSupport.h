@@ -11,6 +11,15 @@
 
 #include "rendering/FrameBuffer.h"
 
+#ifdef TOVREL_BENCH_COUNT_ALLOCATIONS
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "rendering/ParallelRender.h"
+#endif
+
 namespace Orvanti::Bench {
 
 // Copies `source` into a frame of its size once per iteration; bytes counted are read + written.
@@ -25,6 +34,23 @@ inline void RunFrameCopy(benchmark::State& state, const Rendering::FrameBuffer& 
 
 #ifdef TOVREL_BENCH_COUNT_ALLOCATIONS
 inline std::atomic<long> AllocationCount{0}; // operator new calls since the program started
+
+// Runs `frame` once as warm-up, then once per iteration, in a worker arena of state.range(0)
+// threads (0 = all); sets the counters allocs_per_frame (operator new calls per timed
+// frame) and threads.
+inline void RunFramesInArena(benchmark::State& state, const std::function<void()>& frame) {
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    arena.execute(frame);
+    const long before = AllocationCount.load();
+    for (auto _ : state) {
+        arena.execute(frame);
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount.load() - before) /
+                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["threads"] = threads > 0 ? threads : Rendering::ParallelRender::ProcessorCount();
+}
 #endif
 
 } // namespace Orvanti::Bench

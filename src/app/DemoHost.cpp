@@ -190,11 +190,10 @@ void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
 }
 
 ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
-    // One row per kind whose record exists, e.g.
-    //   case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
-    // BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
-    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture,
-    // ShaderToy and TextureStudio take no record.
+    // One row per kind whose manual builder exists (ManualSequencer.h). BlockTovrel, BlobText
+    // and BlobTunnel give their record's shared default instance. TestPattern,
+    // RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture, ShaderToy and
+    // TextureStudio take no record.
     using Core::Effects::Params::MakeParams;
     switch (kind) {
     case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
@@ -206,6 +205,14 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
+    case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
+    case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
+    case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
+    case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
+    case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
     default:
         return nullptr;
     }

@@ -1,7 +1,6 @@
 // The four places where the window meets work that is built separately: the demo host,
-// the loading screen, the asset lookup and the font collection. Until those exist the
-// bodies in HostSeam.cpp give a host that shows a black frame, no loading screen, a
-// disk-only timeline lookup and no fonts; replacing those bodies is all it takes.
+// the loading screen, the asset lookup and the font collection. The window code sees
+// only these functions, so it builds and tests without the rest of the player.
 #pragma once
 
 #include <memory>

@@ -13,6 +13,7 @@
 #include "effects/modifiers/FeedbackParams.h"
 #include "rendering/EffectContext.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -23,7 +24,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kPi;
 constexpr float kRingRadius = 1.05f;
 constexpr float kBallRadius = 0.4f;
 constexpr float kCollapseEnd = 0.6f;  // share of the outro after which the ring is one blob and the text gone

@@ -60,7 +60,6 @@ public:
     bool HasFont() const { return font_.has_value(); }
     std::span<const float> BallX() const { return ballX_; }
     std::span<const float> BallY() const { return ballY_; }
-    std::span<const float> BallZ() const { return ballZ_; }
     // Times the text layer was redrawn (it is redrawn only when the text changes).
     int TextRedraws() const { return textRedraws_; }
     int LastVertexCount() const { return lastVertexCount_; }

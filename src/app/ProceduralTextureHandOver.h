@@ -1,6 +1,6 @@
 // Where key P's generated picture meets the psychedelic-texture effect of a pipeline.
-// Kept apart so the host does not name the effect class; until that effect is plugged in
-// the picture is dropped.
+// Kept apart so the host does not name the effect class; a pipeline without that
+// effect drops the picture.
 #pragma once
 
 #include <cstdint>

@@ -77,7 +77,6 @@ struct Int4 {
     friend Int4 operator|(Int4 a, Int4 b) { return _mm_or_si128(a.v, b.v); }
     friend Int4 operator^(Int4 a, Int4 b) { return _mm_xor_si128(a.v, b.v); }
     Int4 ShiftRightLogical(int n) const { return _mm_srli_epi32(v, n); }
-    Int4 ShiftRightArithmetic(int n) const { return _mm_srai_epi32(v, n); }
     Int4 ShiftLeft(int n) const { return _mm_slli_epi32(v, n); }
     static Int4 Min(Int4 a, Int4 b) { return _mm_min_epi32(a.v, b.v); }
     static Int4 Max(Int4 a, Int4 b) { return _mm_max_epi32(a.v, b.v); }

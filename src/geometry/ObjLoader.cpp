@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Geometry {
 
@@ -239,8 +240,8 @@ Mesh ObjLoader::Parse(std::string_view text) {
         }
     }
 
-    constexpr float kTwoPi = 6.2831855f;
-    constexpr float kPi = 3.1415927f;
+    using ::Orvanti::Core::Num::kTwoPi;
+    using ::Orvanti::Core::Num::kPi;
     const bool fileTexCoords = !texU.empty();
     mesh.Resize(static_cast<int>(corners));
     for (size_t j = 0; j < corners; ++j) {

@@ -11,7 +11,15 @@ void RegisterPolarWarpFamily(EffectRegistry& r);
 void RegisterBumpMapFamily(EffectRegistry& r);
 void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
+void RegisterRaymarchFamily(EffectRegistry& r);
+void RegisterObjMeshFamily(EffectRegistry& r);
+void RegisterFaceReliefFamily(EffectRegistry& r);
+void RegisterEmbloFamily(EffectRegistry& r);
+void RegisterTubeMeshFamily(EffectRegistry& r);
+void RegisterCubeExplosionFamily(EffectRegistry& r);
+void RegisterFiguresFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
+void RegisterCityFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -28,7 +36,15 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterBumpMapFamily(r);
         Effects::RegisterCannabisLeafFamily(r);
         Effects::RegisterTwisterFamily(r);
+        Effects::RegisterRaymarchFamily(r);
+        Effects::RegisterObjMeshFamily(r);
+        Effects::RegisterFaceReliefFamily(r);
+        Effects::RegisterEmbloFamily(r);
+        Effects::RegisterTubeMeshFamily(r);
+        Effects::RegisterCubeExplosionFamily(r);
+        Effects::RegisterFiguresFamily(r);
         Effects::RegisterGpuFamily(r);
+        Effects::RegisterCityFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();

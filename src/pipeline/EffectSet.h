@@ -33,7 +33,7 @@ public:
     Effects::Sources::ISourceEffect* Source(SourceEffectKind kind) const;
     Effects::Modifiers::IModifierEffect* Modifier(Core::LayerModifierKind kind) const;
     NoOpRule NoOpRuleOf(Core::LayerModifierKind kind) const;
-    // The record the single-effect path starts with for this modifier (none until plugged in).
+    // The record the single-effect path starts with for this modifier (null for most).
     ParamsPtr ManualDefault(Core::LayerModifierKind kind) const;
     // A layer keeps its chain output for the next frame when a modifier reads it back:
     // always for Feedback, for others when their plugged-in rule says so (data-mosh glitch).

@@ -5,6 +5,7 @@
 
 #include "core/Hash01.h"
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -40,7 +41,7 @@ void Blob2DFieldMotion::Emit(Blob2DRenderer& renderer, int count, float baseRadi
         const float h4 = Hash01(i, WrapAdd(seed, 6113));
         const float radius = std::max(1.0f, (1.0f + (2.0f * h2 - 1.0f) * rv) * base);
         const float v = vScale * (1.0f + (2.0f * h3 - 1.0f) * sv);
-        const float theta = h4 * 6.2831855f;
+        const float theta = h4 * ::Orvanti::Core::Num::kTwoPi;
         const float px = rx * h0 + std::cos(theta) * v * time;
         const float py = ry * h1 + std::sin(theta) * v * time;
         renderer.AddBlob(Fold(px, rx, ox), Fold(py, ry, oy), radius, 1.0f, 1.0f);

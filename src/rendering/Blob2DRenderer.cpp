@@ -160,32 +160,6 @@ void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, flo
     }
 }
 
-void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0,
-                                float weight1) {
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(Height) || !(radius > 0.25f) || !(strength > 0.0f)) return;
-    if (x0 > x1) {
-        std::swap(x0, x1);
-        std::swap(weight0, weight1);
-    }
-    const int xs = std::max(0, Core::Num::FloorToInt(x0 - radius));
-    const int xe = std::min(Width, Core::Num::CeilToInt(x1 + radius) + 1);
-    if (xs >= xe) return;
-    GrowDirty(xs, row, xe, row + 1);
-    const float k = 1.0f / (radius * radius);
-    const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
-    const size_t base = static_cast<size_t>(row) * Width;
-    for (int i = xs; i < xe; ++i) {
-        const float fi = static_cast<float>(i);
-        const float d = fi < x0 ? x0 - fi : (fi > x1 ? fi - x1 : 0.0f);
-        const float q = 1.0f - d * d * k;
-        if (q <= 0.0f) continue;
-        const float v = strength * q * q * q;
-        const float t = std::clamp((fi - x0) * s, 0.0f, 1.0f);
-        FieldPlane[base + i] += v;
-        WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
-    }
-}
-
 void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& style) {
     if (!HasContent()) return;
     RecordPrevious();

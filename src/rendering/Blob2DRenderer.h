@@ -35,7 +35,6 @@ public:
 
     void Begin(int width, int height);
     void AddBlob(float x, float y, float radius, float strength, float weight);
-    void AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0, float weight1);
     bool HasContent() const { return DirtyMaxX > DirtyMinX && DirtyMaxY > DirtyMinY; }
     void Resolve(Rendering::FrameBuffer& target, const Blob2DResolveStyle& style);
     void CompositeMask(Rendering::FrameBuffer& destination, const Rendering::FrameBuffer& source, float threshold,

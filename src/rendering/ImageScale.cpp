@@ -35,7 +35,17 @@ void ImageScale::UpscaleBilinear(const uint32_t* source, int sourceWidth, int so
     }
     const float scaleX = static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth);
     const float scaleY = static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight);
-    ParallelRender::RowRanges(destinationHeight, [&](int start, int end) {
+    // The row body captures one reference, so the loop's std::function needs no heap block
+    // (callers upscale every frame).
+    const struct {
+        const uint32_t* source;
+        int sourceWidth, sourceHeight;
+        uint32_t* destination;
+        int destinationWidth;
+        float scaleX, scaleY;
+    } frame{source, sourceWidth, sourceHeight, destination, destinationWidth, scaleX, scaleY};
+    ParallelRender::RowRanges(destinationHeight, [&frame](int start, int end) {
+        const auto& [source, sourceWidth, sourceHeight, destination, destinationWidth, scaleX, scaleY] = frame;
         for (int y = start; y < end; ++y) {
             const float sy = (static_cast<float>(y) + 0.5f) * scaleY - 0.5f;
             const int y0 = Core::Num::FloorToInt(sy);

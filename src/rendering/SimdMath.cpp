@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -12,10 +13,10 @@ using Core::Float4;
 using Core::Int4;
 
 namespace {
-constexpr float kPi = 3.14159274f;
-constexpr float kTwoPi = 6.28318548f;
+using ::Orvanti::Core::Num::kPi;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kInvTwoPi = 0.159154937f;
-constexpr float kHalfPi = 1.57079637f;
+using ::Orvanti::Core::Num::kHalfPi;
 constexpr float kSin3 = -0.166666672f;
 constexpr float kSin5 = 0.00833333377f;
 constexpr float kSin7 = -0.000198412701f;
@@ -32,20 +33,6 @@ constexpr int32_t kMantissaMask = 0x007FFFFF;
 constexpr int32_t kOneBits = 0x3F800000;
 constexpr int32_t kExponentBias = 127;
 } // namespace
-
-Float4 SimdMath::SinPoly(Float4 x) {
-    const Float4 q = x * Float4(kInvTwoPi);
-    const Float4 rounded = Float4::Select(q >= Float4(0.0f), q + Float4(0.5f), q - Float4(0.5f));
-    const Float4 k = Core::ToFloat(Core::TruncateToInt(rounded));
-    Float4 r = x - k * Float4(kTwoPi);
-    const Float4 reflect = Float4::Abs(r) > Float4(kHalfPi);
-    const Float4 reflected = Float4::Select(r >= Float4(0.0f), Float4(kPi) - r, Float4(-kPi) - r);
-    r = Float4::Select(reflect, reflected, r);
-    const Float4 r2 = r * r;
-    return r * (Float4(1.0f) + r2 * (Float4(kSin3) + r2 * (Float4(kSin5) + r2 * Float4(kSin7))));
-}
-
-Float4 SimdMath::CosPoly(Float4 x) { return SinPoly(x + Float4(kHalfPi)); }
 
 Float4 SimdMath::Atan2Fast(Float4 y, Float4 x) {
     const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);

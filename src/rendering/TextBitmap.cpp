@@ -33,10 +33,6 @@ void TextBitmap::DrawCentered(std::string_view utf8, Font& font, uint32_t argb, 
     if (surface_) surface_->DrawStringCentered(utf8, font, argb, centre);
 }
 
-void TextBitmap::DrawInRectangle(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout) {
-    if (surface_) surface_->DrawString(utf8, font, argb, layout);
-}
-
 void TextBitmap::ReadBack(std::vector<uint32_t>& out) const {
     if (out.size() < pixels_.size()) out.resize(pixels_.size());
     std::copy(pixels_.begin(), pixels_.end(), out.begin());

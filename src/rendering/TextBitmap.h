@@ -37,8 +37,6 @@ public:
     static SizeF Measure(std::string_view utf8, Font& font);
     // The text block centred horizontally and vertically on the point, solid colour.
     void DrawCentered(std::string_view utf8, Font& font, uint32_t argb, PointF centre);
-    // The text centred in the rectangle (not wrapped, not clipped to it).
-    void DrawInRectangle(std::string_view utf8, Font& font, uint32_t argb, const RectF& layout);
 
     // The bitmap's pixels, row-major; empty once disposed.
     std::span<const uint32_t> Pixels() const { return pixels_; }

@@ -10,6 +10,7 @@
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -29,7 +30,7 @@ constexpr float kFlashWeight = 0.25f;
 constexpr float kEnvThreshold = 0.001f;
 constexpr float kCheckerDark = 0.35f;
 constexpr float kStripeDark = 0.3f;
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kPi;
 constexpr int kBandsPerProcessor = 4;
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.

@@ -6,6 +6,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Rendering {
 
@@ -17,7 +18,7 @@ constexpr float kStrongCoverage = 0.5f; // above this a pixel is depth-tested an
 constexpr float kMinRadius = 0.5f;
 constexpr float kMinLengthSquared = 1e-4f;
 constexpr float kFadeEpsilon = 0.001f;
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kPi;
 
 // max(lo, v) where a NaN setting falls back to the minimum.
 inline float AtLeast(float v, float lo) { return v > lo ? v : lo; }
@@ -127,7 +128,20 @@ void WireRenderer::DrawSegments(FrameBuffer& target, std::span<const float> x0, 
                 uint32_t* row = call.Pixels + static_cast<size_t>(j) * width;
                 float* depthRow = depth + static_cast<size_t>(j) * width;
                 const float fy = static_cast<float>(j) - sy0;
-                for (int k = left; k <= right; ++k) {
+                // Only pixels whose nearest segment point lies within `outer` rows of this row
+                // can be covered: scan the x span of that piece (widened by outer), not the
+                // whole box, which for a long diagonal segment is mostly empty.
+                int rowLeft = left, rowRight = right;
+                if (std::fabs(dy) > 1e-6f) {
+                    float t0 = (fy - outer) / dy, t1 = (fy + outer) / dy;
+                    if (t0 > t1) std::swap(t0, t1);
+                    t0 = std::clamp(t0, 0.0f, 1.0f);
+                    t1 = std::clamp(t1, 0.0f, 1.0f);
+                    const float xa = sx0 + t0 * dx, xb = sx0 + t1 * dx;
+                    rowLeft = std::max(left, Core::Num::FloorToInt(std::min(xa, xb) - outer) - 1);
+                    rowRight = std::min(right, Core::Num::CeilToInt(std::max(xa, xb) + outer) + 1);
+                }
+                for (int k = rowLeft; k <= rowRight; ++k) {
                     const float fx = static_cast<float>(k) - sx0;
                     const float t = std::clamp((fx * dx + fy * dy) * inverseLengthSquared, 0.0f, 1.0f);
                     const float ex = fx - t * dx, ey = fy - t * dy;

@@ -18,7 +18,14 @@
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/FloorCeilingParams.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/twister/TwisterParams.h"
+#include "effects/sources/facerelief/FaceReliefParams.h"
+#include "effects/sources/objmesh/ObjMeshParams.h"
+#include "effects/sources/emblo/EmbloParams.h"
+#include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -90,6 +97,16 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    // Loaded from the OrganicBlobField preset (every member but Preset); no key reloads it.
+    Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
+        Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
+    Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
+    Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
+    Core::Effects::Params::FaceReliefParams FaceReliefBlock;
+    Core::Effects::Params::ObjMeshParams ObjMeshBlock;
+    Core::Effects::Params::EmbloParams EmbloBlock;
+    Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -112,6 +129,22 @@ public:
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
+    Core::Effects::Params::FloorCeilingParams BuildFloorCeilingParams() const { return FloorCeilingBlock; }
+    Core::Effects::Params::InfiniteStructureParams BuildInfiniteStructureParams() const {
+        Core::Effects::Params::InfiniteStructureParams record = InfiniteStructureBlock;
+        record.Preset = InfiniteStructurePreset;
+        return record;
+    }
+    void LoadInfFromPreset(Core::Effects::Params::StructurePreset preset) {
+        const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
+        InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
+        InfiniteStructureBlock.Preset = kept;
+    }
+    Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
+    Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
+    Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
+    Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

@@ -7,6 +7,7 @@
 #include "core/Numeric.h"
 #include "textures/ColorSpace.h"
 #include "textures/Noise4D.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Textures {
 
@@ -14,8 +15,8 @@ namespace {
 using Num::WrapAdd;
 using Num::WrapMul;
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
+using ::Orvanti::Core::Num::kTwoPi;
+using ::Orvanti::Core::Num::kPi;
 
 float Fbm(float x, float y, float z, float w, int octaves, int32_t seed, int32_t offset) {
     return Noise4D::Fbm(x, y, z, w, octaves, WrapAdd(seed, offset));

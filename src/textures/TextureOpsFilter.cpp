@@ -8,12 +8,13 @@
 
 #include "core/Numeric.h"
 #include "textures/PixelChannels.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
 
 namespace {
 using LT = LayeredTexture;
-constexpr float kPi = 3.1415927f;
+using ::Orvanti::Core::Num::kPi;
 
 
 std::atomic<TextureOps::TextDrawer> gTextDrawer{nullptr};
@@ -121,7 +122,7 @@ void TextureOps::DirBlur(LayeredTexture& t, int layer, float angle, int radius) 
 
 void TextureOps::SineDistort(LayeredTexture& t, int layer, float nrX, float nrY, float ampX, float ampY, float shiftX,
                              float shiftY) {
-    constexpr float kTwoPi = 6.2831855f;
+    using ::Orvanti::Core::Num::kTwoPi;
     t.CopyLayerToScratch(layer);
     PixelArray& pixels = t.GetLayer(layer);
     const float w = static_cast<float>(t.Width), h = static_cast<float>(t.Height);

@@ -11,12 +11,13 @@
 #include "textures/ColorSpace.h"
 #include "textures/Noise4D.h"
 #include "textures/VeskRandom.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
 
 namespace {
 using LT = LayeredTexture;
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 
 int CopyFn(int, int s, int) { return s; }
 int AddFn(int d, int s, int) { return LT::Clamp255(d + s); }

@@ -39,9 +39,6 @@ public:
     static uint32_t Bilerp(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, float fx, float fy) {
         return LayeredTexture::Bilerp(p00, p10, p01, p11, fx, fy);
     }
-    static int BilerpCh(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, float fx, float fy, int shift) {
-        return LayeredTexture::BilerpChannel(p00, p10, p01, p11, fx, fy, shift);
-    }
 };
 
 } // namespace Orvanti::Core::Textures::TextureStudio

@@ -251,6 +251,8 @@ TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
     namespace P = Orvanti::Core::Effects::Params;
     EXPECT_NE(P::ParamsAs<P::TunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::Tunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::VortexTunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::VortexTunnel)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::TubeMeshParams>(rig.Host->BuildParamsForKind(SourceEffectKind::TubeMesh)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::CubeExplosionParams>(rig.Host->BuildParamsForKind(SourceEffectKind::CubeExplosion)), nullptr);
 }
 
 TEST(DemoHostTest, DoubleResolutionRendersAndPresentsThroughItsOwnPipelineForTwoSeconds) {

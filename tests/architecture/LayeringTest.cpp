@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 9> kLayers = {"core",    "platform", "geometry",   "textures", "rendering",
-                                                      "effects", "pipeline", "sequencing", "app"};
+constexpr std::array<std::string_view, 10> kLayers = {"core",   "platform", "geometry", "textures",   "rendering",
+                                                       "city",   "effects",  "pipeline", "sequencing", "app"};
 
 int LayerOf(std::string_view folder) {
     for (size_t i = 0; i < kLayers.size(); ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -157,4 +159,30 @@ TEST(WireRendererTest, ShortArraysAndForeignTargetsAreNotOverrun) {
     EXPECT_EQ(Blue(fb, 30, 20), 255);
     w.DrawSegments(other, a, b, z, c, b, z, col, in, 1, 1, 1, true, 0, 0, 0);
     for (uint32_t p : other.Pixels) ASSERT_EQ(p, 0u);
+}
+
+TEST(WireRendererTest, EveryPixelNearASegmentIsReachedWhateverItsSlope) {
+    // Slow reference: the distance of each pixel to the projected segment, over the whole
+    // frame. Pixels clearly inside the outer radius must be lit, those clearly outside dark.
+    const Segment segs[] = {{5, 5, 58, 58},   {60, 3, 4, 61},   {31, 2, 33, 62},  {2, 30, 62, 34},
+                            {10, 50, 12, 49}, {20, 20, 20.3f, 60}, {50, 10, 49, 10.2f}, {7.5f, 40, 56, 3}};
+    for (const Segment& g : segs) {
+        for (const Style& style : {Style{}, Style{.thickness = 3, .glow = 4}}) {
+            WireRenderer w(64, 64);
+            FrameBuffer fb(64, 64);
+            w.BeginFrame(-1, 90);
+            Draw(w, fb, {g}, style);
+            const float outer = style.thickness + style.glow;
+            const float dx = g.c1 - g.c0, dy = g.r1 - g.r0;
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const double fx = x - g.c0, fy = y - g.r0;
+                    const double t = std::clamp((fx * dx + fy * dy) / (double(dx) * dx + double(dy) * dy), 0.0, 1.0);
+                    const double d = std::hypot(fx - t * dx, fy - t * dy);
+                    if (d < outer - 0.05) EXPECT_NE(fb.Pixels[y * 64 + x], 0u) << x << "," << y;
+                    if (d > outer + 0.05) EXPECT_EQ(fb.Pixels[y * 64 + x], 0u) << x << "," << y;
+                }
+            }
+        }
+    }
 }

@@ -109,6 +109,8 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
                Equals(m.BuildVoxelLandscapeParams(), P::VoxelLandscapeParams{}) &&
                Equals(m.BuildBumpMapParams(), P::BumpMapParams{}) &&
                Equals(m.BuildCannabisLeafParams(), P::CannabisLeafParams{}) &&
+               Equals(m.BuildTubeMeshParams(), P::TubeMeshParams{}) &&
+               Equals(m.BuildCubeExplosionParams(), P::CubeExplosionParams{}) &&
                m.BuildCannabisLeafParams().ManualParts == -1.0f;
     };
     EXPECT_TRUE(allDefaults());

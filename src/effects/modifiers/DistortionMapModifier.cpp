@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/Float4.h"
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/DistortionMapParams.h"
@@ -232,7 +233,7 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
     c.Frequency = p.Frequency;
     c.Speed = p.Speed;
     c.K = flash * p.FlashStrength + p.Strength;
-    const float theta = p.DirectionAngle * 3.14159265f / 180.0f;
+    const float theta = p.DirectionAngle * ::Orvanti::Core::Num::kPi / 180.0f;
     c.CosTheta = std::cos(theta);
     c.SinTheta = std::sin(theta);
     c.Phase = ShockwavePhase;

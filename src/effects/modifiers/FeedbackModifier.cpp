@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/Float4.h"
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/FeedbackBlend.h"
@@ -62,7 +63,7 @@ FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, 
     c.Cy = s.CenterY * static_cast<float>(h);
     c.OffX = s.DriftX * unitX * dt + unitX * 8.0f * std::sin(0.8f * t) * s.Wiggle;
     c.OffY = s.DriftY * unitY * dt + unitY * 6.0f * std::cos(0.6f * t) * s.Wiggle;
-    const float angle = s.Rotation * 3.14159265f / 180.0f * dt;
+    const float angle = s.Rotation * ::Orvanti::Core::Num::kPi / 180.0f * dt;
     c.Rotate = std::fabs(angle) > kMinAngleRadians;
     c.Cos = c.Rotate ? std::cos(angle) : 1.0f;
     c.Sin = c.Rotate ? std::sin(angle) : 0.0f;
@@ -181,14 +182,6 @@ void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const Fram
 }
 
 } // namespace
-
-uint32_t FeedbackModifier::BilinearLerp(const uint32_t* pixels, int width, int x0, int y0, int x1, int y1,
-                                        uint32_t wx0, uint32_t wx1, uint32_t wy0, uint32_t wy1) {
-    const size_t stride = static_cast<size_t>(width);
-    const uint32_t* row0 = pixels + static_cast<size_t>(y0) * stride;
-    const uint32_t* row1 = pixels + static_cast<size_t>(y1) * stride;
-    return Bilinear::Mix(row0[x0], row0[x1], row1[x0], row1[x1], wx0, wx1, wy0, wy1);
-}
 
 int FeedbackModifier::MirrorIndex(int64_t i, int n) { return Bilinear::MirrorIndex(i, n); }
 

@@ -35,9 +35,6 @@ public:
     static uint32_t SampleBilinearMirror(const Rendering::FrameBuffer& frame, float x, float y);
     // Folds any index into 0..n−1 by reflection (the edge pixel repeated once); n ≥ 1.
     static int MirrorIndex(int64_t i, int n);
-    // Four pixels mixed per channel with weights out of 256 on each axis.
-    static uint32_t BilinearLerp(const uint32_t* pixels, int width, int x0, int y0, int x1, int y1, uint32_t wx0,
-                                 uint32_t wx1, uint32_t wy0, uint32_t wy1);
 
     // Last output of each isolated modifier id (exact, case-sensitive). Entries are made on
     // first use, replaced when the picture size changes, never removed.

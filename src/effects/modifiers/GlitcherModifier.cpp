@@ -7,6 +7,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -17,7 +18,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kTearChancePerStrength = 0.3f;
 constexpr float kTearAmplitudePixels = 48.0f;
 constexpr int kMinBlockEdge = 2;

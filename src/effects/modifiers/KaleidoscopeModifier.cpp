@@ -5,6 +5,7 @@
 
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -13,7 +14,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 
 // Source index along one axis. A NaN offset (zero or NaN scale, NaN centre) samples the
 // centre; infinite ones saturate and land on the border, so the lookup stays in the frame.

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Curves {
 
 namespace {
-constexpr float kPi = 3.1415927f;
+using ::Orvanti::Core::Num::kPi;
 
 template <class T>
 const std::shared_ptr<const ICurve>& Shared() {

@@ -81,7 +81,6 @@ public:
     float Duration() const;
     const TimelineData* Data() const { return data_ ? &*data_ : nullptr; }
     const std::vector<ParsedClip>& Clips() const { return clips_; }
-    bool IsLoaded() const { return data_.has_value(); }
     const std::string& BaseDirectory() const { return baseDirectory_; }
 
     // --- warm-up (load task) -----------------------------------------------------------

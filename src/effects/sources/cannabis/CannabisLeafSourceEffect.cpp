@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/sources/PixelMath.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -12,7 +13,7 @@ using Rendering::EffectContext;
 using Rendering::FrameBuffer;
 
 namespace {
-constexpr float kPi = 3.14159274f;
+using ::Orvanti::Core::Num::kPi;
 
 // Fills columns [x0, x1] of row y, clipped to the target.
 void FillSpan(FrameBuffer& target, int64_t y, int64_t x0, int64_t x1, uint32_t color) {

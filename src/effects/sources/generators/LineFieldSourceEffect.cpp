@@ -5,13 +5,14 @@
 #include <cstdlib>
 
 #include "core/Numeric.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kPi = 3.1415927f;
+using ::Orvanti::Core::Num::kPi;
 }
 
 void LineFieldSourceEffect::DrawLine(Rendering::FrameBuffer& target, int x0, int y0, int x1, int y1, uint32_t color) {

@@ -7,6 +7,7 @@
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -15,7 +16,7 @@ namespace Num = Core::Num;
 
 namespace {
 constexpr float kMinRadius = 0.0001f;
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn (depth only)
 // v grows by the tile count across the ray where the angle jumps from π to −π; its sines
 // take whole turns of v so that ray shows no seam.

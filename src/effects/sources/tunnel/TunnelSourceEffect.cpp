@@ -8,6 +8,7 @@
 #include "effects/sources/TrigLut.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -15,8 +16,8 @@ using Core::Effects::Params::TunnelParams;
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kPi;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kMinRadiusSquared = 0.0001f;
 constexpr float kMaxDepth = 6.0f;
 constexpr float kThird = 0.33333334f;

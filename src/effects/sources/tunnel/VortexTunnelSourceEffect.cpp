@@ -9,6 +9,7 @@
 #include "rendering/SimdMath.h"
 #include "textures/ProceduralTextureGenerator.h"
 #include "textures/TextureProgramRunner.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -19,7 +20,7 @@ using Rendering::SimdMath;
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kInvTwoPi = 0.15915494f;
 constexpr float kByteScale = 0.003921569f;  // 1/255
 constexpr float kEpsilon = 0.000001f;

@@ -5,6 +5,7 @@
 
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -16,7 +17,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kTableStep = 0.0015339808f;   // 2π / 4096
 constexpr float kTableScale = 651.8986f;      // 4096 / 2π
 constexpr int kMaxColumns = 8;

@@ -1,0 +1,56 @@
+// The sphere-tracing march of several rays at once, shared by the ray-marched effects.
+// Every lane follows the scalar march step for step: it starts at Start, stops as a hit
+// when its distance falls below HitEpsilon (keeping the t it was sampled at), and stops as
+// a miss once the advanced t exceeds MaxDistance; stopped lanes are masked, neither moved
+// nor tested again. A NaN distance never hits and keeps its lane running to the step limit.
+//
+// V is Float4 (four rays) or LaneBlock<N> (4 × N rays). With N > 1 the N independent
+// dependency chains of one step sit in one instruction stream, which is what makes the
+// 4-lane march pay: a single group's step is one long chain of dependent operations.
+// The block runs until all its lanes have stopped, so a finished group may be evaluated
+// (masked) a few more steps; per-lane results are the same as marching each group alone.
+#pragma once
+
+#include "effects/sources/sdf/LaneMath.h"
+#include "effects/sources/sdf/SdfVec3.h"
+
+namespace Orvanti::Effects::Sources {
+
+struct LaneMarchLimits {
+    float Start = 0.01f;
+    float HitEpsilon = 0.003f;
+    float MaxDistance = 28.0f;
+    float StepScale = 0.85f;
+    int MaxSteps = 56;  // 0 or less: no step, every lane a miss at Start
+};
+
+// Marches the rays origin + dir × t through `scene` (a callable taking x, y, z lane values
+// by reference, which it may overwrite, and returning distances). Leaves each lane's final
+// t in `t` and an all-ones mask in `hit` for hits. Returns the number of scene evaluations
+// made (one per step for the whole block).
+template <class V, class Scene>
+int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
+               const LaneMarchLimits& limits, V& t, V& hit) {
+    const V ox(origin.x), oy(origin.y), oz(origin.z);
+    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance), stepScale(limits.StepScale);
+    t = V(limits.Start);
+    hit = V(0.0f);
+    V active = V(0.0f) < V(1.0f);
+    int steps = 0;
+    while (steps < limits.MaxSteps) {
+        V px = dirX * t + ox;
+        V py = dirY * t + oy;
+        V pz = dirZ * t + oz;
+        const V dist = scene(px, py, pz);
+        ++steps;
+        const V newHit = active & (dist < epsilon);
+        hit = hit | newHit;
+        active = Lanes::AndNot(newHit, active);
+        t = Lanes::Select(active, dist * stepScale + t, t);
+        active = Lanes::AndNot(maxDistance < t, active);
+        if (!Lanes::Any(active)) break;
+    }
+    return steps;
+}
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,20 @@
+// The ray-marched family's kinds, as the plug-in table learns them.
+#include "effects/EffectRegistry.h"
+#include "effects/sources/raymarch/FloorCeilingEffect.h"
+#include "effects/sources/raymarch/FloorCeilingParams.h"
+#include "effects/sources/raymarch/InfiniteStructureEffect.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
+
+namespace Orvanti::Effects {
+
+using namespace Core::Effects::Params;
+using Sequencing::Timeline::BindingOf;
+
+void RegisterRaymarchFamily(EffectRegistry& r) {
+    r.Source(SourceEffectKind::InfiniteStructure, {.Create = EffectRegistry::Make<Sources::InfiniteStructureEffect>,
+                                                   .Record = &BindingOf<InfiniteStructureParams>()});
+    r.Source(SourceEffectKind::FloorCeiling, {.Create = EffectRegistry::Make<Sources::FloorCeilingEffect>,
+                                              .Record = &BindingOf<FloorCeilingParams>()});
+}
+
+} // namespace Orvanti::Effects

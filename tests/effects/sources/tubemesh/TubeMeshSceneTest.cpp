@@ -1,0 +1,54 @@
+// The tube-mesh scenes: every key belongs to the record, the clips bind the record
+// and a frame renders through the pipeline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "effects/sources/tubemesh/TubeMeshEffect.h"
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
+#include "pipeline/EffectSet.h"
+#include "pipeline/RenderPipeline.h"
+#include "sequencing/timeline/TimelineData.h"
+#include "sequencing/timeline/TimelineSequencer.h"
+
+using namespace Orvanti::Core::Effects::Params;
+using namespace Orvanti::Sequencing::Timeline;
+
+TEST(TubeMeshSceneTest, SceneUsesKnownKeysAndRendersThroughThePipeline) {
+    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/tube-mesh.json";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const auto timeline = ReadRecordText<TimelineData>(text.str(), path);
+    ASSERT_TRUE(timeline.has_value());
+    const auto& names = JsonNamesOf<TubeMeshParams>();
+    for (const ClipData& clip : timeline->Clips) {
+        EXPECT_EQ(clip.Effect, "TubeMesh");
+        ASSERT_TRUE(clip.Params);
+        for (const auto& kv : clip.Params->as_object())
+            EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << kv.key();
+    }
+
+    Orvanti::Rendering::EffectSet set(64, 36);
+    EXPECT_NE(dynamic_cast<Orvanti::Effects::Sources::TubeMeshEffect*>(set.Source(SourceEffectKind::TubeMesh)),
+              nullptr);
+    for (float t : {5.0f, 20.0f, 35.0f}) {
+        TimelineSequencer sequencer;
+        sequencer.Load(path);
+        const auto frame = sequencer.BuildFrameState(t);
+        ASSERT_EQ(frame.Layers->size(), 1u);
+        const auto& layer = frame.Layers->front();
+        EXPECT_EQ(layer.Kind, SourceEffectKind::TubeMesh);
+        ASSERT_NE(layer.Params, nullptr);
+        EXPECT_EQ(layer.Params->RecordType(), typeid(TubeMeshParams));
+        Orvanti::Rendering::RenderPipeline pipeline(64, 36);
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, Orvanti::Sequencing::SequencerState{});
+        const auto& px = pipeline.FeedbackBuffer.Pixels;
+        EXPECT_GT(std::count_if(px.begin(), px.end(), [&](uint32_t c) { return c != px[0]; }), 64 * 36 / 8) << t;
+    }
+}
