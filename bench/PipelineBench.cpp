@@ -1,6 +1,7 @@
 // Render pipeline at 1280×720: compositing against the plain frame copy it is bounded by,
 // the 4-lane blend against its scalar twin on one thread, the blob mask, a strip-masked
-// modifier, and the whole-frame overhead of three empty layers with post effects.
+// modifier, the whole-frame overhead of three empty layers with post effects, and whole
+// frames of an empty scene and of one radial-gradient layer (stages off, defaults).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "BenchSupport.h"
 #include "rendering/BlendModes.h"
 #include "pipeline/RenderPipeline.h"
+#include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -131,5 +133,34 @@ void BM_ThreeEmptyLayersWithPostFx(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ThreeEmptyLayersWithPostFx)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One whole frame through the sequencer's entry point: no layer at all (the fixed cost), or
+// a single layer with defaults; argument "pool" 0 keeps every row loop on the calling thread.
+void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers) {
+    const bool saved = ParallelRender::UseParallel.exchange(state.range(0) != 0);
+    RenderPipeline pipeline(kW, kH);
+    FrameState frame;
+    frame.Layers = std::move(layers);
+    const Orvanti::Sequencing::SequencerState sequencer;
+    float t = 0.0f;
+    for (auto _ : state) {
+        frame.Time = t;
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, sequencer);
+        t += 1.0f / 60.0f;
+        benchmark::ClobberMemory();
+    }
+    ParallelRender::UseParallel = saved;
+}
+
+void BM_EmptySceneFrame(benchmark::State& state) { RunWholeFrame(state, nullptr); }
+BENCHMARK(BM_EmptySceneFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RadialGradientFrame(benchmark::State& state) {
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = SourceEffectKind::RadialGradient;
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_RadialGradientFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

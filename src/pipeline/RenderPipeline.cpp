@@ -34,14 +34,34 @@ bool IsKnownModifier(LayerModifierKind kind) {
     return k >= 0 && k < EffectSet::kModifierKinds;
 }
 
-// 16-byte stores: the plain loop for a non-zero word is not turned into a fast fill.
-void Fill(FrameBuffer& buffer, uint32_t value) {
-    uint32_t* p = buffer.Data();
-    const size_t n = buffer.PixelCount();
+// Full-frame fills and copies run in row bands on the pool; each band does what the serial
+// loop did to its rows, so the bytes are the same. 16-byte stores: the plain loop for a
+// non-zero word is not turned into a fast fill.
+void FillSpan(uint32_t* p, size_t count, uint32_t value) {
     const Core::Int4 v(static_cast<int32_t>(value));
     size_t i = 0;
-    for (; i + 4 <= n; i += 4) PixelSpans::Store(p + i, v);
-    for (; i < n; ++i) p[i] = value;
+    for (; i + 4 <= count; i += 4) PixelSpans::Store(p + i, v);
+    for (; i < count; ++i) p[i] = value;
+}
+
+// `buffer` and, when given, `second` (of the same size) in the same pass.
+void Fill(FrameBuffer& buffer, uint32_t value, FrameBuffer* second = nullptr) {
+    if (second && second->PixelCount() != buffer.PixelCount()) second->CopyFrom(buffer); // throws
+    PixelSpans::ForEachRowSpan(buffer.Width, buffer.Height, [&](size_t first, size_t count) {
+        FillSpan(buffer.Data() + first, count, value);
+        if (second) FillSpan(second->Data() + first, count, value);
+    });
+}
+
+// `source` into `first` and, when given, `second` too in the same pass (one read, two writes).
+void Copy(const FrameBuffer& source, FrameBuffer& first, FrameBuffer* second = nullptr) {
+    if (source.Width != first.Width || source.Height != first.Height) first.CopyFrom(source); // throws
+    if (second && (source.Width != second->Width || source.Height != second->Height)) second->CopyFrom(source);
+    PixelSpans::ForEachRowSpan(source.Width, source.Height, [&](size_t start, size_t count) {
+        const size_t bytes = count * sizeof(uint32_t);
+        std::memcpy(first.Data() + start, source.Data() + start, bytes);
+        if (second) std::memcpy(second->Data() + start, source.Data() + start, bytes);
+    });
 }
 
 std::vector<FrameBuffer> MakeBuffers(int count, int width, int height) {
@@ -136,11 +156,12 @@ void RenderPipeline::CommitRenderedTargets() {
         if (renderedTargets_.find(*it) == renderedTargets_.end()) renderedTargets_.insert(*it);
 }
 
-void RenderPipeline::ClearFrameBuffers() {
+void RenderPipeline::ClearFrameBuffers(const SequencerState& state) {
     StageScope scope(Timings, PipelineStage::Clear);
-    Fill(CompositeBuffer, kOpaqueBlack);
-    Fill(WarpBuffer, kOpaqueBlack);
-    Fill(FeedbackBuffer, kOpaqueBlack);
+    compositeBlank_ = true; // filled when something first reads or draws onto it
+    // A stage that is off never reads or writes its buffer this frame.
+    if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
+    if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
 }
 
 void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& layer, float time, float deltaTime,
@@ -159,13 +180,12 @@ void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& la
     if (layer.Modifiers && !layer.Modifiers->empty())
         result = &RunModifierChain(layer, time, deltaTime, frameParams.FlashIntensity + layer.PulseIntensity,
                                    &previous, frameParams, false);
-    target.CopyFrom(*result);
-    previous.CopyFrom(target);
+    Copy(*result, target, &previous);
 }
 
 void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime, const SequencerState& state) {
     Timings.ClearTicks();
-    ClearFrameBuffers();
+    ClearFrameBuffers(state);
     GpuLayerDrawn = false;
     static const std::vector<EffectLayer> kNoLayers;
     const std::vector<EffectLayer>& layers = frame.Layers ? *frame.Layers : kNoLayers;
@@ -216,10 +236,11 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         }
         if (history && index < kHistorySlots) {
             StageScope scope(Timings, PipelineStage::Copy);
-            LayerHistory[index].CopyFrom(*result);
+            Copy(*result, LayerHistory[index]);
         }
         {
             StageScope scope(Timings, PipelineStage::Composite);
+            DrawBlankComposite();
             if (layer.Mask) CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
             else Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
         }
@@ -229,22 +250,21 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         StageScope scope(Timings, PipelineStage::PostFx);
         RunPostFx(frameParams);
     }
+    StageOutputs stages;
     {
         StageScope scope(Timings, PipelineStage::WarpFeedback);
         const EffectContext context{.Time = frame.Time, .DeltaTime = deltaTime, .PreviousFrame = &PreviousFinalFrame,
                                     .State = state, .ClipLocalSeconds = kNaN};
-        RunGlobalStages(context, state);
+        stages = RunGlobalStages(context, state);
     }
-    {
-        StageScope scope(Timings, PipelineStage::Copy);
-        PreviousFinalFrame.CopyFrom(FeedbackBuffer);
-    }
+    FinishFrame(*stages.Final);
     Timings.FoldStages();
 }
 
 void RenderPipeline::RenderFrame(const EffectContext& context) {
     Timings.ClearTicks();
-    ClearFrameBuffers();
+    ClearFrameBuffers(context.State);
+    DrawBlankComposite();
     const auto kind = static_cast<SourceEffectKind>(context.State.SelectedKind);
     RenderSourceTimed(kind, context, CompositeBuffer);
     const auto* leaf = instances_.Source(SourceEffectKind::CannabisLeaf);
@@ -253,16 +273,13 @@ void RenderPipeline::RenderFrame(const EffectContext& context) {
         StageScope scope(Timings, PipelineStage::Modifiers);
         RunManualModifiers(context);
     }
+    StageOutputs stages;
     {
         StageScope scope(Timings, PipelineStage::WarpFeedback);
-        RunGlobalStages(context, context.State);
+        stages = RunGlobalStages(context, context.State);
     }
-    if (context.State.OutputStage == 0) FeedbackBuffer.CopyFrom(CompositeBuffer);
-    else if (context.State.OutputStage == 1) FeedbackBuffer.CopyFrom(WarpBuffer);
-    {
-        StageScope scope(Timings, PipelineStage::Copy);
-        PreviousFinalFrame.CopyFrom(FeedbackBuffer);
-    }
+    const int output = context.State.OutputStage;
+    FinishFrame(output == 0 ? CompositeBuffer : output == 1 ? *stages.Warped : *stages.Final);
     Timings.FoldStages();
 }
 
@@ -309,7 +326,7 @@ void RenderPipeline::ApplyModifier(LayerModifierKind kind, const EffectContext& 
                                    FrameBuffer& destination) {
     if (!IsKnownModifier(kind)) return;
     if (auto* modifier = instances_.Modifier(kind)) modifier->Apply(context, source, destination);
-    else destination.CopyFrom(source);
+    else Copy(source, destination);
 }
 
 bool RenderPipeline::IsModifierNoOp(LayerModifierKind kind, const ParamsPtr& params) const {
@@ -381,7 +398,7 @@ void RenderPipeline::RunManualModifiers(const EffectContext& context) {
         ApplyModifier(kind, modifierContext, *current, *other);
         std::swap(current, other);
     }
-    if (current != &CompositeBuffer) CompositeBuffer.CopyFrom(*current);
+    if (current != &CompositeBuffer) Copy(*current, CompositeBuffer);
 }
 
 void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
@@ -389,6 +406,7 @@ void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
     const bool bloom = params.BloomBoost > kPostFxActive;
     const bool vignette = params.Vignette > kPostFxActive;
     const int active = int(flash) + int(bloom) + int(vignette);
+    if (active > 0) DrawBlankComposite();
     if (active >= 2) {
         ApplyPostFx(CompositeBuffer, flash ? params.FlashIntensity : 0.0f, bloom ? params.BloomBoost : 0.0f,
                     vignette ? params.Vignette : 0.0f);
@@ -401,11 +419,34 @@ void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
     }
 }
 
-void RenderPipeline::RunGlobalStages(const EffectContext& context, const SequencerState& state) {
-    if (state.WarpEnabled) ApplyModifier(LayerModifierKind::Warp, context, CompositeBuffer, WarpBuffer);
-    else WarpBuffer.CopyFrom(CompositeBuffer);
-    if (state.FeedbackEnabled) ApplyModifier(LayerModifierKind::Feedback, context, WarpBuffer, FeedbackBuffer);
-    else FeedbackBuffer.CopyFrom(WarpBuffer);
+RenderPipeline::StageOutputs RenderPipeline::RunGlobalStages(const EffectContext& context,
+                                                             const SequencerState& state) {
+    // A stage that is off passes its input on instead of copying it into its own buffer.
+    StageOutputs out{&CompositeBuffer, &CompositeBuffer};
+    if (state.WarpEnabled || state.FeedbackEnabled) DrawBlankComposite();
+    if (state.WarpEnabled) {
+        ApplyModifier(LayerModifierKind::Warp, context, CompositeBuffer, WarpBuffer);
+        out.Warped = out.Final = &WarpBuffer;
+    }
+    if (state.FeedbackEnabled) {
+        ApplyModifier(LayerModifierKind::Feedback, context, *out.Warped, FeedbackBuffer);
+        out.Final = &FeedbackBuffer;
+    }
+    return out;
+}
+
+void RenderPipeline::DrawBlankComposite() {
+    if (!compositeBlank_) return;
+    Fill(CompositeBuffer, kOpaqueBlack);
+    compositeBlank_ = false;
+}
+
+void RenderPipeline::FinishFrame(const FrameBuffer& output) {
+    StageScope scope(Timings, PipelineStage::Copy);
+    // Nothing was drawn: the frame is opaque black without reading the composite.
+    if (&output == &CompositeBuffer && compositeBlank_) Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
+    else if (&output == &FeedbackBuffer) Copy(FeedbackBuffer, PreviousFinalFrame);
+    else Copy(output, FeedbackBuffer, &PreviousFinalFrame);
 }
 
 void RenderPipeline::RenderGpuLayer(const EffectLayer& layer, const Core::FrameState& frame, float deltaTime) {

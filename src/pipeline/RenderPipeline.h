@@ -122,7 +122,7 @@ public:
     const int Width;
     const int Height;
     Effects::Sources::Blob2DRenderer BlobMaskRenderer;
-    FrameBuffer CompositeBuffer;
+    FrameBuffer CompositeBuffer;  // after a frame that drew nothing onto it, not filled
     FrameBuffer LayerBuffer;
     FrameBuffer WarpBuffer;
     FrameBuffer FeedbackBuffer;  // the finished frame
@@ -149,10 +149,18 @@ private:
                                   bool useMasks);
     void RunManualModifiers(const EffectContext& context);
     void RunPostFx(const Core::GlobalFrameParams& params);
-    void RunGlobalStages(const EffectContext& context, const Sequencing::SequencerState& state);
+    struct StageOutputs {
+        const FrameBuffer* Warped;  // the warp stage's result (the composite when warp is off)
+        const FrameBuffer* Final;   // the feedback stage's result (Warped when feedback is off)
+    };
+    StageOutputs RunGlobalStages(const EffectContext& context, const Sequencing::SequencerState& state);
+    // `output` becomes the finished frame and the next frame's previous frame.
+    void FinishFrame(const FrameBuffer& output);
+    // Fills the composite with opaque black if this frame has not done so yet.
+    void DrawBlankComposite();
     void RenderGpuLayer(const Core::EffectLayer& layer, const Core::FrameState& frame, float deltaTime);
     bool NeedsHistory(const Core::EffectLayer& layer) const;
-    void ClearFrameBuffers();
+    void ClearFrameBuffers(const Sequencing::SequencerState& state);
     void NoteRenderedTarget(std::string_view name);
     void CommitRenderedTargets();
     void BlendStripsRect(const FrameBuffer& result, FrameBuffer& buffer, const Core::LayerModifier& modifier,
@@ -171,6 +179,7 @@ private:
     TargetNameSet renderedTargets_;
     std::vector<std::string> frameTargetNames_;
     size_t frameTargetCount_ = 0;
+    bool compositeBlank_ = false;  // cleared this frame, not filled yet
     std::unique_ptr<IGpuLayerHost> gpuHost_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rendering/Blob2DFieldMotion.h"
+#include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
 using namespace Orvanti::Rendering;
@@ -79,6 +80,39 @@ public:
 
 private:
     uint32_t colour_;
+};
+
+// A different picture every frame: pixel i at frame f.
+uint32_t PatternPixel(size_t i, int frame) {
+    return 0xFF000000u | ((static_cast<uint32_t>(i) * 2654435761u + static_cast<uint32_t>(frame) * 40503u) & 0xFFFFFFu);
+}
+
+class PatternSource final : public Orvanti::Effects::Sources::ISourceEffect {
+public:
+    void Render(const EffectContext& ctx, FrameBuffer& target) override {
+        const int frame = static_cast<int>(std::lround(ctx.Time * 60.0f));
+        for (size_t i = 0; i < target.PixelCount(); ++i) target.Pixels[i] = PatternPixel(i, frame);
+    }
+};
+
+// Writes even rows only (shifted three pixels left), so whatever was in the rest shows.
+class EvenRowsShift final : public Orvanti::Effects::Modifiers::IModifierEffect {
+public:
+    void Apply(const EffectContext&, const FrameBuffer& source, FrameBuffer& destination) override {
+        for (int y = 0; y < source.Height; y += 2)
+            for (int x = 0; x < source.Width; ++x) destination.Row(y)[x] = source.Row(y)[(x + 3) % source.Width];
+    }
+};
+
+uint32_t HalfSum(uint32_t a, uint32_t b) { return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu); }
+
+// Half of the input plus half of the previous finished frame.
+class MixWithPrevious final : public Orvanti::Effects::Modifiers::IModifierEffect {
+public:
+    void Apply(const EffectContext& ctx, const FrameBuffer& source, FrameBuffer& destination) override {
+        for (size_t i = 0; i < source.PixelCount(); ++i)
+            destination.Pixels[i] = HalfSum(source.Pixels[i], ctx.PreviousFrame->Pixels[i]);
+    }
 };
 
 constexpr int kW = 40, kH = 120;
@@ -357,6 +391,114 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     state.WarpEnabled = state.FeedbackEnabled = true;
     g.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
     EXPECT_EQ(g.Pixel(5, 5), 0xFFC8C8C8u);
+}
+
+// Warp and feedback switched on and off from frame to frame, on the pool and on one thread,
+// against the stages written out plainly: a stage that is on starts from opaque black, one
+// that is off passes its input on, and the chosen output is also the next previous frame.
+TEST(RenderPipeline, GlobalStagesFollowThePlainReferenceAcrossToggles) {
+    struct Step {
+        bool warp, feedback;
+        int outputStage;
+    } steps[] = {{true, true, 2},  {false, false, 2}, {true, false, 2}, {false, true, 2}, {true, true, 1},
+                 {false, true, 1}, {true, false, 0},  {false, false, 1}, {true, true, 2}};
+    const size_t n = static_cast<size_t>(kW) * kH;
+    for (bool parallel : {true, false}) {
+        TestFrames::ScopedValue<std::atomic<bool>> pool(ParallelRender::UseParallel, parallel);
+        RenderPipeline pipeline(kW, kH);
+        pipeline.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<PatternSource>());
+        pipeline.Instances().SetModifier(LayerModifierKind::Warp, std::make_unique<EvenRowsShift>());
+        pipeline.Instances().SetModifier(LayerModifierKind::Feedback, std::make_unique<MixWithPrevious>());
+        std::vector<uint32_t> previous(n, 0u);
+        for (int frame = 0; frame < static_cast<int>(std::size(steps)); ++frame) {
+            const Step& s = steps[frame];
+            std::vector<uint32_t> composite(n), warped(n, 0xFF000000u), final(n);
+            for (size_t i = 0; i < n; ++i) composite[i] = PatternPixel(i, frame);
+            if (s.warp) {
+                for (int y = 0; y < kH; y += 2)
+                    for (int x = 0; x < kW; ++x) warped[y * kW + x] = composite[y * kW + (x + 3) % kW];
+            } else {
+                warped = composite;
+            }
+            for (size_t i = 0; i < n; ++i) final[i] = s.feedback ? HalfSum(warped[i], previous[i]) : warped[i];
+            const std::vector<uint32_t>& out = s.outputStage == 0 ? composite : s.outputStage == 1 ? warped : final;
+
+            SequencerState state;
+            state.SelectedKind = static_cast<int>(SourceEffectKind::TestPattern);
+            state.WarpEnabled = s.warp;
+            state.FeedbackEnabled = s.feedback;
+            state.OutputStage = s.outputStage;
+            pipeline.RenderFrame(EffectContext{.Time = static_cast<float>(frame) / 60.0f, .DeltaTime = 1.0f / 60.0f,
+                                               .PreviousFrame = &pipeline.PreviousFinalFrame, .State = state});
+            EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, out) << "frame " << frame << " parallel " << parallel;
+            EXPECT_EQ(pipeline.PreviousFinalFrame.Pixels, out) << "frame " << frame << " parallel " << parallel;
+            previous = out;
+        }
+    }
+}
+
+// The layered path gives the same bytes on the pool as on one thread, render targets and
+// layer history included; an empty scene after a busy one is plain opaque black, and the
+// flash and the feedback stage still see a black composite, not last frame's.
+TEST(RenderPipeline, LayeredFramesMatchOneThreadAndEmptySceneIsBlack) {
+    struct Run {
+        std::vector<uint32_t> Final, Previous, Target, History;
+    };
+    auto run = [](bool parallel, bool stages) {
+        TestFrames::ScopedValue<std::atomic<bool>> pool(ParallelRender::UseParallel, parallel);
+        RenderPipeline pipeline(kW, kH);
+        pipeline.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<PatternSource>());
+        pipeline.Instances().SetModifier(LayerModifierKind::Warp, std::make_unique<EvenRowsShift>());
+        pipeline.Instances().SetModifier(LayerModifierKind::Feedback, std::make_unique<MixWithPrevious>());
+        EffectLayer target = Layer(SourceEffectKind::TestPattern);
+        target.RenderTarget = "tex";
+        EffectLayer screen = Layer(SourceEffectKind::TestPattern, 0.7f);
+        screen.BlendMode = LayerBlendMode::Over;
+        screen.Modifiers = Mods({Mod(LayerModifierKind::Feedback)});
+        FrameState frame;
+        frame.Layers = std::make_shared<const std::vector<EffectLayer>>(std::vector<EffectLayer>{target, screen});
+        frame.FrameParams = {0.2f, 0.3f, 0.4f, 0.0f};
+        SequencerState state;
+        state.WarpEnabled = state.FeedbackEnabled = stages;
+        for (int i = 0; i < 3; ++i) {
+            frame.Time = static_cast<float>(i) / 60.0f;
+            pipeline.ClearRenderTargetAssignments();
+            pipeline.RenderFrame(frame, 1.0f / 60.0f, state);
+        }
+        Run r{pipeline.FeedbackBuffer.Pixels, pipeline.PreviousFinalFrame.Pixels,
+              pipeline.GetRenderTarget("tex")->Pixels, pipeline.LayerHistory[0].Pixels};
+        // Then nothing at all, with the stages off.
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(FrameState{}, 1.0f / 60.0f, SequencerState{});
+        const auto black = [](const FrameBuffer& b) {
+            return std::all_of(b.Pixels.begin(), b.Pixels.end(), [](uint32_t p) { return p == 0xFF000000u; });
+        };
+        EXPECT_TRUE(black(pipeline.FeedbackBuffer));
+        EXPECT_TRUE(black(pipeline.PreviousFinalFrame));
+        // An empty scene still gets the flash, and feedback reads the black composite.
+        FrameState flashed;
+        flashed.FrameParams.FlashIntensity = 0.5f;
+        pipeline.RenderFrame(flashed, 1.0f / 60.0f, SequencerState{});
+        FrameBuffer expected(kW, kH);
+        std::fill(expected.Pixels.begin(), expected.Pixels.end(), 0xFF000000u);
+        RenderPipeline::ApplyFlash(expected, 0.5f);
+        EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, expected.Pixels);
+        EXPECT_FALSE(black(pipeline.FeedbackBuffer));
+        SequencerState feedbackOnly;
+        feedbackOnly.FeedbackEnabled = true;
+        pipeline.RenderFrame(FrameState{}, 1.0f / 60.0f, feedbackOnly);
+        for (uint32_t& p : expected.Pixels) p = HalfSum(0xFF000000u, p);
+        EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, expected.Pixels);
+        return r;
+    };
+    for (bool stages : {false, true}) {
+        const Run pooled = run(true, stages), serial = run(false, stages);
+        EXPECT_EQ(pooled.Final, serial.Final) << stages;
+        EXPECT_EQ(pooled.Previous, serial.Previous) << stages;
+        EXPECT_EQ(pooled.Target, serial.Target) << stages;
+        EXPECT_EQ(pooled.History, serial.History) << stages;
+        EXPECT_NE(pooled.Final, std::vector<uint32_t>(pooled.Final.size(), 0xFF000000u)) << stages;
+    }
 }
 
 TEST(RenderPipeline, TelemetryFoldRule) {

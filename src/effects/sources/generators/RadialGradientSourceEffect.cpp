@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/sources/pixelkit/PixelKit.h"
+#include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
@@ -50,9 +51,9 @@ Float4 RadialGradientSourceEffect::SmoothStepSimd(float e0, float e1, Float4 v) 
 }
 
 void RadialGradientSourceEffect::RenderScalar(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale,
-                                              float ringPhase, float flash) {
+                                              float ringPhase, float flash, int rowStart, int rowEnd) {
     const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
-    for (int y = 0; y < target.Height; ++y) {
+    for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* row = target.Row(y);
         const float dy = (static_cast<float>(y) - cy) / H;
         for (int x = 0; x < target.Width; ++x)
@@ -61,12 +62,12 @@ void RadialGradientSourceEffect::RenderScalar(Rendering::FrameBuffer& target, fl
 }
 
 void RadialGradientSourceEffect::RenderSimd(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale,
-                                            float ringPhase, float flash) {
+                                            float ringPhase, float flash, int rowStart, int rowEnd) {
     const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
     const Float4 invW(1.0f / W), invK(1.0f / radiusScale), cx4(cx), phase(ringPhase), one(1.0f), half(0.5f);
     const Float4 flashGlow(flash * 0.35f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
     const Int4 alpha(static_cast<int32_t>(0xFF000000u));
-    for (int y = 0; y < target.Height; ++y) {
+    for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* row = target.Row(y);
         const float dyScalar = (static_cast<float>(y) - cy) / H;
         const Float4 dy2(dyScalar * dyScalar);
@@ -100,8 +101,17 @@ void RadialGradientSourceEffect::Render(const Rendering::EffectContext& context,
     const float ringPhase = 1.6f * t;
     const float cx = W * 0.5f + std::sin(0.37f * t) * W * 0.04f;
     const float cy = H * 0.5f + std::cos(0.29f * t) * H * 0.04f;
-    if (UseSimd) RenderSimd(target, cx, cy, radiusScale, ringPhase, flash);
-    else RenderScalar(target, cx, cy, radiusScale, ringPhase, flash);
+    // Every pixel depends only on its own position, so row bands on the pool give the same bytes.
+    // One captured reference keeps the row body inside std::function's own storage (no heap).
+    const struct {
+        Rendering::FrameBuffer& target;
+        float cx, cy, radiusScale, ringPhase, flash;
+        bool simd;
+    } k{target, cx, cy, radiusScale, ringPhase, flash, UseSimd.load()};
+    Rendering::ParallelRender::RowRanges(target.Height, [&k](int start, int end) {
+        if (k.simd) RenderSimd(k.target, k.cx, k.cy, k.radiusScale, k.ringPhase, k.flash, start, end);
+        else RenderScalar(k.target, k.cx, k.cy, k.radiusScale, k.ringPhase, k.flash, start, end);
+    });
 }
 
 } // namespace Orvanti::Effects::Sources

@@ -1,6 +1,6 @@
 // Radial gradient: a pulsing elliptical glow with moving rings around a drifting centre.
 // Takes no record. A scalar and a 4-lane kernel compute the same formula (the 4-lane one
-// with SimdMath's polynomial sine); it runs on the calling thread.
+// with SimdMath's polynomial sine); rows are shared out over the worker pool.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,11 @@ public:
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 
-    // The two kernels over the whole target; (cx, cy) in pixels.
+    // The two kernels over rows [rowStart, rowEnd) of the target; (cx, cy) in pixels.
     static void RenderScalar(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale, float ringPhase,
-                             float flash);
+                             float flash, int rowStart, int rowEnd);
     static void RenderSimd(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale, float ringPhase,
-                           float flash);
+                           float flash, int rowStart, int rowEnd);
     static Core::Float4 SmoothStepSimd(float edge0, float edge1, Core::Float4 v);
     static float SmoothStep(float edge0, float edge1, float v);
     static int ClampToByte(float value);  // NaN gives 0

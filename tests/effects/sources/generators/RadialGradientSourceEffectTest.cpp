@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
 using namespace SourceTest;
@@ -16,8 +17,9 @@ struct SimdSwitch : TestFrames::ScopedValue<std::atomic<bool>> {
     explicit SimdSwitch(bool on) : ScopedValue(RadialGradientSourceEffect::UseSimd, on) {}
 };
 
-FrameBuffer Draw(bool simd, int w, int h, float t, float flash = 0.0f) {
+FrameBuffer Draw(bool simd, int w, int h, float t, float flash = 0.0f, bool parallel = true) {
     SimdSwitch sw(simd);
+    TestFrames::ScopedValue<std::atomic<bool>> pool(Orvanti::Rendering::ParallelRender::UseParallel, parallel);
     FrameBuffer fb(w, h);
     RadialGradientSourceEffect effect;
     effect.Render(MakeContext({.Time = t, .Flash = flash}), fb);
@@ -61,6 +63,16 @@ TEST(RadialGradientSourceEffectTest, BothKernelsFollowTheSlowReference) {
         EXPECT_LE(MaxChannelDiff(lanes, reference), 1) << t;
         EXPECT_LE(MaxChannelDiff(scalar, lanes), 1) << t;
     }
+}
+
+// Tall enough to be shared out over the pool: the bytes do not depend on the thread.
+TEST(RadialGradientSourceEffectTest, PoolAndOneThreadGiveTheSameBytes) {
+    for (bool simd : {false, true})
+        for (float t : {0.4f, 2.9f}) {
+            const FrameBuffer pooled = Draw(simd, 203, 301, t, 0.3f, true);
+            const FrameBuffer serial = Draw(simd, 203, 301, t, 0.3f, false);
+            EXPECT_EQ(pooled.Pixels, serial.Pixels) << simd << " " << t;
+        }
 }
 
 TEST(RadialGradientSourceEffectTest, NarrowFramesTakeTheScalarFormula) {
