@@ -201,6 +201,8 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::PolarWarp: return MakeParams(Manual.BuildPolarWarpParams());
     case SourceEffectKind::VortexTunnel: return MakeParams(Manual.BuildVortexTunnelParams());
     case SourceEffectKind::Twister: return MakeParams(Manual.BuildTwisterParams());
+    case SourceEffectKind::DanceFigure: return MakeParams(Manual.BuildDanceFigureParams());
+    case SourceEffectKind::DancingWoman: return MakeParams(Manual.BuildDancingWomanParams());
     case SourceEffectKind::MountainLandscape: return MakeParams(Manual.BuildMountainLandscapeParams());
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());

@@ -11,6 +11,7 @@ void RegisterPolarWarpFamily(EffectRegistry& r);
 void RegisterBumpMapFamily(EffectRegistry& r);
 void RegisterCannabisLeafFamily(EffectRegistry& r);
 void RegisterTwisterFamily(EffectRegistry& r);
+void RegisterDancersFamily(EffectRegistry& r);
 void RegisterRaymarchFamily(EffectRegistry& r);
 void RegisterObjMeshFamily(EffectRegistry& r);
 void RegisterFaceReliefFamily(EffectRegistry& r);
@@ -36,6 +37,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterBumpMapFamily(r);
         Effects::RegisterCannabisLeafFamily(r);
         Effects::RegisterTwisterFamily(r);
+        Effects::RegisterDancersFamily(r);
         Effects::RegisterRaymarchFamily(r);
         Effects::RegisterObjMeshFamily(r);
         Effects::RegisterFaceReliefFamily(r);

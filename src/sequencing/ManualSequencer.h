@@ -20,6 +20,8 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/dancers/DanceFigureParams.h"
+#include "effects/sources/dancers/DancingWomanParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 #include "effects/sources/facerelief/FaceReliefParams.h"
 #include "effects/sources/objmesh/ObjMeshParams.h"
@@ -93,6 +95,8 @@ public:
     Core::Effects::Params::PolarWarpParams PolarWarpBlock;
     Core::Effects::Params::VortexTunnelParams VortexTunnelBlock; // holds no texture program
     Core::Effects::Params::TwisterParams TwisterBlock;
+    Core::Effects::Params::DanceFigureParams DanceFigureBlock;
+    Core::Effects::Params::DancingWomanParams DancingWomanBlock;
     Core::Effects::Params::MountainLandscapeParams MountainLandscapeBlock;
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
@@ -125,6 +129,8 @@ public:
     Core::Effects::Params::PolarWarpParams BuildPolarWarpParams() const { return PolarWarpBlock; }
     Core::Effects::Params::VortexTunnelParams BuildVortexTunnelParams() const { return VortexTunnelBlock; }
     Core::Effects::Params::TwisterParams BuildTwisterParams() const { return TwisterBlock; }
+    Core::Effects::Params::DanceFigureParams BuildDanceFigureParams() const { return DanceFigureBlock; }
+    Core::Effects::Params::DancingWomanParams BuildDancingWomanParams() const { return DancingWomanBlock; }
     Core::Effects::Params::MountainLandscapeParams BuildMountainLandscapeParams() const { return MountainLandscapeBlock; }
     Core::Effects::Params::VoxelLandscapeParams BuildVoxelLandscapeParams() const { return VoxelLandscapeBlock; }
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
