@@ -107,8 +107,9 @@ std::vector<Case> Cases() {
     add("warp/foreign", Maker<WarpModifier>(), foreign);
     add("warp/strong", Maker<WarpModifier>(), MakeParams(WarpParams{3.0f}), 7.5f, 1.0f);
     add("warp/negative", Maker<WarpModifier>(), MakeParams(WarpParams{-2.0f}));
-    for (const float hostile : {kNaN, kInf, kHuge})
-        add("warp/hostile" + std::to_string(hostile), Maker<WarpModifier>(), MakeParams(WarpParams{hostile}), 1e9f);
+    add("warp/nan", Maker<WarpModifier>(), MakeParams(WarpParams{kNaN}), 1e9f);
+    add("warp/inf", Maker<WarpModifier>(), MakeParams(WarpParams{kInf}), 1e9f);
+    add("warp/huge", Maker<WarpModifier>(), MakeParams(WarpParams{kHuge}), 1e9f);
 
     // Not isolated: the history is the caller's previous frame, so repeat calls agree.
     add("feedback/none", Maker<FeedbackModifier>(), nullptr);
