@@ -70,4 +70,34 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
+
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "rendering/ParallelRender.h"
+
+namespace Orvanti::Bench {
+
+// Runs `frame(t)` once per iteration inside an arena of state.range(0) threads (0 = all),
+// stepping t by 1/60 from 1 after one warm-up frame; reports allocs_per_frame (operator new
+// calls in the timed frames) and the thread count.
+inline void RunArenaFrames(benchmark::State& state, const std::function<void(float)>& frame) {
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    float t = 1.0f;
+    arena.execute([&] { frame(t); }); // warm-up: caches and the isolated frame
+    const long before = AllocationCount.load();
+    for (auto _ : state) {
+        t += 1.0f / 60.0f;
+        arena.execute([&] { frame(t); });
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(AllocationCount.load() - before) /
+                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["threads"] = threads > 0 ? threads : Rendering::ParallelRender::ProcessorCount();
+}
+
+} // namespace Orvanti::Bench
 #endif

@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "platform/AssetLoader.h"
+#include "app/PipelineClipRenderer.h"
 #include "app/ServiceWiring.h"
 #include "core/frame/SourceEffectKind.h"
 #include "pipeline/RenderPipeline.h"
@@ -58,16 +59,15 @@ struct Show {
     Rendering::RenderPipeline Pipeline{kW, kH};
 
     static Sequencing::Timeline::TimelineServices Services() {
-        Sequencing::Timeline::TimelineServices s;
-        s.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
-        s.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
+        Sequencing::Timeline::TimelineServices s = AssetTimelineServices();
         s.Info = [](const std::string&) {};
         return s;
     }
     Show() : Sequencer(Services()) {
         WireServices();
         Sequencer.Load((std::filesystem::path(Core::AssetLoader::GetAssetsRootDir()) / "demo.json").string());
-        Sequencer.WarmupClips(Pipeline, kW, kH);
+        PipelineClipRenderer renderer(Pipeline);
+        Sequencer.WarmupClips(renderer, kW, kH);
     }
     static Show& Get() {
         static Show show;

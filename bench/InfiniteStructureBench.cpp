@@ -33,8 +33,7 @@ constexpr int kW = 1280, kH = 720;
 constexpr float kT = 7.3f;
 
 EffectContext Context(float t, ParamsPtr params, float quality, float scale) {
-    return EffectContext(t, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         std::nullopt, false, t, nullptr, nullptr, std::nullopt, quality, scale);
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = Orvanti::Sequencing::SequencerState{}, .Params = std::move(params), .FrameParams = std::nullopt, .IsLayered = false, .ClipLocalSeconds = t, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = quality, .ResolutionScale = scale};
 }
 
 struct Counts {

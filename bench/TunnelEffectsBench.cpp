@@ -84,21 +84,9 @@ ParamsPtr HeavyPolarWarp() {
     return MakeParams(p);
 }
 
-// Runs `frame` per iteration inside an arena of the requested width.
+// The shared arena loop, plus pixels per second.
 void RunFrames(benchmark::State& state, const std::function<void(float)>& frame) {
-    const int threads = static_cast<int>(state.range(0));
-    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-    float t = 1.0f;
-    arena.execute([&] { frame(t); });  // warm-up: caches and the isolated frame
-    const long before = Orvanti::Bench::AllocationCount.load();
-    for (auto _ : state) {
-        t += 1.0f / 60.0f;
-        arena.execute([&] { frame(t); });
-        benchmark::ClobberMemory();
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+    Orvanti::Bench::RunArenaFrames(state, frame);
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 

@@ -13,9 +13,12 @@
 #include "app/OpenGlFramePresenter.h"
 #include "app/PipelineClipRenderer.h"
 #include "app/ProceduralTextureHandOver.h"
+#include "app/ServiceWiring.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
+#include "effects/sources/metaballs/BlobTunnelParams.h"
+#include "effects/sources/blobs/BlobTextParams.h"
 #include "rendering/ParallelRender.h"
 #include "pipeline/GpuLayerHost.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -24,7 +27,6 @@ namespace Orvanti {
 
 using Core::Effects::Params::ParamsPtr;
 using Rendering::RenderPipeline;
-using Sequencing::Timeline::TimelineServices;
 
 namespace {
 
@@ -49,10 +51,7 @@ DemoHostServices WithDefaults(DemoHostServices s) {
     if (!s.WallClock) s.WallClock = SteadySeconds;
     if (!s.MakeTimeline) {
         s.MakeTimeline = [] {
-            TimelineServices services;
-            services.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
-            services.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
-            return std::make_unique<Sequencing::Timeline::TimelineSequencer>(std::move(services));
+            return std::make_unique<Sequencing::Timeline::TimelineSequencer>(AssetTimelineServices());
         };
     }
     if (!s.MakeAudioPlayer) s.MakeAudioPlayer = [] { return std::make_unique<Orvanti::Audio::AudioPlayer>(); };
@@ -190,10 +189,10 @@ void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
 }
 
 ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
-    // One row per kind whose manual builder exists (ManualSequencer.h). BlockTovrel, BlobText
-    // and BlobTunnel give their record's shared default instance. TestPattern,
-    // RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture, ShaderToy and
-    // TextureStudio take no record.
+    // One row per kind whose manual builder exists (ManualSequencer.h). BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
+    // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture
+    // and ShaderToy take no record; Bitmap and TextureStudio have no manual builder and
+    // show their record's defaults.
     using Core::Effects::Params::MakeParams;
     switch (kind) {
     case SourceEffectKind::Tunnel: return MakeParams(Manual.BuildTunnelParams());
@@ -207,6 +206,22 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::VoxelLandscape: return MakeParams(Manual.BuildVoxelLandscapeParams());
     case SourceEffectKind::BumpMap: return MakeParams(Manual.BuildBumpMapParams());
     case SourceEffectKind::CannabisLeaf: return MakeParams(Manual.BuildCannabisLeafParams());
+    case SourceEffectKind::MetaballsMC: return MakeParams(Manual.BuildMetaballParams());
+    case SourceEffectKind::BlobTunnel: {
+        // The shared default instance: no manual builder exists for the tunnel.
+        using Core::Effects::Params::BlobTunnelParams;
+        static const ParamsPtr shared = MakeParams(Core::Effects::Params::DefaultOf<BlobTunnelParams>());
+        return shared;
+    }
+    case SourceEffectKind::TwisterBar: return MakeParams(Manual.BuildTwisterBarParams());
+    case SourceEffectKind::BlobText2D: return MakeParams(Manual.BuildBlobText2DParams());
+    case SourceEffectKind::BlobField: return MakeParams(Manual.BuildBlobFieldParams());
+    case SourceEffectKind::BlobText:
+        return MakeParams(Core::Effects::Params::DefaultOf<Core::Effects::Params::BlobTextParams>());
+    case SourceEffectKind::Particles: return MakeParams(Manual.BuildParticleParams());
+    case SourceEffectKind::VectorBalls: return MakeParams(Manual.BuildVectorBallsParams());
+    case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
+    case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
     case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
@@ -215,6 +230,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
     case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
     case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
+    case SourceEffectKind::Text: return MakeParams(Manual.BuildTextParams());
     default:
         return nullptr;
     }

@@ -1,12 +1,14 @@
 #include "app/ServiceWiring.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "platform/AssetLoader.h"
 #include "platform/BundledFonts.h"
 #include "geometry/ObjLoader.h"
 #include "platform/Font.h"
 #include "rendering/TextRenderer.h"
+#include "sequencing/timeline/TimelineSequencer.h"
 #include "textures/TextureOps.h"
 
 namespace Orvanti {
@@ -33,6 +35,18 @@ std::string ReadAssetText(const std::string& path) { return Core::AssetLoader::R
 void WireServices() {
     Core::Textures::TextureStudio::TextureOps::SetTextDrawer(&DrawTextureText);
     Core::Geometry::ObjLoader::SetAssetTextReader(&ReadAssetText);
+}
+
+Sequencing::Timeline::TimelineServices AssetTimelineServices() {
+    Sequencing::Timeline::TimelineServices services;
+    services.ReadAllText = [](const std::string& path) { return Core::AssetLoader::ReadAllText(path); };
+    services.AssetExists = [](const std::string& path) { return Core::AssetLoader::Exists(path); };
+    services.FullPath = [](const std::string& path) {
+        const std::filesystem::path written(path);
+        if (written.is_absolute()) return path;
+        return (std::filesystem::path(Core::AssetLoader::GetAssetsRootDir()) / written).string();
+    };
+    return services;
 }
 
 } // namespace Orvanti

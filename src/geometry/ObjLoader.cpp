@@ -10,14 +10,10 @@
 #include <system_error>
 
 #include "core/Numeric.h"
-#include "core/MathConstants.h"
 
 namespace Orvanti::Core::Geometry {
 
 namespace {
-
-// Thrown inside the number readers and turned into a message with the line number.
-struct BadNumber {};
 
 std::string ReadFileText(const std::string& path) {
     std::error_code ec;
@@ -43,21 +39,34 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-// Locale-independent float: optional sign, '.' decimal point, optional exponent. A number
-// that parses but is not finite or too large throws BadNumber; other text gives false.
-bool ParseNumber(std::string_view token, float& out) {
+enum class NumberRead { Ok, NotANumber, OutOfRange };
+
+// Locale-independent float: optional sign, '.' decimal point, optional exponent. Values that
+// are not finite or above kMaxCoordinate are OutOfRange: the centring sums squares in float,
+// and one such vertex would turn the whole mesh into NaN or collapse it to a point.
+NumberRead ReadNumber(std::string_view token, float& out) {
     token = Trim(token);
     if (!token.empty() && token.front() == '+') token.remove_prefix(1);
-    if (token.empty()) return false;
+    if (token.empty()) return NumberRead::NotANumber;
+    const char* const end = token.data() + token.size();
     float v = 0.0f;
-    const auto res = std::from_chars(token.data(), token.data() + token.size(), v, std::chars_format::general);
-    if (res.ptr != token.data() + token.size()) return false;
-    if (res.ec == std::errc::result_out_of_range) throw BadNumber{};
-    if (res.ec != std::errc()) return false;
-    if (!std::isfinite(v) || std::fabs(v) > ObjLoader::kMaxCoordinate) throw BadNumber{};
+    auto res = std::from_chars(token.data(), end, v, std::chars_format::general);
+    if (res.ptr != end) return NumberRead::NotANumber;
+    if (res.ec == std::errc::result_out_of_range) {
+        // from_chars reports underflow as out of range too; such a number is just about 0.
+        double d = 0.0;
+        res = std::from_chars(token.data(), end, d, std::chars_format::general);
+        if (res.ec != std::errc() || std::fabs(d) >= 1.0) return NumberRead::OutOfRange;
+        v = static_cast<float>(d);
+    } else if (res.ec != std::errc()) {
+        return NumberRead::NotANumber;
+    }
+    if (!std::isfinite(v) || std::fabs(v) > ObjLoader::kMaxCoordinate) return NumberRead::OutOfRange;
     out = v;
-    return true;
+    return NumberRead::Ok;
 }
+
+bool ParseNumber(std::string_view token, float& out) { return ReadNumber(token, out) == NumberRead::Ok; }
 
 // The token up to the next space (or the end), and the rest after it.
 std::string_view TakeToken(std::string_view& s) {
@@ -84,6 +93,155 @@ struct Vec3 {
 };
 
 float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
+Vec3 Normalised(const Vec3& v) {
+    const float l = Length(v.X, v.Y, v.Z);
+    return l > 0.0001f ? Vec3{v.X / l, v.Y / l, v.Z / l} : v;
+}
+
+// What the lines of a file give: the three lists in file order and one entry per corner.
+struct ObjLists {
+    std::vector<Vec3> Positions, Normals;
+    std::vector<float> TexU, TexV;
+    std::vector<int> PositionIndices, NormalIndices, TexCoordIndices;
+};
+
+void ReadLine(std::string_view line, ObjLists& lists) {
+    float x, y, z;
+    if (line.size() >= 3 && line.starts_with("vn ")) {
+        if (ObjLoader::TryParseVec3(line.substr(3), x, y, z)) lists.Normals.push_back({x, y, z});
+    } else if (line.size() >= 3 && line.starts_with("vt ")) {
+        if (ObjLoader::TryParseVec2(line.substr(3), x, y)) {
+            lists.TexU.push_back(x);
+            lists.TexV.push_back(y);
+        }
+    } else if (line.size() >= 2 && line.starts_with("v ")) {
+        if (ObjLoader::TryParseVec3(line.substr(2), x, y, z)) lists.Positions.push_back({x, y, z});
+    } else if (line.size() >= 2 && line.starts_with("f ")) {
+        ObjLoader::ParseFace(line.substr(2), static_cast<int>(lists.Positions.size()),
+                             static_cast<int>(lists.Normals.size()), static_cast<int>(lists.TexU.size()),
+                             lists.PositionIndices, lists.NormalIndices, lists.TexCoordIndices);
+        if (lists.PositionIndices.size() > ObjLoader::kMaxCorners)
+            throw std::runtime_error("OBJ has more than " + std::to_string(ObjLoader::kMaxCorners / 3) +
+                                     " triangles");
+    }
+}
+
+// Lines end at line feeds only; carriage returns go with the trimming.
+ObjLists ReadLines(std::string_view text) {
+    ObjLists lists;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line.front() != '#') ReadLine(line, lists);
+    }
+    return lists;
+}
+
+// Centres on the mean of every position (used or not) and scales into the unit sphere;
+// true when the model was scaled (its largest radius above 0.0001).
+bool CentreAndScale(std::vector<Vec3>& positions) {
+    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+    for (const Vec3& p : positions) {
+        sx += p.X;
+        sy += p.Y;
+        sz += p.Z;
+    }
+    const float count = static_cast<float>(positions.size());
+    const float mx = sx / count, my = sy / count, mz = sz / count;
+    float radius = 0.0f;
+    for (Vec3& p : positions) {
+        p = {p.X - mx, p.Y - my, p.Z - mz};
+        radius = std::max(radius, Length(p.X, p.Y, p.Z));
+    }
+    const bool scaled = radius > 0.0001f;
+    const float scale = scaled ? 1.0f / radius : 1.0f;
+    for (Vec3& p : positions) p = {p.X * scale, p.Y * scale, p.Z * scale};
+    return scaled;
+}
+
+// Forward references are allowed: indices are checked against the final list.
+void CheckPositionIndices(const std::vector<int>& indices, size_t positionCount) {
+    for (size_t j = 0; j < indices.size(); ++j) {
+        const int p = indices[j];
+        if (p < 0 || static_cast<size_t>(p) >= positionCount)
+            throw std::out_of_range("OBJ face corner " + std::to_string(j % 3 + 1) + " of triangle " +
+                                    std::to_string(j / 3 + 1) + " refers to a vertex outside the " +
+                                    std::to_string(positionCount) + " vertices");
+    }
+}
+
+// Per-position normals from the unnormalised face crosses, so larger faces weigh more.
+std::vector<Vec3> GenerateNormals(const std::vector<Vec3>& positions, const std::vector<int>& indices) {
+    std::vector<Vec3> generated(positions.size(), Vec3{0.0f, 0.0f, 0.0f});
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const Vec3& a = positions[static_cast<size_t>(indices[t])];
+        const Vec3& b = positions[static_cast<size_t>(indices[t + 1])];
+        const Vec3& c = positions[static_cast<size_t>(indices[t + 2])];
+        const float ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
+        const float vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
+        const Vec3 n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
+        for (size_t k = 0; k < 3; ++k) {
+            Vec3& acc = generated[static_cast<size_t>(indices[t + k])];
+            acc = {acc.X + n.X, acc.Y + n.Y, acc.Z + n.Z};
+        }
+    }
+    for (Vec3& n : generated) {
+        const float l = Length(n.X, n.Y, n.Z);
+        n = l > 0.0001f ? Vec3{n.X / l, n.Y / l, n.Z / l} : Vec3{0.0f, 1.0f, 0.0f};
+    }
+    return generated;
+}
+
+// The file's normal of corner j, or (0, 1, 0) when its index falls outside the list.
+Vec3 FileNormal(const ObjLists& lists, size_t j) {
+    const int ni = lists.NormalIndices[j];
+    if (ni < 0 || static_cast<size_t>(ni) >= lists.Normals.size()) return {0.0f, 1.0f, 0.0f};
+    return Normalised(lists.Normals[static_cast<size_t>(ni)]);
+}
+
+void SetTexCoord(Mesh& mesh, const ObjLists& lists, size_t j, const Vec3& p) {
+    if (!lists.TexU.empty()) {
+        const int ti = lists.TexCoordIndices[j];
+        if (ti >= 0 && static_cast<size_t>(ti) < lists.TexU.size()) {
+            mesh.U[j] = lists.TexU[static_cast<size_t>(ti)];
+            mesh.V[j] = 1.0f - lists.TexV[static_cast<size_t>(ti)];  // the file's v axis points up
+        }
+        return;
+    }
+    constexpr float kTwoPi = 6.2831855f;
+    constexpr float kPi = 3.1415927f;
+    const Vec3 d = Normalised(p);
+    mesh.U[j] = std::atan2(d.Z, d.X) / kTwoPi + 0.5f;
+    mesh.V[j] = std::asin(std::clamp(d.Y, -1.0f, 1.0f)) / kPi + 0.5f;
+}
+
+Mesh BuildMesh(ObjLists& lists) {
+    Mesh mesh;
+    if (lists.Positions.empty() || lists.PositionIndices.empty()) return mesh;
+    const bool scaled = CentreAndScale(lists.Positions);
+    CheckPositionIndices(lists.PositionIndices, lists.Positions.size());
+    const std::vector<Vec3> generated =
+        lists.Normals.empty() ? GenerateNormals(lists.Positions, lists.PositionIndices) : std::vector<Vec3>{};
+
+    const size_t corners = lists.PositionIndices.size();
+    mesh.Resize(static_cast<int>(corners));
+    for (size_t j = 0; j < corners; ++j) {
+        const size_t pi = static_cast<size_t>(lists.PositionIndices[j]);
+        const Vec3& p = lists.Positions[pi];
+        mesh.X[j] = p.X;
+        mesh.Y[j] = p.Y;
+        mesh.Z[j] = p.Z;
+        const Vec3 n = generated.empty() ? FileNormal(lists, j) : generated[pi];
+        mesh.NX[j] = n.X;
+        mesh.NY[j] = n.Y;
+        mesh.NZ[j] = n.Z;
+        SetTexCoord(mesh, lists, j, p);
+    }
+    mesh.BoundingRadius = scaled ? 1.0f : 0.0f;
+    return mesh;
+}
 
 } // namespace
 
@@ -91,6 +249,8 @@ void ObjLoader::SetAssetTextReader(AssetTextReader reader) { gReader.store(reade
 
 Mesh ObjLoader::Load(const std::string& path) { return Parse(gReader.load()(path)); }
 
+// A coordinate out of range drops the line like text that is no number, except a third (z)
+// token that is no number, which leaves z at 0.
 bool ObjLoader::TryParseVec3(std::string_view span, float& x, float& y, float& z) {
     span = Trim(span);
     x = y = z = 0.0f;
@@ -100,7 +260,9 @@ bool ObjLoader::TryParseVec3(std::string_view span, float& x, float& y, float& z
     if (!ParseNumber(TakeToken(span), y)) return false;
     if (span.empty()) return true;
     SkipSpaces(span);
-    if (!ParseNumber(TakeToken(span), z)) z = 0.0f;
+    const NumberRead third = ReadNumber(TakeToken(span), z);
+    if (third == NumberRead::OutOfRange) return false;
+    if (third == NumberRead::NotANumber) z = 0.0f;
     return true;
 }
 
@@ -151,135 +313,8 @@ void ObjLoader::ParseFace(std::string_view span, int positionCount, int normalCo
 Mesh ObjLoader::Parse(std::string_view text) {
     if (text.size() > kMaxFileBytes)
         throw std::runtime_error("OBJ asset too large (" + std::to_string(text.size()) + " bytes)");
-
-    std::vector<Vec3> positions, normals;
-    std::vector<float> texU, texV;
-    std::vector<int> positionIndices, normalIndices, texCoordIndices;
-
-    size_t lineNumber = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        ++lineNumber;
-        const std::string_view line = Trim(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty() || line.front() == '#') continue;
-        try {
-            float x, y, z;
-            if (line.size() >= 3 && line.starts_with("vn ")) {
-                if (TryParseVec3(line.substr(3), x, y, z)) normals.push_back({x, y, z});
-            } else if (line.size() >= 3 && line.starts_with("vt ")) {
-                if (TryParseVec2(line.substr(3), x, y)) {
-                    texU.push_back(x);
-                    texV.push_back(y);
-                }
-            } else if (line.size() >= 2 && line.starts_with("v ")) {
-                if (TryParseVec3(line.substr(2), x, y, z)) positions.push_back({x, y, z});
-            } else if (line.size() >= 2 && line.starts_with("f ")) {
-                ParseFace(line.substr(2), static_cast<int>(positions.size()), static_cast<int>(normals.size()),
-                          static_cast<int>(texU.size()), positionIndices, normalIndices, texCoordIndices);
-                if (positionIndices.size() > kMaxCorners)
-                    throw std::runtime_error("OBJ has more than " + std::to_string(kMaxCorners / 3) + " triangles");
-            }
-        } catch (const BadNumber&) {
-            throw std::runtime_error("OBJ line " + std::to_string(lineNumber) +
-                                     ": number not finite or out of range");
-        }
-    }
-
-    Mesh mesh;
-    if (positions.empty() || positionIndices.empty()) return mesh;
-
-    // Centre on the mean of every position (used or not), scale into the unit sphere.
-    float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-    for (const Vec3& p : positions) {
-        sx += p.X;
-        sy += p.Y;
-        sz += p.Z;
-    }
-    const float count = static_cast<float>(positions.size());
-    const float mx = sx / count, my = sy / count, mz = sz / count;
-    float radius = 0.0f;
-    for (Vec3& p : positions) {
-        p = {p.X - mx, p.Y - my, p.Z - mz};
-        radius = std::max(radius, Length(p.X, p.Y, p.Z));
-    }
-    const bool scaled = radius > 0.0001f;
-    const float scale = scaled ? 1.0f / radius : 1.0f;
-    for (Vec3& p : positions) p = {p.X * scale, p.Y * scale, p.Z * scale};
-
-    const size_t corners = positionIndices.size();
-    // Forward references are allowed: indices are checked against the final list.
-    for (size_t j = 0; j < corners; ++j) {
-        const int p = positionIndices[j];
-        if (p < 0 || static_cast<size_t>(p) >= positions.size())
-            throw std::out_of_range("OBJ face corner " + std::to_string(j % 3 + 1) + " of triangle " +
-                                    std::to_string(j / 3 + 1) + " refers to a vertex outside the " +
-                                    std::to_string(positions.size()) + " vertices");
-    }
-
-    const bool fileNormals = !normals.empty();
-    std::vector<Vec3> generated;
-    if (!fileNormals) {
-        generated.assign(positions.size(), Vec3{0.0f, 0.0f, 0.0f});
-        for (size_t t = 0; t + 2 < corners; t += 3) {
-            const Vec3& a = positions[static_cast<size_t>(positionIndices[t])];
-            const Vec3& b = positions[static_cast<size_t>(positionIndices[t + 1])];
-            const Vec3& c = positions[static_cast<size_t>(positionIndices[t + 2])];
-            const float ux = b.X - a.X, uy = b.Y - a.Y, uz = b.Z - a.Z;
-            const float vx = c.X - a.X, vy = c.Y - a.Y, vz = c.Z - a.Z;
-            const Vec3 n{uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-            for (size_t k = 0; k < 3; ++k) {
-                Vec3& acc = generated[static_cast<size_t>(positionIndices[t + k])];
-                acc = {acc.X + n.X, acc.Y + n.Y, acc.Z + n.Z};
-            }
-        }
-        for (Vec3& n : generated) {
-            const float l = Length(n.X, n.Y, n.Z);
-            n = l > 0.0001f ? Vec3{n.X / l, n.Y / l, n.Z / l} : Vec3{0.0f, 1.0f, 0.0f};
-        }
-    }
-
-    using ::Orvanti::Core::Num::kTwoPi;
-    using ::Orvanti::Core::Num::kPi;
-    const bool fileTexCoords = !texU.empty();
-    mesh.Resize(static_cast<int>(corners));
-    for (size_t j = 0; j < corners; ++j) {
-        const Vec3& p = positions[static_cast<size_t>(positionIndices[j])];
-        mesh.X[j] = p.X;
-        mesh.Y[j] = p.Y;
-        mesh.Z[j] = p.Z;
-
-        Vec3 n{0.0f, 1.0f, 0.0f};
-        if (fileNormals) {
-            const int ni = normalIndices[j];
-            if (ni >= 0 && static_cast<size_t>(ni) < normals.size()) {
-                n = normals[static_cast<size_t>(ni)];
-                const float l = Length(n.X, n.Y, n.Z);
-                if (l > 0.0001f) n = {n.X / l, n.Y / l, n.Z / l};
-            }
-        } else {
-            n = generated[static_cast<size_t>(positionIndices[j])];
-        }
-        mesh.NX[j] = n.X;
-        mesh.NY[j] = n.Y;
-        mesh.NZ[j] = n.Z;
-
-        if (fileTexCoords) {
-            const int ti = texCoordIndices[j];
-            if (ti >= 0 && static_cast<size_t>(ti) < texU.size()) {
-                mesh.U[j] = texU[static_cast<size_t>(ti)];
-                mesh.V[j] = 1.0f - texV[static_cast<size_t>(ti)];
-            }
-        } else {
-            const float l = Length(p.X, p.Y, p.Z);
-            const Vec3 d = l > 0.0001f ? Vec3{p.X / l, p.Y / l, p.Z / l} : p;
-            mesh.U[j] = std::atan2(d.Z, d.X) / kTwoPi + 0.5f;
-            mesh.V[j] = std::asin(std::clamp(d.Y, -1.0f, 1.0f)) / kPi + 0.5f;
-        }
-    }
-    mesh.BoundingRadius = scaled ? 1.0f : 0.0f;
-    return mesh;
+    ObjLists lists = ReadLines(text);
+    return BuildMesh(lists);
 }
 
 } // namespace Orvanti::Core::Geometry

@@ -21,6 +21,14 @@ void RegisterCubeExplosionFamily(EffectRegistry& r);
 void RegisterFiguresFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
 void RegisterCityFamily(EffectRegistry& r);
+void RegisterBitmapFamily(EffectRegistry& r);
+void RegisterBlobsFamily(EffectRegistry& r);
+void RegisterMetaballsFamily(EffectRegistry& r);
+void RegisterParticlesFamily(EffectRegistry& r);
+void RegisterPictureInPictureFamily(EffectRegistry& r);
+void RegisterSpritesFamily(EffectRegistry& r);
+void RegisterTextFamily(EffectRegistry& r);
+void RegisterTextureStudioFamily(EffectRegistry& r);
 void RegisterModifiersFamily(EffectRegistry& r);
 } // namespace Orvanti::Effects
 
@@ -47,6 +55,14 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterFiguresFamily(r);
         Effects::RegisterGpuFamily(r);
         Effects::RegisterCityFamily(r);
+        Effects::RegisterBitmapFamily(r);
+        Effects::RegisterBlobsFamily(r);
+        Effects::RegisterMetaballsFamily(r);
+        Effects::RegisterParticlesFamily(r);
+        Effects::RegisterPictureInPictureFamily(r);
+        Effects::RegisterSpritesFamily(r);
+        Effects::RegisterTextFamily(r);
+        Effects::RegisterTextureStudioFamily(r);
         Effects::RegisterModifiersFamily(r);
         return r;
     }();

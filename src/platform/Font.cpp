@@ -11,6 +11,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace Orvanti::Platform {
@@ -28,6 +29,11 @@ struct CoverageTarget {
     int Width;
 };
 
+uint64_t NextSerial() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 void WriteCoverage(void* context, int row, int x, int length, uint8_t coverage) {
     auto* target = static_cast<CoverageTarget*>(context);
     std::fill_n(target->Pixels + static_cast<size_t>(row) * static_cast<size_t>(target->Width) + x, length, coverage);
@@ -40,6 +46,7 @@ struct Font::Impl {
     FT_Face Face = nullptr;
     std::shared_ptr<const std::vector<uint8_t>> Bytes;
     std::string FamilyName;
+    uint64_t Serial = NextSerial();
     float EmPx = 0.0f;
     FontStyle Style = FontStyle::Regular;
     bool SyntheticBold = false;
@@ -176,6 +183,7 @@ Font Font::FromName(std::string_view familyName, float emPx, FontStyle style) {
 }
 
 const std::string& Font::FamilyName() const { return m_impl->FamilyName; }
+uint64_t Font::Serial() const { return m_impl->Serial; }
 float Font::EmSize() const { return m_impl->EmPx; }
 FontStyle Font::Style() const { return m_impl->Style; }
 bool Font::IsSyntheticBold() const { return m_impl->SyntheticBold; }

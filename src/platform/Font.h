@@ -65,6 +65,8 @@ public:
     // The family this font belongs to; for a configured stand-in (Liberation Sans for
     // "Arial") the name that was asked for.
     const std::string& FamilyName() const;
+    // Distinct for every font made in this run (caches key glyph masks by it).
+    uint64_t Serial() const;
     float EmSize() const;
     FontStyle Style() const;
     bool IsSyntheticBold() const;

@@ -16,6 +16,12 @@ using Rendering::ParallelRender;
 
 namespace {
 
+// min(limit, ceil(edge) + 1): the ceiling saturates for huge or infinite edges, and the
+// + 1 is taken in 64 bits so that saturation cannot overflow.
+inline int EndBefore(int limit, float edge) {
+    return static_cast<int>(std::min<int64_t>(limit, static_cast<int64_t>(Core::Num::CeilToInt(edge)) + 1));
+}
+
 inline float Smooth(float c) { return c * c * (3.0f - 2.0f * c); }
 
 inline int Alpha8(float a) { return std::min(255, ToInt(a * 255.0f + 0.5f)); }
@@ -120,9 +126,9 @@ void Blob2DRenderer::RecordPrevious() {
 void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, float weight) {
     if (!(radius > 0.5f) || !(strength > 0.0f)) return;
     const int x0 = std::max(0, Core::Num::FloorToInt(x - radius));
-    const int x1 = std::min(Width, Core::Num::CeilToInt(x + radius) + 1);
+    const int x1 = EndBefore(Width, x + radius);
     const int y0 = std::max(0, Core::Num::FloorToInt(y - radius));
-    const int y1 = std::min(Height, Core::Num::CeilToInt(y + radius) + 1);
+    const int y1 = EndBefore(Height, y + radius);
     if (x0 >= x1 || y0 >= y1) return;
     GrowDirty(x0, y0, x1, y1);
     const float k = 1.0f / (radius * radius);
@@ -157,6 +163,32 @@ void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, flo
                 weights[i] += v * weight;
             }
         }
+    }
+}
+
+void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0,
+                                float weight1) {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(Height) || !(radius > 0.25f) || !(strength > 0.0f)) return;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(weight0, weight1);
+    }
+    const int xs = std::max(0, Core::Num::FloorToInt(x0 - radius));
+    const int xe = EndBefore(Width, x1 + radius);
+    if (xs >= xe) return;
+    GrowDirty(xs, row, xe, row + 1);
+    const float k = 1.0f / (radius * radius);
+    const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
+    const size_t base = static_cast<size_t>(row) * Width;
+    for (int i = xs; i < xe; ++i) {
+        const float fi = static_cast<float>(i);
+        const float d = fi < x0 ? x0 - fi : (fi > x1 ? fi - x1 : 0.0f);
+        const float q = 1.0f - d * d * k;
+        if (q <= 0.0f) continue;
+        const float v = strength * q * q * q;
+        const float t = std::clamp((fi - x0) * s, 0.0f, 1.0f);
+        FieldPlane[base + i] += v;
+        WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
     }
 }
 

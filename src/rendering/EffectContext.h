@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <set>
@@ -42,6 +43,9 @@ struct EffectContext {
 
     // Clip-local seconds when set, else the frame time.
     float LocalTime() const { return std::isnan(ClipLocalSeconds) ? Time : ClipLocalSeconds; }
+
+    // The clear colour an effect uses: transparent in layers, opaque black otherwise.
+    uint32_t ClearColor() const { return IsLayered ? 0x00000000u : 0xFF000000u; }
 
     template <class T>
     const T& ParamsOrDefault() const { return Core::Effects::Params::ParamsOrDefault<T>(Params); }

@@ -127,22 +127,30 @@ void MetaballMesher::EvaluateFieldRowsSimd(int ix, float x) {
     float* rowDistance = rowScratch_.data() + static_cast<size_t>(ix) * 2 * static_cast<size_t>(n);
     float* ballZ = rowDistance + n;
     const Float4 laneOffsets = Float4(0.0f, 1.0f, 2.0f, 3.0f) * Float4(cellZ_);
-    const Float4 inverseR2(1.0f / r2_);
+    const float inverseR2Scalar = 1.0f / r2_;
+    const Float4 inverseR2(inverseR2Scalar);
     const Float4 one(1.0f), zero(0.0f);
     for (int iy = 0; iy <= ny_; ++iy) {
         const float y = minY_ + static_cast<float>(iy) * cellY_;
-        // x and y distances are the same for the whole row.
+        // x and y distances are the same for the whole row. A ball whose row distance alone
+        // already gives a scaled distance of 1 or more adds exactly +0 at every z (the lane
+        // sum and product only grow from there), so leaving it out changes no bit.
+        int m = 0;
         for (int b = 0; b < n; ++b) {
             const float dx = x - ballX_[b], dy = y - ballY_[b];
-            rowDistance[b] = dx * dx + dy * dy;
-            ballZ[b] = ballZ_[b];
+            const float q = dx * dx + dy * dy;
+            if (!(q * inverseR2Scalar >= 1.0f)) {
+                rowDistance[m] = q;
+                ballZ[m] = ballZ_[b];
+                ++m;
+            }
         }
         float* row = &field_[FieldIndex(ix, iy, 0)];
         int iz = 0;
         for (; iz + 4 <= nz_ + 1; iz += 4) {
             const Float4 z = Float4(minZ_ + static_cast<float>(iz) * cellZ_) + laneOffsets;
             Float4 sum = zero;
-            for (int b = 0; b < n; ++b) {
+            for (int b = 0; b < m; ++b) {
                 const Float4 dz = z - Float4(ballZ[b]);
                 // Balls out of reach clamp to 0 instead of branching.
                 const Float4 s = Float4::Max(one - (Float4(rowDistance[b]) + dz * dz) * inverseR2, zero);
@@ -169,6 +177,7 @@ float MetaballMesher::FieldWyvill(float x, float y, float z) const {
 
 void MetaballMesher::MarchSerial(int limit) {
     serial_.Count = 0;
+    serial_.NearColumn = -1; // the balls moved since the last build
     for (int ix = 0; ix < nx_ && serial_.Count < limit; ++ix)
         for (int iy = 0; iy < ny_ && serial_.Count < limit; ++iy)
             for (int iz = 0; iz < nz_ && serial_.Count < limit; ++iz) ProcessVoxel(serial_, ix, iy, iz);
@@ -187,6 +196,7 @@ void MetaballMesher::MarchParallel() {
         for (int b = first; b < last; ++b) {
             Band& band = bands_[static_cast<size_t>(b)];
             band.Count = 0;
+            band.NearColumn = -1;
             band.Ensure(initial);
             const int ixStart = static_cast<int>(int64_t{b} * nx_ / bandCount);
             const int ixEnd = static_cast<int>(int64_t{b + 1} * nx_ / bandCount);
@@ -216,6 +226,7 @@ void MetaballMesher::ProcessVoxel(Band& band, int ix, int iy, int iz) const {
         else anyOutside = true;
     }
     if (!anyInside || !anyOutside) return;
+    GatherNearBalls(band, ix, iy, iz);
     float cx[8], cy[8], cz[8];
     for (int c = 0; c < 8; ++c) {
         cx[c] = minX_ + static_cast<float>(ix + kCornerOffsets[c][0]) * cellX_;
@@ -257,17 +268,60 @@ void MetaballMesher::ProcessTetrahedron(Band& band, const float* values, const f
 void MetaballMesher::EmitVert(Band& band, float x, float y, float z) const {
     if (band.Count >= band.Capacity) band.Ensure(std::min(2 * band.Capacity, Capacity));
     float nx, ny, nz;
-    ComputeNormal(x, y, z, nx, ny, nz);
+    ComputeNormal(band, x, y, z, nx, ny, nz);
     const size_t i = static_cast<size_t>(band.Count);
     band.Arrays[0][i] = x, band.Arrays[1][i] = y, band.Arrays[2][i] = z;
     band.Arrays[3][i] = nx, band.Arrays[4][i] = ny, band.Arrays[5][i] = nz;
     ++band.Count;
 }
 
-void MetaballMesher::ComputeNormal(float x, float y, float z, float& nx, float& ny, float& nz) const {
+namespace {
+// Padding of a cell's extent along one axis, well beyond the rounding of interpolated
+// vertices, so a ball is only ever left out when it clearly cannot reach.
+double Pad(double lo, double hi, double cell) { return 1e-3 * cell + 1e-5 * (std::fabs(lo) + std::fabs(hi)); }
+double Gap(double lo, double hi, double pad, float centre) {
+    return std::max({0.0, lo - pad - centre, centre - hi - pad});
+}
+} // namespace
+
+void MetaballMesher::GatherNearBalls(Band& band, int ix, int iy, int iz) const {
+    if (band.Near.size() < static_cast<size_t>(ballCount_)) {
+        band.Near.resize(static_cast<size_t>(ballCount_));
+        band.NearCell.resize(static_cast<size_t>(ballCount_));
+    }
+    // A ball is left out only when even the nearest point of the padded box lies clearly
+    // outside its radius, so every ball that adds to a vertex's gradient stays, in order.
+    const double reach = static_cast<double>(r2_) * (1.0 + 1e-4);
+    const double x0 = minX_ + static_cast<double>(ix) * cellX_, x1 = x0 + cellX_;
+    const double y0 = minY_ + static_cast<double>(iy) * cellY_, y1 = y0 + cellY_;
+    const double padX = Pad(x0, x1, cellX_), padY = Pad(y0, y1, cellY_);
+    const int64_t column = int64_t{ix} * (MaxDim + 1) + iy;
+    if (band.NearColumn != column) {
+        band.NearColumn = column;
+        int count = 0;
+        for (int b = 0; b < ballCount_; ++b) {
+            const double gx = Gap(x0, x1, padX, ballX_[b]), gy = Gap(y0, y1, padY, ballY_[b]);
+            if (!(gx * gx + gy * gy >= reach)) band.Near[static_cast<size_t>(count++)] = b;
+        }
+        band.NearCount = count;
+    }
+    const double z0 = minZ_ + static_cast<double>(iz) * cellZ_, z1 = z0 + cellZ_;
+    const double padZ = Pad(z0, z1, cellZ_);
+    int count = 0;
+    for (int k = 0; k < band.NearCount; ++k) {
+        const int b = band.Near[static_cast<size_t>(k)];
+        const double gx = Gap(x0, x1, padX, ballX_[b]), gy = Gap(y0, y1, padY, ballY_[b]);
+        const double gz = Gap(z0, z1, padZ, ballZ_[b]);
+        if (!(gx * gx + gy * gy + gz * gz >= reach)) band.NearCell[static_cast<size_t>(count++)] = b;
+    }
+    band.NearCellCount = count;
+}
+
+void MetaballMesher::ComputeNormal(const Band& band, float x, float y, float z, float& nx, float& ny, float& nz) const {
     // Negated field gradient: points away from the balls, out of the surface.
     float gx = 0.0f, gy = 0.0f, gz = 0.0f;
-    for (int b = 0; b < ballCount_; ++b) {
+    for (int k = 0; k < band.NearCellCount; ++k) {
+        const int b = band.NearCell[static_cast<size_t>(k)];
         const float dx = x - ballX_[b], dy = y - ballY_[b], dz = z - ballZ_[b];
         const float d2 = dx * dx + dy * dy + dz * dz;
         if (d2 < r2_) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
         int Count = 0;
         int Capacity = 0;
         void Ensure(int capacity);
+        // Balls that can reach some point of the current cell column, in ball order, and
+        // those of them that can reach the current cell.
+        std::vector<int> Near, NearCell;
+        int NearCount = 0, NearCellCount = 0;
+        int64_t NearColumn = -1; // ix * (MaxDim + 1) + iy of the column list, -1: none yet
     };
 
 private:
@@ -61,7 +67,8 @@ private:
     void ProcessVoxel(Band& band, int ix, int iy, int iz) const;
     void ProcessTetrahedron(Band& band, const float* values, const float* xs, const float* ys, const float* zs) const;
     void EmitVert(Band& band, float x, float y, float z) const;
-    void ComputeNormal(float x, float y, float z, float& nx, float& ny, float& nz) const;
+    void ComputeNormal(const Band& band, float x, float y, float z, float& nx, float& ny, float& nz) const;
+    void GatherNearBalls(Band& band, int ix, int iy, int iz) const;
 
     size_t stride_;
     std::vector<float> field_;

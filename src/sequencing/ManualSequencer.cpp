@@ -52,8 +52,7 @@ void ManualSequencer::OnKeyPressed(int code) {
         Pulse.Trigger(PulseAttack, PulseRelease);
     } else if (code >= 27 && code <= 29) {
         static const char* const kTexts[] = {"ZOZUVAV", "AWAKE", "FOCUS"};
-        TextBlockText = kTexts[code - 27];
-        TextBlockTextSet = true;
+        TextBlock.Text = kTexts[code - 27];
     } else if (code == 30) {
         DoubleResolution = true;
         DoubleResolutionTimer = kDoubleResolutionSeconds;

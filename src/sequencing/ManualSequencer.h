@@ -13,12 +13,20 @@
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/GlitcherParams.h"
 #include "effects/modifiers/KaleidoscopeParams.h"
+#include "effects/sources/blobs/BlobFieldParams.h"
+#include "effects/sources/blobs/BlobText2DParams.h"
+#include "effects/sources/blobs/TwisterBarParams.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/particles/ParticleParams.h"
+#include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/raymarch/FloorCeilingParams.h"
+#include "effects/sources/metaballs/MetaballParams.h"
+#include "effects/sources/sprites/TentacleSphereParams.h"
+#include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
@@ -29,6 +37,7 @@
 #include "effects/sources/tubemesh/TubeMeshParams.h"
 #include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/text/TextParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "textures/ProceduralTextureParams.h"
@@ -76,10 +85,6 @@ public:
     float BloomRadius = 6.0f;
     float BloomThreshold = 0.35f;
 
-    // The one settings-block member a command changes (the text effect's text).
-    std::string TextBlockText;
-    bool TextBlockTextSet = false;
-
     // ---- parameter builders ---------------------------------------------------------
     // One settings block per record manual mode builds, starting at the record's defaults;
     // each builder returns a new record from its block and changes nothing. Every effect
@@ -101,6 +106,14 @@ public:
     Core::Effects::Params::VoxelLandscapeParams VoxelLandscapeBlock;
     Core::Effects::Params::BumpMapParams BumpMapBlock;
     Core::Effects::Params::CannabisLeafParams CannabisLeafBlock;
+    Core::Effects::Params::MetaballParams MetaballBlock;
+    Core::Effects::Params::TwisterBarParams TwisterBarBlock;
+    Core::Effects::Params::BlobText2DParams BlobText2DBlock; // its own text: the text effect's command leaves it
+    Core::Effects::Params::BlobFieldParams BlobFieldBlock;
+    Core::Effects::Params::ParticleParams ParticleBlock;
+    Core::Effects::Params::VectorBallsParams VectorBallsBlock;
+    Core::Effects::Params::TentacleSphereParams TentacleSphereBlock;
+    Core::Effects::Params::PictureInPictureParams PipBlock;
     // Loaded from the OrganicBlobField preset (every member but Preset); no key reloads it.
     Core::Effects::Params::InfiniteStructureParams InfiniteStructureBlock =
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
@@ -111,6 +124,7 @@ public:
     Core::Effects::Params::EmbloParams EmbloBlock;
     Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
     Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
+    Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
     Core::Textures::ProceduralTextureParams BuildProceduralTextureParams() const { return ProceduralTextureBlock; }
     Core::Effects::Params::KaleidoscopeParams BuildKaleidoscopeParams() const { return KaleidoscopeBlock; }
@@ -136,6 +150,14 @@ public:
     Core::Effects::Params::BumpMapParams BuildBumpMapParams() const { return BumpMapBlock; }
     Core::Effects::Params::CannabisLeafParams BuildCannabisLeafParams() const { return CannabisLeafBlock; }
     Core::Effects::Params::FloorCeilingParams BuildFloorCeilingParams() const { return FloorCeilingBlock; }
+    Core::Effects::Params::MetaballParams BuildMetaballParams() const { return MetaballBlock; }
+    Core::Effects::Params::TwisterBarParams BuildTwisterBarParams() const { return TwisterBarBlock; }
+    Core::Effects::Params::BlobText2DParams BuildBlobText2DParams() const { return BlobText2DBlock; }
+    Core::Effects::Params::BlobFieldParams BuildBlobFieldParams() const { return BlobFieldBlock; }
+    Core::Effects::Params::ParticleParams BuildParticleParams() const { return ParticleBlock; }
+    Core::Effects::Params::VectorBallsParams BuildVectorBallsParams() const { return VectorBallsBlock; }
+    Core::Effects::Params::TentacleSphereParams BuildTentacleSphereParams() const { return TentacleSphereBlock; }
+    Core::Effects::Params::PictureInPictureParams BuildPipParams() const { return PipBlock; }
     Core::Effects::Params::InfiniteStructureParams BuildInfiniteStructureParams() const {
         Core::Effects::Params::InfiniteStructureParams record = InfiniteStructureBlock;
         record.Preset = InfiniteStructurePreset;
@@ -151,6 +173,18 @@ public:
     Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
     Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
+    // The six LetterBurst members keep their defaults.
+    Core::Effects::Params::TextParams BuildTextParams() const {
+        Core::Effects::Params::TextParams record = TextBlock;
+        const Core::Effects::Params::TextParams defaults;
+        record.LetterBurstAssembleDuration = defaults.LetterBurstAssembleDuration;
+        record.LetterBurstHoldDuration = defaults.LetterBurstHoldDuration;
+        record.LetterBurstDisperseDuration = defaults.LetterBurstDisperseDuration;
+        record.LetterBurstSpread = defaults.LetterBurstSpread;
+        record.LetterBurstSeed = defaults.LetterBurstSeed;
+        record.LetterBurstLoop = defaults.LetterBurstLoop;
+        return record;
+    }
     // The contour colour stays white in manual mode.
     Core::Effects::Params::ContourParams BuildContourParams() const {
         Core::Effects::Params::ContourParams record;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <mutex>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/Numeric.h"
 #include "textures/TextureOps.h"
@@ -54,6 +57,21 @@ constexpr Entry kOperations[] = {
 };
 static_assert(std::size(kOperations) == 31);
 
+// Programs have no name of their own; their content hash tells them apart. Each is told
+// about once; past kMaxToldPrograms nothing more is said, so the set stays small.
+void SayOpsCapped(const TextureProgram& program) {
+    constexpr size_t kMaxToldPrograms = 64;
+    static std::mutex mutex;
+    static std::unordered_set<int32_t> told;
+    const int32_t hash = TextureProgramRunner::ContentHash(program);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (told.size() >= kMaxToldPrograms || !told.insert(hash).second) return;
+    }
+    std::cerr << "[texture] program " << hash << " has " << program.Ops->size() << " operations; only the first "
+              << TextureProgramRunner::kMaxOpsPerProgram << " run\n";
+}
+
 } // namespace
 
 int TextureProgramRunner::EdgeFor(int requestedSize) {
@@ -101,6 +119,7 @@ SizedPixels TextureProgramRunner::RunSized(const TextureProgram& program) {
     LayeredTexture texture(edge, edge, layers);
     if (program.Ops) {
         const size_t count = std::min(program.Ops->size(), static_cast<size_t>(kMaxOpsPerProgram));
+        if (count < program.Ops->size()) SayOpsCapped(program);
         for (size_t i = 0; i < count; ++i) {
             const std::optional<TextureOp>& op = (*program.Ops)[i];
             if (!op) continue;

@@ -20,7 +20,8 @@ struct SizedPixels {
 
 class TextureProgramRunner {
 public:
-    // Ops past this many are not run, so a scene cannot queue unbounded work.
+    // Ops past this many are not run, so a scene cannot queue unbounded work; the console
+    // says so once per program.
     static constexpr int kMaxOpsPerProgram = 256;
 
     static int EdgeFor(int requestedSize);

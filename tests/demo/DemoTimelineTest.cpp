@@ -18,6 +18,7 @@
 #include "app/ServiceWiring.h"
 #include "core/frame/SourceEffectKind.h"
 #include "core/Numeric.h"
+#include "effects/sources/bitmap/BitmapParams.h"
 #include "core/frame/BlobMaskParams.h"
 #include "pipeline/RenderPipeline.h"
 #include "core/frame/StripMaskParams.h"
@@ -90,10 +91,15 @@ void ExpectKeysOf(const RecordBinding* record, const json::value& object, const 
     }
 }
 
-// The screen layers that actually show (render-target layers feed others).
+// The film grain soft-lit over the whole show: it only textures what lies below it.
+bool IsGrainOverlay(const Core::EffectLayer& l) {
+    return l.Kind == SourceEffectKind::Bitmap && l.BlendMode == Core::LayerBlendMode::SoftLight;
+}
+
+// The screen layers that actually show (render-target layers feed others), the grain aside.
 int VisibleScreenLayers(const Core::FrameState& frame) {
     return static_cast<int>(std::count_if(frame.Layers->begin(), frame.Layers->end(), [](const Core::EffectLayer& l) {
-        return l.Opacity > Rendering::RenderPipeline::kSkipOpacity && !l.RenderTarget;
+        return l.Opacity > Rendering::RenderPipeline::kSkipOpacity && !l.RenderTarget && !IsGrainOverlay(l);
     }));
 }
 
@@ -204,6 +210,24 @@ TEST_F(DemoTimelineTest, EverySecondShowsSomethingExceptTheBeatBeforeTheDrop) {
         }
     }
     EXPECT_TRUE(sequencer->BuildFrameState(sequencer->Duration() + 0.01f).Layers->empty());
+}
+
+TEST_F(DemoTimelineTest, StillGrainLiesOnTopOfEverySecond) {
+    const int seconds = static_cast<int>(std::floor(sequencer->Duration()));
+    for (int s = 0; s <= seconds; ++s) {
+        const Core::FrameState frame = sequencer->BuildFrameState(static_cast<float>(s));
+        ASSERT_FALSE(frame.Layers->empty()) << s;
+        const Core::EffectLayer& top = frame.Layers->back();
+        ASSERT_TRUE(IsGrainOverlay(top)) << s;
+        EXPECT_EQ(std::count_if(frame.Layers->begin(), frame.Layers->end(), IsGrainOverlay), 1) << s;
+        EXPECT_FLOAT_EQ(top.Opacity, 0.5f) << s;
+        const auto* grain = Core::Effects::Params::ParamsAs<Core::Effects::Params::BitmapParams>(top.Params);
+        ASSERT_NE(grain, nullptr) << s;
+        EXPECT_TRUE(grain->FilePath.ends_with("images/grain.png")) << grain->FilePath;
+        EXPECT_EQ(grain->ScaleMode, Core::Effects::Params::BitmapScaleMode::Tile);
+        EXPECT_EQ(grain->Opacity, 1.0f);
+        EXPECT_EQ(grain->GrainJitter, 0.0f);
+    }
 }
 
 TEST_F(DemoTimelineTest, OneFramePerSectionRendersThroughThePipeline) {

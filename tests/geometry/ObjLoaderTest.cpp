@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using Orvanti::Core::Geometry::Mesh;
 using Orvanti::Core::Geometry::ObjLoader;
@@ -150,27 +152,38 @@ TEST(ObjLoaderTest, BadIndicesFailWithRangeError) {
     EXPECT_EQ(ObjLoader::Parse("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1/5/7 2//-9 3/0/0\n").VertexCount, 3);
 }
 
-TEST(ObjLoaderTest, HostileValuesFailWithClearMessage) {
-    const char* hostile[] = {
-        "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-        "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-        "v inf 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-        "v 1e20 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1e39\nf 1 2 3\n",
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt -inf 0\nf 1 2 3\n",
-    };
-    for (const char* text : hostile) {
-        try {
-            ObjLoader::Parse(text);
-            ADD_FAILURE() << text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("OBJ line"), std::string::npos) << e.what();
-        }
+// A number that is not finite or too large for the float centring drops its line like any
+// malformed one: the numbering of later lines shifts and the file still loads.
+TEST(ObjLoaderTest, OutOfRangeNumbersDropTheirLine) {
+    const std::vector<std::array<float, 3>> triangle = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    for (const char* bad : {"v 1e20 0 0", "v 1e39 0 0", "v nan 0 0", "v 0 inf 0", "v -infinity 0 0", "v 0 0 1e20",
+                            "v 0 0 -nan", "v 1e400 0 0"}) {
+        const std::string text = std::string("v 0 0 0\n") + bad + "\nv 2 0 0\nv 0 2 0\nf 1 2 3\n";
+        const Mesh m = ObjLoader::Parse(text);
+        ExpectCorners(m, triangle, {1, 2, 3});
+        // Only three positions remain, so a fourth is out of range.
+        EXPECT_THROW(ObjLoader::Parse(text + "f 1 2 4\n"), std::out_of_range) << bad;
     }
-    EXPECT_THROW(ObjLoader::Parse(std::string(ObjLoader::kMaxFileBytes + 1, '#')), std::runtime_error);
+    // vn and vt lines: dropped, so the corners fall back to the defaults.
+    const Mesh n = ObjLoader::Parse("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1e39\nvn 0 0 1\nf 1//2 2//2 3//2\n");
+    EXPECT_EQ(n.NY[0], 1.0f); // index 2 now lies outside the one normal left
+    const Mesh t = ObjLoader::Parse("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt -inf 0\nvt 0.5 0.5\nf 1/1 2/1 3/1\n");
+    EXPECT_FLOAT_EQ(t.U[0], 0.5f);
+    // A third token that is no number leaves z at 0; an underflowing one is just about 0.
+    ExpectCorners(ObjLoader::Parse("v 0 0 x\nv 2 0 1e-60\nv 0 2 0\nf 1 2 3\n"), triangle, {1, 2, 3});
     // Large but sane coordinates still load and are scaled into the unit sphere.
     const Mesh big = ObjLoader::Parse("v 1e14 0 0\nv -1e14 0 0\nv 0 1e14 0\nf 1 2 3\n");
     EXPECT_EQ(big.BoundingRadius, 1.0f);
+    for (float x : big.X) EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST(ObjLoaderTest, OversizedFilesFailWithClearMessage) {
+    try {
+        ObjLoader::Parse(std::string(ObjLoader::kMaxFileBytes + 1, '#'));
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+    }
 }
 
 TEST(ObjLoaderTest, LoadReadsFilesAndReportsMissingOnes) {

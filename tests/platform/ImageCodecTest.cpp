@@ -16,7 +16,10 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#include "support/PngHeader.h"
+
 using namespace Orvanti::Platform;
+using Orvanti::Testing::PngHeaderOnly;
 
 namespace {
 
@@ -32,32 +35,6 @@ const uint8_t kRgba[3 * 2 * 4] = {
     10,  20, 30, 128, 40, 50,  60,  255, 255, 255, 255, 0,   // bottom row
 };
 const uint32_t kArgb[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x800A141Eu, 0xFF28323Cu, 0x00FFFFFFu};
-
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-// A PNG signature and IHDR chunk (valid CRC) and nothing else: a header that lies.
-std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
-    PutBigEndian(chunk, width);
-    PutBigEndian(chunk, height);
-    for (uint8_t b : {8, 6, 0, 0, 0}) chunk.push_back(b); // 8-bit RGBA
-    PutBigEndian(png, 13);
-    png.insert(png.end(), chunk.begin(), chunk.end());
-    PutBigEndian(png, Crc32(chunk));
-    return png;
-}
 
 std::string ErrorOf(const std::vector<uint8_t>& bytes) {
     try {

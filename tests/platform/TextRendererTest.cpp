@@ -2,6 +2,7 @@
 
 #include "platform/BundledFonts.h"
 #include "rendering/FrameBuffer.h"
+#include "support/InkBox.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,8 @@ Font Anton(float px, FontStyle style = FontStyle::Regular) {
     return Font::FromFamily(*family, px, style);
 }
 
-struct Box {
-    int MinX = 1 << 30, MinY = 1 << 30, MaxX = -1, MaxY = -1; // inclusive pixel bounds
-    bool Empty() const { return MaxX < 0; }
-    float CentreX() const { return (MinX + MaxX + 1) * 0.5f; }
-    float CentreY() const { return (MinY + MaxY + 1) * 0.5f; }
-};
-
-// Pixels with at least half coverage, so anti-aliased fringes do not widen the box.
-Box InkBox(const FrameBuffer& fb, int y0 = 0, int y1 = -1) {
-    if (y1 < 0) y1 = fb.Height;
-    Box box;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < fb.Width; ++x)
-            if ((fb.Pixels[static_cast<size_t>(y) * fb.Width + x] >> 24) >= 128) {
-                box.MinX = std::min(box.MinX, x);
-                box.MaxX = std::max(box.MaxX, x);
-                box.MinY = std::min(box.MinY, y);
-                box.MaxY = std::max(box.MaxY, y);
-            }
-    return box;
-}
+using Box = Orvanti::Tests::InkBounds;
+using Orvanti::Tests::InkBox;
 
 } // namespace
 
@@ -303,4 +285,93 @@ TEST(TextRendererTest, TwoThreadsDrawingAtOnceMatchOneThread) {
     const std::vector<uint32_t> reference = DrawScene();
     for (const auto& perThread : results)
         for (const auto& result : perThread) EXPECT_TRUE(result == reference);
+}
+
+namespace {
+// Worst channel difference (alpha included) between two pictures.
+int WorstDifference(const FrameBuffer& a, const FrameBuffer& b) {
+    int worst = 0;
+    for (size_t i = 0; i < a.Pixels.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int>((a.Pixels[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b.Pixels[i] >> shift) & 0xFF)));
+    return worst;
+}
+} // namespace
+
+TEST(TextRendererTest, MergedCopiesMatchCopiesDrawnInTurn) {
+    // A glow-like disc of copies in a half-transparent colour over a ground that already
+    // holds ink, plain and under a scale and a rotation: merged into one mask, the picture
+    // may differ from one blend per copy only by the per-copy 8-bit rounding.
+    Font font = Anton(40.0f);
+    std::vector<std::array<int, 2>> offsets;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx)
+            if (dx * dx + dy * dy <= 9) offsets.push_back({dx, dy});
+    struct Case { float scaleX, scaleY, degrees; uint32_t ground; };
+    for (const Case c : {Case{1, 1, 0, kTransparentWhite}, Case{1, 1, 0, 0xFF102030u}, Case{1.3f, 0.8f, 0, kTransparentWhite},
+                         Case{1, 1, 90, 0xFF000000u}, Case{0.7f, 0.7f, 30, 0x80406080u}}) {
+        FrameBuffer merged(120, 120), inTurn(120, 120);
+        for (FrameBuffer* fb : {&merged, &inTurn}) {
+            TextRenderer r(*fb);
+            r.Clear(c.ground);
+            r.DrawCodePoint(U'O', font, 0xFFFFFFFFu, {50, 30}); // ink already there
+            r.TranslateTransform(40, 30);
+            if (c.degrees != 0) r.RotateTransform(c.degrees);
+            if (c.scaleX != 1 || c.scaleY != 1) r.ScaleTransform(c.scaleX, c.scaleY);
+            if (fb == &merged) {
+                r.DrawCodePointCopies(U'W', font, 0x8CC040A0u, {0, 0}, offsets);
+            } else {
+                for (const auto& o : offsets) {
+                    r.Save();
+                    r.ResetTransform();
+                    r.TranslateTransform(40.0f + o[0], 30.0f + o[1]);
+                    if (c.degrees != 0) r.RotateTransform(c.degrees);
+                    if (c.scaleX != 1 || c.scaleY != 1) r.ScaleTransform(c.scaleX, c.scaleY);
+                    r.DrawCodePoint(U'W', font, 0x8CC040A0u, {0, 0});
+                    r.Restore();
+                }
+            }
+        }
+        EXPECT_LE(WorstDifference(merged, inTurn), 3) << c.scaleX << " " << c.degrees;
+        EXPECT_NE(merged.Pixels, std::vector<uint32_t>(merged.Pixels.size(), c.ground));
+    }
+}
+
+TEST(TextRendererTest, TransformedGlyphsAreRasteredOncePerShapeAndPosition) {
+    Font font = Anton(30.0f);
+    FrameBuffer fb(200, 100);
+    TextRenderer r(fb);
+    r.Clear(kTransparentWhite);
+    r.ScaleTransform(1.25f, 1.25f);
+    for (int i = 0; i < 10; ++i) r.DrawCodePoint(U'A', font, 0xFFFFFFFFu, {static_cast<float>(i * 10), 5});
+    const auto counts = r.Counts();
+    EXPECT_EQ(counts.GlyphCopies, 10);
+    // Whole-pixel steps of 12.5 device pixels leave two sub-pixel phases: two rasters, eight reuses.
+    EXPECT_EQ(counts.CacheMisses, 2);
+    EXPECT_EQ(counts.CacheHits, 8);
+    // A merged set of copies is kept too: the second letter of the same colour reuses it.
+    const std::array<int, 2> ring[4] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}};
+    r.ResetTransform();
+    r.DrawCodePointCopies(U'B', font, 0x80FFFFFFu, {10, 50}, ring);
+    const auto before = r.Counts();
+    r.DrawCodePointCopies(U'B', font, 0x80FFFFFFu, {60, 50}, ring);
+    EXPECT_EQ(r.Counts().CacheHits - before.CacheHits, 1);
+    EXPECT_EQ(r.Counts().CacheMisses, before.CacheMisses);
+}
+
+TEST(TextRendererTest, CopiesFarApartStillDrawEachInItsPlace) {
+    Font font = Anton(30.0f);
+    struct Case { int dx, dy; };
+    for (const Case c : {Case{2100, 0}, Case{30000, 30000}}) { // a sparse mask, and one too large to keep
+        FrameBuffer both(2200, 60), single(2200, 60);
+        TextRenderer r(both), s(single);
+        r.Clear(kTransparentWhite);
+        s.Clear(kTransparentWhite);
+        const std::array<int, 2> far[2] = {{0, 0}, {c.dx, c.dy}};
+        r.DrawCodePointCopies(U'I', font, 0xFFFFFFFFu, {10, 10}, far);
+        s.DrawCodePoint(U'I', font, 0xFFFFFFFFu, {10, 10});
+        s.DrawCodePoint(U'I', font, 0xFFFFFFFFu, {10.0f + c.dx, 10.0f + c.dy});
+        EXPECT_EQ(both.Pixels, single.Pixels) << c.dx;
+    }
 }

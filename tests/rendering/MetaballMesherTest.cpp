@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -165,5 +166,56 @@ TEST(MetaballMesherTest, CapacityOverflowKeepsWholeTrianglesInSlabOrder) {
         // Both are prefixes of the unlimited mesh.
         EXPECT_TRUE(std::equal(serial.X.begin(), serial.X.begin() + ns, full.X.begin()));
         EXPECT_TRUE(std::equal(parallel.NZ.begin(), parallel.NZ.begin() + np, full.NZ.begin()));
+    }
+}
+
+TEST(MetaballMesherTest, BallsOutOfReachAreSkippedWithoutChangingABit) {
+    // Many small balls spread over a large box: every row and cell column sees only a few.
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> p(-3.0f, 3.0f);
+    Balls b;
+    for (int i = 0; i < 150; ++i) b.X.push_back(p(rng)), b.Y.push_back(p(rng)), b.Z.push_back(p(rng));
+    const float radius = 0.7f, r2 = radius * radius, inverse = 1.0f / r2;
+    const int cells = 45; // 46 samples per row: eleven groups of four and a scalar tail of two
+    SwitchGuard guard;
+    MetaballMesher::UseSimd = true;
+    MetaballMesher m(48, 150000);
+    const int count = m.Build(b.X, b.Y, b.Z, b.Count(), radius, -3, -3, -3, 3, 3, 3, cells, cells, cells, 0.3f);
+    ASSERT_GT(count, 3000);
+    const float step = 6.0f / cells;
+
+    // The 4-lane field over every ball, in ball order, as the kernel computes one lane.
+    for (int ix = 0; ix <= cells; ix += 3)
+        for (int iy = 0; iy <= cells; iy += 2)
+            for (int iz = 0; iz + 2 <= cells; ++iz) { // the last two points are the scalar tail
+                const float x = -3.0f + static_cast<float>(ix) * step, y = -3.0f + static_cast<float>(iy) * step;
+                const int group = iz - iz % 4;
+                const float z = (-3.0f + static_cast<float>(group) * step) + static_cast<float>(iz % 4) * step;
+                float sum = 0.0f;
+                for (int k = 0; k < b.Count(); ++k) {
+                    const float dx = x - b.X[k], dy = y - b.Y[k], dz = z - b.Z[k];
+                    const float s = std::max(1.0f - (dx * dx + dy * dy + dz * dz) * inverse, 0.0f);
+                    sum += s * s * s;
+                }
+                ASSERT_EQ(m.FieldAt(ix, iy, iz), sum) << ix << "," << iy << "," << iz;
+            }
+
+    // Every normal is the normalised gradient over every ball, bit for bit.
+    for (int i = 0; i < count; ++i) {
+        float gx = 0, gy = 0, gz = 0;
+        for (int k = 0; k < b.Count(); ++k) {
+            const float dx = m.X[i] - b.X[k], dy = m.Y[i] - b.Y[k], dz = m.Z[i] - b.Z[k];
+            const float d2 = dx * dx + dy * dy + dz * dz;
+            if (d2 < r2) {
+                const float h = 1.0f - d2 / r2;
+                const float w = 6.0f * h * h / r2;
+                gx += dx * w, gy += dy * w, gz += dz * w;
+            }
+        }
+        const float length = std::sqrt(gx * gx + gy * gy + gz * gz);
+        if (length > 1e-4f) gx /= length, gy /= length, gz /= length;
+        ASSERT_EQ(m.NX[i], gx) << i;
+        ASSERT_EQ(m.NY[i], gy) << i;
+        ASSERT_EQ(m.NZ[i], gz) << i;
     }
 }

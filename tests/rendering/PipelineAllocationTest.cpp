@@ -1,6 +1,6 @@
 // Counts heap allocations made while the pipeline renders steady frames. The replaced
-// global operator new only counts while `g_counting` is set, so the rest of the test
-// binary is unaffected.
+// global operator new below is the test binary's only one; it reports to the heap probe,
+// which records only while it is on, so the rest of the test binary is unaffected.
 #include "pipeline/RenderPipeline.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,15 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include "rendering/ParallelRender.h"
+#include "support/HeapProbe.h"
 #include <memory>
 #include <new>
 
 // Our operator new is malloc, so free is the matching release; GCC cannot see that.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-} // namespace
-
 void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Orvanti::Testing::HeapProbe::Note(size);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -35,7 +31,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 // Every plain form goes through malloc/free, so memory from one form released by another
 // (the library's temporary buffers use the nothrow form) still matches under sanitizers.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    Orvanti::Testing::HeapProbe::Note(size);
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
@@ -116,13 +112,13 @@ TEST(PipelineAllocation, SteadyFramesAllocateNothing) {
             while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         }, tbb::simple_partitioner());
     }
-    g_allocations = 0;
-    g_counting = true;
+    namespace Probe = Orvanti::Testing::HeapProbe;
+    Probe::Start();
     void* volatile probe = ::operator new(16); // the hook itself must see this one
     ::operator delete(probe);
-    const long hookCheck = g_allocations.exchange(0);
+    const long hookCheck = Probe::Count.exchange(0);
     for (int i = 3; i < 30; ++i) render(0.1f * static_cast<float>(i));
-    g_counting = false;
+    Probe::Stop();
     EXPECT_EQ(hookCheck, 1);
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(Probe::Count.load(), 0);
 }

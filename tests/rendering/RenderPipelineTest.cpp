@@ -603,7 +603,8 @@ TEST(RenderPipeline, SourceSelectionFallsBackToParticles) {
     EXPECT_EQ(f.pipeline.SelectSource(static_cast<SourceEffectKind>(42)), p);
     EXPECT_EQ(f.pipeline.SelectSource(static_cast<SourceEffectKind>(-1)), p);
     EXPECT_NE(f.pipeline.SelectSource(SourceEffectKind::TestPattern), p);
-    EXPECT_EQ(f.pipeline.SelectSource(SourceEffectKind::TextureStudio), nullptr); // not plugged in: renders nothing
+    f.pipeline.Instances().SetSource(SourceEffectKind::TextureStudio, nullptr); // unplugged: renders nothing
+    EXPECT_EQ(f.pipeline.SelectSource(SourceEffectKind::TextureStudio), nullptr);
     f.Render({Layer(SourceEffectKind::TextureStudio)});
     EXPECT_EQ(f.Pixel(1, 1), 0xFF000000u);
     f.Render({Layer(SourceEffectKind::ShaderToy)});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using Orvanti::Core::Float4;
@@ -42,6 +43,21 @@ TEST(SimdMathTest, AccuracyOverWideRanges) {
     EXPECT_LT(worstCos, 2e-4f);
     EXPECT_LT(worstAtan, 2e-4f);
     EXPECT_LT(worstLog, 1e-4f);
+}
+
+// Around the whole circle and at three radii, against double atan2: the sampled test above
+// misses the diagonals, where the polynomial's error peaks (2.03e-4 rad).
+TEST(SimdMathTest, Atan2ErrorAroundTheWholeCircle) {
+    double worst = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double angle = -3.14159 + 6.28318 * i / 200000.0;
+        for (double radius : {0.01, 1.0, 300.0}) {
+            const float y = static_cast<float>(radius * std::sin(angle)), x = static_cast<float>(radius * std::cos(angle));
+            const double error = std::fabs(double(SimdMath::Atan2Fast(y, x)) - std::atan2(double(y), double(x)));
+            worst = std::max(worst, error);
+        }
+    }
+    EXPECT_LT(worst, 2.1e-4);
 }
 
 TEST(SimdMathTest, VectorLanesEqualScalarForms) {

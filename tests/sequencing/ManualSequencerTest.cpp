@@ -38,7 +38,8 @@ TEST(ManualSequencerTest, KeyCodesSelectKindsAndOthersAreIgnored) {
         EXPECT_EQ(s.FlashIntensity, 0.0f) << code;
         EXPECT_FALSE(s.DoubleResolution || s.CannabisLeafStep || s.CannabisLeafReset) << code;
         for (bool b : s.LegacyModifierSwitches) EXPECT_FALSE(b) << code;
-        EXPECT_FALSE(m.TextBlockTextSet) << code;
+        EXPECT_TRUE(Orvanti::Core::Records::Equals(m.BuildTextParams(), Orvanti::Core::Effects::Params::TextParams{}))
+            << code;
     }
 }
 
@@ -87,7 +88,7 @@ TEST(ManualSequencerTest, OneShotsReachExactlyOneSnapshotAndSwitchesToggle) {
     EXPECT_FALSE(m.GetState().LegacyModifierSwitches[1]);
 
     m.OnKeyPressed(28);
-    EXPECT_EQ(m.TextBlockText, "AWAKE");
+    EXPECT_EQ(m.BuildTextParams().Text, "AWAKE");
 }
 
 TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
@@ -148,4 +149,22 @@ TEST(ManualSequencerTest, ContourTakesOnlyAmountAndBoostFromItsBlock) {
     EXPECT_EQ(r.ColorR, 1.0f);
     EXPECT_EQ(r.ColorG, 1.0f);
     EXPECT_EQ(r.ColorB, 1.0f);
+}
+
+TEST(ManualSequencerTest, TextBuilderTakesTheCommandTextAndKeepsLetterBurstAtDefaults) {
+    namespace P = Orvanti::Core::Effects::Params;
+    ManualSequencer m;
+    m.OnKeyPressed(28);
+    m.OnKeyPressed(27);
+    P::TextParams expected;
+    EXPECT_TRUE(Orvanti::Core::Records::Equals(m.BuildTextParams(), expected));
+    m.OnKeyPressed(29);
+    m.TextBlock.FontSize = 0.5f;
+    m.TextBlock.LetterBurstSeed = 3;
+    m.TextBlock.LetterBurstLoop = false;
+    m.TextBlock.LetterBurstSpread = 2.0f;
+    const P::TextParams r = m.BuildTextParams();
+    expected.Text = "FOCUS";
+    expected.FontSize = 0.5f;
+    EXPECT_TRUE(Orvanti::Core::Records::Equals(r, expected)) << Orvanti::Core::Records::ToString(r);
 }

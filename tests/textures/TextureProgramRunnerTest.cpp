@@ -116,6 +116,28 @@ TEST(TextureProgramRunnerTest, OpsBeyondTheCapAreNotRun) {
     EXPECT_EQ(px[0], 0x00FFFFFFu);
 }
 
+// A program cut short says so once, with its hash and length; one within the cap says nothing.
+TEST(TextureProgramRunnerTest, CuttingAProgramShortIsSaidOncePerProgram) {
+    std::vector<std::optional<TextureOp>> ops(TextureProgramRunner::kMaxOpsPerProgram, Named("invert"));
+    const TextureProgram fits = Program(16, 1, 0, List(ops));
+    ops.insert(ops.end(), 44, ClearOp(7));
+    const TextureProgram longer = Program(16, 1, 0, List(ops));
+    ops.push_back(ClearOp(9));
+    const TextureProgram other = Program(16, 1, 0, List(ops));
+
+    testing::internal::CaptureStderr();
+    TextureProgramRunner::Run(fits);
+    TextureProgramRunner::Run(longer);
+    TextureProgramRunner::Run(longer);
+    TextureProgramRunner::Run(other);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string first = "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(longer)) +
+                              " has 300 operations; only the first 256 run\n";
+    const std::string second = "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(other)) +
+                               " has 301 operations; only the first 256 run\n";
+    EXPECT_EQ(said, first + second);
+}
+
 TEST(TextureProgramRunnerTest, ResampledKeepsOwnSizeAndWrapsWhenEnlarging) {
     TextureOp noise = Named("noise");
     noise.Strength = 1;

@@ -31,6 +31,7 @@ TimelineServices WithDefaults(TimelineServices s) {
     if (!s.AssetExists) s.AssetExists = [](const std::string&) { return false; };
     if (!s.Warning) s.Warning = [](const std::string& line) { std::cerr << line << std::endl; };
     if (!s.Info) s.Info = [](const std::string& line) { std::cout << line << std::endl; };
+    if (!s.FullPath) s.FullPath = [](const std::string& path) { return path; };
     return s;
 }
 
@@ -61,7 +62,7 @@ TimelineSequencer::TimelineSequencer(TimelineServices services, const KindRecord
     : services_(WithDefaults(std::move(services))), kinds_(&kinds) {}
 
 void TimelineSequencer::Load(const std::string& path) {
-    const std::string absolute = AbsoluteNormal(path);
+    const std::string absolute = AbsoluteNormal(services_.FullPath(path));
     std::string base = FolderOf(absolute);
     auto data = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
     if (!data) throw TimelineLoadError("Ongeldige timeline JSON: " + path);

@@ -46,6 +46,9 @@ struct TimelineServices {
     std::function<bool(const std::string& relativePath)> AssetExists;
     std::function<void(const std::string& line)> Warning; // "[$include] …" lines
     std::function<void(const std::string& line)> Info;    // the "[warmup] …" line
+    // Where ReadAllText finds a path, as an absolute path: includes and the soundtrack resolve
+    // against the root file's folder there. Default: against the working folder.
+    std::function<std::string(const std::string& path)> FullPath;
 };
 
 // One render of a clip's source effect during warm-up; the render pipeline adapts to it.
@@ -86,11 +89,6 @@ public:
     // --- warm-up (load task) -----------------------------------------------------------
     void WarmupClips(IClipRenderer& renderer, int width, int height,
                      const std::function<void(float)>& progress = {}) const;
-    // Any pipeline whose SelectSource(kind) gives an effect (reference or pointer) with
-    // Render(context, target).
-    template <class Pipeline>
-        requires requires(Pipeline& p) { p.SelectSource(SourceEffectKind::Particles); }
-    void WarmupClips(Pipeline& pipeline, int width, int height, const std::function<void(float)>& progress = {}) const;
 
     // --- frame evaluation (main thread) ------------------------------------------------
     Core::FrameState BuildFrameState(float time) const;
@@ -191,31 +189,6 @@ T TimelineSequencer::PatchSingleParam(const T& record, std::string_view param, f
     json::object node = WriteRecord(record, TimelineJsonOptions(), arena.Storage(), false);
     SetNodeValue(node, LowerFirst(param), value, BindingOf<T>());
     return *ReadRecord<T>(json::value(std::move(node)), TimelineJsonOptions());
-}
-
-namespace Detail {
-template <class Pipeline>
-class PipelineClipRenderer final : public IClipRenderer {
-public:
-    explicit PipelineClipRenderer(Pipeline& pipeline) : pipeline_(pipeline) {}
-    void RenderClip(SourceEffectKind kind, const Rendering::EffectContext& context,
-                    Rendering::FrameBuffer& target) override {
-        auto&& effect = pipeline_.SelectSource(kind);
-        if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(effect)>>) effect->Render(context, target);
-        else effect.Render(context, target);
-    }
-
-private:
-    Pipeline& pipeline_;
-};
-} // namespace Detail
-
-template <class Pipeline>
-    requires requires(Pipeline& p) { p.SelectSource(SourceEffectKind::Particles); }
-void TimelineSequencer::WarmupClips(Pipeline& pipeline, int width, int height,
-                                    const std::function<void(float)>& progress) const {
-    Detail::PipelineClipRenderer<Pipeline> renderer(pipeline);
-    WarmupClips(static_cast<IClipRenderer&>(renderer), width, height, progress);
 }
 
 } // namespace Orvanti::Sequencing::Timeline

@@ -2,47 +2,17 @@
 // names known effects, and every clip's params read into that effect's record.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-
-#include "core/json/TimelineJsonContext.h"
-#include "core/frame/SourceEffectKind.h"
+#include "support/SceneFiles.h"
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/cannabis/CannabisLeafParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/twister/TwisterParams.h"
-#include "sequencing/timeline/TimelineData.h"
-
-using namespace Orvanti::Sequencing::Timeline;
 
 TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
     const std::map<std::string, std::string> recordOf = {
         {"Twister", "TwisterParams"}, {"MountainLandscape", "MountainLandscapeParams"},
         {"VoxelLandscape", "VoxelLandscapeParams"}, {"BumpMap", "BumpMapParams"}, {"CannabisLeaf", "CannabisLeafParams"}};
-    for (const char* name : {"twister", "mountain-landscape", "voxel-landscape", "bump-map", "cannabis-leaf"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
-        ASSERT_TRUE(scene.has_value()) << path;
-        ASSERT_FALSE(scene->Clips.empty()) << path;
-        for (const ClipData& clip : scene->Clips) {
-            SourceEffectKind kind{};
-            ASSERT_TRUE(Detail::TryEnumFromName(clip.Effect, kind)) << clip.Effect;
-            EXPECT_GT(clip.EndTime, clip.StartTime) << path;
-            ASSERT_TRUE(recordOf.count(clip.Effect)) << clip.Effect;
-            const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo(recordOf.at(clip.Effect));
-            ASSERT_NE(binding, nullptr);
-            ASSERT_TRUE(clip.Params.has_value());
-            EXPECT_NE(ReadParamsObject(*binding, *clip.Params), nullptr) << path;
-            // A misspelt key would be skipped silently; every key must name a member.
-            for (const auto& member : clip.Params->as_object())
-                EXPECT_GE(binding->FindMember(member.key()), 0) << path << ": " << std::string(member.key());
-        }
-    }
+    for (const char* name : {"twister", "mountain-landscape", "voxel-landscape", "bump-map", "cannabis-leaf"})
+        Orvanti::Testing::ExpectSceneBindsItsParams(name, recordOf);
 }

@@ -289,7 +289,7 @@ TEST(TimelineLoadingTest, AssetPathsAndAudioResolveAgainstTheRightFolder) {
     Recorder rec;
     rec.Assets = {"images/logo.png"};
     const auto seq = LoadTimeline(root, rec);
-    auto path = [&](size_t i) { return ParamsAs<TimelineTestRecords::BitmapParams>(seq.Clips()[i].Params)->FilePath; };
+    auto path = [&](size_t i) { return ParamsAs<TimelineTestRecords::PathProbeParams>(seq.Clips()[i].Params)->FilePath; };
     EXPECT_EQ(path(0), dir.Path("scenes/beside.png"));
     EXPECT_EQ(path(1), "images/logo.png");
     EXPECT_EQ(path(2), dir.Path("scenes/nowhere.png"));

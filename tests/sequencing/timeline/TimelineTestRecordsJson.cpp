@@ -5,5 +5,5 @@
 namespace TimelineTestRecords {
 ORVANTI_JSON_RECORD(ProbeEffectParams)
 ORVANTI_JSON_RECORD(ProbeModifierParams)
-ORVANTI_JSON_RECORD(BitmapParams)
+ORVANTI_JSON_RECORD(PathProbeParams)
 } // namespace TimelineTestRecords

@@ -32,12 +32,12 @@ struct ProbeModifierParams {
 ORVANTI_RECORD(ProbeModifierParams, Amount, Segments)
 
 // A record whose file path the loader resolves against the scene's folder.
-struct BitmapParams {
+struct PathProbeParams {
     std::string FilePath;
     float Scale = 1.0f;
 };
-ORVANTI_RECORD(BitmapParams, FilePath, Scale)
-ORVANTI_ASSET_PATHS(BitmapParams, FilePath)
+ORVANTI_RECORD(PathProbeParams, FilePath, Scale)
+ORVANTI_ASSET_PATHS(PathProbeParams, FilePath)
 } // namespace TimelineTestRecords
 
 namespace TimelineTest {
@@ -52,7 +52,7 @@ inline const KindRecordTable& TestKinds() {
         KindRecordTable t;
         t.Effect(SourceEffectKind::Tunnel, BindingOf<ProbeEffectParams>());
         t.Effect(SourceEffectKind::Text, BindingOf<ProbeEffectParams>());
-        t.Effect(SourceEffectKind::Bitmap, BindingOf<TimelineTestRecords::BitmapParams>());
+        t.Effect(SourceEffectKind::Bitmap, BindingOf<TimelineTestRecords::PathProbeParams>());
         t.Modifier(Orvanti::Core::LayerModifierKind::Kaleidoscope, BindingOf<ProbeModifierParams>());
         t.Modifier(Orvanti::Core::LayerModifierKind::Bloom, BindingOf<ProbeModifierParams>());
         return t;

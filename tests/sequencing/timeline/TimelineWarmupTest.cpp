@@ -10,7 +10,7 @@ using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
 
 namespace {
-// Stand-in pipeline: one effect instance that records what it was asked to draw and fails
+// Stand-in renderer: one effect instance that records what it was asked to draw and fails
 // for the kinds it is told to.
 class RecordingEffect final : public Orvanti::Effects::Sources::ISourceEffect {
 public:
@@ -37,11 +37,11 @@ public:
     int Width = 0;
 };
 
-struct StandInPipeline {
+struct StandInPipeline final : Orvanti::Sequencing::Timeline::IClipRenderer {
     RecordingEffect effect;
-    RecordingEffect& SelectSource(SourceEffectKind kind) {
+    void RenderClip(SourceEffectKind kind, const EffectContext& context, FrameBuffer& target) override {
         effect.currentKind = kind;
-        return effect;
+        effect.Render(context, target);
     }
 };
 } // namespace

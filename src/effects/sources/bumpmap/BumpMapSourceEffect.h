@@ -4,7 +4,10 @@
 // The scalar row kernel evaluates the formula as written. The 4-lane kernel splits every
 // sine of a sum of x and y terms by the angle-addition rule into per-column tables (built
 // once per frame into instance scratch) times per-row values, so only the radial term is
-// evaluated per sample; same formula, different rounding.
+// evaluated per sample; same formula, different rounding. Mostly the two agree within a
+// level or two, but where the height clamps at 0 or 1 the normal jumps and the rounding
+// moves that edge by a fraction of a pixel: over 12 frames at 1280x720 (patterns 0-3, times
+// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // Mountain landscape: a sky gradient above a horizon row and a sine-sum height field below,
-// one ray per column marched from far to near, each sample that rises above the column's
-// skyline lit, coloured by height, hazed and written as a vertical run. Stateless; the
+// one ray per column marched from near to far, each sample that rises above the nearer
+// ones' skyline lit, coloured by height, hazed and written as a vertical run. Stateless; the
 // columns are independent and spread over the pool.
 #pragma once
 

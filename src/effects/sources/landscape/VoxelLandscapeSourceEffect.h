@@ -1,5 +1,5 @@
 // Voxel landscape: a value-noise terrain with travelling waves, drawn per column at 200
-// fixed distances from far to near against a per-column skyline, then a sky with a horizon
+// fixed distances from near to far against a per-column skyline, then a sky with a horizon
 // glow above each column's highest run. The column buffer follows the target width; its
 // contents matter only within one call, so one instance renders from one thread at a time.
 // Columns are independent and spread over the pool, the sky pass over rows.

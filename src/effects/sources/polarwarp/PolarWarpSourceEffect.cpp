@@ -17,9 +17,10 @@ namespace Num = Core::Num;
 namespace {
 constexpr float kMinRadius = 0.0001f;
 using ::Orvanti::Core::Num::kTwoPi;
-constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn (depth only)
-// v grows by the tile count across the ray where the angle jumps from π to −π; its sines
-// take whole turns of v so that ray shows no seam.
+constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, turn
+// v jumps by the tile count across the ray to the left edge (angle π to −π). Fire (v × 4) and
+// ice (v × 3.5) are not periodic in v, so that ray shows a colour seam, plasma a faint one
+// (6.28, not 2π): the look the palettes were made with, kept on purpose.
 
 // clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -50,7 +51,8 @@ void Rows(const Frame& f, int start, int end) {
             const float dx = (static_cast<float>(x) - f.Cx) / f.S;
             float r = std::sqrt(dx * dx + dy * dy);
             if (r < kMinRadius) r = kMinRadius;
-            // The shared polynomial (within 1e-5 rad) instead of libm's atan2f: a fifth of the frame.
+            // The shared polynomial (worst 2.03e-4 rad against double atan2, near the diagonals)
+            // instead of libm's atan2f: a fifth of the frame.
             const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
             row[x] = Shade(f, p, r, a);
         }
@@ -107,20 +109,20 @@ PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, f
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
     const float s1 = std::sin(k + u * kPaletteTurn) * 0.5f;
-    const float s2 = std::sin(v * kTwoPi + k * 0.7f) * 0.5f;
+    const float s2 = std::sin(v * kPaletteTurn + k * 0.7f) * 0.5f;
     const float hue = Wrap(k * 0.04f + u * 0.3f);
     return HsvToRgb(hue, 0.9f, 0.5f * (s2 + s1) + 0.4f);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::FireColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
-    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn * 1.5f + k) * 0.5f + std::sin(k * 0.8f + v * kTwoPi) * 0.3f);
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn * 1.5f + k) * 0.5f + std::sin(k * 0.8f + v * 4.0f) * 0.3f);
     return {Clamp01(e * 1.6f), Clamp01(e * 0.7f), Clamp01(e * 0.1f)};
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::IceColor(float u, float v, float time, float colorSpeed) {
     const float k = time * colorSpeed;
-    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn + k) * 0.5f + std::sin(v * kTwoPi - k * 0.6f) * 0.3f);
+    const float e = Clamp01(0.5f + std::sin(u * kPaletteTurn + k) * 0.5f + std::sin(v * 3.5f - k * 0.6f) * 0.3f);
     return {Clamp01(e * 0.25f), Clamp01(e * 0.75f), Clamp01(e * 1.2f)};
 }
 

@@ -210,8 +210,9 @@ void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, in
                 if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
                 const float r = std::sqrt(r2);
 
-                // The shared polynomial (within 1e-5 rad) instead of libm's atan2f, which alone
-                // cost 40 % of the frame; a shifts u by at most 2e-6 of a turn.
+                // The shared polynomial (worst 2.03e-4 rad against double atan2, near the
+                // diagonals) instead of libm's atan2f, which alone cost 40 % of the frame; a
+                // shifts u by at most 3.3e-5 of a turn.
                 const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
                 const float z = std::min(kMaxDepth, 0.08f / r);
                 ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, dx, dy, r, a, z, accR, accG, accB);

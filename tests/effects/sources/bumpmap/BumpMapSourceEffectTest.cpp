@@ -135,7 +135,8 @@ TEST(BumpMapSourceEffectTest, FourLaneKernelTracksScalarKernel) {
         // 1283 wide: the 4-lane rows end in three scalar pixels.
         const auto [worst, share] = Compare(Render(&p, 1283, 40, 3.3f, true), Render(&p, 1283, 40, 3.3f, false), 2);
         // Where the height clamps at 0 or 1 the normal jumps, and the polynomial sines move
-        // that edge by a fraction of a pixel; everywhere else the two agree within two steps.
+        // that edge by a fraction of a pixel (there up to 47 levels apart); elsewhere the two
+        // mostly agree within two steps.
         EXPECT_LT(share, 0.002) << pattern << " worst " << worst;
     }
 }

@@ -11,6 +11,16 @@ using Orvanti::Core::AssetLoader;
 using Orvanti::Sequencing::Timeline::ReadRecordText;
 using Orvanti::Sequencing::Timeline::TimelineData;
 
+TEST(GpuScenesTest, SmokeSceneHandsItsOnlyClipToTheGpu) {
+    const auto scene = ReadRecordText<TimelineData>(AssetLoader::ReadAllText("scenes/gpu-smoke-test.json"), "smoke");
+    ASSERT_TRUE(scene.has_value());
+    ASSERT_EQ(scene->Clips.size(), 1u);
+    EXPECT_EQ(scene->Clips[0].Effect, "TestPattern");
+    EXPECT_TRUE(scene->Clips[0].UseGpu);
+    EXPECT_FLOAT_EQ(scene->Clips[0].Opacity, 1.0f);
+    EXPECT_GT(scene->Clips[0].EndTime, scene->Clips[0].StartTime);
+}
+
 TEST(GpuScenesTest, MixedSceneLaysTheGpuGradientOverTheCpuPattern) {
     const auto scene = ReadRecordText<TimelineData>(AssetLoader::ReadAllText("scenes/gpu-cpu-mixed-test.json"), "mixed");
     ASSERT_TRUE(scene.has_value());

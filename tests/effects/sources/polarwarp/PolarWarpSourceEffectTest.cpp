@@ -44,31 +44,31 @@ TEST(PolarWarpSourceEffectTest, ReferencePixelsForEachPalette) {
     }
 }
 
-// v grows by the tile count across the ray to the left edge (the angle jumps from π to −π),
-// so every palette must repeat with period 1 in v or that ray shows as a horizontal seam.
-TEST(PolarWarpSourceEffectTest, NoSeamWhereTheAngleWrapsOnTheLeft) {
-    auto maxChannelStep = [](uint32_t a, uint32_t b) {
-        return std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))});
-    };
-    for (int mode : {0, 1, 2, 3})
-        for (float v : {0.1f, 0.37f, -0.8f})
-            for (float jump : {1.0f, 3.0f})
-                EXPECT_LE(maxChannelStep(PolarWarpSourceEffect::PaletteColor(1.3f, v, 2.0f, 0.4f, mode, 0.0f),
-                                         PolarWarpSourceEffect::PaletteColor(1.3f, v + jump, 2.0f, 0.4f, mode, 0.0f)), 1)
-                    << "mode " << mode << " v " << v << " jump " << jump;
-
-    // A whole frame: just above and just below the left ray (rows cy − 1 and cy + 1) the
-    // angles differ by under 0.025 rad, so neighbouring colours stay close.
-    const int W = 256, H = 192;
-    for (int mode : {1, 2}) {
-        PolarWarpParams p;
-        p.ColorMode = mode;
-        p.AngularTiles = 3;
-        p.RadiusWarpAmp = 0;
-        const FrameBuffer fb = Draw({.Time = 1.7f, .Params = MakeParams(p)}, W, H);
-        for (int x = 0; x < W / 4; ++x)
-            ASSERT_LE(maxChannelStep(fb.Row(H / 2 - 1)[x], fb.Row(H / 2 + 1)[x]), 12) << "mode " << mode << " x " << x;
+// The angular term of each palette, worked in double from the formulas: fire sin(k·0.8 + v·4),
+// ice sin(v·3.5 − k·0.6), plasma sin(v·6.28 + k·0.7). None is periodic with period 1 in v, so
+// the ray to the left edge (v jumps by the tile count) keeps its colour seam in fire and ice.
+TEST(PolarWarpSourceEffectTest, PalettesFollowTheAngularCoordinateAsWritten) {
+    auto clamp01 = [](double x) { return std::clamp(x, 0.0, 1.0); };
+    const double u = 1.3, t = 2.0, cs = 0.4, k = t * cs;
+    for (double v : {0.0, 0.37, -0.8, 1.37, 3.1}) {
+        const double fire = clamp01(0.5 + std::sin(u * 6.28 * 1.5 + k) * 0.5 + std::sin(k * 0.8 + v * 4.0) * 0.3);
+        const double ice = clamp01(0.5 + std::sin(u * 6.28 + k) * 0.5 + std::sin(v * 3.5 - k * 0.6) * 0.3);
+        const double plasmaValue = 0.5 * (std::sin(v * 6.28 + k * 0.7) * 0.5 + std::sin(k + u * 6.28) * 0.5) + 0.4;
+        const auto f = PolarWarpSourceEffect::FireColor(float(u), float(v), float(t), float(cs));
+        const auto i = PolarWarpSourceEffect::IceColor(float(u), float(v), float(t), float(cs));
+        // The HSV value is the largest channel (p = 0.1 × value when the value is negative).
+        const auto pl = PolarWarpSourceEffect::PlasmaColor(float(u), float(v), float(t), float(cs));
+        EXPECT_NEAR(f.R, clamp01(fire * 1.6), 1e-5) << v;
+        EXPECT_NEAR(f.G, clamp01(fire * 0.7), 1e-5) << v;
+        EXPECT_NEAR(i.B, clamp01(ice * 1.2), 1e-5) << v;
+        EXPECT_NEAR(i.G, clamp01(ice * 0.75), 1e-5) << v;
+        EXPECT_NEAR(std::max({pl.R, pl.G, pl.B}), plasmaValue >= 0 ? plasmaValue : 0.1 * plasmaValue, 1e-5) << v;
     }
+    // A whole turn of v changes fire and ice: sin(4) ≠ sin(0) and sin(3.5) ≠ sin(0).
+    EXPECT_NE(PolarWarpSourceEffect::PaletteColor(1.3f, 0.2f, 2.0f, 0.4f, 1, 0.0f),
+              PolarWarpSourceEffect::PaletteColor(1.3f, 1.2f, 2.0f, 0.4f, 1, 0.0f));
+    EXPECT_NE(PolarWarpSourceEffect::PaletteColor(1.3f, 0.2f, 2.0f, 0.4f, 2, 0.0f),
+              PolarWarpSourceEffect::PaletteColor(1.3f, 1.2f, 2.0f, 0.4f, 2, 0.0f));
 }
 
 TEST(PolarWarpSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {

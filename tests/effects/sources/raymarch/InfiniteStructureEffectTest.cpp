@@ -35,8 +35,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 EffectContext Ctx(float time, ParamsPtr params, float quality = 1.0f, float scale = 1.0f, bool layered = false,
                   float clipLocal = kNaN) {
-    return EffectContext(time, 1.0f / 60.0f, nullptr, Orvanti::Sequencing::SequencerState{}, std::move(params),
-                         std::nullopt, layered, clipLocal, nullptr, nullptr, std::nullopt, quality, scale);
+    return EffectContext{.Time = time, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = Orvanti::Sequencing::SequencerState{}, .Params = std::move(params), .FrameParams = std::nullopt, .IsLayered = layered, .ClipLocalSeconds = clipLocal, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = quality, .ResolutionScale = scale};
 }
 
 // Restores the process-wide 4-lane switch when a test ends.

@@ -16,6 +16,7 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "core/json/SceneJson.h"
+#include "support/SceneFileChecks.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -33,20 +34,8 @@ using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-template <class T>
-void ExpectKeysBelongTo(const json::object& params, const std::string& where) {
-    const auto& names = JsonNamesOf<T>();
-    for (const auto& kv : params)
-        EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << where << ": " << kv.key();
-    EXPECT_TRUE(ReadRecord<T>(json::value(params)).has_value()) << where;
-}
+using Orvanti::Tests::ExpectKeysBelongTo;
+using Orvanti::Tests::ReadFile;
 
 void CheckParams(const std::string& effect, const json::object& params, const std::string& where) {
     if (effect == "Tunnel") ExpectKeysBelongTo<TunnelParams>(params, where);

@@ -1,0 +1,96 @@
+// Text layer at 1280×720: a glowing title (defaults, then the heaviest letter work: glow
+// radius 5 = 81 copies, drop shadow, a flash with its shock outline, Jelly scaling) and a
+// long credits scroller (60 rows rising through the edge fades; heavy: perspective rows
+// with shadow). One worker thread and all; the frame copy is the reference.
+// Counters: allocs_per_frame (operator new in the timed frames), glyph_copies and
+// cache_hits / cache_misses per frame (the glyph mask cache of the text renderer).
+#include <benchmark/benchmark.h>
+
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "BenchSupport.h"
+#include "effects/sources/text/TextSourceEffect.h"
+#include "rendering/FrameBuffer.h"
+#include "rendering/ParallelRender.h"
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Effects::Sources;
+using namespace Orvanti::Core::Effects::Params;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+
+EffectContext Context(float t, const ParamsPtr& params, float flash) {
+    Orvanti::Sequencing::SequencerState state;
+    state.FlashIntensity = flash;
+    return EffectContext{.Time = t, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = nullptr, .State = state, .Params = params, .FrameParams = Orvanti::Core::GlobalFrameParams{}, .IsLayered = true, .ClipLocalSeconds = t, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1.0f, .ResolutionScale = 1.0f};
+}
+
+ParamsPtr Title(bool heavy) {
+    TextParams p;
+    p.Text = "TOVREL";
+    p.FontName = "Anton";
+    p.FontSize = 0.32f;
+    if (heavy) {
+        p.GlowRadius = 5.0f;
+        p.ShadowEnabled = true;
+        p.LetterEffect = TextLetterEffect::Jelly;
+        p.ColorMode = TextColorMode::Rainbow;
+    }
+    return MakeParams(p);
+}
+
+ParamsPtr Credits(bool heavy) {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += (i ? ", " : "") + std::string("CREDIT LINE NUMBER ") + std::to_string(i);
+    TextParams p;
+    p.Text = text;
+    p.FontSize = 0.08f;
+    p.AnimationMode = heavy ? TextAnimationMode::PerspectiveScroll : TextAnimationMode::VerticalScroll;
+    p.VerticalScrollSpeed = 40.0f;
+    p.ShadowEnabled = heavy;
+    return MakeParams(p);
+}
+
+void Run(benchmark::State& state, const ParamsPtr& params, float flash) {
+    const int threads = static_cast<int>(state.range(0));
+    tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+    std::ostringstream warnings;
+    TextSourceEffect effect(warnings);
+    FrameBuffer target(kW, kH);
+    float t = 2.0f;
+    // Warm-up: fonts, width cache and glyph masks of a full scroll cycle's worth of frames.
+    arena.execute([&] {
+        for (int i = 0; i < 120; ++i) effect.Render(Context(t + i / 60.0f, params, flash), target);
+    });
+    const long allocs = Orvanti::Bench::AllocationCount.load();
+    const auto before = effect.Graphics()->Counts();
+    for (auto _ : state) {
+        t += 1.0f / 60.0f;
+        arena.execute([&] { effect.Render(Context(t, params, flash), target); });
+        benchmark::ClobberMemory();
+    }
+    const auto after = effect.Graphics()->Counts();
+    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - allocs) / frames;
+    state.counters["glyph_copies"] = static_cast<double>(after.GlyphCopies - before.GlyphCopies) / frames;
+    state.counters["cache_hits"] = static_cast<double>(after.CacheHits - before.CacheHits) / frames;
+    state.counters["cache_misses"] = static_cast<double>(after.CacheMisses - before.CacheMisses) / frames;
+    state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
+}
+
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
+void BM_TextTitle(benchmark::State& state) { Run(state, Title(state.range(1) != 0), state.range(1) ? 1.0f : 0.0f); }
+void BM_TextCredits(benchmark::State& state) { Run(state, Credits(state.range(1) != 0), 0.0f); }
+
+} // namespace
+
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTitle)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextCredits)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -1,0 +1,86 @@
+// The metaball-family scene files: each reads as a timeline, names only the two effects
+// of the family (plus known modifiers), gives only keys their records have (the reader
+// would skip a typo silently, and so would an envelope), and every clip draws a surface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/json/TimelineJsonContext.h"
+#include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
+#include "effects/sources/metaballs/MetaballMCSourceEffect.h"
+#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "core/json/SceneJson.h"
+#include "sequencing/timeline/TimelineData.h"
+
+using namespace Orvanti::Core::Effects::Params;
+using namespace Orvanti::Sequencing::Timeline;
+using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
+using Orvanti::Effects::Sources::MetaballMCSourceEffect;
+using Orvanti::Rendering::FrameBuffer;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+template <class T>
+void ExpectKeysBelongTo(const ClipData& clip, const std::string& where) {
+    const auto& names = JsonNamesOf<T>();
+    auto known = [&](std::string_view key) { return std::find(names.begin(), names.end(), key) != names.end(); };
+    ASSERT_TRUE(clip.Params.has_value()) << where;
+    for (const auto& kv : clip.Params->as_object()) EXPECT_TRUE(known(kv.key())) << where << ": " << kv.key();
+    if (!clip.Envelopes) return;
+    for (const EnvelopeData& e : *clip.Envelopes) {
+        if (!e.ModifierId && e.Param != "opacity") {
+            EXPECT_TRUE(known(e.Param)) << where << ": envelope " << e.Param;
+        }
+    }
+}
+
+// Reads the clip's record, checks its keys and draws it once at time t; returns the vertex count.
+template <class Record, class Effect>
+int DrawClip(const ClipData& clip, float t, const std::string& where) {
+    ExpectKeysBelongTo<Record>(clip, where);
+    const auto record = ReadRecord<Record>(*clip.Params);
+    EXPECT_TRUE(record.has_value()) << where;
+    if (!record) return 0;
+    Effect effect(80, 60);
+    FrameBuffer fb(80, 60);
+    effect.Render(MetaballsTest::MakeContext({.Time = t, .Params = MakeParams(*record)}), fb);
+    return effect.VertexCount();
+}
+
+} // namespace
+
+TEST(MetaballScenesTest, ScenesBindTheirKeysAndEveryClipDrawsASurface) {
+    int metaballClips = 0, tunnelClips = 0;
+    for (const char* name : {"metaballs", "blob-tunnel", "metaball-dream"}) {
+        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
+        const auto scene = ReadRecordText<TimelineData>(ReadFile(path), path);
+        ASSERT_TRUE(scene.has_value()) << path;
+        ASSERT_FALSE(scene->Clips.empty()) << path;
+        for (const ClipData& clip : scene->Clips) {
+            const std::string where = path + " @" + std::to_string(clip.StartTime);
+            EXPECT_GT(clip.EndTime, clip.StartTime) << where;
+            const float t = 0.5f * (clip.StartTime + clip.EndTime);
+            if (clip.Effect == "MetaballsMC") {
+                EXPECT_GT((DrawClip<MetaballParams, MetaballMCSourceEffect>(clip, t, where)), 0) << where;
+                ++metaballClips;
+            } else if (clip.Effect == "BlobTunnel") {
+                EXPECT_GT((DrawClip<BlobTunnelParams, BlobTunnelSourceEffect>(clip, t, where)), 0) << where;
+                ++tunnelClips;
+            } else {
+                ADD_FAILURE() << where << ": unexpected effect " << clip.Effect;
+            }
+        }
+    }
+    EXPECT_GE(metaballClips, 4);
+    EXPECT_GE(tunnelClips, 3);
+}
