@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Core::Geometry {
@@ -210,8 +211,8 @@ void SetTexCoord(Mesh& mesh, const ObjLists& lists, size_t j, const Vec3& p) {
         }
         return;
     }
-    constexpr float kTwoPi = 6.2831855f;
-    constexpr float kPi = 3.1415927f;
+    using ::Orvanti::Core::Num::kTwoPi;
+    using ::Orvanti::Core::Num::kPi;
     const Vec3 d = Normalised(p);
     mesh.U[j] = std::atan2(d.Z, d.X) / kTwoPi + 0.5f;
     mesh.V[j] = std::asin(std::clamp(d.Y, -1.0f, 1.0f)) / kPi + 0.5f;

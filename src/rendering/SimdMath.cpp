@@ -15,7 +15,7 @@ using Core::Int4;
 namespace {
 using ::Orvanti::Core::Num::kPi;
 using ::Orvanti::Core::Num::kTwoPi;
-constexpr float kInvTwoPi = 0.159154937f;
+using ::Orvanti::Core::Num::kInvTwoPi;
 using ::Orvanti::Core::Num::kHalfPi;
 constexpr float kSin3 = -0.166666672f;
 constexpr float kSin5 = 0.00833333377f;

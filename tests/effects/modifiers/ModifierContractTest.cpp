@@ -1,4 +1,4 @@
-// What the pipeline relies on from every modifier here, over normal, foreign and hostile
+// What the pipeline relies on from every modifier, over normal, foreign and hostile
 // records and odd sizes: each destination pixel is written (the result does not depend on
 // what the destination held), the source is left alone, and a repeat call gives the same.
 #include <gtest/gtest.h>
@@ -14,10 +14,16 @@
 #include "effects/modifiers/BloomModifier.h"
 #include "effects/modifiers/ColorGradingModifier.h"
 #include "effects/modifiers/ContourModifier.h"
+#include "effects/modifiers/DistortionMapModifier.h"
+#include "effects/modifiers/DistortionMapParams.h"
+#include "effects/modifiers/FeedbackModifier.h"
+#include "effects/modifiers/FeedbackParams.h"
 #include "effects/modifiers/GlitcherModifier.h"
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/ModifierTestSupport.h"
 #include "effects/modifiers/PosterizeModifier.h"
+#include "effects/modifiers/WarpModifier.h"
+#include "effects/modifiers/WarpParams.h"
 #include "core/frame/StripMaskParams.h"
 
 using namespace ModifierTestSupport;
@@ -96,6 +102,35 @@ std::vector<Case> Cases() {
             MakeParams(GlitcherParams{mode, -kHuge, 1e38f, -kHuge, -kHuge, -kHuge, 2.1e9f}), 1e9f);
     }
     add("glitcher/none", Maker<GlitcherModifier>(), nullptr);
+
+    add("warp/none", Maker<WarpModifier>(), nullptr);
+    add("warp/foreign", Maker<WarpModifier>(), foreign);
+    add("warp/strong", Maker<WarpModifier>(), MakeParams(WarpParams{3.0f}), 7.5f, 1.0f);
+    add("warp/negative", Maker<WarpModifier>(), MakeParams(WarpParams{-2.0f}));
+    add("warp/nan", Maker<WarpModifier>(), MakeParams(WarpParams{kNaN}), 1e9f);
+    add("warp/inf", Maker<WarpModifier>(), MakeParams(WarpParams{kInf}), 1e9f);
+    add("warp/huge", Maker<WarpModifier>(), MakeParams(WarpParams{kHuge}), 1e9f);
+
+    // Not isolated: the history is the caller's previous frame, so repeat calls agree.
+    add("feedback/none", Maker<FeedbackModifier>(), nullptr);
+    add("feedback/foreign", Maker<FeedbackModifier>(), foreign);
+    for (const auto mode : {FeedbackBoundaryMode::Clamp, FeedbackBoundaryMode::Wrap, FeedbackBoundaryMode::Mirror,
+                            static_cast<FeedbackBoundaryMode>(7)}) {
+        const std::string m = std::to_string(static_cast<int>(mode));
+        add("feedback/moving" + m, Maker<FeedbackModifier>(),
+            MakeParams(FeedbackParams{0.6f, 0.8f, false, 0.3f, 0.7f, 2.0f, -1.5f, 40.0f, 1.3f, 0.7f, 2.0f, mode}), 2.5f);
+        add("feedback/hostile" + m, Maker<FeedbackModifier>(),
+            MakeParams(FeedbackParams{kHuge, kNaN, false, kInf, -kHuge, kHuge, kNaN, kInf, 0.0f, -kHuge, kNaN, mode}),
+            1e9f, kInf);
+    }
+
+    for (int mode = -1; mode <= 5; ++mode) {
+        add("distortion/mode" + std::to_string(mode), Maker<DistortionMapModifier>(),
+            MakeParams(DistortionMapParams{mode, 0.05f, 4.0f, 0.8f, 30.0f, 0.4f, 0.6f, 0.01f, 1.5f, 0.5f}), 2.0f);
+        add("distortion/hostile" + std::to_string(mode), Maker<DistortionMapModifier>(),
+            MakeParams(DistortionMapParams{mode, kHuge, kInf, kNaN, kHuge, -kHuge, kNaN, kInf, kHuge, kNaN}), 1e9f);
+    }
+    add("distortion/none", Maker<DistortionMapModifier>(), nullptr);
     return cases;
 }
 
@@ -190,4 +225,7 @@ TEST(ModifierContractTest, MissingOrForeignRecordMeansTheDefaults) {
     check(PosterizeModifier{}, MakeParams(PosterizeParams{}), 0.0f);
     check(KaleidoscopeModifier{}, MakeParams(KaleidoscopeParams{}), 3.0f);
     check(GlitcherModifier{}, MakeParams(GlitcherParams{}), 0.1f);  // blink, dark share of the period
+    check(WarpModifier{}, MakeParams(WarpParams{}), 1.5f);
+    check(FeedbackModifier{}, MakeParams(FeedbackParams{}), 1.5f);
+    check(DistortionMapModifier{}, MakeParams(DistortionMapParams{}), 1.5f);
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Hash01.h"
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
@@ -17,7 +18,7 @@ using Rendering::FrameBuffer;
 namespace {
 const std::string kFallbackText = "BLOB";
 constexpr float kDegToRad = 0.0174532924f;
-constexpr float kTwoPi = 6.28318548f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kFontShare = 192.0f;  // FontSize is a fraction of the raster height
 constexpr float kMinFontPixels = 4.0f;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/blobs/BlobRampStyle.h"
 
@@ -11,7 +12,7 @@ namespace Orvanti::Effects::Sources {
 using Core::Num::Clamp;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kGolden = 0.618034f;      // spreads the lumps' speed factors
 constexpr float kLumpRadiusShare = 0.62f; // lump radius per lump section
 constexpr float kMinStrength = 0.002f;    // rows weaker than this add nothing visible

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/OpaqueColor.h"
 
@@ -14,7 +15,7 @@ using Rendering::FrameBuffer;
 using Rendering::SurfaceMaterial;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kMaxStep = 0.08f;
 constexpr uint32_t kGolden = 0x9E3779B1u;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/dancers/DancerPixels.h"
 
@@ -167,7 +168,7 @@ int DanceFigureSourceEffect::FindDeadSlot() const {
 void DanceFigureSourceEffect::SpawnParticle(int slot, const DanceFigureParams& p) {
     Particle& q = Pool[static_cast<size_t>(slot)];
     const DancerPoint at = PickEmitJoint(p.ParticleEmit);
-    const float phi = NextRand() * 6.28318531f;
+    const float phi = NextRand() * Num::kTwoPi;
     q.X = at.X;
     q.Y = at.Y;
     q.VX = std::cos(phi) * p.ParticleSpeed;

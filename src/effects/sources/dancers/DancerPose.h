@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/dancers/DanceMode.h"
 
@@ -52,8 +53,7 @@ public:
 
     template <class P>
     const Joints& UpdatePose(float t, const P& p, float headLift) {
-        constexpr float kPi = 3.14159265f;
-        constexpr float kTwoPi = 6.28318531f;
+        using Core::Num::kPi, Core::Num::kTwoPi;
         const float beat = Core::Num::Max(1.0f, p.Bpm) * t / 60.0f * kTwoPi;
         const bool steps = p.DanceMode == DanceMode::Step || p.DanceMode == DanceMode::Bounce;
         const float a = Core::Num::Max(0.0f, p.EnergyLevel) * ModeAmplitudeMultiplier(p.DanceMode);
@@ -121,8 +121,7 @@ public:
     // Called after UpdatePose with the same time. The camera runs on plain seconds.
     template <class P>
     void ProjectToScreen(float t, const P& p, int width, int height) {
-        constexpr float kTwoPi = 6.28318531f;
-        constexpr float kPi = 3.14159265f;
+        using Core::Num::kPi, Core::Num::kTwoPi;
         const float w = static_cast<float>(width), h = static_cast<float>(height);
         const float turn = kTwoPi * t;
         const float scale = Core::Num::Max(0.01f, (std::sin(turn * p.ZoomSpeed) * p.ZoomAmount + 1.0f) * p.Scale) * h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/dancers/DancerPixels.h"
 #include "rendering/ParallelRender.h"
@@ -64,7 +65,7 @@ void DancingWomanSourceEffect::Render(const EffectContext& context, FrameBuffer&
     const float dt = Num::Max(1.0f / 60.0f, context.DeltaTime);
 
     // A non-finite sway speed would leave the phase NaN for the rest of the show; skip it.
-    const float phase = HairPhase + dt * p.HairWaveSpeed * 2.0f * 3.14159265f;
+    const float phase = HairPhase + dt * p.HairWaveSpeed * 2.0f * Num::kPi;
     if (std::isfinite(phase)) HairPhase = phase;
     Pose.UpdatePose(t, p, HeadLift(p));
     Pose.ProjectToScreen(t, p, width, height);

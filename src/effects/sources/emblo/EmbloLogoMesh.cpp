@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -51,7 +52,7 @@ void EmbloLogoMesh::AddTriangle(const Corner& a, const Corner& b, const Corner& 
 void EmbloLogoMesh::BuildRing(const Core::Effects::Params::EmbloParams& p, float ringY, const Placement& at) {
     const int sectors = std::max(8, p.RingSectors), tube = std::max(3, p.RingTubeSectors);
     const float rr = p.RingRadius, rt = p.RingThickness;
-    const float stepA = 6.2831855f / static_cast<float>(sectors), stepB = 6.2831855f / static_cast<float>(tube);
+    const float stepA = Core::Num::kTwoPi / static_cast<float>(sectors), stepB = Core::Num::kTwoPi / static_cast<float>(tube);
     auto vertex = [&](float ca, float sa, float cb, float sb) {
         const float q = rr + rt * cb;
         return Transform({q * ca, q * sa + ringY, rt * sb}, {cb * ca, cb * sa, sb}, at);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
@@ -43,7 +44,7 @@ void EmbloSourceEffect::Render(const Rendering::EffectContext& context, Renderin
 
     mesh_.Clear();
     const float d = std::max(0.5f, -p.CameraZ);
-    const float k = 1.0f / std::tan(p.FovDegrees * 3.14159265f / 360.0f);
+    const float k = 1.0f / std::tan(p.FovDegrees * Core::Num::kPi / 360.0f);
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
     const EmbloLogoMesh::Placement at{EmbloLogoMesh::Rotation(p.RotateX, p.RotateY, p.RotateZ),
                                       (2.0f * p.ScreenX - 1.0f) * d * aspect / k, (1.0f - 2.0f * p.ScreenY) * d / k,

@@ -1,8 +1,8 @@
 #include "effects/sources/facerelief/FaceReliefEffect.h"
 
 #include <limits>
-#include <numbers>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/facerelief/FaceReliefPostPasses.h"
 
@@ -63,7 +63,7 @@ void FaceReliefEffect::Render(const Rendering::EffectContext& context, Rendering
         return SampleDepth(u, v) * (1.0f - morph) + SampleDepth2(u, v) * morph;
     });
     grid_.ComputeNormals();
-    constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+    constexpr float kDegToRad = Num::kPi / 180.0f;
     const auto r = FaceReliefGrid::BuildRotationMatrix(p.YawDegrees * kDegToRad, p.PitchDegrees * kDegToRad,
                                                        p.RollDegrees * kDegToRad);
     grid_.Place(r, p.FaceOffsetX, p.FaceOffsetY, p.CameraZ + 3.0f);

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/figures/FigureVector.h"
 #include "rendering/EffectContext.h"
@@ -24,7 +24,7 @@ using Core::Effects::Params::SurfaceEnvBlendMode;
 using Core::Effects::Params::SurfaceTextureMode;
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
+using ::Orvanti::Core::Num::kPi;
 
 // A zero-length box axis (a bone of length 0) gets a zero normal rather than 0/0.
 Vec3 UnitOrZero(Vec3 a) {

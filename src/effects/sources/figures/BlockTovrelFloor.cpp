@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "core/HsvSector.h"
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
@@ -19,7 +19,7 @@ using Core::Effects::Params::SurfaceEnvBlendMode;
 using Core::Effects::Params::SurfaceTextureMode;
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
+using ::Orvanti::Core::Num::kPi;
 constexpr float kNearDepth = 0.05f;
 } // namespace
 

@@ -4,9 +4,9 @@
 #include "effects/sources/figures/BlockTovrelEffect.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "core/Hash01.h"
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/figures/FigureVector.h"
 
@@ -17,7 +17,7 @@ using namespace FigureVector;
 using Vec3 = BlockTovrelEffect::Vec3;
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
+using ::Orvanti::Core::Num::kPi;
 
 
 // Even spread over the sphere from one seed and two salts.

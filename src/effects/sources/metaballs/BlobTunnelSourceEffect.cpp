@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
@@ -13,7 +14,7 @@ namespace Num = Core::Num;
 namespace {
 
 constexpr float kNearStart = 0.3f; // the meshed volume starts this far ahead of the camera
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 
 struct Clamped {
     float Radius, Blob, Spacing, View, Wobble;

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
+using ::Orvanti::Core::Num::kTwoPi;
+using ::Orvanti::Core::Num::kPi;
 } // namespace
 
 void SphericalUv(float nx, float ny, float nz, float& u, float& v) {

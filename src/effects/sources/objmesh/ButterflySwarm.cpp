@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
@@ -38,7 +38,7 @@ void ButterflySwarm::Spawn(const Params& p) {
     b.VZ = z / len * p.ButterflySpeed;
     b.Age = 0.0f;
     b.Life = p.ButterflyLifetime;
-    b.Phase = (Rand() + 1.0f) * std::numbers::pi_v<float>;
+    b.Phase = (Rand() + 1.0f) * Num::kPi;
     b.Active = true;
 }
 
@@ -113,7 +113,7 @@ void ButterflySwarm::Render(Rendering::FrameBuffer& target, float time, float de
     }
 
     const float w = static_cast<float>(target.Width), h = static_cast<float>(target.Height);
-    const float focal = w / (2.0f * std::tan(p.FovDegrees * std::numbers::pi_v<float> / 180.0f * 0.5f));
+    const float focal = w / (2.0f * std::tan(p.FovDegrees * Num::kPi / 180.0f * 0.5f));
     float r, g, b;
     ColorRgb(p.ButterflyColor, r, g, b);
     for (ButterflyParticle& bf : Slots) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
 
@@ -14,7 +15,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 
 // Integer part of x + 0.5; NaN gives 0 and huge values saturate, so the callers' lower
 // bounds (1 or 2 pixels) take over and the clipping below keeps the loops short.

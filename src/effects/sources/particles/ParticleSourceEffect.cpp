@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
 #include "effects/sources/particles/ParticleShapes.h"
@@ -16,7 +17,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 
 float Frac(float x) { return x - std::floor(x); }
 

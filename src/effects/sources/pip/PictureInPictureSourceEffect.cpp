@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
@@ -18,8 +19,8 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kTwoPi;
+using ::Orvanti::Core::Num::kPi;
 constexpr std::string_view kDefaultSource = "pip";
 
 } // namespace

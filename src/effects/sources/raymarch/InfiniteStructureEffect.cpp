@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/InfiniteStructureScene.h"
 #include "rendering/ImageScale.h"
@@ -23,7 +24,7 @@ constexpr float kFrameStep = 1.0f / 60.0f;  // the float nearest 1/60
 constexpr float kRateOn = 0.0001f;         // a Real… rate above this integrates
 constexpr float kMinResolutionScale = 0.25f;
 constexpr int kMinTraceSize = 8;
-constexpr float kPi = 3.14159274f;
+using ::Orvanti::Core::Num::kPi;
 } // namespace
 
 int InfiniteStructureEffect::StepsForQuality(int maxSteps, float quality) {

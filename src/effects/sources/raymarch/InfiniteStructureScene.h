@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "effects/sources/sdf/LaneMath.h"
@@ -21,7 +22,7 @@ namespace Orvanti::Effects::Sources::InfiniteStructureScene {
 using Params = InfiniteStructureEffect::Params;
 using FrameConstants = InfiniteStructureEffect::FrameConstants;
 
-constexpr float kPi = 3.14159274f;
+using ::Orvanti::Core::Num::kPi;
 constexpr float kOn = 0.001f;             // threshold above which an amount switches its step on
 constexpr float kShapeOn = 0.01f;         // scale above which the secondary / tertiary shape counts
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/sdf/SdfVec3.h"
 #include "effects/sources/sdf/StructureShapeType.h"
@@ -106,7 +107,7 @@ public:
     }
 
     static float Ribbed(SdfVec3 p, float s, float thickness) {
-        return p.Length() - s + 0.08f * TrigLut::Sin(kPi * thickness * p.y);
+        return p.Length() - s + 0.08f * TrigLut::Sin(Core::Num::kPi * thickness * p.y);
     }
 
     // Three infinite struts through the cell centre, along y, z and x.
@@ -117,8 +118,6 @@ public:
         const float alongX = std::sqrt(p.y * p.y + p.z * p.z) - r;
         return std::min(alongY, std::min(alongZ, alongX));
     }
-
-    static constexpr float kPi = 3.14159274f;
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -5,6 +5,7 @@
 // and the octahedron computes all its cases and selects per lane.
 #pragma once
 
+#include "core/MathConstants.h"
 #include "effects/sources/sdf/LaneMath.h"
 #include "effects/sources/sdf/StructureShapeType.h"
 
@@ -119,7 +120,7 @@ public:
 
     template <class V>
     ORVANTI_LANE_INLINE static V Ribbed(const V& x, const V& y, const V& z, float s, float thickness) {
-        return Length(x, y, z) - V(s) + V(0.08f) * Lanes::Sin(V(kPi * thickness) * y);
+        return Length(x, y, z) - V(s) + V(0.08f) * Lanes::Sin(V(Core::Num::kPi * thickness) * y);
     }
 
     template <class V>
@@ -130,8 +131,6 @@ public:
         const V alongX = Lanes::Sqrt(y * y + z * z) - r;
         return Lanes::Min(alongY, Lanes::Min(alongZ, alongX));
     }
-
-    static constexpr float kPi = 3.14159274f;
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
 
@@ -13,8 +14,8 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.14159265f;
+using ::Orvanti::Core::Num::kTwoPi;
+using ::Orvanti::Core::Num::kPi;
 constexpr float kTailStep = 0.3926991f; // π / 8 per dot
 
 // Pixel index offsets of a dot or head; kept in int64 so far-off swimmers cannot overflow.

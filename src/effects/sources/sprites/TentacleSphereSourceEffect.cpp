@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/PixelMath.h"
 
@@ -14,8 +15,8 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kPi;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kFibonacciTurn = 10.166408f; // π(1 + √5)
 constexpr float kMaxStep = 0.05f;
 constexpr float kCameraDistance = 3.0f;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/text/TextAnimation.h"
 #include "platform/Utf8.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr std::string_view kFallbackText = "ZOZUVAV";
 constexpr uint32_t kLayerClear = 0x00FFFFFFu;  // transparent white
 constexpr uint32_t kOpaqueClear = 0xFF000000u;
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kRotatedDegrees = 90.0f;
 
 bool IsWhiteSpace(char32_t c) {

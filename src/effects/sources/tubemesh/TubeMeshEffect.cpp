@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/OpaqueColor.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -19,8 +20,8 @@ using Rendering::FrameBuffer;
 using Rendering::SurfaceMaterial;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kInvTwoPi = 0.15915494f;
+using ::Orvanti::Core::Num::kTwoPi;
+using ::Orvanti::Core::Num::kInvTwoPi;
 } // namespace
 
 TubeMeshEffect::TubeMeshEffect()

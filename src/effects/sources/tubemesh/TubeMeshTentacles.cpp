@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/tubemesh/TubeMeshEffect.h"
 
@@ -12,7 +13,7 @@ namespace Orvanti::Effects::Sources {
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using ::Orvanti::Core::Num::kTwoPi;
 } // namespace
 
 float TubeMeshEffect::SegHash(uint32_t a, uint32_t b) {

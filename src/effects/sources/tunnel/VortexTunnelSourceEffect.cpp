@@ -21,7 +21,7 @@ namespace Num = Core::Num;
 
 namespace {
 using ::Orvanti::Core::Num::kTwoPi;
-constexpr float kInvTwoPi = 0.15915494f;
+using ::Orvanti::Core::Num::kInvTwoPi;
 constexpr float kByteScale = 0.003921569f;  // 1/255
 constexpr float kEpsilon = 0.000001f;
 constexpr float kSimpleTolerance = 0.0001f;
