@@ -3,12 +3,11 @@
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
+#include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 
 namespace Orvanti::Effects::Sources {
 
-BillboardEffectPair MakeBillboardEffects(int index, [[maybe_unused]] int bufferWidth,
-                                         [[maybe_unused]] int bufferHeight, [[maybe_unused]] int width,
-                                         [[maybe_unused]] int height,
+BillboardEffectPair MakeBillboardEffects(int index, int bufferWidth, int bufferHeight, int width, int height,
                                          std::vector<std::unique_ptr<ISourceEffect>>& owner) {
     auto shared = [&owner](std::unique_ptr<ISourceEffect> e) {
         ISourceEffect* p = e.get();
@@ -17,9 +16,17 @@ BillboardEffectPair MakeBillboardEffects(int index, [[maybe_unused]] int bufferW
     };
     switch (index % 5) {
     case 0: return shared(std::make_unique<RadialGradientSourceEffect>());
-    // 1 (metaballs) and 2 (morph surface): their effects are not in this build yet.
-    case 1:
-    case 2: return {};
+    case 1: {
+        // The metaballs are sized at construction, so the billboard and the full frame get one each.
+        auto small = std::make_unique<MetaballMCSourceEffect>(bufferWidth, bufferHeight);
+        auto full = std::make_unique<MetaballMCSourceEffect>(width, height);
+        BillboardEffectPair pair{small.get(), full.get()};
+        owner.push_back(std::move(small));
+        owner.push_back(std::move(full));
+        return pair;
+    }
+    case 2: return {}; // the morph surface is not in this build yet
+
     case 3: return shared(std::make_unique<LineFieldSourceEffect>());
     default: return shared(std::make_unique<PsychedelicTextureSourceEffect>());
     }
