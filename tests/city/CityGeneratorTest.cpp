@@ -152,7 +152,7 @@ TEST(CityGeneratorTest, InvariantsHoldForSeveralSpecs) {
                 // Plot centres lie on the grid.
                 const float col = (b.X + c.Width / 2) / p - 0.5f;
                 EXPECT_NEAR(col, std::round(col), 1e-4f);
-                if (b.Height > 0.8f * s.MaxHeight) EXPECT_EQ(b.Style, 2);
+                if (b.Height > 0.8f * s.MaxHeight) { EXPECT_EQ(b.Style, 2); }
             }
             EXPECT_GE(c.Route.Count, 4);
             EXPECT_GT(c.Route.TotalLength, 0.0f);

@@ -32,7 +32,7 @@ TEST(BuildingTessellationTest, EmissiveQuadCountsFollowNeonStyleAndRoofLight) {
         const BuildingMesh m = BuildingGenerator::Tessellate(b, *CityColorPalette::Default());
         EXPECT_EQ(m.BodyVertexCount, 30);
         EXPECT_EQ(m.EmissiveVertexCount, c.emissive) << "style " << c.style;
-        if (c.band > 0) EXPECT_NEAR(m.EmY[2] - m.EmY[0], c.band, 1e-5f);
+        if (c.band > 0) { EXPECT_NEAR(m.EmY[2] - m.EmY[0], c.band, 1e-5f); }
         for (int i = 0; i < 30; ++i) {
             const size_t k = static_cast<size_t>(i);
             EXPECT_TRUE(m.U[k] == 0.0f || m.U[k] == 1.0f);

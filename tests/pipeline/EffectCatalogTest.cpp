@@ -72,7 +72,9 @@ TEST(EffectCatalogTest, RegisteredRecordsAreInTheJsonRegistryAndSlotsAreFilled) 
     for (size_t k = 0; k < kSourceEffectKindCount; ++k) {
         const auto kind = static_cast<SourceEffectKind>(k);
         const auto& entry = catalog.Source(kind);
-        if (entry.Record) EXPECT_EQ(TimelineJsonContext::Default().GetTypeInfo(entry.Record->Name), entry.Record);
+        if (entry.Record) {
+            EXPECT_EQ(TimelineJsonContext::Default().GetTypeInfo(entry.Record->Name), entry.Record);
+        }
         EXPECT_EQ(set.Source(kind) != nullptr, entry.Create != nullptr) << EnumName(kind);
     }
     for (size_t k = 0; k < Orvanti::Core::kLayerModifierKindCount; ++k) {

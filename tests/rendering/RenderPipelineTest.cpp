@@ -281,13 +281,15 @@ TEST(RenderPipeline, FlashLevelsReachLayersAndModifiers) {
     }
 }
 
-namespace {
+// A named namespace: the record's binding function stays declared only (never read from JSON).
+namespace RenderPipelineTestRecords {
 struct FakeBloomParams {
     float Strength = 0.6f;
     float Radius = 6.0f;
 };
 ORVANTI_RECORD(FakeBloomParams, Strength, Radius)
-} // namespace
+} // namespace RenderPipelineTestRecords
+using RenderPipelineTestRecords::FakeBloomParams;
 
 TEST(RenderPipeline, NoOpModifierRules) {
     Fixture f;

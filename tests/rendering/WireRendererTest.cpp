@@ -179,8 +179,8 @@ TEST(WireRendererTest, EveryPixelNearASegmentIsReachedWhateverItsSlope) {
                     const double fx = x - g.c0, fy = y - g.r0;
                     const double t = std::clamp((fx * dx + fy * dy) / (double(dx) * dx + double(dy) * dy), 0.0, 1.0);
                     const double d = std::hypot(fx - t * dx, fy - t * dy);
-                    if (d < outer - 0.05) EXPECT_NE(fb.Pixels[y * 64 + x], 0u) << x << "," << y;
-                    if (d > outer + 0.05) EXPECT_EQ(fb.Pixels[y * 64 + x], 0u) << x << "," << y;
+                    if (d < outer - 0.05) { EXPECT_NE(fb.Pixels[y * 64 + x], 0u) << x << "," << y; }
+                    if (d > outer + 0.05) { EXPECT_EQ(fb.Pixels[y * 64 + x], 0u) << x << "," << y; }
                 }
             }
         }

@@ -96,7 +96,7 @@ TEST(CubeExplosionEffectTest, CycleIndexExplosionAndSeedFollowTheCycleLength) {
         e.Advance(p, c.t);
         EXPECT_EQ(e.CycleIndex(), c.cycle);
         EXPECT_EQ(e.Exploded(), c.exploded);
-        if (!c.exploded) EXPECT_EQ(e.RngState(), StateAfterDraws(c.cycle, 0));
+        if (!c.exploded) { EXPECT_EQ(e.RngState(), StateAfterDraws(c.cycle, 0)); }
     }
     // The seed wraps around in 32 bits: (2 + 1) × 0x9E3779B1 = 0x1DAA66D13.
     CubeExplosionEffect e;

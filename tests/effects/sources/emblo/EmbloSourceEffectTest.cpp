@@ -97,7 +97,7 @@ TEST(EmbloSourceEffectTest, TheRingSpringsAfterAJumpingLetter) {
         } else {
             trough = std::min(trough, y);
         }
-        if (frame == 1) EXPECT_LT(y, 0.05f); // the letter jumps at once, the ring lags
+        if (frame == 1) { EXPECT_LT(y, 0.05f); } // the letter jumps at once, the ring lags
     }
     EXPECT_NEAR(peak, 0.331f, 0.003f);
     EXPECT_NEAR(trough, 0.297f, 0.003f);
@@ -174,7 +174,8 @@ TEST(EmbloSourceEffectTest, RecordsAndSceneBind) {
         ASSERT_TRUE(clip.Params.has_value());
         for (const auto& member : clip.Params->as_object())
             EXPECT_GE(binding->FindMember(member.key()), 0) << std::string(member.key());
-        if (clip.Envelopes)
+        if (clip.Envelopes) {
             for (const EnvelopeData& e : *clip.Envelopes) EXPECT_GE(binding->FindMember(e.Param), 0) << e.Param;
+        }
     }
 }

@@ -49,7 +49,7 @@ TEST(FaceReliefScenesTest, SceneBindsAndItsImagesLoad) {
         }
         if (clip.Envelopes)
             for (const EnvelopeData& e : *clip.Envelopes)
-                if (e.Param != "opacity") EXPECT_GE(binding->FindMember(e.Param), 0) << e.Param;
+                if (e.Param != "opacity") { EXPECT_GE(binding->FindMember(e.Param), 0) << e.Param; }
     }
     EXPECT_EQ(images, 3);
 }

@@ -250,8 +250,9 @@ TEST(ObjMeshSourceEffectTest, SceneAndItsGeneratedModelLoad) {
         EXPECT_NE(ReadParamsObject(*binding, *clip.Params), nullptr);
         for (const auto& member : clip.Params->as_object()) {
             EXPECT_GE(binding->FindMember(member.key()), 0) << std::string(member.key());
-            if (member.value().is_string() && std::string(member.key()) != "textureMode")
+            if (member.value().is_string() && std::string(member.key()) != "textureMode") {
                 EXPECT_TRUE(std::filesystem::exists(folder + std::string(member.value().as_string())));
+            }
         }
     }
 }

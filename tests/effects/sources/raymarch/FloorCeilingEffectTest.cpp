@@ -171,7 +171,7 @@ TEST(FloorCeilingEffectTest, UnlitShowsTexelsWhateverAmbientLightAndBump) {
     g.LightDirX = 1.0f;
     EXPECT_EQ(Rows(g, tex, tex), plain);
     for (size_t i = 0; i < plain.size(); ++i)
-        if (i / 4 != 5) ASSERT_EQ(plain[i], 0xFF3C78B4u) << i;
+        if (i / 4 != 5) { ASSERT_EQ(plain[i], 0xFF3C78B4u) << i; }
 }
 
 TEST(FloorCeilingEffectTest, LightFromBelowReachesOnlyTheCeiling) {

@@ -354,7 +354,7 @@ TEST(InfiniteStructureEffectTest, FourRayRowsAgreeWithScalarRows) {
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const int d = ChannelDifference(lanes[y * W + x], scalar[y * W + x]);
-                if (x >= 200) ASSERT_EQ(d, 0) << "tail column " << x;  // the tail is the scalar march
+                if (x >= 200) { ASSERT_EQ(d, 0) << "tail column " << x; } // the tail is the scalar march
                 if (d > 8) ++off;
                 worst = std::max(worst, d);
             }

@@ -141,8 +141,9 @@ TEST(InfiniteStructureParamsTest, PresetsHoldTheirTableValuesAndDefaultsElsewher
                                                           << ToJsonText(actual) << ", table " << value;
         }
         for (const auto& kv : written)
-            if (std::find(listed.begin(), listed.end(), std::string(kv.key())) == listed.end())
+            if (std::find(listed.begin(), listed.end(), std::string(kv.key())) == listed.end()) {
                 EXPECT_EQ(ToJsonText(kv.value()), ToJsonText(base.at(kv.key()))) << "preset " << preset << " " << kv.key();
+            }
     }
 }
 
