@@ -22,10 +22,7 @@ run_ctest() {
 run_ctest build
 
 if [ "${TOVREL_SKIP_SANITIZE:-0}" != "1" ]; then
-  # -O1 with minimal debug info: stack traces keep file and line, and the sanitizer build
-  # compiles faster than at -O2 -g, which matters on a two-core CI machine.
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_SANITIZE=ON -DTOVREL_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1"
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_SANITIZE=ON -DTOVREL_BENCH=OFF
   cmake --build build-asan -j"$jobs" --target tovrel_tests
   # Suites named …GlTest, …WindowTest, …EndToEndTest need a display or GL and are left out here.
   # Leak checks stay off: GL drivers and fontconfig keep process-lifetime allocations.
