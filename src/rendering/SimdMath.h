@@ -1,5 +1,7 @@
 // 4-lane approximations of sine, cosine, atan2 and log(1 + x) for per-pixel loops:
-// branch-free polynomials, accurate to a few 1e-4, not to the last bit.
+// branch-free polynomials. The …Poly / …Fast forms are accurate to a few 1e-4; the …Fine
+// forms (octant reduction, longer polynomials) to a few 1e-7, for kernels whose angles pick
+// pixel positions far from the centre, where 1e-4 rad would move a lookup by a pixel.
 #pragma once
 
 #include "core/Float4.h"
@@ -34,6 +36,10 @@ public:
     [[gnu::always_inline]] static Float4 CosPoly(Float4 x) { return SinPoly(x + Float4(Core::Num::kHalfPi)); }
     static Float4 Atan2Fast(Float4 y, Float4 x);
     static Float4 Log1p(Float4 x);
+
+    // atan2 in [−π, π] (atan2(0, 0) = 0); sine and cosine of one angle, |x| up to about 1e4.
+    static Float4 Atan2Fine(Float4 y, Float4 x);
+    static void SinCosFine(Float4 x, Float4& sine, Float4& cosine);
 
     // Scalar forms of the same formulas, for tails and for comparison.
     static float SinPoly(float x);
