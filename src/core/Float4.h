@@ -47,6 +47,8 @@ struct Float4 {
 
     // Lane-wise `mask ? a : b`.
     static Float4 Select(Float4 mask, Float4 a, Float4 b) { return _mm_blendv_ps(b.v, a.v, mask.v); }
+    // Mask of the lanes that are not NaN.
+    static Float4 IsNumber(Float4 a) { return _mm_cmpord_ps(a.v, a.v); }
     // SSE min/max: when a lane holds NaN the second operand is returned.
     static Float4 Min(Float4 a, Float4 b) { return _mm_min_ps(a.v, b.v); }
     static Float4 Max(Float4 a, Float4 b) { return _mm_max_ps(a.v, b.v); }
