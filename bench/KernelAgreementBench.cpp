@@ -3,10 +3,14 @@
 // (t = 1 … 2 s, 1280×720, defaults) with the scalar switch off and on and reports the worst
 // channel difference and the number of differing pixels summed over the frames — the figures
 // written beside each approximated kernel. Sources alone; modifiers on a line-field layer.
+// With TOVREL_AGREEMENT_PPM=<dir> the middle frame is written as <dir>/<name>.ppm, exact path
+// left and 4-lane path right, for looking at the two side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -35,7 +39,23 @@ void Accumulate(const FrameBuffer& a, const FrameBuffer& b, Difference& d) {
     }
 }
 
-void Compare(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers) {
+void WriteSideBySide(const std::string& name, const FrameBuffer& left, const FrameBuffer& right) {
+    const char* dir = std::getenv("TOVREL_AGREEMENT_PPM");
+    if (!dir) return;
+    std::FILE* file = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6 %d %d 255\n", 2 * kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (const FrameBuffer* frame : {&left, &right})
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t p = frame->Pixels[size_t(y) * kW + x];
+                const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                std::fwrite(rgb, 1, 3, file);
+            }
+    std::fclose(file);
+}
+
+void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<const std::vector<EffectLayer>> layers) {
     const bool saved = UseSimdKernels.load();
     RenderPipeline exact(kW, kH), fast(kW, kH);
     FrameState frame;
@@ -52,6 +72,7 @@ void Compare(benchmark::State& state, std::shared_ptr<const std::vector<EffectLa
             fast.ClearRenderTargetAssignments();
             fast.RenderFrame(frame, 1.0f / 60.0f, sequencer);
             Accumulate(exact.FeedbackBuffer, fast.FeedbackBuffer, d);
+            if (i == kFrames / 2) WriteSideBySide(name, exact.FeedbackBuffer, fast.FeedbackBuffer);
         }
     }
     UseSimdKernels = saved;
@@ -70,8 +91,9 @@ constexpr SourceEffectKind kSources[] = {
 void BM_SourceAgreement(benchmark::State& state) {
     std::vector<EffectLayer> layers(1);
     layers[0].Kind = kSources[state.range(0)];
-    state.SetLabel(Records::EnumName(layers[0].Kind));
-    Compare(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+    const std::string name = Records::EnumName(layers[0].Kind);
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
 BENCHMARK(BM_SourceAgreement)->DenseRange(0, int(std::size(kSources)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -81,8 +103,9 @@ void BM_ModifierAgreement(benchmark::State& state) {
     LayerModifier modifier;
     modifier.Kind = static_cast<LayerModifierKind>(state.range(0));
     layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
-    state.SetLabel(Records::EnumName(modifier.Kind));
-    Compare(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+    const std::string name = Records::EnumName(modifier.Kind);
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
 BENCHMARK(BM_ModifierAgreement)->DenseRange(0, int(kLayerModifierKindCount) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 

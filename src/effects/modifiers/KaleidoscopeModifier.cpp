@@ -88,7 +88,7 @@ Float4 FoldedAngle(const FoldConstants4& k, Float4 theta) {
 // Against the exact path (bench/KernelAgreementBench, 60 line-field frames at 1280×720,
 // defaults): 102,142 of 55.3 M pixels differ (0.18 %), worst channel difference 255 — a
 // sample moved by one pixel across a hard line edge; no sample moves further (see the test).
-// Checked by eye on the demo's frames side by side: no visible change.
+// Looked at side by side (the bench's middle frame, TOVREL_AGREEMENT_PPM): no visible change.
 void RowsSimd(const Fold& f, int y0, int y1) {
     using Rendering::SimdMath;
     // The pattern angle reduced once per frame in double: by the float wedge for the fold (the
