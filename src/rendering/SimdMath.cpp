@@ -24,25 +24,6 @@ constexpr float kAtan3 = -0.327622771f;
 constexpr float kAtan5 = 0.159314215f;
 constexpr float kAtan7 = -0.0464964733f;
 constexpr float kEpsilon = 1e-10f;
-// Minimax arctangent on [0, tan(π/8)] and sine / cosine on [−π/4, π/4] (Cephes' single-precision
-// coefficients); π/2 split in three parts so the quadrant reduction stays exact for |x| < 1e4.
-constexpr float kTanPiOver8 = 0.414213562f;
-constexpr float kQuarterPi = 0.785398163f;
-constexpr float kAtanFine3 = -3.33329491539e-1f;
-constexpr float kAtanFine5 = 1.99777106478e-1f;
-constexpr float kAtanFine7 = -1.38776856032e-1f;
-constexpr float kAtanFine9 = 8.05374449538e-2f;
-constexpr float kSinFine3 = -1.6666654611e-1f;
-constexpr float kSinFine5 = 8.3321608736e-3f;
-constexpr float kSinFine7 = -1.9515295891e-4f;
-constexpr float kCosFine2 = -0.5f;
-constexpr float kCosFine4 = 4.166664568298827e-2f;
-constexpr float kCosFine6 = -1.388731625493765e-3f;
-constexpr float kCosFine8 = 2.443315711809948e-5f;
-constexpr float kTwoOverPi = 0.636619772f;
-constexpr float kHalfPiHigh = 1.5703125f;
-constexpr float kHalfPiMid = 4.837512969970703125e-4f;
-constexpr float kHalfPiLow = 7.54978995489188216e-8f;
 constexpr float kLn2 = 0.693147182f;
 constexpr float kThird = 0.333333343f;
 constexpr float kFifth = 0.2f;
@@ -61,37 +42,6 @@ Float4 SimdMath::Atan2Fast(Float4 y, Float4 x) {
     Float4 a = Float4::Select(ax < ay, Float4(kHalfPi) - p, p);
     a = Float4::Select(x < Float4(0.0f), Float4(kPi) - a, a);
     return Float4::Select(y < Float4(0.0f), -a, a);
-}
-
-Float4 SimdMath::Atan2Fine(Float4 y, Float4 x) {
-    const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
-    const Float4 hi = Float4::Max(ax, ay);
-    // z in [0, 1]; both zero gives 0 (not 0/0).
-    const Float4 z = Float4::Select(hi > Float4(0.0f), Float4::Min(ax, ay) / hi, Float4(0.0f));
-    const Float4 far = z > Float4(kTanPiOver8);
-    const Float4 r = Float4::Select(far, (z - Float4(1.0f)) / (z + Float4(1.0f)), z);
-    const Float4 r2 = r * r;
-    const Float4 poly = Float4(kAtanFine3) + r2 * (Float4(kAtanFine5) + r2 * (Float4(kAtanFine7) + r2 * Float4(kAtanFine9)));
-    const Float4 p = (far & Float4(kQuarterPi)) + r + r * r2 * poly;
-    Float4 a = Float4::Select(ax < ay, Float4(kHalfPi) - p, p);
-    a = Float4::Select(x < Float4(0.0f), Float4(kPi) - a, a);
-    return Float4::Select(y < Float4(0.0f), -a, a);
-}
-
-void SimdMath::SinCosFine(Float4 x, Float4& sine, Float4& cosine) {
-    // Nearest quadrant j and the remainder r in [−π/4, π/4].
-    const Int4 j = _mm_cvtps_epi32((x * Float4(kTwoOverPi)).v);
-    const Float4 jf = Core::ToFloat(j);
-    const Float4 r = ((x - jf * Float4(kHalfPiHigh)) - jf * Float4(kHalfPiMid)) - jf * Float4(kHalfPiLow);
-    const Float4 r2 = r * r;
-    const Float4 s = r + r * r2 * (Float4(kSinFine3) + r2 * (Float4(kSinFine5) + r2 * Float4(kSinFine7)));
-    const Float4 c = Float4(1.0f) + r2 * (Float4(kCosFine2) + r2 * (Float4(kCosFine4) + r2 * (Float4(kCosFine6) + r2 * Float4(kCosFine8))));
-    // Quadrant 1 and 3 swap sine and cosine; the sign of sine flips in 2, 3, of cosine in 1, 2.
-    const Float4 swap = Core::BitsToFloat(((j & Int4(1)) - Int4(1)) ^ Int4(-1));
-    const Float4 sineSign = Core::BitsToFloat((j & Int4(2)).ShiftLeft(30));
-    const Float4 cosineSign = Core::BitsToFloat(((j + Int4(1)) & Int4(2)).ShiftLeft(30));
-    sine = Float4::Select(swap, c, s) ^ sineSign;
-    cosine = Float4::Select(swap, s, c) ^ cosineSign;
 }
 
 Float4 SimdMath::Log1p(Float4 x) {
