@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/Float4.h"
-#include "core/HsvSector.h"
 #include "core/Numeric.h"
+#include "effects/sources/pixelkit/PixelKit4.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 #include "core/MathConstants.h"
@@ -66,30 +66,14 @@ using Core::Float4;
 using Core::Int4;
 using Rendering::SimdMath;
 
-struct Rgb4 {
-    Float4 R, G, B;
-};
-
-// As the scalar Clamp01, NaN passes (SSE max and min return their second operand on NaN).
-Float4 Clamp01(Float4 v) { return Float4::Min(Float4(1.0f), Float4::Max(Float4(0.0f), v)); }
-Float4 Rem1(Float4 x) { return x - Float4::Truncate(x); }  // exact for every finite x, as PixelKit::Rem1
-Float4 Wrap(Float4 x) { return Rem1(Rem1(x) + Float4(1.0f)); }
-
-Rgb4 HsvToRgb(Float4 hue, float s, Float4 val) {
-    const Float4 h6 = Wrap(hue) * Float4(6.0f);
-    // The scalar form truncates with NaN giving sector 0; Wrap keeps h6 below 6.
-    const Float4 sector = Float4::Select(Float4::IsNumber(h6), Float4::Truncate(h6), Float4(0.0f));
-    const Float4 f = h6 - sector, one(1.0f), sat(s);
-    const Float4 p = (one - sat) * val, q = (one - sat * f) * val, w = (one - (one - f) * sat) * val;
-    const Core::HsvChannels4 c = Core::HsvSector4(sector, val, p, q, w);
-    return {c.R, c.G, c.B};
-}
+using PixelKit::Clamp01;
+using PixelKit::Rgb4;
 
 Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
     const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
     const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
-    const Float4 hue = Wrap(Float4(k * 0.04f) + u * Float4(0.3f));
-    return HsvToRgb(hue, 0.9f, Float4(0.5f) * (s2 + s1) + Float4(0.4f));
+    const Float4 hue = PixelKit::Rem1(PixelKit::Rem1(Float4(k * 0.04f) + u * Float4(0.3f)) + Float4(1.0f));
+    return PixelKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
 }
 
 Rgb4 FireColor(Float4 u, Float4 v, float k) {
@@ -109,10 +93,7 @@ Rgb4 MonoColor(Float4 u, float k) {
     return {e, e, e};
 }
 
-// Channel in 0..1 (NaN, from a clamp above, gives 0) to a truncated byte.
-Int4 ChannelByte(Float4 c, Float4 flashBoost) {
-    return Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(Clamp01(c + flashBoost) * Float4(255.0f), Float4(0.0f))));
-}
+Int4 ChannelByte(Float4 c, Float4 flashBoost) { return PixelKit::UnitToByte(Clamp01(c + flashBoost)); }
 
 // Four pixels from their radius (already raised to kMinRadius) and angle.
 Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
@@ -165,11 +146,7 @@ void RowsSimd(const Frame& f, int start, int end) {
 int PolarWarpSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, float val) {
-    const float h6 = Wrap(hue) * 6.0f;
-    const int i = Num::ToInt(h6);
-    const float f = h6 - static_cast<float>(i);
-    const float p = (1.0f - s) * val, q = (1.0f - s * f) * val, w = (1.0f - (1.0f - f) * s) * val;
-    return PixelKit::HsvSector(i % 6, val, p, q, w);
+    return PixelKit::HsvToRgbWrappedTruncated(hue, s, val);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {
