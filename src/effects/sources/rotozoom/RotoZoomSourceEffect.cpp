@@ -88,7 +88,7 @@ uint32_t ShadePixel(const Frame& f, float u, float v) {
 // The default plane (procedural plasma, no chroma split, no mirror tiling) four pixels at a
 // time: the scalar formulas with SimdMath's fine sine (a few 1e-7 against libm's) instead of
 // libm's. Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
-// 74 of 55.3 M pixels differ, each by one level in one channel.
+// 74 of 55.3 M pixels differ, by one level at most.
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;
     return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
