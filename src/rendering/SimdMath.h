@@ -1,4 +1,4 @@
-// 4-lane approximations of sine, cosine, atan2 and log(1 + x) for per-pixel loops:
+// 4-lane approximations of sine, cosine, atan2, e^x and log(1 + x) for per-pixel loops:
 // branch-free polynomials. The …Poly / …Fast forms are accurate to a few 1e-4; the …Fine
 // forms (quadrant reduction, longer polynomials) to a few 1e-7 for |x| up to 1e4 (1e-6 at
 // 3e4), for kernels whose angles place lookups far from the centre or feed steep palettes.
@@ -69,6 +69,20 @@ public:
         sine = Float4::Select(swap, c, s) ^ sineSign;
         cosine = Float4::Select(swap, s, c) ^ cosineSign;
     }
+    // e^x to a few float ulps; below −87 gives 0, above 88 gives a huge finite value, NaN stays.
+    [[gnu::always_inline]] static Float4 ExpFine(Float4 x) {
+        x = Float4::Min(Float4(kExpMax), Float4::Max(Float4(kExpMin), x)); // SSE operand order keeps NaN
+        const Float4 n = Float4::Floor(x * Float4(kLog2E) + Float4(0.5f));
+        const Float4 r = (x - n * Float4(kLn2High)) - n * Float4(kLn2Low);
+        Float4 p = Float4(kExp7) * r + Float4(kExp6);
+        p = p * r + Float4(kExp5);
+        p = p * r + Float4(kExp4);
+        p = p * r + Float4(kExp3);
+        p = p * r + Float4(kExp2);
+        const Float4 y = p * r * r + r + Float4(1.0f);
+        const Float4 scale = Core::BitsToFloat((Core::TruncateToInt(n) + Core::Int4(127)).ShiftLeft(23));
+        return y * scale;
+    }
     [[gnu::always_inline]] static Float4 SinFine(Float4 x) {
         Float4 sine, cosine;
         SinCosFine(x, sine, cosine);
@@ -101,6 +115,18 @@ private:
     static constexpr float kHalfPiHigh = 1.5703125f;
     static constexpr float kHalfPiMid = 4.837512969970703125e-4f;
     static constexpr float kHalfPiLow = 7.54978995489188216e-8f;
+    // e^x = 2^n · e^r with ln 2 in two parts and Cephes' single-precision polynomial for e^r.
+    static constexpr float kExpMax = 88.0f;
+    static constexpr float kExpMin = -87.0f;
+    static constexpr float kLog2E = 1.44269504088896341f;
+    static constexpr float kLn2High = 0.693359375f;
+    static constexpr float kLn2Low = -2.12194440e-4f;
+    static constexpr float kExp7 = 1.9875691500e-4f;
+    static constexpr float kExp6 = 1.3981999507e-3f;
+    static constexpr float kExp5 = 8.3334519073e-3f;
+    static constexpr float kExp4 = 4.1665795894e-2f;
+    static constexpr float kExp3 = 1.6666665459e-1f;
+    static constexpr float kExp2 = 5.0000001201e-1f;
 };
 
 } // namespace Orvanti::Rendering

@@ -95,3 +95,18 @@ TEST(SimdMathTest, FineFormsAgreeWithDoubleLibm) {
     EXPECT_EQ(SimdMath::Atan2Fine(Float4(0.0f), Float4(0.0f)).Lane(0), 0.0f);
     EXPECT_NEAR(SimdMath::Atan2Fine(Float4(-1.0f), Float4(-1.0f)).Lane(0), -2.35619449f, 1e-6f);
 }
+
+// e^x against double libm, relative, over the range the kernels use and past both ends.
+TEST(SimdMathTest, ExpFineAgreesWithDoubleLibm) {
+    double worst = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const float x = static_cast<float>(-80.0 + 160.0 * i / 200000.0);
+        const double exact = std::exp(double(std::min(x, 88.0f)));
+        worst = std::max(worst, std::fabs(double(SimdMath::ExpFine(Float4(x)).Lane(0)) - exact) / exact);
+    }
+    EXPECT_LT(worst, 3e-7);
+    EXPECT_EQ(SimdMath::ExpFine(Float4(0.0f)).Lane(0), 1.0f);
+    EXPECT_LT(SimdMath::ExpFine(Float4(-1000.0f)).Lane(0), 1e-37f);
+    EXPECT_TRUE(std::isfinite(SimdMath::ExpFine(Float4(1000.0f)).Lane(0)));
+    EXPECT_TRUE(std::isnan(SimdMath::ExpFine(Float4(std::nanf(""))).Lane(0)));
+}
