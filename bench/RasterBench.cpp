@@ -116,7 +116,9 @@ void BM_WireSegments(benchmark::State& state) {
     const float glow = static_cast<float>(state.range(0));
     auto frame = [&] {
         w.BeginFrame(-3, 60);
-        w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, kSegments, 1.0f, glow, false, 2.0f, 6.0f, 0.2f);
+        w.DrawSegments(fb, {x0, y0, z0, x1, y1, z1, col, in, kSegments},
+                       {.Thickness = 1.0f, .Glow = glow, .Additive = false, .FadeNear = 2.0f, .FadeFar = 6.0f,
+                        .FadeFloor = 0.2f});
     };
     frame();
     const long before = Orvanti::Bench::AllocationCount.load();

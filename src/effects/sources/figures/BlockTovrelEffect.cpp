@@ -290,9 +290,10 @@ void BlockTovrelEffect::Render(const Rendering::EffectContext& context, Renderin
     // 9. Every wire segment of the frame in one call.
     if (!solid) {
         Wire.BeginFrame(0.0f, p.FovDegrees);
-        Wire.DrawSegments(target, SegX0, SegY0, SegZ0, SegX1, SegY1, SegZ1, SegColour, SegIntensity,
-                          static_cast<int>(SegCount), p.LineThickness, p.Glow, p.AdditiveWire, 2.0f, p.DepthFadeFar,
-                          p.DepthFadeFloor);
+        Wire.DrawSegments(target,
+                          {SegX0, SegY0, SegZ0, SegX1, SegY1, SegZ1, SegColour, SegIntensity, static_cast<int>(SegCount)},
+                          {.Thickness = p.LineThickness, .Glow = p.Glow, .Additive = p.AdditiveWire, .FadeNear = 2.0f,
+                           .FadeFar = p.DepthFadeFar, .FadeFloor = p.DepthFadeFloor});
     }
 }
 
