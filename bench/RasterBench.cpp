@@ -142,7 +142,10 @@ void BM_MesherBuild(benchmark::State& state) {
     for (int i = 0; i < count; ++i) bx.push_back(p(rng)), by.push_back(p(rng)), bz.push_back(p(rng));
     const float radius = count <= 5 ? 0.6f : 0.22f;
     MetaballMesher mesher(96, 150000);
-    auto build = [&] { return mesher.Build(bx, by, bz, count, radius, -1, -1, -1, 1, 1, 1, cells, cells, cells, 0.5f); };
+    auto build = [&] {
+        return mesher.Build({.X = bx, .Y = by, .Z = bz, .Count = count, .Radius = radius},
+                            {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {cells, cells, cells}, .Iso = 0.5f});
+    };
     build();
     const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) benchmark::DoNotOptimize(build());

@@ -322,8 +322,11 @@ void BlockTovrelEffect::RenderPersonBlob(Rendering::FrameBuffer& target, const B
     const float cell = largest / static_cast<float>(cells);
     int axisCells[3];
     for (int a = 0; a < 3; ++a) axisCells[a] = std::clamp(Num::CeilToInt(extent[a] / cell), 2, kMaxGridCells);
-    const int vertices = Mesher.Build(BallX, BallY, BallZ, count, radius, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2],
-                                      axisCells[0], axisCells[1], axisCells[2], p.BlobThreshold);
+    const int vertices = Mesher.Build({.X = BallX, .Y = BallY, .Z = BallZ, .Count = count, .Radius = radius},
+                                      {.Min = {lo[0], lo[1], lo[2]},
+                                       .Max = {hi[0], hi[1], hi[2]},
+                                       .Cells = {axisCells[0], axisCells[1], axisCells[2]},
+                                       .Iso = p.BlobThreshold});
     if (vertices <= 0) return;
     if (useUV) {
         ComputeBlobUV(vertices);
