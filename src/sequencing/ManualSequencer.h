@@ -56,27 +56,9 @@ public:
     ManualEventState Pulse;
     float PulseAttack = 0.03f;
     float PulseRelease = 0.35f;
-    int OutputStage = 2;
-    int SelectedKind = 0;
-    float WarpStrength = 1.0f;
-    float FeedbackAmount = 0.35f;
-    float FeedbackScale = 0.97f;
-    float FeedbackCenterX = 0.5f;
-    float FeedbackCenterY = 0.5f;
-    float FeedbackDriftX = 0.0f;
-    float FeedbackDriftY = 0.0f;
-    float FeedbackRotation = 0.0f;
-    float FeedbackScaleX = 1.0f;
-    float FeedbackScaleY = 1.0f;
-    float FeedbackWiggle = 1.0f;
-    int FeedbackBoundaryMode = 0;
-    bool WarpEnabled = false;
-    bool FeedbackEnabled = false;
-    bool DoubleResolution = false;
+    // The controls keys change; GetState hands a copy with the pulse as flash level.
+    SequencerState State;
     float DoubleResolutionTimer = 0.0f;
-    std::array<bool, 7> LegacyModifierSwitches{};
-    bool CannabisLeafStep = false;
-    bool CannabisLeafReset = false;
 
     // Read by the host to make the manual posterize and bloom records.
     int PosterizeBands = 4;

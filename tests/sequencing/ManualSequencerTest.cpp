@@ -26,7 +26,7 @@ TEST(ManualSequencerTest, KeyCodesSelectKindsAndOthersAreIgnored) {
                           {66, 19}, {71, 24}, {72, 26}, {77, 31}};
     for (const Case& c : cases) {
         ManualSequencer m;
-        m.SelectedKind = 40;
+        m.State.SelectedKind = 40;
         m.OnKeyPressed(c.code);
         EXPECT_EQ(m.GetState().SelectedKind, c.kind) << c.code;
     }
