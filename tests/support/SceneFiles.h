@@ -51,9 +51,11 @@ inline void ExpectClipBinds(const Sequencing::Timeline::RecordBinding& binding,
     ASSERT_TRUE(clip.Params.has_value()) << where;
     ExpectParamsBind(binding, *clip.Params, where);
     if (!clip.Envelopes) return;
-    for (const Sequencing::Timeline::EnvelopeData& e : *clip.Envelopes)
-        if (!e.ModifierId && e.Param != "opacity")
+    for (const Sequencing::Timeline::EnvelopeData& e : *clip.Envelopes) {
+        if (!e.ModifierId && e.Param != "opacity") {
             EXPECT_GE(binding.FindMember(e.Param), 0) << where << ": envelope " << e.Param;
+        }
+    }
 }
 
 template <class T>
