@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/json/SceneJson.h"
@@ -14,23 +12,18 @@
 #include "pipeline/RenderPipeline.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "sequencing/timeline/TimelineSequencer.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 TEST(MorphSurfaceSceneTest, SceneUsesKnownKeysMorphsAndRendersThroughThePipeline) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/morph-surface.json";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto timeline = ReadRecordText<TimelineData>(text.str(), path);
+    const std::string path = Orvanti::Testing::SceneFilePath("morph-surface");
+    const auto timeline = Orvanti::Testing::ReadSceneFile("morph-surface");
     ASSERT_TRUE(timeline.has_value());
-    const auto& names = JsonNamesOf<MorphSurfaceParams>();
     for (const ClipData& clip : timeline->Clips) {
         EXPECT_EQ(clip.Effect, "MorphSurface");
-        ASSERT_TRUE(clip.Params);
-        for (const auto& kv : clip.Params->as_object())
-            EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << kv.key();
+        Orvanti::Testing::ExpectClipBinds(BindingOf<MorphSurfaceParams>(), clip, path);
     }
 
     Orvanti::Rendering::EffectSet set(64, 36);
