@@ -35,6 +35,7 @@
 #include "effects/sources/objmesh/ObjMeshParams.h"
 #include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/surfaces/MorphSurfaceParams.h"
 #include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/text/TextParams.h"
@@ -105,6 +106,7 @@ public:
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
     Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::MorphSurfaceParams MorphSurfaceBlock; // holds no texture program
     Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
     Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
@@ -154,6 +156,7 @@ public:
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
     Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::MorphSurfaceParams BuildMorphSurfaceParams() const { return MorphSurfaceBlock; }
     Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The six LetterBurst members keep their defaults.
     Core::Effects::Params::TextParams BuildTextParams() const {

@@ -252,6 +252,7 @@ TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
     EXPECT_NE(P::ParamsAs<P::TunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::Tunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::VortexTunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::VortexTunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::TubeMeshParams>(rig.Host->BuildParamsForKind(SourceEffectKind::TubeMesh)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::MorphSurfaceParams>(rig.Host->BuildParamsForKind(SourceEffectKind::MorphSurface)), nullptr);
     EXPECT_NE(P::ParamsAs<P::CubeExplosionParams>(rig.Host->BuildParamsForKind(SourceEffectKind::CubeExplosion)), nullptr);
 }
 

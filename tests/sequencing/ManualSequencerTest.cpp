@@ -111,6 +111,7 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
                Equals(m.BuildBumpMapParams(), P::BumpMapParams{}) &&
                Equals(m.BuildCannabisLeafParams(), P::CannabisLeafParams{}) &&
                Equals(m.BuildTubeMeshParams(), P::TubeMeshParams{}) &&
+               Equals(m.BuildMorphSurfaceParams(), P::MorphSurfaceParams{}) &&
                Equals(m.BuildCubeExplosionParams(), P::CubeExplosionParams{}) &&
                m.BuildCannabisLeafParams().ManualParts == -1.0f;
     };
