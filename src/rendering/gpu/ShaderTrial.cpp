@@ -1,6 +1,7 @@
 #include "rendering/gpu/ShaderTrial.h"
 
 #include <epoxy/gl.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +159,8 @@ ShaderTrial::Verdict ShaderTrial::RunTrial(std::string_view vertexText, std::str
     if (posix_spawn_file_actions_init(&actions) != 0) return {Outcome::Unavailable, "could not start the shader trial"};
     posix_spawn_file_actions_adddup2(&actions, request.Get(), STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, answer.Get(), STDOUT_FILENO);
+    // The verdict is the one line the caller prints; a crashing driver's own chatter is not.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -251,6 +255,8 @@ int ShaderTrial::RunChild() {
         if (glGetError() == GL_OUT_OF_MEMORY) return ChildExit("out of memory while drawing", kExitRefused);
         quad.Dispose();
         glDeleteProgram(program);
+    } catch (const std::bad_alloc&) {
+        return ChildExit("the shader trial ran out of memory", kExitRefused);
     } catch (const std::exception& e) {
         return ChildExit(e.what(), kExitRefused);
     }

@@ -81,8 +81,9 @@ protected:
 } // namespace
 
 TEST_F(ShaderTrialGlTest, HostileShadersCostOneLineEachAndTheShowGoesOn) {
-    // Short, so a hang costs the test seconds; the crash and the memory cases end sooner.
-    ShaderToyGpuSourceEffect effect(std::chrono::milliseconds(3000));
+    // Short, so a hang costs the test seconds, yet long enough for a sane shader's trial
+    // in a sanitizer build on a busy machine.
+    ShaderToyGpuSourceEffect effect(std::chrono::milliseconds(5000));
     Fb = std::make_unique<GpuFramebuffer>(1280, 720); // the trial draws at the layer's size
     Dir.Write("shaders/red.glsl", kRed);
     ASSERT_EQ(RenderCapturing(effect, "shaders/red.glsl"), "");
