@@ -172,14 +172,19 @@ TEST(FeedbackModifierTest, WithoutItsRecordItReadsTheSequencerState) {
     EXPECT_EQ(b.IsolatedHistories.Size(), 0u);
 }
 
-TEST(FeedbackModifierTest, IsolatedModifiersKeepOneHistoryPerId) {
-    const FrameBuffer src = Tests::RandomFrame(12, 10, 5), prev = Tests::RandomFrame(12, 10, 6);
+// An isolating record, and the same settings without isolation for reference runs.
+std::pair<Core::Effects::Params::ParamsPtr, FeedbackParams> IsolatedAndPlain() {
     FeedbackParams iso;
     iso.IsolateFeedback = true;
     iso.Amount = 0.6f;
     FeedbackParams plain = iso;
     plain.IsolateFeedback = false;
-    const auto params = MakeParams(iso);
+    return {MakeParams(iso), plain};
+}
+
+TEST(FeedbackModifierTest, IsolatedModifiersKeepOneHistoryPerId) {
+    const FrameBuffer src = Tests::RandomFrame(12, 10, 5), prev = Tests::RandomFrame(12, 10, 6);
+    const auto [params, plain] = IsolatedAndPlain();
 
     FeedbackModifier m, reference;
     // First call for an id: the source blended with a zoomed copy of itself.
@@ -213,12 +218,7 @@ TEST(FeedbackModifierTest, IsolatedModifiersKeepOneHistoryPerId) {
 
 TEST(FeedbackModifierTest, ManyIsolatedIdsKeepABoundedSetOfHistories) {
     const FrameBuffer src = Tests::RandomFrame(8, 6, 11), prev = Tests::RandomFrame(8, 6, 12);
-    FeedbackParams iso;
-    iso.IsolateFeedback = true;
-    iso.Amount = 0.6f;
-    FeedbackParams plain = iso;
-    plain.IsolateFeedback = false;
-    const auto params = MakeParams(iso);
+    const auto [params, plain] = IsolatedAndPlain();
 
     FeedbackModifier m, reference;
     // "steady" is used between every other id, so it is never the least recently used and
