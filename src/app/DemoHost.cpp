@@ -70,7 +70,10 @@ DemoHost::DemoHost(int width, int height, DemoHostServices services)
     Rendering::Gpu::InstallGpuLayers(Pipeline);
 }
 
-DemoHost::~DemoHost() { JoinLoader(); }
+DemoHost::~DemoHost() {
+    LoadStopRequested.store(true, std::memory_order_release);
+    JoinLoader();
+}
 
 // ---- Tick ----------------------------------------------------------------------------
 
