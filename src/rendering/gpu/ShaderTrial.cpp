@@ -167,7 +167,7 @@ ShaderTrial::Verdict ShaderTrial::RunTrial(std::string_view vertexText, std::str
     if (spawned != 0) return {Outcome::Unavailable, "could not run " + exePath};
 
     int status = 0;
-    bool finished = false;
+    bool finished = false, lost = false;
     const auto deadline = std::chrono::steady_clock::now() + timeLimit_;
     auto pause = std::chrono::microseconds(500);
     while (true) {
@@ -176,11 +176,15 @@ ShaderTrial::Verdict ShaderTrial::RunTrial(std::string_view vertexText, std::str
             finished = true;
             break;
         }
-        if (done < 0 && errno != EINTR) break;
+        if (done < 0 && errno != EINTR) {
+            lost = true; // someone else reaped it: no verdict to be had
+            break;
+        }
         if (std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(20000));
     }
+    if (lost) return {Outcome::Unavailable, "lost track of the shader trial"};
     if (!finished) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
