@@ -52,11 +52,13 @@ public:
             s2 * (Float4(0.961796694f) + s2 * (Float4(0.577078016f) + s2 * (Float4(0.412198583f) + s2 * Float4(0.320598898f))));
         return Core::ToFloat(e) + s * series;
     }
-    // 2^y: +∞ from 128 up, 0 below −126 (no subnormals), NaN stays NaN. The power of two
-    // is applied as two halves so that every exponent in range is a normal float.
+    // 2^y: +∞ from 128 up, 0 below −125 (no subnormals), NaN stays NaN. The power of two
+    // is applied as two halves so that every exponent in range is a normal float; y is
+    // clamped to −125 first so that no lane ever computes a subnormal, which would cost
+    // a microcode assist per operation.
     [[gnu::always_inline]] static Float4 Exp2Fast(Float4 y) {
         using Core::Int4;
-        const Float4 clamped = Float4::Min(Float4::Max(y, Float4(-127.0f)), Float4(128.0f));
+        const Float4 clamped = Float4::Min(Float4::Max(y, Float4(-125.0f)), Float4(128.0f));
         const Float4 whole = _mm_round_ps(clamped.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         const Float4 f = clamped - whole; // −0.5 … 0.5
         const Float4 poly =
@@ -70,7 +72,7 @@ public:
         const Int4 half = n.ShiftRightArithmetic(1);
         auto powerOfTwo = [](Int4 k) { return Core::BitsToFloat((k + Int4(127)).ShiftLeft(23)); };
         Float4 r = poly * powerOfTwo(half) * powerOfTwo(n - half);
-        r = Float4::Select(y < Float4(-126.0f), Float4(0.0f), r);
+        r = Float4::Select(y < Float4(-125.0f), Float4(0.0f), r);
         r = Float4::Select(y >= Float4(128.0f), Float4(std::numeric_limits<float>::infinity()), r);
         return Float4::Select(y == y, r, y);
     }

@@ -2,7 +2,9 @@
 // lighting (texture mode, environment mix), Blinn-Phong light, fog and packing. Written
 // once for float and Float4: the scalar forms copy what the SSE instructions do (max/min
 // return the second operand for NaN, divisions and square roots are correctly rounded in
-// both), so one pixel gives the same bits on either path. Internal to the rasteriser.
+// both). kFast picks reciprocals instead of divisions and a polynomial highlight power;
+// the exact forms (kFast false) divide and call the library power. Internal to the
+// rasteriser.
 #pragma once
 
 #include <smmintrin.h>
@@ -14,6 +16,7 @@
 #include "core/Float4.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
+#include "rendering/SimdMath.h"
 #include "rendering/SurfaceEnvBlendMode.h"
 #include "rendering/SurfaceTextureMode.h"
 
@@ -53,6 +56,24 @@ inline Int4 Pack(Float4 r, Float4 g, Float4 b) {
            ByteOf(b * k255);
 }
 
+// How the fast forms raise the highlight: skipped when its weight is 0 (the term is 0
+// anyway), the base itself for power 1, repeated squaring for whole powers 2 … 256 (the
+// materials' usual 8 … 40), the polynomial for other finite powers, the library power
+// lane by lane otherwise.
+enum class HighlightForm { Skip, Base, Whole, Polynomial, Library };
+
+inline HighlightForm HighlightFormOf(float specular, float power) {
+    if (!std::isfinite(power)) return HighlightForm::Library;
+    if (specular == 0.0f && power >= 0.0f) return HighlightForm::Skip;
+    if (power == 1.0f) return HighlightForm::Base;
+    if (power >= 2.0f && power <= 256.0f && power == std::floor(power)) return HighlightForm::Whole;
+    return HighlightForm::Polynomial;
+}
+
+inline float HighlightFloorOf(float power) {
+    return power > 0.0f ? static_cast<float>(std::exp2(-20.0 / static_cast<double>(power))) : -1.0f;
+}
+
 // Per-call constants of the formulas, read by every band.
 struct ShadeConstants {
     float Lx, Ly, Lz;
@@ -60,7 +81,9 @@ struct ShadeConstants {
     float Ambient, Diffuse, Specular, SpecularPower, PowerOfZero, FlashTerm;
     float ColorR, ColorG, ColorB;
     bool FogOn;
-    float FogNear, FogRange, FogR, FogG, FogB;
+    float FogNear, FogRange, FogScale, FogR, FogG, FogB; // FogScale = 1 / FogRange
+    HighlightForm Highlight;
+    float HighlightFloor; // base below which base^power < 2^-20 (−1 for powers ≤ 0: none)
     bool TurnBackFacing; // fixed path always, material path with TwoSided
     float EnvBlend;
     float TextureFreqU, TextureFreqV;
@@ -106,13 +129,52 @@ inline Float4 HighlightPower(Float4 base, const ShadeConstants& k, int lanes) {
     return _mm_load_ps(l);
 }
 
-template <class T>
-inline void NormaliseAndFace(T& nx, T& ny, T& nz, bool turnBackFacing) {
+// Powers above the floor only: bases below it are raised as the floor and then set to 0,
+// so that no lane produces a subnormal (each costs a microcode assist).
+[[gnu::noinline]] inline Float4 HighlightAboveFloor(Float4 base, const ShadeConstants& k) {
+    const Float4 floor(k.HighlightFloor);
+    const Float4 x = Float4::Max(base, floor);
+    Float4 raised;
+    if (k.Highlight == HighlightForm::Whole) {
+        Float4 square = x;
+        raised = Float4(1.0f);
+        for (int e = static_cast<int>(k.SpecularPower);; square = square * square) {
+            if (e & 1) raised = raised * square;
+            if ((e >>= 1) == 0) break;
+        }
+    } else {
+        raised = SimdMath::PowFast(x, Float4(k.SpecularPower));
+    }
+    return Float4::Select(base == Float4(0.0f), Float4(k.PowerOfZero), Float4::Select(base > floor, raised, Float4(0.0f)));
+}
+
+[[gnu::always_inline]] inline Float4 HighlightFast(Float4 base, const ShadeConstants& k, int lanes) {
+    switch (k.Highlight) {
+    case HighlightForm::Skip: return Float4(0.0f);
+    case HighlightForm::Base: return base;
+    case HighlightForm::Library: return HighlightPower(base, k, lanes);
+    default:
+        // Most of a lit surface lies where base^power is below 2^-20: no byte can show it,
+        // so a group entirely there skips the power.
+        if (((base > Float4(k.HighlightFloor)).MoveMask() & lanes) == 0) return Float4(0.0f);
+        return HighlightAboveFloor(base, k);
+    }
+}
+
+template <bool kFast, class T>
+[[gnu::always_inline]] inline void NormaliseAndFace(T& nx, T& ny, T& nz, bool turnBackFacing) {
     const T len = SqrtT(nx * nx + ny * ny + nz * nz);
     const auto longEnough = len > T(kMinLength);
-    nx = SelectT(longEnough, nx / len, nx);
-    ny = SelectT(longEnough, ny / len, ny);
-    nz = SelectT(longEnough, nz / len, nz);
+    if constexpr (kFast) {
+        const T inverse = T(1.0f) / len;
+        nx = SelectT(longEnough, nx * inverse, nx);
+        ny = SelectT(longEnough, ny * inverse, ny);
+        nz = SelectT(longEnough, nz * inverse, nz);
+    } else {
+        nx = SelectT(longEnough, nx / len, nx);
+        ny = SelectT(longEnough, ny / len, ny);
+        nz = SelectT(longEnough, nz / len, nz);
+    }
     if (turnBackFacing) {
         const auto away = nz > T(0.0f);
         nx = SelectT(away, T(0.0f) - nx, nx);
@@ -123,7 +185,7 @@ inline void NormaliseAndFace(T& nx, T& ny, T& nz, bool turnBackFacing) {
 
 // Grey environment term: 1 facing the viewer, 0 where |n.x| or |n.y| reaches 1.
 template <class T>
-inline T EnvironmentTerm(T nx, T ny) {
+[[gnu::always_inline]] inline T EnvironmentTerm(T nx, T ny) {
     const T half(0.5f), two(2.0f), one(1.0f);
     const T eu = half * nx + half;
     const T ev = half * ny + half;
@@ -131,7 +193,7 @@ inline T EnvironmentTerm(T nx, T ny) {
 }
 
 template <EnvMix kMix, class T>
-inline T MixEnvironment(T c, T g, float amount) {
+[[gnu::always_inline]] inline T MixEnvironment(T c, T g, float amount) {
     const T one(1.0f), a(amount);
     if constexpr (kMix == EnvMix::Additive) {
         return MinOf(c + a * g, one);
@@ -173,10 +235,14 @@ inline void TextureColour(float u, float v, const ShadeConstants& k, float& r, f
 }
 
 // Light, fog and packing of a coloured pixel whose normal is ready.
-template <class T>
-inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k, int lanes) {
+template <bool kFast, class T>
+[[gnu::always_inline]] inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k,
+                                                int lanes) {
     const T diffuse = Max0(nx * T(k.Lx) + ny * T(k.Ly) + nz * T(k.Lz));
-    const T highlight = HighlightPower(Max0(nx * T(k.Hx) + ny * T(k.Hy) + nz * T(k.Hz)), k, lanes);
+    const T base = Max0(nx * T(k.Hx) + ny * T(k.Hy) + nz * T(k.Hz));
+    T highlight;
+    if constexpr (kFast) highlight = HighlightFast(base, k, lanes);
+    else highlight = HighlightPower(base, k, lanes);
     T intensity = T(k.Diffuse) * diffuse + T(k.Ambient);
     intensity = intensity + T(k.Specular) * highlight;
     intensity = intensity + T(k.FlashTerm);
@@ -184,7 +250,9 @@ inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConsta
     g = g * intensity;
     b = b * intensity;
     if (k.FogOn) {
-        const T f = Clamp01T((d - T(k.FogNear)) / T(k.FogRange));
+        T f;
+        if constexpr (kFast) f = Clamp01T((d - T(k.FogNear)) * T(k.FogScale));
+        else f = Clamp01T((d - T(k.FogNear)) / T(k.FogRange));
         r = r + (T(k.FogR) - r) * f;
         g = g + (T(k.FogG) - g) * f;
         b = b + (T(k.FogB) - b) * f;
@@ -194,16 +262,33 @@ inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConsta
 
 // A whole pixel (or four): normal, colour (r, g, b hold the colour before the
 // environment), environment mix, light, fog, packing.
-template <EnvMix kMix, class T>
-inline auto ShadeSurface(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k, int lanes) {
-    NormaliseAndFace(nx, ny, nz, k.TurnBackFacing);
+template <EnvMix kMix, bool kFast, class T>
+[[gnu::always_inline]] inline auto ShadeSurface(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k,
+                                                int lanes) {
+    NormaliseAndFace<kFast>(nx, ny, nz, k.TurnBackFacing);
     if constexpr (kMix != EnvMix::Off) {
         const T env = EnvironmentTerm(nx, ny);
         r = MixEnvironment<kMix>(r, env, k.EnvBlend);
         g = MixEnvironment<kMix>(g, env, k.EnvBlend);
         b = MixEnvironment<kMix>(b, env, k.EnvBlend);
     }
-    return LightFogPack(nx, ny, nz, d, r, g, b, k, lanes);
+    return LightFogPack<kFast>(nx, ny, nz, d, r, g, b, k, lanes);
+}
+
+// The texture step of four pixels: the patterns and the texel look-up stay per lane, for
+// the lanes that will be written.
+template <SurfaceTextureMode kTex>
+[[gnu::always_inline]] inline void TextureColour(Float4 u, Float4 v, const ShadeConstants& k, int lanes, Float4& r,
+                                                 Float4& g, Float4& b) {
+    if constexpr (kTex == SurfaceTextureMode::UVGradient) {
+        r = u, g = v, b = Float4(1.0f) - u;
+    } else {
+        alignas(16) float lu[4], lv[4], lr[4], lg[4], lb[4];
+        u.Store(lu), v.Store(lv), r.Store(lr), g.Store(lg), b.Store(lb);
+        for (int i = 0; i < 4; ++i)
+            if (lanes >> i & 1) TextureColour<kTex>(lu[i], lv[i], k, lr[i], lg[i], lb[i]);
+        r = Float4::Load(lr), g = Float4::Load(lg), b = Float4::Load(lb);
+    }
 }
 
 } // namespace Orvanti::Rendering::SurfaceShading

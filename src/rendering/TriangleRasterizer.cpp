@@ -34,10 +34,13 @@ constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
 struct Attr {
     float X, D, Nx, Ny, Nz, Iz, Uz, Vz;
 };
+// Without texture coordinates the last three stay 0.
+template <bool kUv>
 inline Attr Lerp(const Attr& a, const Attr& b, float t) {
-    return {a.X + (b.X - a.X) * t,    a.D + (b.D - a.D) * t,    a.Nx + (b.Nx - a.Nx) * t,
-            a.Ny + (b.Ny - a.Ny) * t, a.Nz + (b.Nz - a.Nz) * t, a.Iz + (b.Iz - a.Iz) * t,
-            a.Uz + (b.Uz - a.Uz) * t, a.Vz + (b.Vz - a.Vz) * t};
+    Attr r{a.X + (b.X - a.X) * t,    a.D + (b.D - a.D) * t,    a.Nx + (b.Nx - a.Nx) * t,
+           a.Ny + (b.Ny - a.Ny) * t, a.Nz + (b.Nz - a.Nz) * t, 0.0f, 0.0f, 0.0f};
+    if constexpr (kUv) r.Iz = a.Iz + (b.Iz - a.Iz) * t, r.Uz = a.Uz + (b.Uz - a.Uz) * t, r.Vz = a.Vz + (b.Vz - a.Vz) * t;
+    return r;
 }
 inline Attr Difference(const Attr& a, const Attr& b) {
     return {b.X - a.X, b.D - a.D, b.Nx - a.Nx, b.Ny - a.Ny, b.Nz - a.Nz, b.Iz - a.Iz, b.Uz - a.Uz, b.Vz - a.Vz};
@@ -51,7 +54,7 @@ struct TriangleRasterizer::DrawCall {
     TriangleRasterizer* Self;
     const float *X, *Y, *Z, *Nx, *Ny, *Nz, *U, *V;
     int Triangles;
-    bool VectorSpans; // 4-lane groups wherever the surface's shading has them
+    bool Fast; // 4-lane spans with reciprocals and the polynomial highlight
     SurfaceMaterial Surface;
     SurfaceTextureMode Texturing; // values outside the members folded to Solid
     EnvMix Env;
@@ -69,9 +72,11 @@ using TriangleSetup = TriangleRasterizer::TriangleSetup;
 using ProjectedVertex = TriangleRasterizer::ProjectedVertex;
 
 // One triangle within one band: the sorted corners' attributes and the rows to draw.
+// The inverse heights (0 for an edge of no height) serve the fast forms.
 struct Edges {
     Attr A, B, C;
     float Ay, By, LongHeight, UpperHeight, LowerHeight;
+    float InvLong, InvUpper, InvLower;
     int YStart, YEnd;
 };
 
@@ -83,7 +88,7 @@ struct Span {
     int XStart, XEnd;
 };
 
-template <bool kUv>
+template <bool kUv, bool kFast>
 Edges SetUpEdges(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
     auto attrOf = [&call](const ProjectedVertex& p) {
         Attr a{p.Sx, p.Depth, call.Nx[p.Index], call.Ny[p.Index], call.Nz[p.Index], 0.0f, 0.0f, 0.0f};
@@ -101,22 +106,28 @@ Edges SetUpEdges(const DrawCall& call, const TriangleSetup& tri, int bandStart, 
     e.LowerHeight = tri.C.Sy - tri.B.Sy;
     e.YStart = std::max(bandStart, tri.RowTop);
     e.YEnd = std::min(bandEnd - 1, tri.RowBottom);
+    if constexpr (kFast) {
+        e.InvLong = e.LongHeight > kMinLength ? 1.0f / e.LongHeight : 0.0f;
+        e.InvUpper = e.UpperHeight > kMinLength ? 1.0f / e.UpperHeight : 0.0f;
+        e.InvLower = e.LowerHeight > kMinLength ? 1.0f / e.LowerHeight : 0.0f;
+    }
     return e;
 }
 
+// Position along an edge of the given height: 0 for an edge of no height.
+template <bool kFast>
+inline float EdgeParameter(float dy, float height, float inverse) {
+    if constexpr (kFast) return Clamp01T(dy * inverse);
+    else return height > kMinLength ? Clamp01T(dy / height) : 0.0f;
+}
+
 // Edges evaluated at the row's integer coordinate; false when the row has no pixel.
+template <bool kUv, bool kFast>
 bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
     const float yf = static_cast<float>(y);
-    const float tl = e.LongHeight > kMinLength ? Clamp01T((yf - e.Ay) / e.LongHeight) : 0.0f;
-    const Attr longEnd = Lerp(e.A, e.C, tl);
-    Attr shortEnd;
-    if (yf < e.By) {
-        const float t = e.UpperHeight > kMinLength ? Clamp01T((yf - e.Ay) / e.UpperHeight) : 0.0f;
-        shortEnd = Lerp(e.A, e.B, t);
-    } else {
-        const float t = e.LowerHeight > kMinLength ? Clamp01T((yf - e.By) / e.LowerHeight) : 0.0f;
-        shortEnd = Lerp(e.B, e.C, t);
-    }
+    const Attr longEnd = Lerp<kUv>(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
+    const Attr shortEnd = yf < e.By ? Lerp<kUv>(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
+                                    : Lerp<kUv>(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
     const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
     const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
     s.XStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
@@ -129,15 +140,21 @@ bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
     return true;
 }
 
+// A span's attributes as lane constants, held in registers rather than read back from a
+// structure the pixel stores might alias.
+struct SpanLanes {
+    Float4 Nx, Ny, Nz, DNx, DNy, DNz, Iz, Uz, Vz, DIz, DUz, DVz;
+    explicit SpanLanes(const Span& s)
+        : Nx(s.Left.Nx), Ny(s.Left.Ny), Nz(s.Left.Nz), DNx(s.Delta.Nx), DNy(s.Delta.Ny), DNz(s.Delta.Nz),
+          Iz(s.Left.Iz), Uz(s.Left.Uz), Vz(s.Left.Vz), DIz(s.Delta.Iz), DUz(s.Delta.Uz), DVz(s.Delta.Vz) {}
+};
+
 // The shading of one surface form, texture mode and environment mix fixed at compile time
-// so that neither is decided per pixel.
+// so that neither is decided per pixel. Pixel is the exact form, one pixel; Lanes the
+// fast form, four pixels.
 template <SurfaceTextureMode kTex, EnvMix kMix>
 struct Surface {
     static constexpr bool kUv = NeedsUv(kTex);
-    // Patterns and textures need u, v per pixel, the non-additive mixes per-channel
-    // branches: those shade one pixel at a time.
-    static constexpr bool kLanes =
-        kTex == SurfaceTextureMode::Solid && (kMix == EnvMix::Off || kMix == EnvMix::Additive);
 
     static uint32_t Pixel(const ShadeConstants& k, const Span& s, float t, float d) {
         float r = k.ColorR, g = k.ColorG, b = k.ColorB;
@@ -147,18 +164,22 @@ struct Surface {
             const float v = (s.Left.Vz + s.Delta.Vz * t) / iz;
             TextureColour<kTex>(u, v, k, r, g, b);
         }
-        return ShadeSurface<kMix>(s.Left.Nx + s.Delta.Nx * t, s.Left.Ny + s.Delta.Ny * t, s.Left.Nz + s.Delta.Nz * t, d,
-                                  r, g, b, k, 0xF);
+        return ShadeSurface<kMix, false>(s.Left.Nx + s.Delta.Nx * t, s.Left.Ny + s.Delta.Ny * t,
+                                         s.Left.Nz + s.Delta.Nz * t, d, r, g, b, k, 0xF);
     }
 
-    static Int4 Lanes(const ShadeConstants& k, const Span& s, Float4 t, Float4 d, int lanes) {
-        const Float4 nx = Float4(s.Left.Nx) + Float4(s.Delta.Nx) * t;
-        const Float4 ny = Float4(s.Left.Ny) + Float4(s.Delta.Ny) * t;
-        const Float4 nz = Float4(s.Left.Nz) + Float4(s.Delta.Nz) * t;
-        return ShadeSurface<kMix>(nx, ny, nz, d, Float4(k.ColorR), Float4(k.ColorG), Float4(k.ColorB), k, lanes);
+    [[gnu::always_inline]] static Int4 Lanes(const ShadeConstants& k, const SpanLanes& s, Float4 t, Float4 d,
+                                             int lanes) {
+        Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
+        if constexpr (kUv) {
+            const Float4 inverseIz = Float4(1.0f) / (s.Iz + s.DIz * t);
+            TextureColour<kTex>((s.Uz + s.DUz * t) * inverseIz, (s.Vz + s.DVz * t) * inverseIz, k, lanes, r, g, b);
+        }
+        return ShadeSurface<kMix, true>(s.Nx + s.DNx * t, s.Ny + s.DNy * t, s.Nz + s.DNz * t, d, r, g, b, k, lanes);
     }
 };
 
+// The exact form: one division per pixel for the span parameter.
 template <class S>
 void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, uint32_t* pixelRow) {
     for (int x = s.XStart; x <= s.XEnd; ++x) {
@@ -170,17 +191,24 @@ void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, 
     }
 }
 
-// Groups of four. A span's last one to three pixels (or a span shorter than four) form a
-// group whose missing lanes are masked off and never read or written; every lane computes
-// what the one-pixel loop would.
+// The fast form: groups of four with one reciprocal of the span width per span. A span's
+// last one to three pixels (or a span shorter than four) form a group whose missing lanes
+// are masked off and never read or written.
+// Against the exact form (4-lane switch off) over the 26 golden test scenes (226,477
+// covered pixels; TriangleRasterizerGoldenTest.FastFormsStayCloseToTheExactOnes): 747
+// pixels differ, all by one channel step but one, where a checker edge moved by a pixel
+// (worst channel difference 26); 720 of the 747 lie in one large fogged triangle sitting
+// on a byte boundary. Depths differ by at most 2.1e-6 relative.
 template <class S>
 void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow, uint32_t* pixelRow) {
-    const Float4 leftX(s.Left.X), span(s.W), zero(0.0f), d0(s.Left.D), dd(s.Delta.D);
-    for (int x = s.XStart; x <= s.XEnd; x += 4) {
-        const int lanesInSpan = std::min(4, s.XEnd - x + 1);
+    const Float4 leftX(s.Left.X), perPixel(s.Wide ? 1.0f / s.W : 0.0f), d0(s.Left.D), dd(s.Delta.D);
+    const SpanLanes lanes(s);
+    const int xEnd = s.XEnd;
+    for (int x = s.XStart; x <= xEnd; x += 4) {
+        const int lanesInSpan = std::min(4, xEnd - x + 1);
         const Float4 px(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
                         static_cast<float>(x + 3));
-        const Float4 t = s.Wide ? Clamp01T((px - leftX) / span) : zero;
+        const Float4 t = Clamp01T((px - leftX) * perPixel);
         const Float4 d = d0 + dd * t;
         if (lanesInSpan == 4) {
             const Float4 stored = Float4::Load(depthRow + x);
@@ -188,7 +216,7 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow
             const int pass = passMask.MoveMask();
             if (pass == 0) continue;
             Float4::Select(passMask, d, stored).Store(depthRow + x);
-            const Int4 shaded = S::Lanes(k, s, t, d, pass);
+            const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
             __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
             const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
             _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
@@ -198,7 +226,7 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow
         for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
         const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
         if (pass == 0) continue;
-        const Int4 shaded = S::Lanes(k, s, t, d, pass);
+        const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
         alignas(16) float depthOut[4];
         alignas(16) uint32_t pixelOut[4];
         d.Store(depthOut);
@@ -209,47 +237,46 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow
 }
 
 // One triangle within one band: edge set-up, then span by span.
-template <class S>
+template <class S, bool kFast>
 void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
-    const Edges e = SetUpEdges<S::kUv>(call, tri, bandStart, bandEnd);
+    const Edges e = SetUpEdges<S::kUv, kFast>(call, tri, bandStart, bandEnd);
     for (int y = e.YStart; y <= e.YEnd; ++y) {
         Span s;
-        if (!SpanOfRow(e, y, call.Width, s)) continue;
+        if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
         const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
         float* depthRow = call.Depth + rowBase;
         uint32_t* pixelRow = call.Pixels + rowBase;
-        if constexpr (S::kLanes) {
-            if (call.VectorSpans) {
-                ShadeSpanFourByFour<S>(call.K, s, depthRow, pixelRow);
-                continue;
-            }
-        }
-        ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
+        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, depthRow, pixelRow);
+        else ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
     }
 }
 
 using FillFunction = decltype(DrawCall::Fill);
 
-template <SurfaceTextureMode kTex>
-FillFunction FillFor(EnvMix mix) {
-    switch (mix) {
-    case EnvMix::Off: return &FillTriangle<Surface<kTex, EnvMix::Off>>;
-    case EnvMix::Linear: return &FillTriangle<Surface<kTex, EnvMix::Linear>>;
-    case EnvMix::Additive: return &FillTriangle<Surface<kTex, EnvMix::Additive>>;
-    case EnvMix::Screen: return &FillTriangle<Surface<kTex, EnvMix::Screen>>;
-    case EnvMix::Multiply: return &FillTriangle<Surface<kTex, EnvMix::Multiply>>;
-    case EnvMix::Overlay: return &FillTriangle<Surface<kTex, EnvMix::Overlay>>;
-    }
-    return &FillTriangle<Surface<kTex, EnvMix::Off>>;
+template <SurfaceTextureMode kTex, EnvMix kMix>
+FillFunction FillFor(bool fast) {
+    return fast ? &FillTriangle<Surface<kTex, kMix>, true> : &FillTriangle<Surface<kTex, kMix>, false>;
 }
 
-FillFunction FillFor(SurfaceTextureMode tex, EnvMix mix) {
+template <SurfaceTextureMode kTex>
+FillFunction FillFor(EnvMix mix, bool fast) {
+    switch (mix) {
+    case EnvMix::Linear: return FillFor<kTex, EnvMix::Linear>(fast);
+    case EnvMix::Additive: return FillFor<kTex, EnvMix::Additive>(fast);
+    case EnvMix::Screen: return FillFor<kTex, EnvMix::Screen>(fast);
+    case EnvMix::Multiply: return FillFor<kTex, EnvMix::Multiply>(fast);
+    case EnvMix::Overlay: return FillFor<kTex, EnvMix::Overlay>(fast);
+    default: return FillFor<kTex, EnvMix::Off>(fast);
+    }
+}
+
+FillFunction FillFor(SurfaceTextureMode tex, EnvMix mix, bool fast) {
     switch (tex) {
-    case SurfaceTextureMode::Checker: return FillFor<SurfaceTextureMode::Checker>(mix);
-    case SurfaceTextureMode::Stripes: return FillFor<SurfaceTextureMode::Stripes>(mix);
-    case SurfaceTextureMode::UVGradient: return FillFor<SurfaceTextureMode::UVGradient>(mix);
-    case SurfaceTextureMode::Baked: return FillFor<SurfaceTextureMode::Baked>(mix);
-    default: return FillFor<SurfaceTextureMode::Solid>(mix);
+    case SurfaceTextureMode::Checker: return FillFor<SurfaceTextureMode::Checker>(mix, fast);
+    case SurfaceTextureMode::Stripes: return FillFor<SurfaceTextureMode::Stripes>(mix, fast);
+    case SurfaceTextureMode::UVGradient: return FillFor<SurfaceTextureMode::UVGradient>(mix, fast);
+    case SurfaceTextureMode::Baked: return FillFor<SurfaceTextureMode::Baked>(mix, fast);
+    default: return FillFor<SurfaceTextureMode::Solid>(mix, fast);
     }
 }
 
@@ -354,8 +381,8 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     call.Pixels = target.Pixels.data();
     call.Depth = depth_.data();
     call.Width = width_;
-    call.VectorSpans = UseSimd.load(std::memory_order_relaxed);
-    call.Fill = FillFor(call.Texturing, call.Env);
+    call.Fast = UseSimd.load(std::memory_order_relaxed);
+    call.Fill = FillFor(call.Texturing, call.Env, call.Fast);
 
     ShadeConstants& k = call.K;
     float lx = k.Lx, ly = k.Ly, lz = k.Lz;
@@ -372,7 +399,9 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     k.PowerOfZero = std::pow(0.0f, m.SpecularPower);
     k.ColorR = m.ColorR, k.ColorG = m.ColorG, k.ColorB = m.ColorB;
     k.FogOn = fogFar_ > fogNear_;
-    k.FogNear = fogNear_, k.FogRange = fogFar_ - fogNear_;
+    k.FogNear = fogNear_, k.FogRange = fogFar_ - fogNear_, k.FogScale = 1.0f / k.FogRange;
+    k.Highlight = HighlightFormOf(m.Specular, m.SpecularPower);
+    k.HighlightFloor = HighlightFloorOf(m.SpecularPower);
     k.FogR = fogR_, k.FogG = fogG_, k.FogB = fogB_;
 
     if (setups_.size() < static_cast<size_t>(call.Triangles)) setups_.resize(static_cast<size_t>(call.Triangles));

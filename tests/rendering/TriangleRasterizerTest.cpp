@@ -239,7 +239,11 @@ Tris RandomMesh(int triangles, unsigned seed) {
     return t;
 }
 
-TEST(TriangleRasterizerTest, FourLaneSpansGiveTheSamePixelsAsTheScalarLoop) {
+// The 4-lane spans use reciprocals and a polynomial highlight; the one-pixel loop is the
+// exact form. They may differ by one channel step where a value sits on a byte boundary,
+// on a few pixels, and by a few float steps of depth; a lane or tail mistake shows as
+// many wrong pixels.
+TEST(TriangleRasterizerTest, FourLaneSpansGiveTheScalarLoopsPixelsWithinAStep) {
     const Tris mesh = RandomMesh(400, 7);
     const SurfaceMaterial materials[] = {
         {.ColorR = 0.9f, .ColorG = 0.5f, .ColorB = 0.2f, .Ambient = 0.15f, .Diffuse = 0.7f, .Specular = 0.6f,
@@ -268,8 +272,15 @@ TEST(TriangleRasterizerTest, FourLaneSpansGiveTheSamePixelsAsTheScalarLoop) {
             }
             TriangleRasterizer::UseSimd = true;
             EXPECT_GT(CountWritten(frames[0]), 5000);
-            EXPECT_EQ(frames[0].Pixels, frames[1].Pixels);
-            EXPECT_EQ(depths[0], depths[1]);
+            int differing = 0;
+            for (size_t i = 0; i < frames[0].Pixels.size(); ++i) {
+                const uint32_t a = frames[0].Pixels[i], b = frames[1].Pixels[i];
+                differing += a != b;
+                for (int shift : {0, 8, 16, 24})
+                    EXPECT_LE(std::abs(int(a >> shift & 255u) - int(b >> shift & 255u)), 1) << i;
+                EXPECT_NEAR(depths[1][i], depths[0][i], 1e-6f * depths[0][i]) << i;
+            }
+            EXPECT_LE(differing, 20);
         }
 }
 
