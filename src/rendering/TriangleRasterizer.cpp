@@ -200,7 +200,9 @@ void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, 
 // (worst channel difference 26); 720 of the 747 lie in one large fogged triangle sitting
 // on a byte boundary. Depths differ by at most 2.1e-6 relative.
 template <class S>
-void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow, uint32_t* pixelRow) {
+void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, float* depthRow, uint32_t* pixelRow) {
+    static const Int4 kFirstLanes[5] = {Int4(0), Int4(-1, 0, 0, 0), Int4(-1, -1, 0, 0), Int4(-1, -1, -1, 0),
+                                        Int4(-1)};
     const Float4 leftX(s.Left.X), perPixel(s.Wide ? 1.0f / s.W : 0.0f), d0(s.Left.D), dd(s.Delta.D);
     const SpanLanes lanes(s);
     const int xEnd = s.XEnd;
@@ -210,9 +212,12 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, float* depthRow
                         static_cast<float>(x + 3));
         const Float4 t = Clamp01T((px - leftX) * perPixel);
         const Float4 d = d0 + dd * t;
-        if (lanesInSpan == 4) {
+        if (x + 3 < width) {
+            // Lanes past the span's end still lie in this band's row: they are read and
+            // written back unchanged, which keeps short spans (most of a fine mesh) free
+            // of a store-forwarding stall.
             const Float4 stored = Float4::Load(depthRow + x);
-            const Float4 passMask = d < stored;
+            const Float4 passMask = (d < stored) & Core::BitsToFloat(kFirstLanes[lanesInSpan]);
             const int pass = passMask.MoveMask();
             if (pass == 0) continue;
             Float4::Select(passMask, d, stored).Store(depthRow + x);
@@ -246,7 +251,7 @@ void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart,
         const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
         float* depthRow = call.Depth + rowBase;
         uint32_t* pixelRow = call.Pixels + rowBase;
-        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, depthRow, pixelRow);
+        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, call.Width, depthRow, pixelRow);
         else ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
     }
 }
