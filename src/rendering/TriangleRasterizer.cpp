@@ -443,6 +443,11 @@ void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int las
         if (p[0].Sy > p[1].Sy) std::swap(p[0], p[1]);
         if (p[1].Sy > p[2].Sy) std::swap(p[1], p[2]);
         if (p[0].Sy > p[1].Sy) std::swap(p[0], p[1]);
+        // Wholly left or right of the frame: no span can reach a column. The margin covers
+        // the rounding of the edge interpolation, which grows with the coordinates.
+        const float minX = std::min({p[0].Sx, p[1].Sx, p[2].Sx}), maxX = std::max({p[0].Sx, p[1].Sx, p[2].Sx});
+        const float margin = 1.0f + 1e-5f * std::max(std::fabs(minX), std::fabs(maxX));
+        if (maxX + margin < 0.0f || minX - margin > static_cast<float>(width_)) continue;
         s.A = p[0], s.B = p[1], s.C = p[2];
         s.RowTop = std::max(0, Core::Num::FloorToInt(p[0].Sy + 0.5f));
         s.RowBottom = std::min(height_ - 1, Core::Num::FloorToInt(p[2].Sy + 0.5f));
