@@ -2,10 +2,12 @@
 // looking toward +z, per-pixel depth test, one directional light with a Blinn-Phong
 // highlight, linear distance fog, opaque 32-bit pixels. Stages: projection and culling
 // once per triangle, then per row band edge set-up, span walk and a pixel loop chosen per
-// call for the surface's texture mode and environment mix (SurfaceShading.h). Spans are
-// shaded four at a time where the surface allows it. No clipping: a triangle with a
-// corner at or behind the near limit is dropped whole. Also draws triangle edges as
-// depth-tested lines.
+// call for the surface's texture mode and environment mix (SurfaceShading.h). With the
+// 4-lane switch on, every span is shaded four pixels at a time with reciprocals and a
+// cheaper highlight power (within a channel step of the exact picture, measured in the
+// golden test); off, the one-pixel loop divides and calls the library power. No
+// clipping: a triangle with a corner at or behind the near limit is dropped whole. Also
+// draws triangle edges as depth-tested lines.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -23,7 +25,8 @@ namespace Orvanti::Rendering {
 
 class TriangleRasterizer {
 public:
-    // Chooses the 4-lane spans; on by default. Stands for the render pipeline's vector switch.
+    // Chooses the fast 4-lane spans; on by default. Off gives the exact one-pixel loop.
+    // Stands for the render pipeline's vector switch.
     static inline std::atomic<bool>& UseSimd = UseSimdKernels;
 
     // Depth buffer zero-filled: nothing passes the depth test before the first BeginFrame.
