@@ -297,7 +297,12 @@ TriangleRasterizer::TriangleRasterizer(int width, int height)
 
 void TriangleRasterizer::BeginFrame(float cameraZ, float fovDegrees, float fogNear, float fogFar, float fogR,
                                     float fogG, float fogB) {
-    std::fill(depth_.begin(), depth_.end(), kEmptyDepth);
+    // A 1280 × 720 depth buffer is 3.7 MB: filled in row bands over the pool.
+    float* depth = depth_.data();
+    const size_t width = static_cast<size_t>(width_);
+    ParallelRender::Bands(height_, [depth, width](int first, int last) {
+        std::fill(depth + static_cast<size_t>(first) * width, depth + static_cast<size_t>(last) * width, kEmptyDepth);
+    });
     cameraZ_ = cameraZ;
     focal_ = 1.0f / std::tan(fovDegrees * kPi / 360.0f);
     fogNear_ = fogNear;
