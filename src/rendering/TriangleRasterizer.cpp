@@ -31,19 +31,28 @@ constexpr int kBandsPerProcessor = 4;
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
 
 // Attributes carried along edges and across spans, all linear in screen space.
-struct Attr {
+// Two groups of four lanes, so that the per-row interpolation is two vector steps; each
+// lane does the same float operations as the one-attribute formula.
+struct alignas(16) Attr {
     float X, D, Nx, Ny, Nz, Iz, Uz, Vz;
 };
-// Without texture coordinates the last three stay 0.
-template <bool kUv>
+inline Float4 FirstFour(const Attr& a) { return _mm_load_ps(&a.X); }
+inline Float4 LastFour(const Attr& a) { return _mm_load_ps(&a.X + 4); }
+inline void StoreAttr(Attr& a, Float4 first, Float4 last) {
+    _mm_store_ps(&a.X, first.v);
+    _mm_store_ps(&a.X + 4, last.v);
+}
+// Without texture coordinates the last three are 0 at every corner and stay 0.
 inline Attr Lerp(const Attr& a, const Attr& b, float t) {
-    Attr r{a.X + (b.X - a.X) * t,    a.D + (b.D - a.D) * t,    a.Nx + (b.Nx - a.Nx) * t,
-           a.Ny + (b.Ny - a.Ny) * t, a.Nz + (b.Nz - a.Nz) * t, 0.0f, 0.0f, 0.0f};
-    if constexpr (kUv) r.Iz = a.Iz + (b.Iz - a.Iz) * t, r.Uz = a.Uz + (b.Uz - a.Uz) * t, r.Vz = a.Vz + (b.Vz - a.Vz) * t;
+    const Float4 tt(t), a0 = FirstFour(a), a1 = LastFour(a);
+    Attr r;
+    StoreAttr(r, a0 + (FirstFour(b) - a0) * tt, a1 + (LastFour(b) - a1) * tt);
     return r;
 }
 inline Attr Difference(const Attr& a, const Attr& b) {
-    return {b.X - a.X, b.D - a.D, b.Nx - a.Nx, b.Ny - a.Ny, b.Nz - a.Nz, b.Iz - a.Iz, b.Uz - a.Uz, b.Vz - a.Vz};
+    Attr r;
+    StoreAttr(r, FirstFour(b) - FirstFour(a), LastFour(b) - LastFour(a));
+    return r;
 }
 
 size_t Shortest(std::initializer_list<size_t> sizes) { return std::min(sizes); }
@@ -125,9 +134,9 @@ inline float EdgeParameter(float dy, float height, float inverse) {
 template <bool kUv, bool kFast>
 bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
     const float yf = static_cast<float>(y);
-    const Attr longEnd = Lerp<kUv>(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
-    const Attr shortEnd = yf < e.By ? Lerp<kUv>(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
-                                    : Lerp<kUv>(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
+    const Attr longEnd = Lerp(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
+    const Attr shortEnd = yf < e.By ? Lerp(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
+                                    : Lerp(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
     const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
     const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
     s.XStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
