@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -36,6 +38,11 @@ const uint8_t kRgba[3 * 2 * 4] = {
 };
 const uint32_t kArgb[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x800A141Eu, 0xFF28323Cu, 0x00FFFFFFu};
 
+std::vector<uint8_t> ImageFixture(const char* name) {
+    std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/images/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string ErrorOf(const std::vector<uint8_t>& bytes) {
     try {
         ImageCodec::Decode(bytes);
@@ -55,11 +62,10 @@ TEST(ImageCodecTest, DecodesLosslessFormatsToStraightArgbTopRowFirst) {
         std::vector<uint8_t> Bytes;
         bool HasAlpha;
     };
-    std::vector<uint8_t> png, bmp, tga;
+    std::vector<uint8_t> png, bmp;
     stbi_write_png_to_func(AppendToVector, &png, 3, 2, 4, kRgba, 3 * 4);
     stbi_write_bmp_to_func(AppendToVector, &bmp, 3, 2, 3, std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 255, 255, 255}.data());
-    stbi_write_tga_to_func(AppendToVector, &tga, 3, 2, 4, kRgba);
-    const Case cases[] = {{"png", png, true}, {"bmp", bmp, false}, {"tga", tga, true}};
+    const Case cases[] = {{"png", png, true}, {"bmp", bmp, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const ArgbImage image = ImageCodec::Decode(c.Bytes);
@@ -113,6 +119,38 @@ TEST(ImageCodecTest, OversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_EQ(ErrorOf({1, 2, 3, 4}).substr(0, 24), "unreadable image header:");
     EXPECT_EQ(ErrorOf({}), "empty image data");
     EXPECT_THROW(ImageCodec::Resize(ArgbImage{1, 1, {0xFF000000u}}, 20000, 1), ImageError);
+}
+
+TEST(ImageCodecTest, OnlyPngJpegAndBmpAreRead) {
+    // The fixtures crashed or hung the all-format decoder: a 16-bit PGM overflowed the pixel
+    // buffer, a Huffman table segment with 510 codes wrote past its table (already while
+    // reading the header), and a run of length 0 in an HDR scanline looped forever.
+    std::vector<uint8_t> tga;
+    stbi_write_tga_to_func(AppendToVector, &tga, 3, 2, 4, kRgba);
+    const std::string unknown = "unreadable image header: not a PNG, JPEG or BMP file";
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string InfoError, DecodeError;
+    };
+    const Case cases[] = {
+        {"pgm16", ImageFixture("pgm16-8x8.pgm"), unknown, unknown},
+        {"hdr", ImageFixture("hdr-zero-run.hdr"), unknown, unknown},
+        {"tga", tga, unknown, unknown},
+        {"jpeg huffman", ImageFixture("jpeg-dht-510-codes.jpg"), "unreadable image header: Bogus Huffman table definition",
+         "unreadable image header: Bogus Huffman table definition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ErrorOf(c.Bytes), c.DecodeError);
+        std::string infoError = "decoded";
+        try {
+            ImageCodec::ReadInfo(c.Bytes);
+        } catch (const ImageError& e) {
+            infoError = e.what();
+        }
+        EXPECT_EQ(infoError, c.InfoError);
+    }
 }
 
 TEST(ImageCodecTest, BicubicUpscaleMatchesHandWorkedWeights) {
