@@ -3,6 +3,7 @@
 #include "platform/ImageDecoders.h"
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,25 @@ int LengthOf(std::span<const uint8_t> bytes) {
     return static_cast<int>(bytes.size());
 }
 
+uint32_t LittleEndian(std::span<const uint8_t> bytes, size_t at, int size) {
+    uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<size_t>(i)];
+    return v;
+}
+
+// BMP pixels are stored uncompressed (stb reads no RLE), so a file must hold every row.
+// stb would read zeros past the end: a 32-byte file could ask for 64 Mpx of decoding.
+void CheckRowsPresent(std::span<const uint8_t> bytes, const ImageInfo& info) {
+    constexpr size_t kInfoHeaderEnd = 30; // 14-byte file header, then at least up to the bit count
+    if (bytes.size() < kInfoHeaderEnd) throw ImageError("cannot decode image: truncated BMP header");
+    const uint64_t dataOffset = LittleEndian(bytes, 10, 4);
+    const bool coreHeader = LittleEndian(bytes, 14, 4) == 12; // the old 12-byte header
+    const uint64_t bitsPerPixel = LittleEndian(bytes, coreHeader ? 24 : 28, 2);
+    const uint64_t rowBytes = (static_cast<uint64_t>(info.Width) * bitsPerPixel + 31) / 32 * 4;
+    if (dataOffset + rowBytes * static_cast<uint64_t>(info.Height) > bytes.size())
+        throw ImageError("cannot decode image: BMP pixel rows missing");
+}
+
 } // namespace
 
 ImageInfo ReadBmpInfo(std::span<const uint8_t> bytes) {
@@ -52,6 +72,7 @@ ImageInfo ReadBmpInfo(std::span<const uint8_t> bytes) {
 ArgbImage DecodeBmp(std::span<const uint8_t> bytes) {
     const ImageInfo info = ReadBmpInfo(bytes);
     ImageCodec::CheckSize(info.Width, info.Height);
+    CheckRowsPresent(bytes, info);
     int w = 0, h = 0, components = 0;
     std::unique_ptr<unsigned char, StbFree> rgba(
         stbi_load_from_memory(bytes.data(), LengthOf(bytes), &w, &h, &components, 4));

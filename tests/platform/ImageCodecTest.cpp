@@ -116,6 +116,13 @@ TEST(ImageCodecTest, OversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_THROW(ImageCodec::CheckSize(0, 5), ImageError);
     // Within the limits but truncated: the decoder itself reports it.
     EXPECT_EQ(ErrorOf(PngHeaderOnly(64, 64)).substr(0, 21), "cannot decode image: ");
+    // A BMP header that states 3x2000 over two rows of pixels: refused, not padded with zeros.
+    std::vector<uint8_t> bmp;
+    stbi_write_bmp_to_func(AppendToVector, &bmp, 3, 2, 4, kRgba);
+    bmp[22] = 2000 & 0xFF, bmp[23] = 2000 >> 8;
+    EXPECT_EQ(ErrorOf(bmp), "cannot decode image: BMP pixel rows missing");
+    bmp.resize(29);
+    EXPECT_EQ(ErrorOf(bmp), "cannot decode image: truncated BMP header");
     EXPECT_EQ(ErrorOf({1, 2, 3, 4}).substr(0, 24), "unreadable image header:");
     EXPECT_EQ(ErrorOf({}), "empty image data");
     EXPECT_THROW(ImageCodec::Resize(ArgbImage{1, 1, {0xFF000000u}}, 20000, 1), ImageError);
