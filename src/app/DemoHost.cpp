@@ -336,10 +336,7 @@ void DemoHost::Loader(std::string path) {
         SetLoadStatus(2);
 
         const std::optional<std::string> audioPath = loaded->Timeline->ResolveAudio();
-        if (audioPath && !audioPath->empty() && Services.AudioExists(*audioPath)) {
-            loaded->Audio = Services.MakeAudioPlayer();
-            loaded->Audio->Load(*audioPath);
-        }
+        if (audioPath && !audioPath->empty()) LoadSoundtrack(*audioPath, loaded->Audio);
         LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
         LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
         SetLoadStatus(3);
@@ -370,6 +367,21 @@ void DemoHost::Loader(std::string path) {
         SetLoadStatus(6);
     }
     LoadRunning.store(false, std::memory_order_release);
+}
+
+void DemoHost::LoadSoundtrack(const std::string& path, std::unique_ptr<AudioPlayer>& audio) {
+    constexpr const char* kSilent = " \u2014 de show speelt zonder geluid";
+    if (!Services.AudioExists(path)) {
+        Services.ErrorLine("[audio] soundtrack niet gevonden: " + path + kSilent);
+        return;
+    }
+    audio = Services.MakeAudioPlayer();
+    try {
+        audio->Load(path);
+    } catch (const std::exception& e) {
+        audio.reset();
+        Services.ErrorLine("[audio] soundtrack onleesbaar: " + path + " (" + e.what() + ")" + kSilent);
+    }
 }
 
 void DemoHost::Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio) {

@@ -346,6 +346,8 @@ TEST(DemoHostTest, MissingSoundtrackRunsOnSimTimeFromTheOffset) {
     rig.Load(path.string());
     ASSERT_TRUE(rig.Host->HasInstalledTimeline());
     EXPECT_EQ(rig.Host->Audio, nullptr);
+    EXPECT_EQ(rig.Errors, std::vector<std::string>{"[audio] soundtrack niet gevonden: " + (dir.Path() / "nowhere.mp3").string() +
+                                                   " \u2014 de show speelt zonder geluid"});
     EXPECT_EQ(rig.Host->TimelineCurrentTime(), 3.0f);
     EXPECT_EQ(rig.Host->TimelineTotalTime(), 10.0f);
     EXPECT_EQ(rig.Host->Soundtrack(), SoundtrackState::Stopped);
@@ -356,6 +358,26 @@ TEST(DemoHostTest, MissingSoundtrackRunsOnSimTimeFromTheOffset) {
     rig.TickAfter(1.0 / 60.0 + 1e-9);
     EXPECT_EQ(rig.Host->TimelineCurrentTime(), 3.0f + 1.0f / 60.0f);
     EXPECT_EQ(frameTime, 3.0f + 1.0f / 60.0f);
+}
+
+TEST(DemoHostTest, UnreadableSoundtrackIsOneLineAndTheShowPlaysSilently) {
+    Testing::TempDir dir;
+    const auto noise = dir.Write("noise.mp3", std::string(20000, 'x'));
+    const auto path = dir.Write("show.json", Timeline(R"("audio": "noise.mp3",)",
+                                                      R"({"startTime": 0, "endTime": 10, "effect": "Tunnel"})"));
+    HostRig rig;
+    rig.Load(path.string());
+    ASSERT_TRUE(rig.Host->HasInstalledTimeline());
+    EXPECT_EQ(rig.Host->Audio, nullptr);
+    ASSERT_EQ(rig.Errors.size(), 1u);
+    const std::string prefix = "[audio] soundtrack onleesbaar: " + noise.string() + " (MP3 decoding failed for ";
+    const std::string suffix = ") \u2014 de show speelt zonder geluid";
+    EXPECT_EQ(rig.Errors[0].rfind(prefix, 0), 0u) << rig.Errors[0];
+    EXPECT_EQ(rig.Errors[0].substr(rig.Errors[0].size() - suffix.size()), suffix);
+    EXPECT_EQ(rig.Errors[0].find('\n'), std::string::npos);
+    EXPECT_EQ(rig.Host->TimelineTotalTime(), 10.0f);
+    rig.TickAfter(0.5);
+    EXPECT_GT(rig.Host->TimelineCurrentTime(), 0.0f);
 }
 
 TEST(DemoHostTest, FailedLoadPrintsTheShortTypeNameAndStaysInManualMode) {

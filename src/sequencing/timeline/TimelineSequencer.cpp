@@ -10,6 +10,7 @@
 
 #include "core/Hash01.h"
 #include "core/Numeric.h"
+#include "platform/AssetLoader.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -19,6 +20,7 @@ using Core::Num::EqualsIgnoreCase;
 namespace {
 
 std::string ReadFileText(const std::string& path) {
+    Core::AssetLoader::CheckFileSize(path, Core::AssetLoader::kMaxTextFileBytes);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Bestand niet gevonden: " + path);
     std::ostringstream text;
@@ -67,8 +69,10 @@ void TimelineSequencer::Load(const std::string& path) {
     auto data = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
     if (!data) throw TimelineLoadError("Ongeldige timeline JSON: " + path);
 
-    std::unordered_set<std::string> visited{ChainKey(absolute)};
-    const std::vector<ClipData> expanded = ExpandIncludes(data->Clips, base, visited, true, 0);
+    Expansion state;
+    state.Visited.insert(ChainKey(absolute));
+    state.File = absolute;
+    const std::vector<ClipData> expanded = ExpandIncludes(data->Clips, base, state, true, 0);
     std::vector<ParsedClip> parsed;
     parsed.reserve(expanded.size());
     for (const ClipData& clip : expanded) parsed.push_back(Parse(clip, clip.SourceDirectory.value_or(base)));
@@ -80,18 +84,20 @@ void TimelineSequencer::Load(const std::string& path) {
 }
 
 std::vector<ClipData> TimelineSequencer::ExpandIncludes(const std::vector<ClipData>& clips, const std::string& directory,
-                                                        std::unordered_set<std::string>& visited, bool isRoot,
-                                                        int depth) const {
+                                                        Expansion& state, bool isRoot, int depth) const {
     std::vector<ClipData> out;
-    out.reserve(clips.size());
+    out.reserve(std::min(clips.size(), kMaxExpandedClips));
     for (const ClipData& clip : clips) {
+        if (++state.Entries > kMaxExpandedClips)
+            throw TimelineLoadError("Te veel clips na $include/$forEach (meer dan " + std::to_string(kMaxExpandedClips) +
+                                    "): " + state.File);
         if (!isRoot && clip.Id && !clip.Id->empty())
             throw TimelineLoadError("Clip IDs kunnen alleen in de hoofd timeline worden toegewezen. Gevonden id '" +
                                     *clip.Id + "' in een geïncludeerd bestand.");
         if (clip.ForEach && !IsBlank(clip.ForEach->Values)) {
-            ExpandForEach(clip, directory, visited, isRoot, depth, out);
+            ExpandForEach(clip, directory, state, isRoot, depth, out);
         } else if (clip.Include && !clip.Include->empty()) {
-            ExpandInclude(clip, directory, visited, depth, out);
+            ExpandInclude(clip, directory, state, depth, out);
         } else {
             out.push_back(clip);
         }
@@ -99,9 +105,8 @@ std::vector<ClipData> TimelineSequencer::ExpandIncludes(const std::vector<ClipDa
     return out;
 }
 
-void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& directory,
-                                      std::unordered_set<std::string>& visited, bool isRoot, int depth,
-                                      std::vector<ClipData>& out) const {
+void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& directory, Expansion& state,
+                                      bool isRoot, int depth, std::vector<ClipData>& out) const {
     const ForEachData& f = *clip.ForEach;
     std::vector<std::string> values;
     std::string_view rest = f.Values;
@@ -129,28 +134,34 @@ void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& d
         copy.Offset = clip.Offset + static_cast<float>(i) * f.EverySeconds;
         if (clip.Params && clip.Params->is_object()) copy.Params = MergeJsonObjects(*clip.Params, perCopy);
         else copy.Params = json::value(std::move(perCopy));
-        std::vector<ClipData> expanded = ExpandIncludes({copy}, directory, visited, isRoot, depth);
+        std::vector<ClipData> expanded = ExpandIncludes({copy}, directory, state, isRoot, depth);
         for (ClipData& c : expanded) out.push_back(std::move(c));
     }
 }
 
-void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& directory,
-                                      std::unordered_set<std::string>& visited, int depth,
-                                      std::vector<ClipData>& out) const {
+void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& directory, Expansion& state,
+                                      int depth, std::vector<ClipData>& out) const {
     const std::string& inc = *line.Include;
     const fs::path written(inc);
     const std::string path = AbsoluteNormal(written.is_absolute() ? written : fs::path(directory) / written);
     const std::string key = ChainKey(path);
-    if (!visited.insert(key).second) throw TimelineLoadError("Circulaire $include gedetecteerd: " + path);
+    if (!state.Visited.insert(key).second) throw TimelineLoadError("Circulaire $include gedetecteerd: " + path);
     // Cycles are caught above; the cap only bounds absurd, acyclic chains of files.
     if (depth >= kMaxIncludeDepth)
         throw TimelineLoadError("$include te diep genest (meer dan " + std::to_string(kMaxIncludeDepth) +
                                 " niveaus): " + path);
 
-    auto scene = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
+    const std::string text = services_.ReadAllText(path);
+    state.TextBytes += text.size();
+    if (state.TextBytes > kMaxIncludedTextBytes)
+        throw TimelineLoadError("Scenebestanden samen te groot (meer dan " +
+                                std::to_string(kMaxIncludedTextBytes >> 20) + " MB via $include): " + path);
+    auto scene = ReadRecordText<TimelineData>(text, path);
     if (!scene) throw TimelineLoadError("Ongeldige scene JSON: " + path);
     const std::string sceneFolder = FolderOf(path);
-    std::vector<ClipData> clips = ExpandIncludes(scene->Clips, sceneFolder, visited, false, depth + 1);
+    const std::string includingFile = std::exchange(state.File, path);
+    std::vector<ClipData> clips = ExpandIncludes(scene->Clips, sceneFolder, state, false, depth + 1);
+    state.File = includingFile;
     const size_t n = clips.size();
 
     std::optional<float> length = line.Duration;
@@ -196,7 +207,7 @@ void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& d
         }
     }
     for (ClipData& c : clips) out.push_back(std::move(c));
-    visited.erase(key);
+    state.Visited.erase(key);
 }
 
 TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, const std::string& directory) const {

@@ -146,14 +146,27 @@ public:
                                                    const PulseTable& pulses);
 
     static constexpr int kMaxIncludeDepth = 64;
+    // Nested $forEach and files that include the next one twice multiply: the expansion
+    // stops at this many entries (clips, copies and include lines together) ...
+    static constexpr size_t kMaxExpandedClips = 100000;
+    // ... and at this much scene text read through $include, all files together.
+    static constexpr size_t kMaxIncludedTextBytes = 64u << 20;
 
 private:
+    // What one Load's expansion carries along: the include chain, the file being expanded
+    // and the running totals held against the caps above.
+    struct Expansion {
+        std::unordered_set<std::string> Visited;
+        std::string File;
+        size_t Entries = 0;
+        size_t TextBytes = 0;
+    };
     std::vector<ClipData> ExpandIncludes(const std::vector<ClipData>& clips, const std::string& directory,
-                                         std::unordered_set<std::string>& visited, bool isRoot, int depth) const;
-    void ExpandForEach(const ClipData& clip, const std::string& directory, std::unordered_set<std::string>& visited,
-                       bool isRoot, int depth, std::vector<ClipData>& out) const;
-    void ExpandInclude(const ClipData& line, const std::string& directory, std::unordered_set<std::string>& visited,
-                       int depth, std::vector<ClipData>& out) const;
+                                         Expansion& state, bool isRoot, int depth) const;
+    void ExpandForEach(const ClipData& clip, const std::string& directory, Expansion& state, bool isRoot, int depth,
+                       std::vector<ClipData>& out) const;
+    void ExpandInclude(const ClipData& line, const std::string& directory, Expansion& state, int depth,
+                       std::vector<ClipData>& out) const;
     ParsedClip Parse(const ClipData& clip, const std::string& directory) const;
     Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
                                  const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;

@@ -166,6 +166,56 @@ TEST(TimelineLoadingTest, LoaderErrors) {
     }
 }
 
+TEST(TimelineLoadingTest, ExpansionStopsAtItsCapsNamingTheFile) {
+    const std::string clipCap = "Te veel clips na $include/$forEach (meer dan 100000): ";
+    std::string values; // 400 words
+    for (int i = 0; i < 400; ++i) values += (i ? "," : "") + std::to_string(i);
+    std::string thousandClips;
+    for (int i = 0; i < 1000; ++i) thousandClips += std::string(i ? "," : "") + R"({"endTime": 1})";
+    const std::string padding(1u << 20, ' '); // 1 MB of whitespace in a one-clip scene
+
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files; // relative path, text; root.json last
+        std::string Message;                                    // the file is appended
+        std::string File;
+    };
+    std::vector<Case> cases = {
+        // 400 copies of a file that makes 400 copies of a clip: 160,000.
+        {"nested forEach",
+         {{"words.json", R"({"clips": [{"$forEach": {"values": ")" + values + R"("}, "endTime": 1}]})"},
+          {"root.json", R"({"clips": [{"$include": "words.json", "$forEach": {"values": ")" + values + R"("}}]})"}},
+         clipCap, "words.json"},
+        {"each file includes the next twice", {{"f10.json", "{\"clips\": [" + thousandClips + "]}"}}, clipCap, "f10.json"},
+        {"included text", {{"big.json", "{\"clips\": [{\"endTime\": 1}]}" + padding}},
+         "Scenebestanden samen te groot (meer dan 64 MB via $include): ", "big.json"},
+    };
+    for (int k = 9; k >= 0; --k) {
+        const std::string next = "f" + std::to_string(k + 1) + ".json";
+        const std::string line = R"({"$include": ")" + next + R"("})";
+        cases[1].Files.push_back({k == 0 ? "root.json" : "f" + std::to_string(k) + ".json",
+                                  "{\"clips\": [" + line + "," + line + "]}"});
+    }
+    std::string bigLines;
+    for (int i = 0; i < 70; ++i) bigLines += std::string(i ? "," : "") + R"({"$include": "big.json"})";
+    cases[2].Files.push_back({"root.json", "{\"clips\": [" + bigLines + "]}"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SceneFolder dir;
+        std::string root;
+        for (const auto& [name, text] : c.Files) root = dir.Write(name, text);
+        EXPECT_EQ(LoadError(root), c.Message + dir.Path(c.File));
+    }
+    // Just under the text cap: 63 files of 1 MB.
+    SceneFolder dir;
+    dir.Write("big.json", "{\"clips\": [{\"endTime\": 1}]}" + padding);
+    std::string lines;
+    for (int i = 0; i < 63; ++i) lines += std::string(i ? "," : "") + R"({"$include": "big.json"})";
+    Recorder rec;
+    EXPECT_EQ(LoadTimeline(dir.Write("root.json", "{\"clips\": [" + lines + "]}"), rec).Clips().size(), 63u);
+}
+
 TEST(TimelineLoadingTest, ForEachReplicatesAndPlacesCopies) {
     SceneFolder dir;
     dir.Write("word.json", R"({"clips": [{"startTime": 0, "endTime": 10, "effect": "Text", "params": {"size": 2}}]})");
