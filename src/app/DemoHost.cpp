@@ -337,6 +337,11 @@ void DemoHost::Loader(std::string path) {
 
         const std::optional<std::string> audioPath = loaded->Timeline->ResolveAudio();
         if (audioPath && !audioPath->empty()) LoadSoundtrack(*audioPath, loaded->Audio);
+        // The show ends at the end of its clips or of its soundtrack; with neither it would
+        // show black for ever.
+        if (!(loaded->Timeline->Duration() > 0.0f) && !loaded->Audio)
+            throw Sequencing::Timeline::TimelineLoadError(
+                "Timeline zonder einde (geen clip die na 0 s eindigt, geen soundtrack): " + path);
         LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
         LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
         SetLoadStatus(3);

@@ -380,6 +380,46 @@ TEST(DemoHostTest, UnreadableSoundtrackIsOneLineAndTheShowPlaysSilently) {
     EXPECT_GT(rig.Host->TimelineCurrentTime(), 0.0f);
 }
 
+TEST(DemoHostTest, ShowsWithoutAnEndAreRefusedWithOneLine) {
+    // Without a clip that ends after 0 s and without a soundtrack nothing would ever end the show.
+    struct Case {
+        const char* Name;
+        std::string Extra, Clips;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"empty clips", "", "", false},
+        {"NaN end", "", R"({"endTime": "NaN", "effect": "Tunnel"})", false},
+        {"ends at 0", "", R"({"endTime": 0, "effect": "Tunnel"})", false},
+        {"empty clips with a soundtrack", "\"audio\": \"" + kToneMp3 + "\",", "", true},
+        {"NaN end beside a real one", "", R"({"endTime": "NaN"}, {"endTime": 1, "effect": "Tunnel"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Testing::TempDir dir;
+        const auto path = dir.Write("show.json", Timeline(c.Extra, c.Clips));
+        HostRig rig;
+        rig.Load(path.string());
+        EXPECT_EQ(rig.Host->HasInstalledTimeline(), c.Loads);
+        if (c.Loads) {
+            EXPECT_TRUE(rig.Errors.empty());
+            EXPECT_GT(ShowEndSeconds(rig.Host->TimelineDuration(), rig.Host->TimelineTotalTime()), 0.0f);
+        } else {
+            EXPECT_EQ(rig.Errors, std::vector<std::string>{"[loader] async load mislukt: TimelineLoadError: Timeline zonder "
+                                                           "einde (geen clip die na 0 s eindigt, geen soundtrack): " +
+                                                           path.string()});
+        }
+    }
+    // "clips": null reads as no clips.
+    Testing::TempDir dir;
+    const auto path = dir.Write("null.json", R"({"clips": null})");
+    HostRig rig;
+    rig.Load(path.string());
+    EXPECT_FALSE(rig.Host->HasInstalledTimeline());
+    ASSERT_EQ(rig.Errors.size(), 1u);
+    EXPECT_NE(rig.Errors[0].find("Timeline zonder einde"), std::string::npos) << rig.Errors[0];
+}
+
 TEST(DemoHostTest, FailedLoadPrintsTheShortTypeNameAndStaysInManualMode) {
     struct Weird {};
     struct Case {

@@ -3,6 +3,7 @@
 #include "sequencing/timeline/TimelineSequencer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -68,6 +69,11 @@ void TimelineSequencer::Load(const std::string& path) {
     std::string base = FolderOf(absolute);
     auto data = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
     if (!data) throw TimelineLoadError("Ongeldige timeline JSON: " + path);
+    // The clock starts here and moves 1/60 s per step in float: NaN never moves, and far
+    // below zero the steps round away, so such a show would never begin nor end.
+    if (!std::isfinite(data->TimeOffset) || data->TimeOffset < kMinTimeOffset)
+        throw TimelineLoadError("Ongeldige timeOffset " + Core::Num::FormatFloat(data->TimeOffset) +
+                                " (een eindig getal vanaf " + Core::Num::FormatFloat(kMinTimeOffset) + "): " + path);
 
     Expansion state;
     state.Visited.insert(ChainKey(absolute));
@@ -293,8 +299,15 @@ std::optional<std::string> TimelineSequencer::ResolveAudio() const {
 
 float TimelineSequencer::Duration() const {
     if (clips_.empty()) return 0.0f;
-    float latest = clips_.front().Clip.EndTime;
-    for (const ParsedClip& c : clips_) latest = std::max(latest, c.Clip.EndTime);
+    // A NaN end never comes (the clip is never on screen): it does not count, or the
+    // whole show would have no end.
+    float latest = 0.0f;
+    bool any = false;
+    for (const ParsedClip& c : clips_) {
+        if (std::isnan(c.Clip.EndTime)) continue;
+        latest = any ? std::max(latest, c.Clip.EndTime) : c.Clip.EndTime;
+        any = true;
+    }
     return latest;
 }
 

@@ -146,6 +146,8 @@ public:
                                                    const PulseTable& pulses);
 
     static constexpr int kMaxIncludeDepth = 64;
+    // The earliest start a timeline may ask for: an hour of lead-in before second 0.
+    static constexpr float kMinTimeOffset = -3600.0f;
     // Nested $forEach and files that include the next one twice multiply: the expansion
     // stops at this many entries (clips, copies and include lines together) ...
     static constexpr size_t kMaxExpandedClips = 100000;

@@ -216,6 +216,47 @@ TEST(TimelineLoadingTest, ExpansionStopsAtItsCapsNamingTheFile) {
     EXPECT_EQ(LoadTimeline(dir.Write("root.json", "{\"clips\": [" + lines + "]}"), rec).Clips().size(), 63u);
 }
 
+TEST(TimelineLoadingTest, StartsThatNeverComeAreRefusedAndNaNEndsDoNotCount) {
+    struct Case {
+        const char* TimeOffset;
+        std::string Error; // empty: loads
+    };
+    const Case cases[] = {
+        {R"("NaN")", "Ongeldige timeOffset NaN (een eindig getal vanaf -3600): "},
+        {"-1e30", "Ongeldige timeOffset -1e+30 (een eindig getal vanaf -3600): "},
+        {R"("-Infinity")", "Ongeldige timeOffset -Infinity (een eindig getal vanaf -3600): "},
+        {"1e39", "Ongeldige timeOffset Infinity (een eindig getal vanaf -3600): "},
+        {"-3601", "Ongeldige timeOffset -3601 (een eindig getal vanaf -3600): "},
+        {"-3600", ""},
+        {"1e30", ""}, // starts past the end: the show ends at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TimeOffset);
+        SceneFolder dir;
+        const std::string root =
+            dir.Write("root.json", std::string(R"({"timeOffset": )") + c.TimeOffset + R"(, "clips": [{"endTime": 2}]})");
+        EXPECT_EQ(LoadError(root), c.Error.empty() ? "<loaded>" : c.Error + root);
+    }
+
+    // Duration is the largest end that is a number.
+    struct Ends {
+        const char* Clips;
+        float Duration;
+    };
+    const Ends ends[] = {
+        {R"({"endTime": "NaN"}, {"endTime": 3}, {"endTime": 2})", 3.0f},
+        {R"({"endTime": 2}, {"endTime": "NaN"})", 2.0f},
+        {R"({"endTime": "NaN"})", 0.0f},
+        {R"({"endTime": -2}, {"endTime": -1})", -1.0f},
+    };
+    for (const Ends& e : ends) {
+        SceneFolder dir;
+        Recorder rec;
+        const std::string root = dir.Write("root.json", std::string(R"({"clips": [)") + e.Clips + "]}");
+        EXPECT_EQ(LoadTimeline(root, rec).Duration(), e.Duration) << e.Clips;
+    }
+}
+
 TEST(TimelineLoadingTest, ForEachReplicatesAndPlacesCopies) {
     SceneFolder dir;
     dir.Write("word.json", R"({"clips": [{"startTime": 0, "endTime": 10, "effect": "Text", "params": {"size": 2}}]})");
