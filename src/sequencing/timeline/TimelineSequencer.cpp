@@ -52,6 +52,22 @@ std::string ChainKey(const std::string& absolutePath) {
     return ec ? absolutePath : canonical.string();
 }
 
+// A reading error of a part of a document, moved under that part's path ("$.x" read from
+// the value at ".params" becomes "$.params.x").
+JsonReadError Within(const JsonReadError& e, const std::string& prefix) {
+    const std::string& where = e.Where();
+    return JsonReadError(e.Message(), "$" + prefix + (where.empty() ? std::string() : where.substr(1)), e.Source());
+}
+
+template <class Read>
+auto ReadWithin(const std::string& prefix, Read&& read) {
+    try {
+        return read();
+    } catch (const JsonReadError& e) {
+        throw Within(e, prefix);
+    }
+}
+
 const std::vector<std::optional<std::string>>& NoIds() {
     static const std::vector<std::optional<std::string>> none;
     return none;
@@ -77,11 +93,20 @@ void TimelineSequencer::Load(const std::string& path) {
 
     Expansion state;
     state.Visited.insert(ChainKey(absolute));
-    state.File = absolute;
+    state.File = path;
     const std::vector<ClipData> expanded = ExpandIncludes(data->Clips, base, state, true, 0);
     std::vector<ParsedClip> parsed;
     parsed.reserve(expanded.size());
-    for (const ClipData& clip : expanded) parsed.push_back(Parse(clip, clip.SourceDirectory.value_or(base)));
+    std::unordered_set<std::string> warnedKeys;
+    for (const ClipData& clip : expanded) {
+        try {
+            parsed.push_back(Parse(clip, clip.SourceDirectory.value_or(base), warnedKeys));
+        } catch (const JsonReadError& e) {
+            // The records of params, modifiers and masks are read apart from their file:
+            // the error gets the file and the clip's place in it back.
+            throw Within(e, ".clips[" + std::to_string(clip.SourceIndex) + "]").WithSource(clip.SourceFile.value_or(path));
+        }
+    }
 
     // Only a complete load changes the instance.
     baseDirectory_ = std::move(base);
@@ -93,19 +118,29 @@ std::vector<ClipData> TimelineSequencer::ExpandIncludes(const std::vector<ClipDa
                                                         Expansion& state, bool isRoot, int depth) const {
     std::vector<ClipData> out;
     out.reserve(std::min(clips.size(), kMaxExpandedClips));
-    for (const ClipData& clip : clips) {
+    for (size_t index = 0; index < clips.size(); ++index) {
+        const ClipData& clip = clips[index];
         if (++state.Entries > kMaxExpandedClips)
             throw TimelineLoadError("Te veel clips na $include/$forEach (meer dan " + std::to_string(kMaxExpandedClips) +
                                     "): " + state.File);
         if (!isRoot && clip.Id && !clip.Id->empty())
             throw TimelineLoadError("Clip IDs kunnen alleen in de hoofd timeline worden toegewezen. Gevonden id '" +
                                     *clip.Id + "' in een geïncludeerd bestand.");
+        // Copies made by $forEach keep the place of the entry they copy.
+        const auto placed = [&] {
+            ClipData copy = clip;
+            if (!copy.SourceFile) {
+                copy.SourceFile = state.File;
+                copy.SourceIndex = index;
+            }
+            return copy;
+        };
         if (clip.ForEach && !IsBlank(clip.ForEach->Values)) {
-            ExpandForEach(clip, directory, state, isRoot, depth, out);
+            ExpandForEach(placed(), directory, state, isRoot, depth, out);
         } else if (clip.Include && !clip.Include->empty()) {
             ExpandInclude(clip, directory, state, depth, out);
         } else {
-            out.push_back(clip);
+            out.push_back(placed());
         }
     }
     return out;
@@ -216,14 +251,16 @@ void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& d
     state.Visited.erase(key);
 }
 
-TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, const std::string& directory) const {
+TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, const std::string& directory,
+                                                      std::unordered_set<std::string>& warnedKeys) const {
     ParsedClip p;
     p.Clip = clip;
     p.Kind = ResolveKind(clip.Effect);
-    p.Params = ResolveAssetPaths(ParseBaseParams(p.Kind, clip.Params), directory);
+    p.Params = ReadWithin(".params", [&] { return ResolveAssetPaths(ParseBaseParams(p.Kind, clip.Params), directory); });
     std::tie(p.Modifiers, p.ModifierIds) = ParseModifiers(clip.Modifiers);
-    if (clip.Mask) p.Mask = ReadRecord<Core::Effects::Params::BlobMaskParams>(*clip.Mask);
-    if (p.Params && clip.Envelopes && !clip.Envelopes->empty()) {
+    if (clip.Mask) p.Mask = ReadWithin(".mask", [&] { return ReadRecord<Core::Effects::Params::BlobMaskParams>(*clip.Mask); });
+    if (clip.Envelopes && !clip.Envelopes->empty()) p.Clip.Envelopes = KnownEnvelopes(p, warnedKeys);
+    if (p.Params && p.Clip.Envelopes && !p.Clip.Envelopes->empty()) {
         auto tree = std::make_shared<json::object>();
         if (WriteParamsObject(*p.Params, *tree, WriteContext{TimelineJsonOptions(), {}, false})) p.ParamsTree = std::move(tree);
     }
@@ -243,15 +280,19 @@ std::pair<Core::ModifierList, TimelineSequencer::ModifierIdList> TimelineSequenc
     if (!entries || entries->empty()) return {Core::EmptyModifiers(), kNoIds};
     std::vector<Core::LayerModifier> modifiers;
     std::vector<std::optional<std::string>> ids;
-    for (const ClipModifierData& e : *entries) {
+    for (size_t index = 0; index < entries->size(); ++index) {
+        const ClipModifierData& e = (*entries)[index];
         if (!e.Enabled) continue;
         Core::LayerModifier m;
         m.Kind = ResolveModifierKind(e.Type);
+        const std::string place = ".modifiers[" + std::to_string(index) + "]";
         if (e.Params) {
             const RecordBinding* record = kinds_->ForModifier(m.Kind);
-            if (record != nullptr) m.Params = record->ReadParams(*e.Params, TimelineJsonOptions());
+            if (record != nullptr)
+                m.Params = ReadWithin(place + ".params", [&] { return record->ReadParams(*e.Params, TimelineJsonOptions()); });
         }
-        if (e.Mask) m.Mask = ReadRecord<Core::Effects::Params::StripMaskParams>(*e.Mask);
+        if (e.Mask)
+            m.Mask = ReadWithin(place + ".mask", [&] { return ReadRecord<Core::Effects::Params::StripMaskParams>(*e.Mask); });
         m.Id = e.Id;
         m.Opacity = e.Opacity;
         modifiers.push_back(std::move(m));

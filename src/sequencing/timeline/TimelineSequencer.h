@@ -169,7 +169,13 @@ private:
                        std::vector<ClipData>& out) const;
     void ExpandInclude(const ClipData& line, const std::string& directory, Expansion& state, int depth,
                        std::vector<ClipData>& out) const;
-    ParsedClip Parse(const ClipData& clip, const std::string& directory) const;
+    // warnedKeys: the unknown envelope keys already warned about during this load.
+    ParsedClip Parse(const ClipData& clip, const std::string& directory,
+                     std::unordered_set<std::string>& warnedKeys) const;
+    // The clip's envelopes less those on a key that none of their targets has (set into a
+    // tree and ignored on read-back every frame, at a cost that grew with their number);
+    // one warning per such key and load.
+    std::vector<EnvelopeData> KnownEnvelopes(const ParsedClip& clip, std::unordered_set<std::string>& warnedKeys) const;
     Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
                                  const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;
 

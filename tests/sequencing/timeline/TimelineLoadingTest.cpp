@@ -156,7 +156,8 @@ TEST(TimelineLoadingTest, LoaderErrors) {
         {R"({"clips": [{"$include": "null.json"}]})", "Ongeldige scene JSON: " + dir.Path("null.json")},
         {R"({"clips": [{"$include": "missing.json"}]})", dir.Path("missing.json")},
         {R"({"clips": [{"$include": "broken.json"}]})", dir.Path("broken.json") + ": malformed JSON"},
-        {R"({"clips": [{"effect": "Tunnel", "params": {"speed": "fast"}}]})", "at $.speed"},
+        {R"({"clips": [{"effect": "Tunnel", "params": {"speed": "fast"}}]})",
+         "root.json: expected a number, got the string 'fast' at $.clips[0].params.speed"},
         {"null", "Ongeldige timeline JSON: " + dir.Path("root.json")},
     };
     for (const Case& c : cases) {
@@ -255,6 +256,76 @@ TEST(TimelineLoadingTest, StartsThatNeverComeAreRefusedAndNaNEndsDoNotCount) {
         const std::string root = dir.Write("root.json", std::string(R"({"clips": [)") + e.Clips + "]}");
         EXPECT_EQ(LoadTimeline(root, rec).Duration(), e.Duration) << e.Clips;
     }
+}
+
+TEST(TimelineLoadingTest, BadValuesInParamsModifiersAndMasksNameTheFileAndTheClip) {
+    // What the record reader says, then the file and the path from the file's root: the same
+    // form as an error anywhere else in the file.
+    const std::string fast = "expected a number, got the string 'fast' at $.clips[";
+    struct Case {
+        const char* Name;
+        std::string Scene;  // scenes/s.json, included by root.json as its second entry
+        std::string Error;  // after "<path of scenes/s.json>: "
+    } cases[] = {
+        {"clip params", R"({"clips": [{"endTime": 1}, {"effect": "Tunnel", "params": {"speed": "fast"}}]})",
+         fast + "1].params.speed"},
+        {"modifier params",
+         R"({"clips": [{"effect": "Tunnel", "modifiers": [{"type": "Bloom", "enabled": false, "params": {"amount": 1}},
+                                                           {"type": "Kaleidoscope", "params": {"amount": "fast"}}]}]})",
+         fast + "0].modifiers[1].params.amount"},
+        {"modifier mask", R"({"clips": [{"endTime": 1}, {"endTime": 1}, {"modifiers": [{"type": "Bloom",
+             "mask": {"thickness": "fast"}}]}]})",
+         fast + "2].modifiers[0].mask.thickness"},
+        {"clip mask", R"({"clips": [{"mask": {"baseRadius": "fast"}}]})", fast + "0].mask.baseRadius"},
+        {"copy made by $forEach", R"({"clips": [{"endTime": 1}, {"effect": "Tunnel", "$forEach": {"values": "a,b"},
+             "params": {"speed": "fast"}}]})",
+         fast + "1].params.speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SceneFolder dir;
+        dir.Write("scenes/s.json", c.Scene);
+        const std::string root = dir.Write("root.json", R"({"clips": [{"endTime": 1}, {"$include": "scenes/s.json"}]})");
+        EXPECT_EQ(LoadError(root), dir.Path("scenes/s.json") + ": " + c.Error);
+    }
+    // In the root file, the root file as the loader was given it.
+    SceneFolder dir;
+    const std::string root = dir.Write("root.json", R"({"clips": [{"effect": "Text", "params": {"count": "fast"}}]})");
+    EXPECT_EQ(LoadError(root), root + ": expected an integer, got String at $.clips[0].params.count");
+}
+
+TEST(TimelineLoadingTest, EnvelopesOnKeysNoTargetHasAreDroppedWithOneWarningPerKey) {
+    SceneFolder dir;
+    // 300 envelopes on 3 keys the effect record lacks, one known key, opacity, a modifier's
+    // known and unknown keys, a mask's known key, and an id nothing carries.
+    std::string envelopes;
+    for (int i = 0; i < 300; ++i) envelopes += R"({"param": "nope)" + std::to_string(i % 3) + R"("},)";
+    envelopes += R"({"param": "Speed"}, {"param": "opacity"},
+                    {"param": "segments", "modifierId": "k"}, {"param": "wobble", "modifierId": "K"},
+                    {"param": "opacity", "modifierId": "k"}, {"param": "seed", "modifierId": "blobs"},
+                    {"param": "nope0", "modifierId": "ghost"})";
+    const std::string root = dir.Write("root.json", R"({"clips": [{"endTime": 1},
+        {"effect": "Tunnel", "endTime": 4, "params": {"speed": 2}, "mask": {"id": "blobs"},
+         "modifiers": [{"type": "Kaleidoscope", "id": "k", "params": {"amount": 1}}], "envelopes": [)" + envelopes + "]}]}");
+    Recorder rec;
+    const TimelineSequencer seq = LoadTimeline(root, rec);
+    const auto& kept = *seq.Clips()[1].Clip.Envelopes;
+    std::vector<std::string> keptParams;
+    for (const EnvelopeData& e : kept) keptParams.push_back(e.Param + (e.ModifierId ? "@" + *e.ModifierId : ""));
+    EXPECT_EQ(keptParams, (std::vector<std::string>{"Speed", "opacity", "segments@k", "opacity@k", "seed@blobs",
+                                                    "nope0@ghost"}));
+    const auto warning = [&](const std::string& key, const std::string& record) {
+        return "[envelope] onbekende sleutel '" + key + "' voor " + record + " in " + root +
+               " clips[1]: genegeerd (één melding per sleutel)";
+    };
+    EXPECT_EQ(rec.Warnings, (std::vector<std::string>{warning("nope0", "ProbeEffectParams"),
+                                                      warning("nope1", "ProbeEffectParams"),
+                                                      warning("nope2", "ProbeEffectParams"),
+                                                      warning("wobble", "ProbeModifierParams")}));
+    // What is left still works: halfway through the clip the known key ramps 0 → 1 to 0.5.
+    const auto state = seq.BuildFrameState(2.0f);
+    ASSERT_EQ(state.Layers->size(), 1u);
+    EXPECT_EQ(ParamsAs<ProbeEffectParams>((*state.Layers)[0].Params)->Speed, 0.5f);
 }
 
 TEST(TimelineLoadingTest, ForEachReplicatesAndPlacesCopies) {
