@@ -228,6 +228,11 @@ Core::ModifierList TimelineSequencer::BuildModifiersWithEnvelopes(const ParsedCl
 
 namespace Orvanti::Sequencing::Timeline {
 
+namespace {
+// Thousands of distinct unknown keys would be as many lines: after these, one more says so.
+constexpr size_t kMaxUnknownKeyWarnings = 20;
+} // namespace
+
 std::vector<EnvelopeData> TimelineSequencer::KnownEnvelopes(const ParsedClip& clip,
                                                             std::unordered_set<std::string>& warnedKeys) const {
     using Core::Effects::Params::BlobMaskParams;
@@ -268,7 +273,11 @@ std::vector<EnvelopeData> TimelineSequencer::KnownEnvelopes(const ParsedClip& cl
             kept.push_back(e);
             continue;
         }
-        if (warnedKeys.insert(Core::Num::ToLowerAscii(key)).second)
+        if (warnedKeys.size() > kMaxUnknownKeyWarnings) continue;
+        if (!warnedKeys.insert(Core::Num::ToLowerAscii(key)).second) continue;
+        if (warnedKeys.size() > kMaxUnknownKeyWarnings)
+            services_.Warning("[envelope] nog meer onbekende sleutels: verdere meldingen weggelaten");
+        else
             services_.Warning("[envelope] onbekende sleutel '" + e.Param + "' voor " + firstTarget->Name + " in " +
                               clip.Clip.SourceFile.value_or("?") + " clips[" + std::to_string(clip.Clip.SourceIndex) +
                               "]: genegeerd (één melding per sleutel)");

@@ -174,7 +174,7 @@ private:
                      std::unordered_set<std::string>& warnedKeys) const;
     // The clip's envelopes less those on a key that none of their targets has (set into a
     // tree and ignored on read-back every frame, at a cost that grew with their number);
-    // one warning per such key and load.
+    // one warning per such key and load (the first 20 keys, then one line for the rest).
     std::vector<EnvelopeData> KnownEnvelopes(const ParsedClip& clip, std::unordered_set<std::string>& warnedKeys) const;
     Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
                                  const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;

@@ -322,6 +322,17 @@ TEST(TimelineLoadingTest, EnvelopesOnKeysNoTargetHasAreDroppedWithOneWarningPerK
                                                       warning("nope1", "ProbeEffectParams"),
                                                       warning("nope2", "ProbeEffectParams"),
                                                       warning("wobble", "ProbeModifierParams")}));
+    // Many distinct unknown keys: twenty lines, then one that says the rest are left out.
+    std::string many;
+    for (int i = 0; i < 500; ++i) many += std::string(i ? "," : "") + R"({"param": "k)" + std::to_string(i) + R"("})";
+    const std::string flood = dir.Write("flood.json", R"({"clips": [{"effect": "Tunnel", "params": {}, "envelopes": [)" +
+                                                          many + "]}]}");
+    Recorder floodRec;
+    EXPECT_TRUE(LoadTimeline(flood, floodRec).Clips()[0].Clip.Envelopes->empty());
+    ASSERT_EQ(floodRec.Warnings.size(), 21u);
+    EXPECT_EQ(floodRec.Warnings[19].substr(0, 37), "[envelope] onbekende sleutel 'k19' vo");
+    EXPECT_EQ(floodRec.Warnings[20], "[envelope] nog meer onbekende sleutels: verdere meldingen weggelaten");
+
     // What is left still works: halfway through the clip the known key ramps 0 → 1 to 0.5.
     const auto state = seq.BuildFrameState(2.0f);
     ASSERT_EQ(state.Layers->size(), 1u);
