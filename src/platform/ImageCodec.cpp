@@ -93,27 +93,31 @@ ImageFormat SniffImageFormat(std::span<const uint8_t> bytes) {
     return ImageFormat::Unknown;
 }
 
-ImageInfo ImageCodec::ReadInfo(std::span<const uint8_t> bytes) {
+namespace {
+
+struct FormatReader {
+    ImageInfo (*Info)(std::span<const uint8_t>);
+    ArgbImage (*Decode)(std::span<const uint8_t>);
+};
+
+const FormatReader& ReaderFor(std::span<const uint8_t> bytes) {
+    static constexpr FormatReader kPng{ReadPngInfo, DecodePng}, kJpeg{ReadJpegInfo, DecodeJpeg},
+        kBmp{ReadBmpInfo, DecodeBmp};
     if (bytes.empty()) throw ImageError("empty image data");
     switch (SniffImageFormat(bytes)) {
-    case ImageFormat::Png: return ReadPngInfo(bytes);
-    case ImageFormat::Jpeg: return ReadJpegInfo(bytes);
-    case ImageFormat::Bmp: return ReadBmpInfo(bytes);
+    case ImageFormat::Png: return kPng;
+    case ImageFormat::Jpeg: return kJpeg;
+    case ImageFormat::Bmp: return kBmp;
     case ImageFormat::Unknown: break;
     }
     throw ImageError(kUnknownFormat);
 }
 
-ArgbImage ImageCodec::Decode(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) throw ImageError("empty image data");
-    switch (SniffImageFormat(bytes)) {
-    case ImageFormat::Png: return DecodePng(bytes);
-    case ImageFormat::Jpeg: return DecodeJpeg(bytes);
-    case ImageFormat::Bmp: return DecodeBmp(bytes);
-    case ImageFormat::Unknown: break;
-    }
-    throw ImageError(kUnknownFormat);
-}
+} // namespace
+
+ImageInfo ImageCodec::ReadInfo(std::span<const uint8_t> bytes) { return ReaderFor(bytes).Info(bytes); }
+
+ArgbImage ImageCodec::Decode(std::span<const uint8_t> bytes) { return ReaderFor(bytes).Decode(bytes); }
 
 void ImageCodec::DrawScaled(const ArgbImage& source, uint32_t* canvas, int canvasWidth, int canvasHeight, int destX,
                             int destY, int destWidth, int destHeight) {
