@@ -7,6 +7,7 @@
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,22 @@ void CountScans(j_common_ptr info) {
     }
 }
 
+// CMYK (and YCCK, which libjpeg turns into CMYK) in place: each pixel's four bytes C, M, Y,
+// K become one opaque 0xAARRGGBB word. Files with Adobe's marker store the inks inverted,
+// as 255 - ink, which is the common case; R = (1 - C)(1 - K) and so on.
+void CmykRowToArgb(uint32_t* row, int width, bool inverted) {
+    for (int x = 0; x < width; ++x) {
+        uint8_t ink[4];
+        std::memcpy(ink, row + x, 4);
+        const auto light = [&](int i) {
+            const uint32_t v = inverted ? ink[i] : 255u - ink[i];
+            const uint32_t k = inverted ? ink[3] : 255u - ink[3];
+            return (v * k + 127u) / 255u;
+        };
+        row[x] = 0xFF000000u | (light(0) << 16) | (light(1) << 8) | light(2);
+    }
+}
+
 enum class Stop { AfterHeader, AfterPixels };
 
 // Runs the decoder up to `stop` (pixels only for a header already measured by the caller); returns false with job.Message set on any libjpeg error.
@@ -71,15 +88,17 @@ bool Run(JpegJob& job, std::span<const uint8_t> bytes, Stop stop) {
     jpeg_mem_src(&job.Info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&job.Info, TRUE);
     if (stop == Stop::AfterHeader) return true;
-    job.Info.out_color_space = JCS_EXT_BGRA;
+    const bool cmyk = job.Info.jpeg_color_space == JCS_CMYK || job.Info.jpeg_color_space == JCS_YCCK;
+    job.Info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&job.Info);
     job.Image.Width = static_cast<int>(job.Info.output_width);
     job.Image.Height = static_cast<int>(job.Info.output_height);
     job.Image.Pixels.resize(static_cast<size_t>(job.Image.Width) * static_cast<size_t>(job.Image.Height));
     while (job.Info.output_scanline < job.Info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(job.Image.Pixels.data() +
-                                                  static_cast<size_t>(job.Info.output_scanline) * job.Image.Width);
-        jpeg_read_scanlines(&job.Info, &row, 1);
+        uint32_t* pixels = job.Image.Pixels.data() + static_cast<size_t>(job.Info.output_scanline) * job.Image.Width;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels);
+        if (jpeg_read_scanlines(&job.Info, &row, 1) == 1 && cmyk)
+            CmykRowToArgb(pixels, job.Image.Width, job.Info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&job.Info);
     return true;

@@ -91,6 +91,24 @@ TEST(ImageCodecTest, JpegAndTheEmbeddedGrainDecode) {
     EXPECT_NEAR(Channel(photo.Pixels[0], 8), 100, 3);
     EXPECT_NEAR(Channel(photo.Pixels[0], 0), 50, 3);
 
+    // One-channel and four-ink files (made by ImageMagick; CMYK with Adobe's marker, inks
+    // stored inverted): top-left and bottom-right corners of a vertical gradient.
+    struct Corners {
+        const char* File;
+        uint32_t TopLeft, BottomRight;
+    };
+    for (const Corners& c : {Corners{"gray-white-to-black-8x4.jpg", 0xFFFFFFFFu, 0xFF000000u},
+                             Corners{"cmyk-red-to-blue-8x4.jpg", 0xFFFF0000u, 0xFF0000FFu}}) {
+        SCOPED_TRACE(c.File);
+        const ArgbImage image = ImageCodec::Decode(ImageFixture(c.File));
+        ASSERT_EQ(image.Width, 8);
+        ASSERT_EQ(image.Height, 4);
+        for (int shift : {24, 16, 8, 0}) {
+            EXPECT_NEAR(Channel(image.Pixels.front(), shift), Channel(c.TopLeft, shift), 3);
+            EXPECT_NEAR(Channel(image.Pixels.back(), shift), Channel(c.BottomRight, shift), 3);
+        }
+    }
+
     // Film grain: opaque grey noise centred on mid-grey.
     const ArgbImage grain = ImageCodec::Decode(Orvanti::Core::AssetLoader::ReadAllBytes("images/grain.png"));
     ASSERT_EQ(grain.Width, 256);
