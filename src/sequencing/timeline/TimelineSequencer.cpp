@@ -155,10 +155,16 @@ void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& d
         const size_t comma = rest.find(',');
         const std::string_view entry = Core::Num::TrimAscii(rest.substr(0, comma));
         if (!entry.empty()) values.emplace_back(entry);
-        if (comma == std::string_view::npos) break;
+        // One more than the expansion may hold is enough for it to stop with its line.
+        if (comma == std::string_view::npos || values.size() > kMaxExpandedClips) break;
         rest.remove_prefix(comma + 1);
     }
     const std::string param = IsBlank(f.Param) ? std::string("text") : f.Param;
+    // The copies start from one without the list: copying the list into every copy made
+    // the cost grow with its length times its count.
+    ClipData pattern = clip;
+    pattern.ForEach.reset();
+    pattern.SourceDirectory.reset();
     for (size_t i = 0; i < values.size(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
         const float x = Core::Num::Clamp(f.CenterX + (2.0f * Hash01(index, f.Seed) - 1.0f) * f.JitterX, 0.05f, 0.95f);
@@ -169,13 +175,11 @@ void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& d
         perCopy["x"] = static_cast<double>(x);
         perCopy["y"] = static_cast<double>(y);
 
-        ClipData copy = clip;
-        copy.ForEach.reset();
-        copy.SourceDirectory.reset();
+        ClipData copy = pattern;
         copy.Offset = clip.Offset + static_cast<float>(i) * f.EverySeconds;
         if (clip.Params && clip.Params->is_object()) copy.Params = MergeJsonObjects(*clip.Params, perCopy);
         else copy.Params = json::value(std::move(perCopy));
-        std::vector<ClipData> expanded = ExpandIncludes({copy}, directory, state, isRoot, depth);
+        std::vector<ClipData> expanded = ExpandIncludes({std::move(copy)}, directory, state, isRoot, depth);
         for (ClipData& c : expanded) out.push_back(std::move(c));
     }
 }

@@ -197,6 +197,12 @@ TEST(TimelineLoadingTest, ExpansionStopsAtItsCapsNamingTheFile) {
         cases[1].Files.push_back({k == 0 ? "root.json" : "f" + std::to_string(k) + ".json",
                                   "{\"clips\": [" + line + "," + line + "]}"});
     }
+    // Two million values in one list: only as many are taken as the cap can meet.
+    std::string longList;
+    for (int i = 0; i < 2000000; ++i) longList += "v,";
+    cases.push_back({"one long list", {{"root.json", R"({"clips": [{"endTime": 1, "$forEach": {"values": ")" + longList +
+                                                         R"("}}]})"}},
+                     clipCap, "root.json"});
     std::string bigLines;
     for (int i = 0; i < 70; ++i) bigLines += std::string(i ? "," : "") + R"({"$include": "big.json"})";
     cases[2].Files.push_back({"root.json", "{\"clips\": [" + bigLines + "]}"});
