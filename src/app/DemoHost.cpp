@@ -349,11 +349,13 @@ void DemoHost::Loader(std::string path) {
         SetLoadStatus(2);
 
         const std::optional<std::string> audioPath = loaded->Timeline->ResolveAudio();
-        if (audioPath && !audioPath->empty() && Services.AudioExists(*audioPath)) {
-            loaded->Audio = Services.MakeAudioPlayer();
-            loaded->Audio->Load(*audioPath);
-        }
+        if (audioPath && !audioPath->empty()) LoadSoundtrack(*audioPath, loaded->Audio);
         if (Core::StopRequest::Requested()) return Abandon();
+        // The show ends at the end of its clips or of its soundtrack; with neither it would
+        // show black for ever.
+        if (!(loaded->Timeline->Duration() > 0.0f) && !loaded->Audio)
+            throw Sequencing::Timeline::TimelineLoadError(
+                "Timeline zonder einde (geen clip die na 0 s eindigt, geen soundtrack): " + path);
         LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
         LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
         SetLoadStatus(3);
@@ -385,6 +387,21 @@ void DemoHost::Loader(std::string path) {
         SetLoadStatus(6);
     }
     LoadRunning.store(false, std::memory_order_release);
+}
+
+void DemoHost::LoadSoundtrack(const std::string& path, std::unique_ptr<AudioPlayer>& audio) {
+    constexpr const char* kSilent = " \u2014 de show speelt zonder geluid";
+    if (!Services.AudioExists(path)) {
+        Services.ErrorLine("[audio] soundtrack niet gevonden: " + path + kSilent);
+        return;
+    }
+    audio = Services.MakeAudioPlayer();
+    try {
+        audio->Load(path);
+    } catch (const std::exception& e) {
+        audio.reset();
+        Services.ErrorLine("[audio] soundtrack onleesbaar: " + path + " (" + e.what() + ")" + kSilent);
+    }
 }
 
 void DemoHost::Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio) {

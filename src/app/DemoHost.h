@@ -115,6 +115,8 @@ public:
 private:
     void RunQueuedActions();
     void Loader(std::string path);
+    // A missing or unreadable soundtrack costs one line; the show then runs without sound.
+    void LoadSoundtrack(const std::string& path, std::unique_ptr<AudioPlayer>& audio);
     void Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio);
     void SetManualModifierRecords(Rendering::RenderPipeline& pipeline);
     void HandOverPendingTexture();

@@ -274,15 +274,30 @@ TEST(TwisterSourceEffectTest, DefaultLoaderGoesThroughAssetsAndCodecAndRefusesGa
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();
     };
-    // 2×1 binary PPM: red, then (10, 20, 30).
-    const std::string ppm = std::string("P6\n2 1\n255\n") + std::string("\xFF\x00\x00\x0A\x14\x1E", 6);
-    auto image = LoadImageFromAssets(write("ok.ppm", ppm));
+    // A 24-bit BMP: file header, 40-byte info header, rows of blue-green-red padded to 4 bytes.
+    auto bmp = [](int32_t width, int32_t height, const std::string& rows) {
+        std::string out = "BM";
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+        };
+        put32(static_cast<uint32_t>(54 + rows.size()));
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(static_cast<uint32_t>(width));
+        put32(static_cast<uint32_t>(height));
+        put32(1u | (24u << 16)); // one plane, 24 bits per pixel
+        for (int i = 0; i < 6; ++i) put32(0);
+        return out + rows;
+    };
+    // 2×1: red, then (10, 20, 30).
+    auto image = LoadImageFromAssets(write("ok.bmp", bmp(2, 1, std::string("\x00\x00\xFF\x1E\x14\x0A\x00\x00", 8))));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->Width, 2);
     EXPECT_EQ(image->Height, 1);
     EXPECT_EQ(image->Pixels, (std::vector<uint32_t>{0xFFFF0000u, 0xFF0A141Eu}));
     EXPECT_FALSE(LoadImageFromAssets(write("bad.png", "not an image")).has_value());
-    EXPECT_FALSE(LoadImageFromAssets(write("huge.ppm", "P6\n20000 20000\n255\n")).has_value());
+    EXPECT_FALSE(LoadImageFromAssets(write("huge.bmp", bmp(20000, 20000, ""))).has_value());
     EXPECT_FALSE(LoadImageFromAssets((dir / "absent.png").string()).has_value());
     EXPECT_FALSE(LoadImageFromAssets("").has_value());
     std::filesystem::remove_all(dir);
