@@ -94,6 +94,7 @@ struct PartStats {
     std::vector<double> FrameMs;
     std::array<double, Rendering::kPipelineStageCount> StageMs{};
     std::array<double, kSourceEffectKindCount> SourceMs{}; // summed over the part's frames
+    std::array<int, kSourceEffectKindCount> SourceFrames{}; // frames in which the kind was drawn
 };
 
 void BM_FrameCopy(benchmark::State& state) { Bench::RunFrameCopy(state, Rendering::FrameBuffer(kW, kH)); }
@@ -125,8 +126,11 @@ void BM_WholeShow(benchmark::State& state) {
             s.FrameMs.push_back(ms);
             for (int k = 0; k < Rendering::kPipelineStageCount; ++k)
                 s.StageMs[k] += Rendering::PipelineTimings::TicksToMs(p.Timings.StageTicks[k]);
-            for (size_t k = 0; k < kSourceEffectKindCount; ++k)
+            for (size_t k = 0; k < kSourceEffectKindCount; ++k) {
+                if (p.Timings.SourceTicks[k] == 0) continue;
                 s.SourceMs[k] += Rendering::PipelineTimings::TicksToMs(p.Timings.SourceTicks[k]);
+                ++s.SourceFrames[k];
+            }
         }
         state.SetIterationTime(total / 1000.0);
     }
@@ -137,7 +141,7 @@ void BM_WholeShow(benchmark::State& state) {
     state.counters["threads"] = Rendering::ParallelRender::ProcessorCount();
 
     std::printf("\n%-10s %8s %8s %7s %7s %7s %7s %7s %7s  %s\n", "part", "from s", "to s", "median", "p95",
-                "worst", "source", "modif", "compos", "costliest sources (ms a frame, averaged over the part)");
+                "worst", "source", "modif", "compos", "costliest sources: ms a frame over the part (ms a frame while drawn, share of the part's frames)");
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartStats& s = stats[i];
         if (s.FrameMs.empty()) continue;
@@ -148,10 +152,11 @@ void BM_WholeShow(benchmark::State& state) {
         std::sort(ranked.rbegin(), ranked.rend());
         std::string top;
         for (size_t r = 0; r < ranked.size() && r < 3; ++r) {
-            char item[64];
-            std::snprintf(item, sizeof item, "%s%s %.1f", r ? ", " : "",
-                          Core::Records::EnumName(static_cast<SourceEffectKind>(ranked[r].second)).c_str(),
-                          ranked[r].first);
+            const size_t k = ranked[r].second;
+            char item[96];
+            std::snprintf(item, sizeof item, "%s%s %.1f (%.1f in %.0f%%)", r ? ", " : "",
+                          Core::Records::EnumName(static_cast<SourceEffectKind>(k)).c_str(), ranked[r].first,
+                          s.SourceMs[k] / s.SourceFrames[k], 100.0 * s.SourceFrames[k] / n);
             top += item;
         }
         std::printf("%-10s %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f  %s\n", parts[i].Name.c_str(),

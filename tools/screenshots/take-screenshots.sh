@@ -2,9 +2,11 @@
 # Screenshots of the embedded show for the README, taken from the real player under Xvfb
 # (GPU layers included): for each "name seconds" pair the player starts windowed on a copy
 # of demo.json whose timeOffset is a bar before the moment, the window is grabbed once
-# the show clock in the title has reached it, and the picture is scaled to 640x360.
+# the show clock in the title has reached it, and the picture is scaled to 640x360 with
+# 256 colours (the film grain makes full-colour pictures ten times larger).
 #   tools/screenshots/take-screenshots.sh build/tovrel docs/show  intro-title 3.4  drop1 50 ...
 set -euo pipefail
+if [ -z "${DISPLAY:-}" ]; then exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"; fi
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$(realpath "$1"); out=$2; shift 2
 mkdir -p "$out"
@@ -27,15 +29,12 @@ shoot() { # name seconds
     fi
     sleep 0.05; i=$((i + 1))
   done
-  import -window "$wid" -resize 640x360 -strip "$out/$name.png"
-  kill "$pid"; wait "$pid" || true
+  import -window "$wid" -resize 640x360 -colors 256 -strip "PNG8:$out/$name.png"
+  # Escape closes the player (SIGTERM is taken by the audio library and ignored).
+  xdotool windowfocus --sync "$wid" key Escape 2>/dev/null || true
+  timeout 20 tail --pid="$pid" -f /dev/null || kill -9 "$pid"
+  wait "$pid" || true
   echo "$name at $clock -> $out/$name.png"
 }
 
-export -f shoot
-export exe out work root
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s '-screen 0 1920x1080x24' bash -c 'while [ $# -gt 0 ]; do shoot "$1" "$2"; shift 2; done' _ "$@"
-else
-  while [ $# -gt 0 ]; do shoot "$1" "$2"; shift 2; done
-fi
+while [ $# -gt 0 ]; do shoot "$1" "$2"; shift 2; done
