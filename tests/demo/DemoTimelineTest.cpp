@@ -188,13 +188,12 @@ TEST_F(DemoTimelineTest, EveryNameAndKeyInTheShowMeansSomething) {
 // Every effect and every modifier the player has must be seen in the show: drawn on the
 // screen, into a render target or on the GPU, at a visible opacity at some moment. A
 // switcher slot that never comes up, or an envelope that never lifts a layer, does not
-// count. Three kinds that are still being written wait for their registration: once a
+// count. Two kinds that are still being written wait for their registration: once a
 // build registers them, they must appear too.
 TEST_F(DemoTimelineTest, EveryEffectAndModifierKindIsSeenSomewhere) {
     const auto& catalog = Rendering::EffectCatalog();
     auto awaited = [&](SourceEffectKind kind) {
-        const bool pending = kind == SourceEffectKind::AlienLifeform || kind == SourceEffectKind::TubeWeave ||
-                             kind == SourceEffectKind::MorphSurface;
+        const bool pending = kind == SourceEffectKind::AlienLifeform || kind == SourceEffectKind::TubeWeave;
         return pending && catalog.Source(kind).Create == nullptr && catalog.Source(kind).Record == nullptr;
     };
     std::array<bool, kSourceEffectKindCount> seen{};
@@ -219,6 +218,25 @@ TEST_F(DemoTimelineTest, EveryEffectAndModifierKindIsSeenSomewhere) {
     for (size_t k = 0; k < Core::kLayerModifierKindCount; ++k)
         EXPECT_TRUE(seenModifier[k]) << Core::Records::EnumName(static_cast<Core::LayerModifierKind>(k))
                                      << " never applies";
+}
+
+// The show is cut to the music: every clip comes and goes on a beat, and the switchers
+// start on a bar and cut on whole beats. A time typed one digit off shows up here.
+TEST_F(DemoTimelineTest, ClipsAndCutsLandOnTheBeat) {
+    auto onGrid = [](float seconds, float grid) {
+        const float n = std::nearbyint(seconds / grid);
+        return std::fabs(seconds - n * grid) < 2e-3f;
+    };
+    for (const auto& parsed : sequencer->Clips()) {
+        const ClipData& clip = parsed.Clip;
+        EXPECT_TRUE(onGrid(clip.StartTime, kBeat)) << clip.Effect << " starts at " << clip.StartTime;
+        EXPECT_TRUE(onGrid(clip.EndTime, kBeat)) << clip.Effect << " ends at " << clip.EndTime;
+    }
+    for (const SwitcherData& s : sequencer->Data()->Switchers) {
+        EXPECT_TRUE(onGrid(s.StartTime, kBar)) << s.StartTime;
+        EXPECT_TRUE(onGrid(s.EndTime, kBar)) << s.EndTime;
+        EXPECT_TRUE(onGrid(s.PeriodSeconds, kBeat)) << s.PeriodSeconds;
+    }
 }
 
 TEST_F(DemoTimelineTest, ShowEndsWithTheSoundtrackItNames) {
