@@ -4,6 +4,8 @@
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
 
 namespace Orvanti::Effects {
 
@@ -15,6 +17,8 @@ void RegisterRaymarchFamily(EffectRegistry& r) {
                                                    .Record = &BindingOf<InfiniteStructureParams>()});
     r.Source(SourceEffectKind::FloorCeiling, {.Create = EffectRegistry::Make<Sources::FloorCeilingEffect>,
                                               .Record = &BindingOf<FloorCeilingParams>()});
+    r.Source(SourceEffectKind::TubeWeave, {.Create = EffectRegistry::Make<Sources::TubeWeaveEffect>,
+                                           .Record = &BindingOf<TubeWeaveParams>()});
 }
 
 } // namespace Orvanti::Effects

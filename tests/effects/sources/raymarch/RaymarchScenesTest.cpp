@@ -10,6 +10,7 @@
 
 #include "effects/sources/raymarch/FloorCeilingEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
 
@@ -31,6 +32,7 @@ const SceneFile kScenes[] = {
     {"infinite-structure-veils", "InfiniteStructure", MakeEffect<Orvanti::Effects::Sources::InfiniteStructureEffect>},
     {"scene3-psy-floor-ceiling", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
     {"floor-ceiling-lit", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
+    {"tube-weave", "TubeWeave", MakeEffect<Orvanti::Effects::Sources::TubeWeaveEffect>},
 };
 } // namespace
 
