@@ -28,6 +28,7 @@
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
 #include "effects/sources/twister/TwisterParams.h"
@@ -119,6 +120,7 @@ public:
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
     Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
+    Core::Effects::Params::TubeWeaveParams TubeWeaveBlock; // 13 members are read, see the builder
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
@@ -167,6 +169,24 @@ public:
         const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
+    }
+    // The defaults with the thirteen manual settings of the woven tube.
+    Core::Effects::Params::TubeWeaveParams BuildTubeWeaveParams() const {
+        Core::Effects::Params::TubeWeaveParams record = Core::Effects::Params::TubeWeaveParams::Default();
+        record.InnerTwistRate = TubeWeaveBlock.InnerTwistRate;
+        record.InnerTwistSpeed = TubeWeaveBlock.InnerTwistSpeed;
+        record.TentaclesPerRing = TubeWeaveBlock.TentaclesPerRing;
+        record.TentacleRadiusMax = TubeWeaveBlock.TentacleRadiusMax;
+        record.TentacleLagPerSegment = TubeWeaveBlock.TentacleLagPerSegment;
+        record.CamForwardSpeed = TubeWeaveBlock.CamForwardSpeed;
+        record.FogDensity = TubeWeaveBlock.FogDensity;
+        record.TentacleDensity = TubeWeaveBlock.TentacleDensity;
+        record.TentacleSag = TubeWeaveBlock.TentacleSag;
+        record.EnvMapStrength = TubeWeaveBlock.EnvMapStrength;
+        record.EmissivePulseStrength = TubeWeaveBlock.EmissivePulseStrength;
+        record.EmissivePulseSpeed = TubeWeaveBlock.EmissivePulseSpeed;
+        record.EmissivePulseDensity = TubeWeaveBlock.EmissivePulseDensity;
+        return record;
     }
     Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }

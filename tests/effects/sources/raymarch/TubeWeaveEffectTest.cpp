@@ -17,6 +17,7 @@
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "rendering/SimdMath.h"
+#include "sequencing/ManualSequencer.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Sequencing::Timeline;
@@ -407,4 +408,16 @@ TEST(TubeWeaveEffectTest, RecordReadsAbsentKeysAsDefaultsAndWritesEveryMember) {
     negativeZero.CenterSwayAmp = -0.0f;
     EXPECT_TRUE(negativeZero == TubeWeaveParams::Default());
     EXPECT_NE(TimelineJsonContext::Default().GetTypeInfo(std::string("TubeWeaveParams")), nullptr);
+}
+
+TEST(TubeWeaveEffectTest, ManualBuilderReplacesOnlyItsThirteenSettings) {
+    Orvanti::Sequencing::ManualSequencer manual;
+    EXPECT_TRUE(manual.BuildTubeWeaveParams() == TubeWeaveParams::Default());
+    manual.TubeWeaveBlock.InnerTwistRate = 0.9f;
+    manual.TubeWeaveBlock.EmissivePulseDensity = 2.0f;
+    manual.TubeWeaveBlock.GlowAmount = 0.9f;  // not a manual setting
+    const TubeWeaveParams built = manual.BuildTubeWeaveParams();
+    EXPECT_FLOAT_EQ(built.InnerTwistRate, 0.9f);
+    EXPECT_FLOAT_EQ(built.EmissivePulseDensity, 2.0f);
+    EXPECT_FLOAT_EQ(built.GlowAmount, TubeWeaveParams{}.GlowAmount);
 }
