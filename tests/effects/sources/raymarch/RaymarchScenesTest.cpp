@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "effects/sources/raymarch/AlienLifeformEffect.h"
 #include "effects/sources/raymarch/FloorCeilingEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
@@ -33,6 +34,7 @@ const SceneFile kScenes[] = {
     {"scene3-psy-floor-ceiling", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
     {"floor-ceiling-lit", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
     {"tube-weave", "TubeWeave", MakeEffect<Orvanti::Effects::Sources::TubeWeaveEffect>},
+    {"alien-lifeform", "AlienLifeform", MakeEffect<Orvanti::Effects::Sources::AlienLifeformEffect>},
 };
 } // namespace
 
