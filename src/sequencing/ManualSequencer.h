@@ -23,6 +23,7 @@
 #include "effects/sources/particles/ParticleParams.h"
 #include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/AlienLifeformParams.h"
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
@@ -121,6 +122,7 @@ public:
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
     Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
     Core::Effects::Params::TubeWeaveParams TubeWeaveBlock; // 13 members are read, see the builder
+    Core::Effects::Params::AlienLifeformParams AlienLifeformBlock; // six members are not read
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
@@ -169,6 +171,19 @@ public:
         const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
+    }
+    // BlobRadiusVariation, StretchAmount, the two wobbles, AmbientStrength and ShadowSoftness
+    // keep their defaults.
+    Core::Effects::Params::AlienLifeformParams BuildAlienLifeformParams() const {
+        Core::Effects::Params::AlienLifeformParams record = AlienLifeformBlock;
+        const Core::Effects::Params::AlienLifeformParams defaults;
+        record.BlobRadiusVariation = defaults.BlobRadiusVariation;
+        record.StretchAmount = defaults.StretchAmount;
+        record.IndependentMotionAmount = defaults.IndependentMotionAmount;
+        record.PerBlobNoiseAmount = defaults.PerBlobNoiseAmount;
+        record.AmbientStrength = defaults.AmbientStrength;
+        record.ShadowSoftness = defaults.ShadowSoftness;
+        return record;
     }
     // The defaults with the thirteen manual settings of the woven tube.
     Core::Effects::Params::TubeWeaveParams BuildTubeWeaveParams() const {

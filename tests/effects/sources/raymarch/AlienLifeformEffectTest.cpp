@@ -19,6 +19,7 @@
 #include "core/json/TimelineJsonContext.h"
 #include "effects/sources/raymarch/TraceSize.h"
 #include "rendering/ImageScale.h"
+#include "sequencing/ManualSequencer.h"
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Sequencing::Timeline;
@@ -401,4 +402,20 @@ TEST(AlienLifeformEffectTest, RecordReadsNamesNumbersAndWalkModes) {
     changed.ShadowSoftness = 0.7f;
     EXPECT_TRUE(*ReadRecord<AlienLifeformParams>(json::value(WriteRecord(changed))) == changed);
     EXPECT_NE(TimelineJsonContext::Default().GetTypeInfo(std::string("AlienLifeformParams")), nullptr);
+}
+
+TEST(AlienLifeformEffectTest, ManualBuilderKeepsSixMembersAtTheirDefaults) {
+    Orvanti::Sequencing::ManualSequencer manual;
+    EXPECT_TRUE(manual.BuildAlienLifeformParams() == AlienLifeformParams{});
+    manual.AlienLifeformBlock.BlobCount = 12;
+    manual.AlienLifeformBlock.WalkMode = AlienWalkMode::Hybrid;
+    manual.AlienLifeformBlock.ClusterXStagger = 0.2f;
+    manual.AlienLifeformBlock.ShadowSoftness = 3.0f;    // not a manual setting
+    manual.AlienLifeformBlock.StretchAmount = 0.9f;     // nor this
+    const AlienLifeformParams built = manual.BuildAlienLifeformParams();
+    EXPECT_EQ(built.BlobCount, 12);
+    EXPECT_EQ(built.WalkMode, AlienWalkMode::Hybrid);
+    EXPECT_FLOAT_EQ(built.ClusterXStagger, 0.2f);
+    EXPECT_FLOAT_EQ(built.ShadowSoftness, AlienLifeformParams{}.ShadowSoftness);
+    EXPECT_FLOAT_EQ(built.StretchAmount, AlienLifeformParams{}.StretchAmount);
 }
