@@ -227,6 +227,7 @@ void AlienLifeformEffect::FinishClusters(const Params& p) {
         ClusterCenterZ[i] = cz;
         ClusterBound[i] = bound + p.BlobSmoothness;
         ClusterMaxSquash[i] = squash;
+        clusterInvMaxSquash_[i] = 1.0f / squash;
         sumX += cx;
         sumY += cy;
     }

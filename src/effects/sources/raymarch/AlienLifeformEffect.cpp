@@ -9,39 +9,15 @@
 #include "effects/sources/raymarch/TraceSize.h"
 #include "rendering/ImageScale.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kTanHalfFov = 0.46630767f;  // tan(0.43633232), 25°
 constexpr float kHeightSmoothing = 2.5f;    // seconds
 
-// What the rows read; fixed before they start.
-struct RowJob {
-    const AlienLifeformEffect* Effect;
-    const AlienLifeformEffect::Params* Record;
-    uint32_t* Pixels;
-    int Width, Height;
-    float Aspect;
-    SdfVec3 Eye, Forward, Right, Up;
-    int MaxSteps;
-    float Flash;
-};
-
-void RenderRow(const RowJob& j, int y) {
-    const float v = (0.5f - (static_cast<float>(y) + 0.5f) / static_cast<float>(j.Height)) * kTanHalfFov;
-    uint32_t* row = j.Pixels + static_cast<size_t>(y) * static_cast<size_t>(j.Width);
-    for (int i = 0; i < j.Width; ++i) {
-        const float u = ((static_cast<float>(i) + 0.5f) / static_cast<float>(j.Width) - 0.5f) * j.Aspect * kTanHalfFov;
-        const SdfVec3 d{u * j.Right.x + v * j.Up.x + j.Forward.x, v * j.Up.y + j.Forward.y,
-                        u * j.Right.z + v * j.Up.z + j.Forward.z};
-        const SdfVec3 dir = d * (1.0f / d.Length());
-        const auto m = j.Effect->MarchRay(j.Eye, dir, *j.Record, j.MaxSteps);
-        row[i] = j.Effect->ShadePixel(j.Eye, dir, m.Distance, m.Hit, *j.Record, j.Flash);
-    }
-}
 } // namespace
 
 AlienLifeformEffect::AlienLifeformEffect() = default;
@@ -107,10 +83,15 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     ReducedTraceSize(W, H, context.ResolutionScale, Wt, Ht);
     const bool reduced = Wt != W || Ht != H;
     uint32_t* out = reduced ? EnsureScratch(Wt * Ht) : target.Data();
-    const RowJob job{this, &p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
-                     StepsForQuality(context.RaymarchQuality), flash};
-    Rendering::ParallelRender::For(Ht, [&job](int start, int end) {
-        for (int y = start; y < end; ++y) RenderRow(job, y);
+    const RowJob job{&p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
+                     StepsForQuality(context.RaymarchQuality), flash,
+                     Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
+    const struct {
+        const AlienLifeformEffect* Effect;
+        const RowJob* Job;
+    } rows{this, &job};
+    Rendering::ParallelRender::For(Ht, [&rows](int start, int end) {
+        for (int y = start; y < end; ++y) rows.Effect->RenderRow(*rows.Job, y);
     });
     if (reduced) {
         Rendering::ImageScale::UpscaleBilinear(out, Wt, Ht, target.Data(), W, H);

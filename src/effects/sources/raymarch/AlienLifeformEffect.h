@@ -66,6 +66,14 @@ public:
 
     static float SampleTerrainHeight(float x, float z, const Params& p);
     float EvalBlobs(float x, float y, float z) const;
+    // The blob field at 4 × N points (V is Float4 or LaneBlock<N>), lane for lane the
+    // scalar EvalBlobs.
+    template <class V>
+    V EvalBlobsLanes(const V& x, const V& y, const V& z) const;
+    // The field the march follows: min(blob field, height above the terrain), and a large
+    // value above the ceiling, so that one sphere-tracing step serves both surfaces.
+    template <class V>
+    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain) const;
     MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
     SdfVec3 CalcBlobNormal(float x, float y, float z) const;
     static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);
@@ -77,6 +85,20 @@ public:
     CameraPose ComputeCinematicCamera(float time, float laneExtent, const Params& p) const;
     // Eye and look-at point of the frame (orbiting or following, target height capped).
     CameraPose ComputeCamera(float time, const Params& p) const;
+    // What the rows read; fixed before they start.
+    struct RowJob {
+        const Params* Record = nullptr;
+        uint32_t* Pixels = nullptr;
+        int Width = 0, Height = 0;
+        float Aspect = 1.0f;
+        SdfVec3 Eye, Forward, Right, Up;
+        int MaxSteps = 24;
+        float Flash = 0.0f;
+        bool Lanes = true;  // the 4-lane march for groups of four pixels
+    };
+    // Row y of the job's buffer; rays through pixel centres.
+    void RenderRow(const RowJob& job, int y) const;
+
     // The render buffer for reduced traces, replaced by one of exactly `count` pixels when shorter.
     uint32_t* EnsureScratch(int count);
 
@@ -107,6 +129,7 @@ private:
     void FinishClusters(const Params& p);
 
     SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness
+    std::array<float, kMaxClusters> clusterInvMaxSquash_{};
     std::vector<uint32_t> scratch_;
 };
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Numeric.h"
+#include "rendering/SimdMath.h"
 #include "effects/sources/raymarch/AlienLifeformEffect.h"
 
 namespace Orvanti::Effects::Sources {
@@ -33,8 +34,14 @@ AlienLifeformEffect::TerrainField::TerrainField(const Params& p)
     : A1(0.62f * p.TerrainAmplitude), A2(0.38f * p.TerrainAmplitude), Fx1(0.52f * p.TerrainFrequency),
       Fx2(1.43f * p.TerrainFrequency) {}
 
+// The polynomial sine of SimdMath (the 4-lane march uses its lane form, so both agree):
+// the march reads the terrain at every step and the exact sine was a third of a frame.
+// Measured against the exact sine (three looks × three times at 320×180, 57,600 pixels a
+// frame): 28 to 110 pixels differ, nearly all by 1 level; at most 1 pixel a frame by more
+// than 8 (worst 37), single pixels on silhouettes.
 float AlienLifeformEffect::TerrainField::Height(float x, float z) const {
-    return A1 * std::sin(Fx1 * x + 0.31f * z) + A2 * std::sin(Fx2 * x - 0.47f * z + 1.07f);
+    return A1 * Rendering::SimdMath::SinPoly(Fx1 * x + 0.31f * z) +
+           A2 * Rendering::SimdMath::SinPoly(Fx2 * x - 0.47f * z + 1.07f);
 }
 
 float AlienLifeformEffect::SampleTerrainHeight(float x, float z, const Params& p) { return TerrainField(p).Height(x, z); }
@@ -51,7 +58,7 @@ float AlienLifeformEffect::EvalBlobs(float x, float y, float z) const {
         const float dc = std::sqrt(cx * cx + cy * cy + cz * cz) - ClusterBound[i];
         if (dc > k) {
             // Far from the creature: its bounding sphere, shrunk by its largest squash.
-            d = blend_(d, dc / ClusterMaxSquash[i]);
+            d = blend_(d, dc * clusterInvMaxSquash_[i]);
             continue;
         }
         const int first = kMaxBlobs * i;

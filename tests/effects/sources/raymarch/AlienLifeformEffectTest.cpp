@@ -19,6 +19,7 @@
 #include "core/json/TimelineJsonContext.h"
 #include "effects/sources/raymarch/TraceSize.h"
 #include "rendering/ImageScale.h"
+#include "rendering/SimdSwitch.h"
 #include "sequencing/ManualSequencer.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -364,6 +365,16 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
             for (uint32_t px : a.Pixels) ASSERT_EQ(px >> 24, 0xFFu) << (&p - records) << " at scale " << scale;
             EXPECT_EQ(a.Pixels, b.Pixels);
         }
+    }
+    // The 4-lane rows draw exactly what the one-ray rows draw (41 = 5 groups of 8 and 1 left).
+    for (const AlienLifeformParams& p : {AlienLifeformParams{}, tumble}) {
+        AlienLifeformEffect lanes, single;
+        FrameBuffer a(41, 23), b(41, 23);
+        lanes.Render(At(7.25f, p), a);
+        Orvanti::Rendering::UseSimdKernels = false;
+        single.Render(At(7.25f, p), b);
+        Orvanti::Rendering::UseSimdKernels = true;
+        EXPECT_EQ(a.Pixels, b.Pixels);
     }
     // Without a record of its type the effect uses the defaults; an empty target is fine.
     AlienLifeformEffect x, y;
