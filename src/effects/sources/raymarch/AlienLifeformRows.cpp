@@ -6,6 +6,7 @@
 
 #include "effects/sources/raymarch/AlienLifeformEffect.h"
 #include "effects/sources/raymarch/LaneMarch.h"
+#include "effects/sources/sdf/SdfOpsSimd.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -15,18 +16,6 @@ constexpr float kAboveCeiling = 1.0e30f;    // one step past the farthest march:
 // Rays marched together per group (see LaneMarch.h).
 constexpr int kInterleavedGroups = 2;
 
-// std::min(a, b) and std::max(x, 0) of the scalar field, NaN included.
-template <class V>
-ORVANTI_LANE_INLINE V ScalarMin(const V& a, const V& b) { return Lanes::Min(b, a); }
-template <class V>
-ORVANTI_LANE_INLINE V ScalarMaxZero(const V& x) { return Lanes::Max(V(0.0f), x); }
-
-template <class V>
-ORVANTI_LANE_INLINE V Blend(const SdfOps::SmoothUnionWith& k, const V& a, const V& b) {
-    if (k.K < SdfOps::kMinSmoothness) return ScalarMin(a, b);
-    const V m = ScalarMaxZero(V(k.K) - Lanes::Abs(a - b));
-    return ScalarMin(a, b) - m * m * V(k.QuarterInvK);
-}
 } // namespace
 
 template <class V>
@@ -38,7 +27,7 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const 
         const V cx = x - V(ClusterCenterX[i]), cy = y - V(ClusterCenterY[i]), cz = z - V(ClusterCenterZ[i]);
         const V dc = Lanes::Sqrt(cx * cx + cy * cy + cz * cz) - V(ClusterBound[i]);
         const V far = dc > k;
-        const V dFar = Blend(blend_, d, dc * V(clusterInvMaxSquash_[i]));
+        const V dFar = SdfOpsSimd::SmoothUnionWith(blend_, d, dc * V(clusterInvMaxSquash_[i]));
         if (!Lanes::Any(Lanes::AndNot(far, all))) {
             d = dFar;
             continue;
@@ -50,7 +39,7 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const 
             const V qx = (x - V(BlobX[idx])) * sq;
             const V qy = (y - V(BlobY[idx])) * V(BlobInvSquash[idx]);
             const V qz = (z - V(BlobZ[idx])) * sq;
-            dNear = Blend(blend_, dNear, Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - V(BlobRadius[idx]));
+            dNear = SdfOpsSimd::SmoothUnionWith(blend_, dNear, Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - V(BlobRadius[idx]));
         }
         d = Lanes::Select(far, dFar, dNear);
     }

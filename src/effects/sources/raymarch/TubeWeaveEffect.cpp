@@ -9,6 +9,7 @@
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 #include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
@@ -18,7 +19,6 @@ namespace Num = Core::Num;
 namespace {
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kStartDistance = 0.01f;
-constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
 
 SdfVec3 Normalised(SdfVec3 n) {
     const float length = n.Length();
@@ -51,23 +51,13 @@ void TubeWeaveEffect::Render(const Rendering::EffectContext& context, Rendering:
         SdfVec3 Eye;
         uint32_t* Pixels;
         int Width, Height;
+        bool Lanes;
     };
-    const Job job{&scene, eye, target.Data(), W, H};
+    const Job job{&scene, eye, target.Data(), W, H, Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
     Rendering::ParallelRender::For(H, [&job](int start, int end) {
-        for (int y = start; y < end; ++y) RenderRow(*job.Frame, job.Eye, job.Pixels, job.Width, job.Height, y);
+        for (int y = start; y < end; ++y)
+            RenderRow(*job.Frame, job.Eye, job.Pixels, job.Width, job.Height, y, job.Lanes);
     });
-}
-
-void TubeWeaveEffect::RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y) {
-    const float invHeight = 1.0f / static_cast<float>(height);
-    const float v = kTanHalfFov * -((static_cast<float>(y) - static_cast<float>(height) * 0.5f) * invHeight);
-    const float halfWidth = static_cast<float>(width) * 0.5f;
-    uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
-    for (int i = 0; i < width; ++i) {
-        const float u = ((static_cast<float>(i) - halfWidth) * invHeight) * kTanHalfFov;
-        const float invLength = 1.0f / std::sqrt(u * u + v * v + 1.0f);
-        row[i] = TraceAndShade(eye, {u * invLength, v * invLength, invLength}, scene);
-    }
 }
 
 TubeWeaveEffect::MarchResult TubeWeaveEffect::March(SdfVec3 origin, SdfVec3 direction, const Scene& scene) {
@@ -92,9 +82,12 @@ TubeWeaveEffect::MarchResult TubeWeaveEffect::March(SdfVec3 origin, SdfVec3 dire
 }
 
 uint32_t TubeWeaveEffect::TraceAndShade(SdfVec3 origin, SdfVec3 direction, const Scene& scene) {
+    return ShadeMarch(origin, direction, March(origin, direction, scene), scene);
+}
+
+uint32_t TubeWeaveEffect::ShadeMarch(SdfVec3 origin, SdfVec3 direction, const MarchResult& m, const Scene& scene) {
     const Params& p = *scene.Record;
     const FrameConstants& f = scene.Frame;
-    const MarchResult m = March(origin, direction, scene);
     if (m.Hit) {
         const SdfVec3 point = origin + direction * m.Distance;
         const bool cheap = m.Distance > 0.6f * f.MarchLimit;

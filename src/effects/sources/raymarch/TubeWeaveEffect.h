@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/sources/sdf/SdfOps.h"
@@ -80,8 +81,11 @@ public:
 
     // The eye at effect time t.
     static SdfVec3 EyePosition(const Params& p, float t);
-    // Row y of a width × height target; rays through the pixels' top-left corners.
-    static void RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y);
+    // Row y of a width × height target; rays through the pixels' top-left corners. With
+    // `lanes`, groups of four pixels go through the 4-lane march, which draws exactly the
+    // same pixels as the one-ray march.
+    static void RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y,
+                          bool lanes = false);
 
     struct MarchResult {
         float Distance = 0.0f;  // along the ray where the march stopped
@@ -91,6 +95,11 @@ public:
     // Sphere-traces from 0.01 for at most MaxSteps (capped) steps, stopping past MarchLimit.
     static MarchResult March(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
     static uint32_t TraceAndShade(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
+    static uint32_t ShadeMarch(SdfVec3 origin, SdfVec3 direction, const MarchResult& m, const Scene& scene);
+    // The scene distance and the march's step factor at four points, lane for lane the same
+    // as EvalScene and March.
+    static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
+    static Core::Float4 StepScaleLanes(Core::Float4 x, Core::Float4 y, const Scene& scene);
     static float EvalScene(SdfVec3 point, const Scene& scene);
     // Distance to the nearest tentacle of the point's ring and the next, three sectors each
     // (1000 when all six are empty).
