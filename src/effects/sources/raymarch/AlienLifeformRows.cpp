@@ -81,25 +81,16 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
     V t, hit;
     MarchLanes(field, j.Eye, dx, dy, dz, limits, t, hit);
 
-    alignas(16) float ts[4], xs[4], ys[4], zs[4];
-    for (int g = 0; g < N; ++g) {
-        t.g[g].Store(ts);
-        dx.g[g].Store(xs);
-        dy.g[g].Store(ys);
-        dz.g[g].Store(zs);
-        const int hits = hit.g[g].MoveMask();
-        for (int l = 0; l < 4; ++l) {
-            const SdfVec3 dir{xs[l], ys[l], zs[l]};
-            int material = AlienLifeformEffect::Miss;
-            if (hits & (1 << l)) {
-                // The surface met is the one the scalar march would have stepped on.
-                const SdfVec3 P = j.Eye + dir * ts[l];
-                material = e.EvalBlobs(P.x, P.y, P.z) < P.y - terrain.Height(P.x, P.z) ? AlienLifeformEffect::Blob
-                                                                                         : AlienLifeformEffect::Terrain;
-            }
-            row[x0 + 4 * g + l] = e.ShadePixel(j.Eye, dir, ts[l], material, *j.Record, j.Flash);
+    ForEachMarchedRay(t, dx, dy, dz, hit, [&](int i, float distance, SdfVec3 dir, bool hitSurface) {
+        int material = AlienLifeformEffect::Miss;
+        if (hitSurface) {
+            // The surface met is the one the scalar march would have stepped on.
+            const SdfVec3 P = j.Eye + dir * distance;
+            material = e.EvalBlobs(P.x, P.y, P.z) < P.y - terrain.Height(P.x, P.z) ? AlienLifeformEffect::Blob
+                                                                                     : AlienLifeformEffect::Terrain;
         }
-    }
+        row[x0 + i] = e.ShadePixel(j.Eye, dir, distance, material, *j.Record, j.Flash);
+    });
 }
 } // namespace
 

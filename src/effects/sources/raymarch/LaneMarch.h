@@ -64,4 +64,20 @@ int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY,
     return MarchLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
+// Hands every ray of a marched block to fn(i, t, direction, hit), i = 4 × group + lane,
+// for the scalar shading that follows the march.
+template <int N, class Fn>
+void ForEachMarchedRay(const LaneBlock<N>& t, const LaneBlock<N>& dirX, const LaneBlock<N>& dirY,
+                       const LaneBlock<N>& dirZ, const LaneBlock<N>& hit, const Fn& fn) {
+    alignas(16) float ts[4], xs[4], ys[4], zs[4];
+    for (int g = 0; g < N; ++g) {
+        t.g[g].Store(ts);
+        dirX.g[g].Store(xs);
+        dirY.g[g].Store(ys);
+        dirZ.g[g].Store(zs);
+        const int hits = hit.g[g].MoveMask();
+        for (int l = 0; l < 4; ++l) fn(4 * g + l, ts[l], SdfVec3{xs[l], ys[l], zs[l]}, (hits & (1 << l)) != 0);
+    }
+}
+
 } // namespace Orvanti::Effects::Sources

@@ -148,20 +148,12 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     V t, hit;
     MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 
-    alignas(16) float ts[4], xs[4], ys[4], zs[4];
-    for (int g = 0; g < N; ++g) {
-        t.g[g].Store(ts);
-        dx.g[g].Store(xs);
-        dy.g[g].Store(ys);
-        dz.g[g].Store(zs);
-        const int hits = hit.g[g].MoveMask();
-        for (int l = 0; l < 4; ++l) {
-            TubeWeaveEffect::MarchResult m;
-            m.Distance = ts[l];
-            m.Hit = (hits & (1 << l)) != 0;
-            row[x0 + 4 * g + l] = TubeWeaveEffect::ShadeMarch(eye, {xs[l], ys[l], zs[l]}, m, scene);
-        }
-    }
+    ForEachMarchedRay(t, dx, dy, dz, hit, [&](int i, float distance, SdfVec3 dir, bool hitSurface) {
+        TubeWeaveEffect::MarchResult m;
+        m.Distance = distance;
+        m.Hit = hitSurface;
+        row[x0 + i] = TubeWeaveEffect::ShadeMarch(eye, dir, m, scene);
+    });
 }
 } // namespace
 
