@@ -48,11 +48,14 @@ public:
     };
 
     // One tentacle of one ring sector, as the capsule distance reads it.
-    struct Tentacle {
+    // Laid out as three groups of four floats, so that four lanes' tentacles load as
+    // three 4 × 4 blocks and transpose.
+    struct alignas(16) Tentacle {
         float Ax = 0.0f, Ay = 0.0f, Z = 0.0f;  // inner end; both ends lie at Z
         float BaX = 0.0f, BaY = 0.0f;         // outer end − inner end
         float InvBaLengthSq = 0.0f;           // 0 when the ends (nearly) meet
         float RadiusA = 0.0f, RadiusB = 0.0f, MaxRadius = 0.0f;
+        float PresentMask = 0.0f;             // all bits set when present (a lane mask)
         bool Present = false;
     };
 

@@ -4,6 +4,7 @@
 // from the same table, the same skips, NaN passed on as the scalar min/max pass it), so a
 // pixel is the same whichever way it was marched.
 #include <cmath>
+#include <cstddef>
 
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/LaneMarch.h"
@@ -26,21 +27,24 @@ struct TentacleLanes {
 };
 
 TentacleLanes Gather(const TubeWeaveEffect::Tentacle* const c[4]) {
+    static_assert(sizeof(TubeWeaveEffect::Tentacle) == 48 && offsetof(TubeWeaveEffect::Tentacle, BaY) == 16 &&
+                  offsetof(TubeWeaveEffect::Tentacle, MaxRadius) == 32);
     TentacleLanes t;
-    auto field = [&](float TubeWeaveEffect::Tentacle::*m) {
-        return Float4(_mm_setr_ps(c[0]->*m, c[1]->*m, c[2]->*m, c[3]->*m));
+    auto block = [&c](int offset, Float4& a, Float4& b, Float4& d, Float4& e) {
+        __m128 r0 = _mm_load_ps(reinterpret_cast<const float*>(c[0]) + offset);
+        __m128 r1 = _mm_load_ps(reinterpret_cast<const float*>(c[1]) + offset);
+        __m128 r2 = _mm_load_ps(reinterpret_cast<const float*>(c[2]) + offset);
+        __m128 r3 = _mm_load_ps(reinterpret_cast<const float*>(c[3]) + offset);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        a = r0;
+        b = r1;
+        d = r2;
+        e = r3;
     };
-    t.Ax = field(&TubeWeaveEffect::Tentacle::Ax);
-    t.Ay = field(&TubeWeaveEffect::Tentacle::Ay);
-    t.Z = field(&TubeWeaveEffect::Tentacle::Z);
-    t.BaX = field(&TubeWeaveEffect::Tentacle::BaX);
-    t.BaY = field(&TubeWeaveEffect::Tentacle::BaY);
-    t.InvBaLengthSq = field(&TubeWeaveEffect::Tentacle::InvBaLengthSq);
-    t.RadiusA = field(&TubeWeaveEffect::Tentacle::RadiusA);
-    t.RadiusB = field(&TubeWeaveEffect::Tentacle::RadiusB);
-    t.MaxRadius = field(&TubeWeaveEffect::Tentacle::MaxRadius);
-    t.Present = Float4(_mm_castsi128_ps(
-        _mm_setr_epi32(-int(c[0]->Present), -int(c[1]->Present), -int(c[2]->Present), -int(c[3]->Present))));
+    block(0, t.Ax, t.Ay, t.Z, t.BaX);
+    block(4, t.BaY, t.InvBaLengthSq, t.RadiusA, t.RadiusB);
+    Float4 unused;
+    block(8, t.MaxRadius, t.Present, unused, unused);
     return t;
 }
 
@@ -54,7 +58,12 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
 
     // Each lane's six tentacles: rings i and i + 1, the three sectors around the point.
     const int32_t count = f.SectorCount;
-    TubeWeaveEffect::Tentacle computed[4][6];
+    // Computed tentacles (rings outside the table) are rare: their storage is left
+    // unconstructed until one is needed.
+    union Computed {
+        Computed() {}
+        TubeWeaveEffect::Tentacle Slots[4][6];
+    } computed;
     const TubeWeaveEffect::Tentacle* slots[6][4];
     for (int l = 0; l < 4; ++l) {
         const int32_t ring = Num::FloorToInt(zs[l] * f.InvRingSpacing);
@@ -70,8 +79,8 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
                 if (inTable) {
                     slots[3 * k + s][l] = &scene.Table.Slots[size_t(row) * size_t(count) + size_t(sectors[s])];
                 } else {
-                    computed[l][3 * k + s] = TubeWeaveEffect::MakeTentacle(n, sectors[s], *scene.Record, f);
-                    slots[3 * k + s][l] = &computed[l][3 * k + s];
+                    computed.Slots[l][3 * k + s] = TubeWeaveEffect::MakeTentacle(n, sectors[s], *scene.Record, f);
+                    slots[3 * k + s][l] = &computed.Slots[l][3 * k + s];
                 }
             }
         }

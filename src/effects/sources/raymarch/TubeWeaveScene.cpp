@@ -2,6 +2,7 @@
 // the rings around a point (with the per-frame table of tentacle ends) and the bent
 // capsule each tentacle is.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/Numeric.h"
@@ -65,6 +66,7 @@ TubeWeaveEffect::Tentacle TubeWeaveEffect::MakeTentacle(int32_t ring, int32_t se
     const float h = SegHash(ring, sector);
     if (h < f.DensityThreshold) return c;
     c.Present = true;
+    c.PresentMask = std::bit_cast<float>(~uint32_t(0));
     const float ringCentre = (static_cast<float>(ring) + 0.5f) * p.RingSpacingZ;
     const float twist = ringCentre * p.InnerTwistRate + f.TwistPhase - static_cast<float>(ring) * p.TentacleLagPerSegment;
     const float alpha = (static_cast<float>(sector) + 0.5f) * f.SectorAngle;
