@@ -124,7 +124,7 @@ public:
     size_t ScratchSize() const { return scratch_.size(); }
 
 private:
-    // Common per-blob values of every gait; stores radius, z, wobble-free parts.
+    // The squash of blob `index` for the gait's lift value (0 resting, 1 fully lifted).
     void StoreSquash(int index, float lift, const Params& p);
     void FinishClusters(const Params& p);
 

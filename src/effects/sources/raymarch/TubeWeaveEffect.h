@@ -126,7 +126,8 @@ public:
     // Largest tentacle table kept per frame; beyond it the tentacles are computed per sample.
     static constexpr int kMaxTableSlots = 16384;
 
-    // The table as Render last filled it (its rings cover the frame's whole march).
+    // Fills the effect's table with the tentacles of every ring a ray from eyeZ can reach
+    // (an empty table when they would not fit); valid until the next call.
     SlotTable BuildTable(const Params& p, const FrameConstants& f, float eyeZ);
 
 private:
