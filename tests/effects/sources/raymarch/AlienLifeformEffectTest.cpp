@@ -92,6 +92,25 @@ TEST(AlienLifeformEffectTest, StepLimitFollowsTheQuality) {
     };
     for (const auto& c : cases) EXPECT_EQ(AlienLifeformEffect::StepsForQuality(c.Quality), c.Steps) << c.Quality;
 
+    // Straight down onto level ground far from the creatures: the terrain, at the height
+    // of the eye; straight up: the sky, once the ray passes y = 8.
+    {
+        AlienLifeformEffect flat;
+        AlienLifeformParams level;
+        level.TerrainAmplitude = 0.0f;
+        flat.UpdateAllClusters(0.0f, level);
+        const auto down = flat.MarchRay({100.0f, 3.0f, 40.0f}, {0.0f, -1.0f, 0.0f}, level, 64);
+        EXPECT_EQ(down.Hit, AlienLifeformEffect::Terrain);
+        EXPECT_NEAR(down.Distance, 3.0f, 0.007f);
+        const auto up = flat.MarchRay({100.0f, 3.0f, 40.0f}, {0.0f, 1.0f, 0.0f}, level, 64);
+        EXPECT_EQ(up.Hit, AlienLifeformEffect::Miss);
+        EXPECT_LT(up.Steps, 64);
+        // Straight down onto a blob's top: the blob.
+        const auto blob = flat.MarchRay({flat.BlobX[3], 6.0f, flat.BlobZ[3]}, {0.0f, -1.0f, 0.0f}, level, 64);
+        EXPECT_EQ(blob.Hit, AlienLifeformEffect::Blob);
+        EXPECT_LT(blob.Distance, 6.0f - flat.BlobY[3]);
+    }
+
     // The limit reaches the march: a ray along the ground that never hits stops after it.
     AlienLifeformEffect e;
     AlienLifeformParams p;

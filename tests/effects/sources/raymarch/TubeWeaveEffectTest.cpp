@@ -256,6 +256,27 @@ TEST(TubeWeaveEffectTest, CameraSitsMidGapAndRaysSpreadByTheHeight) {
     EXPECT_EQ(pixels[8], TubeWeaveEffect::TraceAndShade(at, dir(0.0f, 0.5f * kTan35), scene));
 }
 
+TEST(TubeWeaveEffectTest, MarchStopsOnTheWallItRunsInto) {
+    // No tentacles: a ray straight out from the mid radius meets the outer wall's inner
+    // face at Ro − OuterThickness, one straight in the inner wall's outer face at Ri + InnerThickness.
+    TubeWeaveParams p;
+    p.TentacleDensity = 0.0f;
+    p.OuterPulseAmount = 0.0f;
+    const Scene scene(p, 1.0f);
+    const SdfVec3 eye = TubeWeaveEffect::EyePosition(p, 1.0f);
+    const auto out = TubeWeaveEffect::March(eye, {1.0f, 0.0f, 0.0f}, scene);
+    ASSERT_TRUE(out.Hit);
+    EXPECT_NEAR(out.Distance, (5.0f - 0.25f) - 3.25f, 0.006f);
+    const auto in = TubeWeaveEffect::March(eye, {-1.0f, 0.0f, 0.0f}, scene);
+    ASSERT_TRUE(in.Hit);
+    EXPECT_NEAR(in.Distance, 3.25f - (1.5f + 0.15f), 0.006f);
+    EXPECT_LT(out.Steps, 30);
+    // Along the axis nothing is met before the march limit.
+    const auto along = TubeWeaveEffect::March(eye, {0.0f, 0.0f, 1.0f}, scene);
+    EXPECT_FALSE(along.Hit);
+    EXPECT_GT(along.Distance, 30.0f);
+}
+
 TEST(TubeWeaveEffectTest, MissesShowTheFoggedBackground) {
     // No steps at all, and steps that never come within a negative hit distance, both miss:
     // fog colour plus the upward glow, mixed toward the fog by the march limit's fog.
