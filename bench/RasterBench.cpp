@@ -116,7 +116,9 @@ void BM_WireSegments(benchmark::State& state) {
     const float glow = static_cast<float>(state.range(0));
     auto frame = [&] {
         w.BeginFrame(-3, 60);
-        w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, kSegments, 1.0f, glow, false, 2.0f, 6.0f, 0.2f);
+        w.DrawSegments(fb, {x0, y0, z0, x1, y1, z1, col, in, kSegments},
+                       {.Thickness = 1.0f, .Glow = glow, .Additive = false, .FadeNear = 2.0f, .FadeFar = 6.0f,
+                        .FadeFloor = 0.2f});
     };
     frame();
     const long before = Orvanti::Bench::AllocationCount.load();
@@ -140,7 +142,10 @@ void BM_MesherBuild(benchmark::State& state) {
     for (int i = 0; i < count; ++i) bx.push_back(p(rng)), by.push_back(p(rng)), bz.push_back(p(rng));
     const float radius = count <= 5 ? 0.6f : 0.22f;
     MetaballMesher mesher(96, 150000);
-    auto build = [&] { return mesher.Build(bx, by, bz, count, radius, -1, -1, -1, 1, 1, 1, cells, cells, cells, 0.5f); };
+    auto build = [&] {
+        return mesher.Build({.X = bx, .Y = by, .Z = bz, .Count = count, .Radius = radius},
+                            {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {cells, cells, cells}, .Iso = 0.5f});
+    };
     build();
     const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) benchmark::DoNotOptimize(build());

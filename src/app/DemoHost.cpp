@@ -230,6 +230,7 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
     case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::MorphSurface: return MakeParams(Manual.BuildMorphSurfaceParams());
     case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
     case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
     case SourceEffectKind::Text: return MakeParams(Manual.BuildTextParams());

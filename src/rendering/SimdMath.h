@@ -1,5 +1,7 @@
-// 4-lane approximations of sine, cosine, atan2 and log(1 + x) for per-pixel loops:
-// branch-free polynomials, accurate to a few 1e-4, not to the last bit.
+// 4-lane approximations of sine, cosine, atan2, e^x and log(1 + x) for per-pixel loops:
+// branch-free polynomials. The …Poly / …Fast forms are accurate to a few 1e-4; the …Fine
+// forms (quadrant reduction, longer polynomials) to a few 1e-7 for |x| up to 1e4 (1e-6 at
+// 3e4), for kernels whose angles place lookups far from the centre or feed steep palettes.
 #pragma once
 
 #include "core/Float4.h"
@@ -35,11 +37,96 @@ public:
     static Float4 Atan2Fast(Float4 y, Float4 x);
     static Float4 Log1p(Float4 x);
 
+    // atan2 in [−π, π] (atan2(0, 0) = 0); sine and cosine of one angle, |x| up to about 1e4.
+    // Inline: the polar kernels call them up to three times per pixel.
+    [[gnu::always_inline]] static Float4 Atan2Fine(Float4 y, Float4 x) {
+        const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
+        const Float4 hi = Float4::Max(ax, ay);
+        // z in [0, 1]; both zero gives 0 (not 0/0).
+        const Float4 z = Float4::Select(hi > Float4(0.0f), Float4::Min(ax, ay) / hi, Float4(0.0f));
+        const Float4 far = z > Float4(kTanPiOver8);
+        const Float4 r = Float4::Select(far, (z - Float4(1.0f)) / (z + Float4(1.0f)), z);
+        const Float4 r2 = r * r;
+        const Float4 poly = Float4(kAtanFine3) + r2 * (Float4(kAtanFine5) + r2 * (Float4(kAtanFine7) + r2 * Float4(kAtanFine9)));
+        const Float4 p = (far & Float4(kQuarterPi)) + r + r * r2 * poly;
+        Float4 a = Float4::Select(ax < ay, Float4(Core::Num::kHalfPi) - p, p);
+        a = Float4::Select(x < Float4(0.0f), Float4(Core::Num::kPi) - a, a);
+        return Float4::Select(y < Float4(0.0f), -a, a);
+    }
+
+    [[gnu::always_inline]] static void SinCosFine(Float4 x, Float4& sine, Float4& cosine) {
+        // Nearest quadrant j and the remainder r in [−π/4, π/4].
+        const Core::Int4 j = _mm_cvtps_epi32((x * Float4(kTwoOverPi)).v);
+        const Float4 jf = Core::ToFloat(j);
+        const Float4 r = ((x - jf * Float4(kHalfPiHigh)) - jf * Float4(kHalfPiMid)) - jf * Float4(kHalfPiLow);
+        const Float4 r2 = r * r;
+        const Float4 s = r + r * r2 * (Float4(kSinFine3) + r2 * (Float4(kSinFine5) + r2 * Float4(kSinFine7)));
+        const Float4 c = Float4(1.0f) + r2 * (Float4(kCosFine2) + r2 * (Float4(kCosFine4) + r2 * (Float4(kCosFine6) + r2 * Float4(kCosFine8))));
+        // Quadrant 1 and 3 swap sine and cosine; the sign of sine flips in 2, 3, of cosine in 1, 2.
+        const Float4 swap = Core::BitsToFloat(((j & Core::Int4(1)) - Core::Int4(1)) ^ Core::Int4(-1));
+        const Float4 sineSign = Core::BitsToFloat((j & Core::Int4(2)).ShiftLeft(30));
+        const Float4 cosineSign = Core::BitsToFloat(((j + Core::Int4(1)) & Core::Int4(2)).ShiftLeft(30));
+        sine = Float4::Select(swap, c, s) ^ sineSign;
+        cosine = Float4::Select(swap, s, c) ^ cosineSign;
+    }
+    // e^x to a few float ulps; below −87 gives 0, above 88 gives a huge finite value, NaN stays.
+    [[gnu::always_inline]] static Float4 ExpFine(Float4 x) {
+        x = Float4::Min(Float4(kExpMax), Float4::Max(Float4(kExpMin), x)); // SSE operand order keeps NaN
+        const Float4 n = Float4::Floor(x * Float4(kLog2E) + Float4(0.5f));
+        const Float4 r = (x - n * Float4(kLn2High)) - n * Float4(kLn2Low);
+        Float4 p = Float4(kExp7) * r + Float4(kExp6);
+        p = p * r + Float4(kExp5);
+        p = p * r + Float4(kExp4);
+        p = p * r + Float4(kExp3);
+        p = p * r + Float4(kExp2);
+        const Float4 y = p * r * r + r + Float4(1.0f);
+        const Float4 scale = Core::BitsToFloat((Core::TruncateToInt(n) + Core::Int4(127)).ShiftLeft(23));
+        return y * scale;
+    }
+    [[gnu::always_inline]] static Float4 SinFine(Float4 x) {
+        Float4 sine, cosine;
+        SinCosFine(x, sine, cosine);
+        return sine;
+    }
+
     // Scalar forms of the same formulas, for tails and for comparison.
     static float SinPoly(float x);
     static float CosPoly(float x);
     static float Atan2Fast(float y, float x);
     static float Log1p(float x);
+
+private:
+    // Minimax arctangent on [0, tan(π/8)] and sine / cosine on [−π/4, π/4] (Cephes' single-precision
+    // coefficients); π/2 split in three parts so the quadrant reduction stays exact for |x| < 1e4.
+    static constexpr float kTanPiOver8 = 0.414213562f;
+    static constexpr float kQuarterPi = 0.785398163f;
+    static constexpr float kAtanFine3 = -3.33329491539e-1f;
+    static constexpr float kAtanFine5 = 1.99777106478e-1f;
+    static constexpr float kAtanFine7 = -1.38776856032e-1f;
+    static constexpr float kAtanFine9 = 8.05374449538e-2f;
+    static constexpr float kSinFine3 = -1.6666654611e-1f;
+    static constexpr float kSinFine5 = 8.3321608736e-3f;
+    static constexpr float kSinFine7 = -1.9515295891e-4f;
+    static constexpr float kCosFine2 = -0.5f;
+    static constexpr float kCosFine4 = 4.166664568298827e-2f;
+    static constexpr float kCosFine6 = -1.388731625493765e-3f;
+    static constexpr float kCosFine8 = 2.443315711809948e-5f;
+    static constexpr float kTwoOverPi = 0.636619772f;
+    static constexpr float kHalfPiHigh = 1.5703125f;
+    static constexpr float kHalfPiMid = 4.837512969970703125e-4f;
+    static constexpr float kHalfPiLow = 7.54978995489188216e-8f;
+    // e^x = 2^n · e^r with ln 2 in two parts and Cephes' single-precision polynomial for e^r.
+    static constexpr float kExpMax = 88.0f;
+    static constexpr float kExpMin = -87.0f;
+    static constexpr float kLog2E = 1.44269504088896341f;
+    static constexpr float kLn2High = 0.693359375f;
+    static constexpr float kLn2Low = -2.12194440e-4f;
+    static constexpr float kExp7 = 1.9875691500e-4f;
+    static constexpr float kExp6 = 1.3981999507e-3f;
+    static constexpr float kExp5 = 8.3334519073e-3f;
+    static constexpr float kExp4 = 4.1665795894e-2f;
+    static constexpr float kExp3 = 1.6666665459e-1f;
+    static constexpr float kExp2 = 5.0000001201e-1f;
 };
 
 } // namespace Orvanti::Rendering

@@ -37,6 +37,7 @@
 #include "effects/sources/objmesh/ObjMeshParams.h"
 #include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/surfaces/MorphSurfaceParams.h"
 #include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/text/TextParams.h"
@@ -58,27 +59,9 @@ public:
     ManualEventState Pulse;
     float PulseAttack = 0.03f;
     float PulseRelease = 0.35f;
-    int OutputStage = 2;
-    int SelectedKind = 0;
-    float WarpStrength = 1.0f;
-    float FeedbackAmount = 0.35f;
-    float FeedbackScale = 0.97f;
-    float FeedbackCenterX = 0.5f;
-    float FeedbackCenterY = 0.5f;
-    float FeedbackDriftX = 0.0f;
-    float FeedbackDriftY = 0.0f;
-    float FeedbackRotation = 0.0f;
-    float FeedbackScaleX = 1.0f;
-    float FeedbackScaleY = 1.0f;
-    float FeedbackWiggle = 1.0f;
-    int FeedbackBoundaryMode = 0;
-    bool WarpEnabled = false;
-    bool FeedbackEnabled = false;
-    bool DoubleResolution = false;
+    // The controls keys change; GetState hands a copy with the pulse as flash level.
+    SequencerState State;
     float DoubleResolutionTimer = 0.0f;
-    std::array<bool, 7> LegacyModifierSwitches{};
-    bool CannabisLeafStep = false;
-    bool CannabisLeafReset = false;
 
     // Read by the host to make the manual posterize and bloom records.
     int PosterizeBands = 4;
@@ -127,6 +110,7 @@ public:
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
     Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::MorphSurfaceParams MorphSurfaceBlock; // holds no texture program
     Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
     Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
@@ -207,6 +191,7 @@ public:
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
     Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::MorphSurfaceParams BuildMorphSurfaceParams() const { return MorphSurfaceBlock; }
     Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The six LetterBurst members keep their defaults.
     Core::Effects::Params::TextParams BuildTextParams() const {

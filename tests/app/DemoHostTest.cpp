@@ -221,7 +221,7 @@ TEST(DemoHostTest, ManualModifierRecordsComeFromTheBuildersAndTheManualValues) {
         rig.Host->Pipeline.Instances().SetModifier(kinds[i], std::move(probe), nullptr,
                                                    [](const Core::Effects::Params::ParamsPtr&) { return false; });
     }
-    rig.Host->Manual.LegacyModifierSwitches.fill(true);
+    rig.Host->Manual.State.LegacyModifierSwitches.fill(true);
     rig.Host->Manual.ContourBlock.ColorR = 0.25f; // not a member the manual contour takes
     rig.Host->Manual.BloomRadius = 6.9f;
     rig.TickAfter(1.0 / 60.0 + 1e-9);
@@ -252,6 +252,7 @@ TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
     EXPECT_NE(P::ParamsAs<P::TunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::Tunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::VortexTunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::VortexTunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::TubeMeshParams>(rig.Host->BuildParamsForKind(SourceEffectKind::TubeMesh)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::MorphSurfaceParams>(rig.Host->BuildParamsForKind(SourceEffectKind::MorphSurface)), nullptr);
     EXPECT_NE(P::ParamsAs<P::CubeExplosionParams>(rig.Host->BuildParamsForKind(SourceEffectKind::CubeExplosion)), nullptr);
 }
 

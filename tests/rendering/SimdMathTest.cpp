@@ -71,3 +71,42 @@ TEST(SimdMathTest, VectorLanesEqualScalarForms) {
     Float4 a = SimdMath::Atan2Fast(y, x);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(a.Lane(i), SimdMath::Atan2Fast(y.Lane(i), x.Lane(i)));
 }
+
+// The fine forms against double libm: over the whole circle at three radii for atan2, and
+// over ±40 rad (both quadrant swaps and every sign) for sine and cosine.
+TEST(SimdMathTest, FineFormsAgreeWithDoubleLibm) {
+    double worstAtan = 0, worstSin = 0, worstCos = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double angle = -3.14159 + 6.28318 * i / 200000.0;
+        for (double radius : {0.01, 1.0, 900.0}) {
+            const float y = static_cast<float>(radius * std::sin(angle)), x = static_cast<float>(radius * std::cos(angle));
+            const double exact = std::atan2(double(y), double(x));
+            worstAtan = std::max(worstAtan, std::fabs(double(SimdMath::Atan2Fine(Float4(y), Float4(x)).Lane(0)) - exact));
+        }
+        const float a = static_cast<float>(-40.0 + 80.0 * i / 200000.0);
+        Float4 s, c;
+        SimdMath::SinCosFine(Float4(a), s, c);
+        worstSin = std::max(worstSin, std::fabs(double(s.Lane(0)) - std::sin(double(a))));
+        worstCos = std::max(worstCos, std::fabs(double(c.Lane(0)) - std::cos(double(a))));
+    }
+    EXPECT_LT(worstAtan, 5e-7);
+    EXPECT_LT(worstSin, 5e-7);
+    EXPECT_LT(worstCos, 5e-7);
+    EXPECT_EQ(SimdMath::Atan2Fine(Float4(0.0f), Float4(0.0f)).Lane(0), 0.0f);
+    EXPECT_NEAR(SimdMath::Atan2Fine(Float4(-1.0f), Float4(-1.0f)).Lane(0), -2.35619449f, 1e-6f);
+}
+
+// e^x against double libm, relative, over the range the kernels use and past both ends.
+TEST(SimdMathTest, ExpFineAgreesWithDoubleLibm) {
+    double worst = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const float x = static_cast<float>(-80.0 + 160.0 * i / 200000.0);
+        const double exact = std::exp(double(std::min(x, 88.0f)));
+        worst = std::max(worst, std::fabs(double(SimdMath::ExpFine(Float4(x)).Lane(0)) - exact) / exact);
+    }
+    EXPECT_LT(worst, 3e-7);
+    EXPECT_EQ(SimdMath::ExpFine(Float4(0.0f)).Lane(0), 1.0f);
+    EXPECT_LT(SimdMath::ExpFine(Float4(-1000.0f)).Lane(0), 1e-37f);
+    EXPECT_TRUE(std::isfinite(SimdMath::ExpFine(Float4(1000.0f)).Lane(0)));
+    EXPECT_TRUE(std::isnan(SimdMath::ExpFine(Float4(std::nanf(""))).Lane(0)));
+}

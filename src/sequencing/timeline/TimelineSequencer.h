@@ -157,6 +157,14 @@ private:
     ParsedClip Parse(const ClipData& clip, const std::string& directory) const;
     Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
                                  const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;
+    // Where the switchers send a clip: Decided when one of them names its render target.
+    struct SwitcherRoute {
+        bool Decided = false;
+        std::optional<std::string> Target;
+    };
+    // Applies every switcher to the clip with this id at `time`: scales (or zeroes) opacity
+    // in switcher order and returns the last decided target.
+    SwitcherRoute ApplySwitchers(const std::string& id, float time, float& opacity) const;
 
     TimelineServices services_;
     const KindRecordTable* kinds_;

@@ -14,6 +14,7 @@
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::InfiniteStructureParams;
@@ -44,12 +45,8 @@ TEST(RaymarchScenesTest, ScenesBindTheirParamsAndDrawPictures) {
         const RecordBinding* binding =
             TimelineJsonContext::Default().GetTypeInfo(std::string(file.Effect) + "Params");
         ASSERT_NE(binding, nullptr) << file.Effect;
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+        const std::string path = Orvanti::Testing::SceneFilePath(name);
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty());
         for (const ClipData& clip : scene->Clips) {
