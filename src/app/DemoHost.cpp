@@ -15,6 +15,7 @@
 #include "app/ProceduralTextureHandOver.h"
 #include "app/ServiceWiring.h"
 #include "core/Numeric.h"
+#include "core/StopRequest.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 #include "effects/sources/metaballs/BlobTunnelParams.h"
@@ -69,7 +70,10 @@ DemoHost::DemoHost(int width, int height, DemoHostServices services)
     Rendering::Gpu::InstallGpuLayers(Pipeline);
 }
 
-DemoHost::~DemoHost() { JoinLoader(); }
+DemoHost::~DemoHost() {
+    LoadStopRequested.store(true, std::memory_order_release);
+    JoinLoader();
+}
 
 // ---- Tick ----------------------------------------------------------------------------
 
@@ -331,9 +335,17 @@ void DemoHost::Loader(std::string path) {
         std::unique_ptr<AudioPlayer> Audio;
     };
     auto loaded = std::make_shared<Loaded>();
+    const Core::StopRequest::Scope stopScope(LoadStopRequested);
+    // The host is going away: nothing is installed and nothing is said.
+    const auto Abandon = [&] {
+        if (loaded->Audio) loaded->Audio->DisposePlayback();
+        loaded->Audio.reset();
+        LoadRunning.store(false, std::memory_order_release);
+    };
     try {
         loaded->Timeline = Services.MakeTimeline();
         loaded->Timeline->Load(path);
+        if (Core::StopRequest::Requested()) return Abandon();
         LoadProgressValue.store(kProgressParsed, std::memory_order_release);
         LoadStatusTextValue.store(kTextSoundtrack, std::memory_order_release);
         SetLoadStatus(2);
@@ -343,6 +355,7 @@ void DemoHost::Loader(std::string path) {
             loaded->Audio = Services.MakeAudioPlayer();
             loaded->Audio->Load(*audioPath);
         }
+        if (Core::StopRequest::Requested()) return Abandon();
         LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
         LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
         SetLoadStatus(3);
@@ -351,6 +364,7 @@ void DemoHost::Loader(std::string path) {
         loaded->Timeline->WarmupClips(renderer, RenderWidth, RenderHeight, [this](float fraction) {
             LoadProgressValue.store(kProgressWarmupStart + kProgressWarmupSpan * fraction, std::memory_order_release);
         });
+        if (Core::StopRequest::Requested()) return Abandon();
         LoadProgressValue.store(1.0f, std::memory_order_release);
         LoadStatusTextValue.store(kTextDone, std::memory_order_release);
         SetLoadStatus(4);
@@ -403,7 +417,9 @@ void DemoHost::JoinLoader() {
 void DemoHost::Dispose() {
     if (Disposed) return;
     Disposed = true;
-    // A warm-up still running holds the main pipeline; it finishes before anything goes.
+    // A warm-up still running holds the main pipeline: it is asked to stop at its next
+    // safe point and has finished before anything goes.
+    LoadStopRequested.store(true, std::memory_order_release);
     JoinLoader();
     if (Audio) Audio->DisposePlayback();
     Pipeline.Dispose();

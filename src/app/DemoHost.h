@@ -133,6 +133,9 @@ private:
     std::atomic<float> LoadProgressValue{0.0f};
     std::atomic<const char*> LoadStatusTextValue{""}; // always one of the fixed status literals
     std::atomic<bool> LoadRunning{false};
+    // Raised by Dispose: a running load gives up at its next safe point instead of being
+    // waited for to the end (a texture program can take long).
+    std::atomic<bool> LoadStopRequested{false};
     std::thread LoadThread;
 
     double FpsWindowStart = 0.0;

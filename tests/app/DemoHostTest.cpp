@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "effects/modifiers/PosterizeParams.h"
 #include "platform/SilentAudioDevice.h"
 #include "support/TempDir.h"
+#include "textures/TextureProgramRunner.h"
 
 using namespace Orvanti;
 using Orvanti::Rendering::EffectContext;
@@ -503,4 +505,42 @@ TEST(DemoHostTest, MainPipelineRendersNothingWhileTheWarmupUsesIt) {
     EXPECT_TRUE(rig.Host->HasInstalledTimeline());
     EXPECT_EQ(probe.MainThreadRenders, 1);
     EXPECT_EQ(rig.Host->RenderedFrames, before + 1);
+}
+
+TEST(DemoHostTest, DisposingDuringALongLoadStopsItAtTheNextOperation) {
+    namespace Studio = Core::Textures::TextureStudio;
+    using Studio::TextureOp;
+    constexpr int kClips = 40;
+    Testing::TempDir dir;
+    std::string clips;
+    for (int i = 0; i < kClips; ++i)
+        clips += std::string(i ? "," : "") + R"({"startTime": 0, "endTime": 5, "effect": "Particles"})";
+    const auto path = dir.Write("show.json", Timeline("", clips));
+
+    // Every warm-up render runs a program of many medium blurs at the largest size: some
+    // seconds each up to the work bound, minutes for the whole load if nothing stops it.
+    TextureOp blur;
+    blur.Op = "motionblur";
+    blur.Radius = 8;
+    const Studio::TextureProgram slow{1024, 1, 0,
+                                      std::make_shared<const std::vector<std::optional<TextureOp>>>(
+                                          Studio::TextureProgramRunner::kMaxOpsPerProgram, blur)};
+    HostRig rig;
+    ProbeEffect& probe = PlugProbe(rig.Host->Pipeline, SourceEffectKind::Particles);
+    std::atomic<bool> running{false};
+    probe.Hook = [&](const EffectContext&, FrameBuffer&) {
+        running = true;
+        Studio::TextureProgramRunner::Run(slow);
+    };
+    testing::internal::CaptureStderr();
+    rig.Host->UiLoadTimelineAsync(path.string());
+    while (!running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // Only a hang fails this: the load would otherwise take minutes.
+    auto disposed = std::async(std::launch::async, [&] { rig.Host->Dispose(); });
+    ASSERT_EQ(disposed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(probe.OtherThreadRenders, kClips);
+    EXPECT_FALSE(rig.Host->IsLoadRunning());
+    EXPECT_TRUE(rig.Errors.empty()); // abandoning is not an error
 }

@@ -430,8 +430,13 @@ void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float 
         programKey_ += std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram));
         key = &programKey_;
     }
-    if (!cachedTexture_.empty() && *key == cachedTextureKey_) return;
-    // A failure in the runner or generator leaves the key, so the next call tries again.
+    if (currentTexture_ && *key == cachedTextureKey_) return;
+    if (const std::vector<uint32_t>* known = textures_.Find(*key)) {
+        currentTexture_ = known;
+        cachedTextureKey_ = *key;
+        return;
+    }
+    // A failure in the runner or generator keeps what was in use, so the next call tries again.
     std::vector<uint32_t> texture;
     if (p.TextureProgram) {
         texture = Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, TextureSize, TextureSize);
@@ -442,7 +447,10 @@ void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float 
         texture = Core::Textures::ProceduralTextureGenerator::GenerateNew(pp, t, TextureSize, TextureSize);
     }
     if (texture.size() != static_cast<size_t>(TextureSize) * TextureSize) return;  // never sample short
-    cachedTexture_ = std::move(texture);
+    bool added = false;
+    std::vector<uint32_t>& slot = textures_.Acquire(*key, added);
+    slot = std::move(texture);
+    currentTexture_ = &slot;
     cachedTextureKey_ = *key;
 }
 
@@ -457,7 +465,7 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
     k.Pixels = target.Data();
     k.Width = W;
     k.Height = H;
-    k.Texture = p.UseCosinePalette ? nullptr : cachedTexture_.data();
+    k.Texture = p.UseCosinePalette || !currentTexture_ ? nullptr : currentTexture_->data();
     k.Count = std::clamp(p.VortexCount, 1, MaxVortices);
     k.Octaves = std::clamp(p.Octaves, 1, 4);
     k.ScaleStep = std::max(0.5f, p.OctaveScale);
