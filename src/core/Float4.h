@@ -37,6 +37,7 @@ struct Float4 {
     Float4& operator*=(Float4 b) { v = _mm_mul_ps(v, b.v); return *this; }
 
     // Masks (all bits set where true).
+    friend Float4 operator==(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
     friend Float4 operator<(Float4 a, Float4 b) { return _mm_cmplt_ps(a.v, b.v); }
     friend Float4 operator<=(Float4 a, Float4 b) { return _mm_cmple_ps(a.v, b.v); }
     friend Float4 operator>(Float4 a, Float4 b) { return _mm_cmpgt_ps(a.v, b.v); }

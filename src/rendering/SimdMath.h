@@ -1,8 +1,12 @@
-// 4-lane approximations of sine, cosine, atan2, e^x and log(1 + x) for per-pixel loops:
-// branch-free polynomials. The …Poly / …Fast forms are accurate to a few 1e-4; the …Fine
-// forms (quadrant reduction, longer polynomials) to a few 1e-7 for |x| up to 1e4 (1e-6 at
-// 3e4), for kernels whose angles place lookups far from the centre or feed steep palettes.
+// 4-lane approximations of sine, cosine, atan2, e^x, log(1 + x), log2, 2^x and powers for
+// per-pixel loops: branch-free polynomials. The …Poly / …Fast forms of the angles are
+// accurate to a few 1e-4; the …Fine forms (quadrant reduction, longer polynomials) to a
+// few 1e-7 for |x| up to 1e4 (1e-6 at 3e4), for kernels whose angles place lookups far
+// from the centre or feed steep palettes. Log2Fast, Exp2Fast and PowFast are good to a
+// few 1e-7 relative, for terms that are raised to high powers.
 #pragma once
+
+#include <limits>
 
 #include "core/Float4.h"
 #include "core/MathConstants.h"
@@ -34,6 +38,49 @@ public:
                     r2 * (Float4(-0.166666672f) + r2 * (Float4(0.00833333377f) + r2 * Float4(-0.000198412701f))));
     }
     [[gnu::always_inline]] static Float4 CosPoly(Float4 x) { return SinPoly(x + Float4(Core::Num::kHalfPi)); }
+    // log2 of positive finite lanes (subnormals count as the smallest normal float):
+    // exponent bits plus an odd series in s = (m − 1) / (m + 1), m in [√½, √2).
+    [[gnu::always_inline]] static Float4 Log2Fast(Float4 x) {
+        using Core::Int4;
+        const Int4 bits = Core::FloatToBits(Float4::Max(x, Float4(1.17549435e-38f)));
+        Int4 e = (bits.ShiftRightLogical(23) & Int4(255)) - Int4(127);
+        Float4 m = Core::BitsToFloat((bits & Int4(0x007FFFFF)) | Int4(0x3F800000));
+        const Float4 high = m > Float4(1.41421356f);
+        m = Float4::Select(high, m * Float4(0.5f), m);
+        e = e - Core::FloatToBits(high); // the mask is −1 where true
+        const Float4 s = (m - Float4(1.0f)) / (m + Float4(1.0f));
+        const Float4 s2 = s * s;
+        const Float4 series =
+            Float4(2.88539008f) +
+            s2 * (Float4(0.961796694f) + s2 * (Float4(0.577078016f) + s2 * (Float4(0.412198583f) + s2 * Float4(0.320598898f))));
+        return Core::ToFloat(e) + s * series;
+    }
+    // 2^y: +∞ from 128 up, 0 below −125 (no subnormals), NaN stays NaN. The power of two
+    // is applied as two halves so that every exponent in range is a normal float; y is
+    // clamped to −125 first so that no lane ever computes a subnormal, which would cost
+    // a microcode assist per operation.
+    [[gnu::always_inline]] static Float4 Exp2Fast(Float4 y) {
+        using Core::Int4;
+        const Float4 clamped = Float4::Min(Float4::Max(y, Float4(-125.0f)), Float4(128.0f));
+        const Float4 whole = _mm_round_ps(clamped.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const Float4 f = clamped - whole; // −0.5 … 0.5
+        const Float4 poly =
+            Float4(1.0f) +
+            f * (Float4(0.693147181f) +
+                 f * (Float4(0.240226507f) +
+                      f * (Float4(0.0555041087f) +
+                           f * (Float4(0.00961812911f) +
+                                f * (Float4(0.00133335581f) + f * (Float4(0.000154035304f) + f * Float4(1.52527338e-5f)))))));
+        const Int4 n = Core::TruncateToInt(whole);
+        const Int4 half = n.ShiftRightArithmetic(1);
+        auto powerOfTwo = [](Int4 k) { return Core::BitsToFloat((k + Int4(127)).ShiftLeft(23)); };
+        Float4 r = poly * powerOfTwo(half) * powerOfTwo(n - half);
+        r = Float4::Select(y < Float4(-125.0f), Float4(0.0f), r);
+        r = Float4::Select(y >= Float4(128.0f), Float4(std::numeric_limits<float>::infinity()), r);
+        return Float4::Select(y == y, r, y);
+    }
+    // base^power for positive finite bases and finite powers; zero bases are the caller's.
+    [[gnu::always_inline]] static Float4 PowFast(Float4 base, Float4 power) { return Exp2Fast(power * Log2Fast(base)); }
     static Float4 Atan2Fast(Float4 y, Float4 x);
     static Float4 Log1p(Float4 x);
 
