@@ -227,7 +227,9 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
     case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::AlienLifeform: return MakeParams(Manual.BuildAlienLifeformParams());
     case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
+    case SourceEffectKind::TubeWeave: return MakeParams(Manual.BuildTubeWeaveParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());

@@ -23,11 +23,13 @@
 #include "effects/sources/particles/ParticleParams.h"
 #include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/AlienLifeformParams.h"
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
 #include "effects/sources/twister/TwisterParams.h"
@@ -102,6 +104,8 @@ public:
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
     Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
+    Core::Effects::Params::TubeWeaveParams TubeWeaveBlock; // 13 members are read, see the builder
+    Core::Effects::Params::AlienLifeformParams AlienLifeformBlock; // six members are not read
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
@@ -151,6 +155,37 @@ public:
         const Core::Effects::Params::StructurePreset kept = InfiniteStructureBlock.Preset;
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
+    }
+    // BlobRadiusVariation, StretchAmount, the two wobbles, AmbientStrength and ShadowSoftness
+    // keep their defaults.
+    Core::Effects::Params::AlienLifeformParams BuildAlienLifeformParams() const {
+        Core::Effects::Params::AlienLifeformParams record = AlienLifeformBlock;
+        const Core::Effects::Params::AlienLifeformParams defaults;
+        record.BlobRadiusVariation = defaults.BlobRadiusVariation;
+        record.StretchAmount = defaults.StretchAmount;
+        record.IndependentMotionAmount = defaults.IndependentMotionAmount;
+        record.PerBlobNoiseAmount = defaults.PerBlobNoiseAmount;
+        record.AmbientStrength = defaults.AmbientStrength;
+        record.ShadowSoftness = defaults.ShadowSoftness;
+        return record;
+    }
+    // The defaults with the thirteen manual settings of the woven tube.
+    Core::Effects::Params::TubeWeaveParams BuildTubeWeaveParams() const {
+        Core::Effects::Params::TubeWeaveParams record = Core::Effects::Params::TubeWeaveParams::Default();
+        record.InnerTwistRate = TubeWeaveBlock.InnerTwistRate;
+        record.InnerTwistSpeed = TubeWeaveBlock.InnerTwistSpeed;
+        record.TentaclesPerRing = TubeWeaveBlock.TentaclesPerRing;
+        record.TentacleRadiusMax = TubeWeaveBlock.TentacleRadiusMax;
+        record.TentacleLagPerSegment = TubeWeaveBlock.TentacleLagPerSegment;
+        record.CamForwardSpeed = TubeWeaveBlock.CamForwardSpeed;
+        record.FogDensity = TubeWeaveBlock.FogDensity;
+        record.TentacleDensity = TubeWeaveBlock.TentacleDensity;
+        record.TentacleSag = TubeWeaveBlock.TentacleSag;
+        record.EnvMapStrength = TubeWeaveBlock.EnvMapStrength;
+        record.EmissivePulseStrength = TubeWeaveBlock.EmissivePulseStrength;
+        record.EmissivePulseSpeed = TubeWeaveBlock.EmissivePulseSpeed;
+        record.EmissivePulseDensity = TubeWeaveBlock.EmissivePulseDensity;
+        return record;
     }
     Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }

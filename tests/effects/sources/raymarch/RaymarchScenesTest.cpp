@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "effects/sources/raymarch/AlienLifeformEffect.h"
 #include "effects/sources/raymarch/FloorCeilingEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
@@ -32,6 +34,8 @@ const SceneFile kScenes[] = {
     {"infinite-structure-veils", "InfiniteStructure", MakeEffect<Orvanti::Effects::Sources::InfiniteStructureEffect>},
     {"scene3-psy-floor-ceiling", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
     {"floor-ceiling-lit", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
+    {"tube-weave", "TubeWeave", MakeEffect<Orvanti::Effects::Sources::TubeWeaveEffect>},
+    {"alien-lifeform", "AlienLifeform", MakeEffect<Orvanti::Effects::Sources::AlienLifeformEffect>},
 };
 } // namespace
 
