@@ -38,16 +38,18 @@ using Sequencing::Timeline::RecordBinding;
 // A hang never ends; a sanitizer build at 2560 × 1440 may well take a second or two.
 constexpr std::chrono::seconds kFrameBound{20};
 
-// Small frames take every hostile value in every member, two frames each. The large frame,
-// where only sizes and counts go wrong that small ones do not show, takes one frame each of
-// the defaults and of records with every number huge at once (a full sweep there would
-// cost many minutes under the sanitizers).
+// Small frames take every hostile value in every member (two frames at the odd size, so
+// state stepped between frames is stepped once). The large frame, where only sizes and
+// counts go wrong that small ones do not show, takes one frame each of the defaults and of
+// records with every number huge at once (a full sweep there would cost many minutes under
+// the sanitizers).
 struct Size {
     int Width;
     int Height;
+    int Frames;
     bool Large;
 };
-constexpr Size kSizes[] = {{1, 1, false}, {33, 17, false}, {2560, 1440, true}};
+constexpr Size kSizes[] = {{1, 1, 1, false}, {33, 17, 2, false}, {2560, 1440, 1, true}};
 
 struct Hostile {
     const char* Label;
@@ -132,12 +134,10 @@ struct Canvas {
     Rendering::TargetNameSet Targets{"tex", "pip"};
 };
 
-// Two frames a little apart, so effects that step state between frames step once (one
-// frame at the large size).
 template <class Draw>
 void DrawFrames(Testing::HangWatchdog& watchdog, Size size, const std::string& what, Draw draw) {
     const float times[] = {1.25f, 1.25f + 1.0f / 60.0f};
-    for (int i = 0; i < (size.Large ? 1 : 2); ++i) {
+    for (int i = 0; i < size.Frames; ++i) {
         watchdog.Arm(what);
         draw(times[i]);
         watchdog.Disarm();
