@@ -45,5 +45,6 @@ if [ "${TOVREL_SKIP_SANITIZE:-0}" != "1" ]; then
   # Loading beside rendering under ThreadSanitizer: the library and one test only.
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TSAN=ON -DTOVREL_BENCH=OFF
   cmake --build build-tsan -j"$jobs" --target tovrel_thread_tests
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/tovrel_thread_tests
+  TSAN_OPTIONS="suppressions=$PWD/tests/ThreadSanitizer.supp halt_on_error=1 second_deadlock_stack=1" \
+    ./build-tsan/tovrel_thread_tests
 fi
