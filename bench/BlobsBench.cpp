@@ -193,8 +193,12 @@ void BM_BlobTextStages(benchmark::State& state) {
         arena.execute([&] {
             if (stage == 0) effect.Render(Context(1.0f, params), target);
             else if (stage == 1)
-                effect.Mesher.Build(effect.BallX, effect.BallY, effect.BallZ, effect.BallCount, R, lo[0], lo[1], lo[2],
-                                    hi[0], hi[1], hi[2], cells(0), cells(1), cells(2), p.BlobThreshold);
+                effect.Mesher.Build(
+                    {.X = effect.BallX, .Y = effect.BallY, .Z = effect.BallZ, .Count = effect.BallCount, .Radius = R},
+                    {.Min = {lo[0], lo[1], lo[2]},
+                     .Max = {hi[0], hi[1], hi[2]},
+                     .Cells = {cells(0), cells(1), cells(2)},
+                     .Iso = p.BlobThreshold});
             else effect.ApplyGlow(target, p.GlowStrength, p.GlowRadius, p.GlowThreshold);
         });
         benchmark::ClobberMemory();

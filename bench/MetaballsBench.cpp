@@ -88,8 +88,9 @@ int BuildMetaballMesh(MetaballMesher& mesher, int resolution, float t, float iso
     std::array<float, 5> x{}, y{}, z{};
     MetaballMCSourceEffect::BallCentres(p, t, x, y, z);
     const auto g = MetaballMCSourceEffect::GridFor(p);
-    return mesher.Build(x, y, z, 5, MetaballMCSourceEffect::kBallRadius, -2.0f, -1.35f, -3.0f, 2.0f, 1.35f, 3.0f, g.Nx,
-                        g.Ny, g.Nz, iso);
+    return mesher.Build(
+        {.X = x, .Y = y, .Z = z, .Count = 5, .Radius = MetaballMCSourceEffect::kBallRadius},
+        {.Min = {-2.0f, -1.35f, -3.0f}, .Max = {2.0f, 1.35f, 3.0f}, .Cells = {g.Nx, g.Ny, g.Nz}, .Iso = iso});
 }
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }

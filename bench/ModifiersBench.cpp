@@ -103,5 +103,5 @@ BENCHMARK(BM_ColorGradingHue)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", 
 BENCHMARK(BM_Bloom)->ArgsProduct({{1, 0}, {0, 1}, {1, 6, 64}})->ArgNames({"threads", "simd", "radius"})->Apply(Common);
 BENCHMARK(BM_Contour)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", "simd"})->Apply(Common);
 BENCHMARK(BM_Posterize)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", "simd"})->Apply(Common);
-BENCHMARK(BM_Kaleidoscope)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", "simd"})->Apply(Common);
+BENCHMARK(BM_Kaleidoscope)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"threads", "simd"})->Apply(Common);
 BENCHMARK(BM_Glitcher)->ArgsProduct({{1, 0}, {0}, {0, 1, 2, 3, 4, 5}})->ArgNames({"threads", "simd", "mode"})->Apply(Common);

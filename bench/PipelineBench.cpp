@@ -1,12 +1,15 @@
 // Render pipeline at 1280×720: compositing against the plain frame copy it is bounded by,
 // the 4-lane blend against its scalar twin on one thread, the blob mask, a strip-masked
 // modifier, the whole-frame overhead of three empty layers with post effects, and whole
-// frames of an empty scene and of one radial-gradient layer (stages off, defaults).
+// frames of an empty scene, of each 2-D source effect alone and of each modifier on a line
+// field (stages off, defaults).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "BenchSupport.h"
 #include "rendering/BlendModes.h"
@@ -136,8 +139,8 @@ BENCHMARK(BM_ThreeEmptyLayersWithPostFx)->Unit(benchmark::kMicrosecond)->UseReal
 
 // One whole frame through the sequencer's entry point: no layer at all (the fixed cost), or
 // a single layer with defaults; argument "pool" 0 keeps every row loop on the calling thread.
-void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers) {
-    const bool saved = ParallelRender::UseParallel.exchange(state.range(0) != 0);
+void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers, bool pool) {
+    const bool saved = ParallelRender::UseParallel.exchange(pool);
     RenderPipeline pipeline(kW, kH);
     FrameState frame;
     frame.Layers = std::move(layers);
@@ -153,14 +156,52 @@ void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<Ef
     ParallelRender::UseParallel = saved;
 }
 
-void BM_EmptySceneFrame(benchmark::State& state) { RunWholeFrame(state, nullptr); }
+void BM_EmptySceneFrame(benchmark::State& state) { RunWholeFrame(state, nullptr, state.range(0) != 0); }
 BENCHMARK(BM_EmptySceneFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RadialGradientFrame(benchmark::State& state) {
     std::vector<EffectLayer> layers(1);
     layers[0].Kind = SourceEffectKind::RadialGradient;
-    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), state.range(0) != 0);
 }
 BENCHMARK(BM_RadialGradientFrame)->Arg(1)->Arg(0)->ArgName("pool")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Each 2-D per-pixel source effect alone with its defaults, and each modifier with its
+// defaults on a line-field layer, as whole frames on the pool; read beside BM_FrameCopy and
+// beside llvmpipe's tunnel of the same run (bench/run-kernel-figures.sh runs both).
+constexpr SourceEffectKind kFlatSources[] = {
+    SourceEffectKind::Tunnel,         SourceEffectKind::VortexTunnel,      SourceEffectKind::RotoZoom,
+    SourceEffectKind::PolarWarp,      SourceEffectKind::RadialGradient,    SourceEffectKind::VoxelLandscape,
+    SourceEffectKind::BumpMap,        SourceEffectKind::Twister,           SourceEffectKind::MountainLandscape,
+    SourceEffectKind::CannabisLeaf,   SourceEffectKind::LineField,         SourceEffectKind::TestPattern,
+    SourceEffectKind::PsychedelicTexture, SourceEffectKind::FloorCeiling,  SourceEffectKind::TwisterBar,
+};
+
+void BM_FlatSourceFrame(benchmark::State& state) {
+    const SourceEffectKind kind = kFlatSources[state.range(0)];
+    state.SetLabel(Orvanti::Core::Records::EnumName(kind));
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = kind;
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), true);
+}
+BENCHMARK(BM_FlatSourceFrame)->DenseRange(0, int(std::size(kFlatSources)) - 1)->ArgName("effect")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Argument: modifier kind, or -1 for the bare line field.
+void BM_ModifierOnLineFieldFrame(benchmark::State& state) {
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = SourceEffectKind::LineField;
+    if (state.range(0) >= 0) {
+        LayerModifier modifier;
+        modifier.Kind = static_cast<LayerModifierKind>(state.range(0));
+        layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
+        state.SetLabel(Orvanti::Core::Records::EnumName(modifier.Kind));
+    } else {
+        state.SetLabel("none");
+    }
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), true);
+}
+BENCHMARK(BM_ModifierOnLineFieldFrame)->DenseRange(-1, int(kLayerModifierKindCount) - 1)->ArgName("modifier")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,6 +1,8 @@
 // 3-D drawing toolkit at 1280×720: the triangle rasteriser (meshes of 10k, 50k and 150k
-// vertices, one thread or all, scalar or 4-lane spans, Solid or Baked), the wire renderer
-// at two glow widths and the metaball mesher, beside the frame-copy reference. The
+// vertices, one thread or all, exact scalar or fast 4-lane spans, Solid or Baked), the
+// wire renderer at two glow widths and the metaball mesher, beside the frame-copy
+// reference and, before and after the rasteriser, llvmpipe's lit 50,000-triangle torus
+// from the shared anchors (the 150k-vertex mesh here is 50,000 triangles). The
 // "allocs/frame" counter counts heap allocations inside the timed loop after warm-up.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "AnchorSupport.h"
 #include "BenchSupport.h"
 #include "geometry/Mesh.h"
 #include "rendering/FrameBuffer.h"
@@ -29,6 +32,9 @@ constexpr int kW = 1280, kH = 720;
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+
+void BM_LlvmpipeMesh50kBefore(benchmark::State& state) { Orvanti::Bench::RunGlbenchAnchor(state, "mesh50k"); }
+BENCHMARK(BM_LlvmpipeMesh50kBefore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A lumpy torus of about `vertices` corners in front of the camera, filling the middle of
 // the frame with front and back layers so the depth test rejects about half the fragments.
@@ -89,6 +95,7 @@ void BM_Rasterize(benchmark::State& state) {
     state.counters["allocs/frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - before) / frames;
     state.counters["tri/s"] = benchmark::Counter(frames * (mesh.VertexCount / 3), benchmark::Counter::kIsRate);
     state.counters["covered px/s"] = benchmark::Counter(frames * static_cast<double>(covered), benchmark::Counter::kIsRate);
+    state.counters["threads"] = ParallelRender::UseParallel ? ParallelRender::ProcessorCount() : 1;
     ParallelRender::UseParallel = ParallelRender::ProcessorCount() > 1;
     TriangleRasterizer::UseSimd = true;
 }
@@ -98,6 +105,9 @@ BENCHMARK(BM_Rasterize)
     ->ArgsProduct({{10000, 50000, 150000}, {0, 1}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_LlvmpipeMesh50kAfter(benchmark::State& state) { Orvanti::Bench::RunGlbenchAnchor(state, "mesh50k"); }
+BENCHMARK(BM_LlvmpipeMesh50kAfter)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Args: glow width in pixels.
 void BM_WireSegments(benchmark::State& state) {
@@ -116,7 +126,9 @@ void BM_WireSegments(benchmark::State& state) {
     const float glow = static_cast<float>(state.range(0));
     auto frame = [&] {
         w.BeginFrame(-3, 60);
-        w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, kSegments, 1.0f, glow, false, 2.0f, 6.0f, 0.2f);
+        w.DrawSegments(fb, {x0, y0, z0, x1, y1, z1, col, in, kSegments},
+                       {.Thickness = 1.0f, .Glow = glow, .Additive = false, .FadeNear = 2.0f, .FadeFar = 6.0f,
+                        .FadeFloor = 0.2f});
     };
     frame();
     const long before = Orvanti::Bench::AllocationCount.load();
@@ -140,7 +152,10 @@ void BM_MesherBuild(benchmark::State& state) {
     for (int i = 0; i < count; ++i) bx.push_back(p(rng)), by.push_back(p(rng)), bz.push_back(p(rng));
     const float radius = count <= 5 ? 0.6f : 0.22f;
     MetaballMesher mesher(96, 150000);
-    auto build = [&] { return mesher.Build(bx, by, bz, count, radius, -1, -1, -1, 1, 1, 1, cells, cells, cells, 0.5f); };
+    auto build = [&] {
+        return mesher.Build({.X = bx, .Y = by, .Z = bz, .Count = count, .Radius = radius},
+                            {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {cells, cells, cells}, .Iso = 0.5f});
+    };
     build();
     const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) benchmark::DoNotOptimize(build());

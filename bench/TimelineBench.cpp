@@ -1,13 +1,18 @@
 // Frame evaluation: BuildFrameState for 20 clips, without envelopes and with 5 parameter
 // envelopes each (every clip record patched through its JSON tree every frame), and with
-// modifier envelopes on top; the 1280×720 frame copy as the usual reference.
+// modifier envelopes on top; one clip with 60,000 envelopes on keys its record lacks
+// (dropped at load), beside patching a record with such envelopes directly, which is what
+// every frame did before; the 1280×720 frame copy as the usual reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <boost/json/parse.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/json/RecordBindingBuilder.h"
 #include "core/json/TimelineJsonContext.h"
@@ -119,5 +124,37 @@ void BM_BuildFrameState_20Clips_5Envelopes_Plus2Modifier(benchmark::State& state
     RunFrames(state, seq);
 }
 BENCHMARK(BM_BuildFrameState_20Clips_5Envelopes_Plus2Modifier)->Unit(benchmark::kMicrosecond);
+
+std::string UnknownKeyEnvelopes(int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += std::string(i ? "," : "") + R"({"param": "nokey)" + std::to_string(i) + R"("})";
+    return s;
+}
+
+void BM_BuildFrameState_1Clip_60000UnknownKeyEnvelopes(benchmark::State& state) {
+    const auto path = std::filesystem::temp_directory_path() / ("tovrel-bench-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(path) << R"({"clips": [{"effect": "Tunnel", "startTime": 0, "endTime": 60, "params": {"speed": 2},)"
+                        << R"("envelopes": [)" << UnknownKeyEnvelopes(60000) << "]}]}";
+    TimelineServices quiet;
+    quiet.Warning = [](const std::string&) {};
+    TimelineSequencer seq(quiet, BenchKinds());
+    seq.Load(path.string());
+    std::filesystem::remove(path);
+    RunFrames(state, seq);
+}
+BENCHMARK(BM_BuildFrameState_1Clip_60000UnknownKeyEnvelopes)->Unit(benchmark::kMicrosecond);
+
+// The record patched with N envelopes on distinct unknown keys, as frame evaluation did for
+// them before they were dropped at load: each key is searched among those added before it.
+void BM_ApplyEnvelopes_UnknownKeys(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto value = boost::json::parse("[" + UnknownKeyEnvelopes(count) + "]");
+    std::vector<EnvelopeData> envelopes;
+    for (const auto& e : value.as_array()) envelopes.push_back(*ReadRecord<EnvelopeData>(e));
+    const ParamsPtr record = Orvanti::Core::Effects::Params::MakeParams(BenchRecords::BenchEffectParams{});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TimelineSequencer::ApplyEnvelopes(record, envelopes, 0.5f, 10.0f));
+}
+BENCHMARK(BM_ApplyEnvelopes_UnknownKeys)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace

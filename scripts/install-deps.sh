@@ -13,6 +13,7 @@ PACKAGES=(
   libglfw3-dev libepoxy-dev libsdl2-dev libmpg123-dev
   # JSON, worker pool, maths, images, fonts
   libboost-json1.81-dev libboost1.81-dev libtbb-dev libglm-dev libstb-dev
+  libpng-dev libjpeg62-turbo-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 fontconfig
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -15,6 +15,7 @@
 #include "app/ProceduralTextureHandOver.h"
 #include "app/ServiceWiring.h"
 #include "core/Numeric.h"
+#include "core/StopRequest.h"
 #include "effects/modifiers/BloomParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 #include "effects/sources/metaballs/BlobTunnelParams.h"
@@ -69,7 +70,10 @@ DemoHost::DemoHost(int width, int height, DemoHostServices services)
     Rendering::Gpu::InstallGpuLayers(Pipeline);
 }
 
-DemoHost::~DemoHost() { JoinLoader(); }
+DemoHost::~DemoHost() {
+    LoadStopRequested.store(true, std::memory_order_release);
+    JoinLoader();
+}
 
 // ---- Tick ----------------------------------------------------------------------------
 
@@ -223,11 +227,14 @@ ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
     case SourceEffectKind::TentacleSphere: return MakeParams(Manual.BuildTentacleSphereParams());
     case SourceEffectKind::PictureInPicture: return MakeParams(Manual.BuildPipParams());
     case SourceEffectKind::InfiniteStructure: return MakeParams(Manual.BuildInfiniteStructureParams());
+    case SourceEffectKind::AlienLifeform: return MakeParams(Manual.BuildAlienLifeformParams());
     case SourceEffectKind::FloorCeiling: return MakeParams(Manual.BuildFloorCeilingParams());
+    case SourceEffectKind::TubeWeave: return MakeParams(Manual.BuildTubeWeaveParams());
     case SourceEffectKind::FaceRelief: return MakeParams(Manual.BuildFaceReliefParams());
     case SourceEffectKind::ObjMesh: return MakeParams(Manual.BuildObjMeshParams());
     case SourceEffectKind::Emblo: return MakeParams(Manual.BuildEmbloParams());
     case SourceEffectKind::TubeMesh: return MakeParams(Manual.BuildTubeMeshParams());
+    case SourceEffectKind::MorphSurface: return MakeParams(Manual.BuildMorphSurfaceParams());
     case SourceEffectKind::CubeExplosion: return MakeParams(Manual.BuildCubeExplosionParams());
     case SourceEffectKind::BlockTovrel: return nullptr; // no manual controls: the effect uses its default
     case SourceEffectKind::Text: return MakeParams(Manual.BuildTextParams());
@@ -328,18 +335,29 @@ void DemoHost::Loader(std::string path) {
         std::unique_ptr<AudioPlayer> Audio;
     };
     auto loaded = std::make_shared<Loaded>();
+    const Core::StopRequest::Scope stopScope(LoadStopRequested);
+    // The host is going away: nothing is installed and nothing is said.
+    const auto Abandon = [&] {
+        if (loaded->Audio) loaded->Audio->DisposePlayback();
+        loaded->Audio.reset();
+        LoadRunning.store(false, std::memory_order_release);
+    };
     try {
         loaded->Timeline = Services.MakeTimeline();
         loaded->Timeline->Load(path);
+        if (Core::StopRequest::Requested()) return Abandon();
         LoadProgressValue.store(kProgressParsed, std::memory_order_release);
         LoadStatusTextValue.store(kTextSoundtrack, std::memory_order_release);
         SetLoadStatus(2);
 
         const std::optional<std::string> audioPath = loaded->Timeline->ResolveAudio();
-        if (audioPath && !audioPath->empty() && Services.AudioExists(*audioPath)) {
-            loaded->Audio = Services.MakeAudioPlayer();
-            loaded->Audio->Load(*audioPath);
-        }
+        if (audioPath && !audioPath->empty()) LoadSoundtrack(*audioPath, loaded->Audio);
+        if (Core::StopRequest::Requested()) return Abandon();
+        // The show ends at the end of its clips or of its soundtrack; with neither it would
+        // show black for ever.
+        if (!(loaded->Timeline->Duration() > 0.0f) && !loaded->Audio)
+            throw Sequencing::Timeline::TimelineLoadError(
+                "Timeline zonder einde (geen clip die na 0 s eindigt, geen soundtrack): " + path);
         LoadProgressValue.store(kProgressWarmupStart, std::memory_order_release);
         LoadStatusTextValue.store(kTextWarmup, std::memory_order_release);
         SetLoadStatus(3);
@@ -348,6 +366,7 @@ void DemoHost::Loader(std::string path) {
         loaded->Timeline->WarmupClips(renderer, RenderWidth, RenderHeight, [this](float fraction) {
             LoadProgressValue.store(kProgressWarmupStart + kProgressWarmupSpan * fraction, std::memory_order_release);
         });
+        if (Core::StopRequest::Requested()) return Abandon();
         LoadProgressValue.store(1.0f, std::memory_order_release);
         LoadStatusTextValue.store(kTextDone, std::memory_order_release);
         SetLoadStatus(4);
@@ -370,6 +389,21 @@ void DemoHost::Loader(std::string path) {
         SetLoadStatus(6);
     }
     LoadRunning.store(false, std::memory_order_release);
+}
+
+void DemoHost::LoadSoundtrack(const std::string& path, std::unique_ptr<AudioPlayer>& audio) {
+    constexpr const char* kSilent = " \u2014 de show speelt zonder geluid";
+    if (!Services.AudioExists(path)) {
+        Services.ErrorLine("[audio] soundtrack niet gevonden: " + path + kSilent);
+        return;
+    }
+    audio = Services.MakeAudioPlayer();
+    try {
+        audio->Load(path);
+    } catch (const std::exception& e) {
+        audio.reset();
+        Services.ErrorLine("[audio] soundtrack onleesbaar: " + path + " (" + e.what() + ")" + kSilent);
+    }
 }
 
 void DemoHost::Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio) {
@@ -400,7 +434,9 @@ void DemoHost::JoinLoader() {
 void DemoHost::Dispose() {
     if (Disposed) return;
     Disposed = true;
-    // A warm-up still running holds the main pipeline; it finishes before anything goes.
+    // A warm-up still running holds the main pipeline: it is asked to stop at its next
+    // safe point and has finished before anything goes.
+    LoadStopRequested.store(true, std::memory_order_release);
     JoinLoader();
     if (Audio) Audio->DisposePlayback();
     Pipeline.Dispose();

@@ -115,6 +115,8 @@ public:
 private:
     void RunQueuedActions();
     void Loader(std::string path);
+    // A missing or unreadable soundtrack costs one line; the show then runs without sound.
+    void LoadSoundtrack(const std::string& path, std::unique_ptr<AudioPlayer>& audio);
     void Install(std::unique_ptr<TimelineSequencer> timeline, std::unique_ptr<AudioPlayer> audio);
     void SetManualModifierRecords(Rendering::RenderPipeline& pipeline);
     void HandOverPendingTexture();
@@ -133,6 +135,9 @@ private:
     std::atomic<float> LoadProgressValue{0.0f};
     std::atomic<const char*> LoadStatusTextValue{""}; // always one of the fixed status literals
     std::atomic<bool> LoadRunning{false};
+    // Raised by Dispose: a running load gives up at its next safe point instead of being
+    // waited for to the end (a texture program can take long).
+    std::atomic<bool> LoadStopRequested{false};
     std::thread LoadThread;
 
     double FpsWindowStart = 0.0;

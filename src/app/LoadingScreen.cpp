@@ -234,32 +234,21 @@ void LoadingScreen::RenderTextOverlay(FrameBuffer& target, std::string_view text
     }
 }
 
-bool LoadingScreen::Render(float progress, bool loaded, float time, float deltaTime, std::string_view text,
-                           FrameBuffer& target) {
-    if (target.Width != width_ || target.Height != height_)
-        throw std::invalid_argument("LoadingScreen: target must be " + std::to_string(width_) + "x" +
-                                    std::to_string(height_) + ".");
-    const float t = std::isfinite(time) ? time : 0.0f;
-    const float dt = std::isfinite(deltaTime) ? deltaTime : 0.0f;
-
-    // 1. Smoothed progress: each frame closes min(1, 6 dt) of the gap.
+float LoadingScreen::AdvanceClocks(float progress, bool loaded, float t, float dt) {
+    // Each frame closes min(1, 6 dt) of the gap.
     if (!std::isnan(progress)) {
         const float step = std::clamp(kSmoothingRate * dt, 0.0f, 1.0f);
         smoothedProgress_ += (progress - smoothedProgress_) * step;
     }
-
-    // 2. Outro clock.
-    float e = 0.0f;
-    bool finished = false;
-    if (loaded) {
-        if (outroStart_ < 0.0f) outroStart_ = t;
-        e = std::min(1.0f, (t - outroStart_) / kOutroSeconds);
-        finished = e >= 1.0f;
-    } else {
+    if (!loaded) {
         outroStart_ = -1.0f;
+        return 0.0f;
     }
+    if (outroStart_ < 0.0f) outroStart_ = t;
+    return std::min(1.0f, (t - outroStart_) / kOutroSeconds);
+}
 
-    // 3.–10. Background and the lit ring.
+void LoadingScreen::RenderRing(bool loaded, float t, float e) {
     FillBackground(scene_, t);
     const float collapse = loaded ? SmoothStep(std::min(1.0f, e / kCollapseEnd)) : 0.0f;
     const float angleA = 2.2f * e + 0.22f * std::sin(0.33f * t);
@@ -269,8 +258,11 @@ bool LoadingScreen::Render(float progress, bool loaded, float time, float deltaT
     const float zOffset = -1.6f * e;
     float radius = kBallRadius;
     const int balls = BuildRingBalls(loaded ? 1.0f : smoothedProgress_, collapse, radius);
-    const int m = mesher_.Build(ballX_, ballY_, ballZ_, balls, radius, -1.69f, -1.69f, -0.76f, 1.69f, 1.69f, 0.76f,
-                                kMeshCellsPerAxis, kMeshCellsPerAxis, 23, 0.42f);
+    const int m = mesher_.Build({.X = ballX_, .Y = ballY_, .Z = ballZ_, .Count = balls, .Radius = radius},
+                                {.Min = {-1.69f, -1.69f, -0.76f},
+                                 .Max = {1.69f, 1.69f, 0.76f},
+                                 .Cells = {kMeshCellsPerAxis, kMeshCellsPerAxis, 23},
+                                 .Iso = 0.42f});
     lastVertexCount_ = m;
     TransformVerts(m, angleA, angleB, angleC, scale, zOffset);
     if (loaded) {
@@ -290,8 +282,9 @@ bool LoadingScreen::Render(float progress, bool loaded, float time, float deltaT
         rasterizer_.RasterizeTriangles(scene_, vx_, vy_, vz_, vnx_, vny_, vnz_, zeros_, zeros_, m, material, 0.4f,
                                        0.85f, -0.55f, 0.0f);
     }
+}
 
-    // 11.–13. Own feedback and distortion; the distorted frame is the next frame's history.
+void LoadingScreen::ApplyOwnFeedback(bool loaded, float t, float dt, float e, FrameBuffer& target) {
     const float amount = 0.15f * (loaded ? std::max(0.0f, 1.0f - e) : 1.0f);
     if (!feedbackParams_ || amount != feedbackAmount_) {
         FeedbackParams record;
@@ -312,11 +305,22 @@ bool LoadingScreen::Render(float progress, bool loaded, float time, float deltaT
                                                      .ClipLocalSeconds = unset};
     distortion_.Apply(distortionContext, feedbackOut_, target);
     previousOutput_.CopyFrom(target);
+}
 
-    // 14. Status line, fading with the collapse.
+bool LoadingScreen::Render(float progress, bool loaded, float time, float deltaTime, std::string_view text,
+                           FrameBuffer& target) {
+    if (target.Width != width_ || target.Height != height_)
+        throw std::invalid_argument("LoadingScreen: target must be " + std::to_string(width_) + "x" +
+                                    std::to_string(height_) + ".");
+    const float t = std::isfinite(time) ? time : 0.0f;
+    const float dt = std::isfinite(deltaTime) ? deltaTime : 0.0f;
+    const float e = AdvanceClocks(progress, loaded, t, dt);
+    RenderRing(loaded, t, e);
+    ApplyOwnFeedback(loaded, t, dt, e, target);
+    // The status line fades with the collapse.
     const float textAlpha = !loaded ? 1.0f : (e >= kCollapseEnd ? 0.0f : std::max(0.0f, 1.0f - e / kCollapseEnd));
     RenderTextOverlay(target, text, textAlpha);
-    return finished;
+    return loaded && e >= 1.0f;
 }
 
 void LoadingScreen::Dispose() {

@@ -65,6 +65,13 @@ public:
     int LastVertexCount() const { return lastVertexCount_; }
 
 private:
+    // Smoothed progress and the outro clock; returns the outro phase 0..1 (0 while loading).
+    float AdvanceClocks(float progress, bool loaded, float time, float deltaTime);
+    // Background, ring mesh and its lighting into scene_.
+    void RenderRing(bool loaded, float time, float outro);
+    // Own feedback and distortion from scene_ into target, which becomes the next history.
+    void ApplyOwnFeedback(bool loaded, float time, float deltaTime, float outro, Rendering::FrameBuffer& target);
+
     int width_;
     int height_;
     Rendering::TriangleRasterizer rasterizer_;

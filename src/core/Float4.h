@@ -37,6 +37,7 @@ struct Float4 {
     Float4& operator*=(Float4 b) { v = _mm_mul_ps(v, b.v); return *this; }
 
     // Masks (all bits set where true).
+    friend Float4 operator==(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
     friend Float4 operator<(Float4 a, Float4 b) { return _mm_cmplt_ps(a.v, b.v); }
     friend Float4 operator<=(Float4 a, Float4 b) { return _mm_cmple_ps(a.v, b.v); }
     friend Float4 operator>(Float4 a, Float4 b) { return _mm_cmpgt_ps(a.v, b.v); }
@@ -47,11 +48,15 @@ struct Float4 {
 
     // Lane-wise `mask ? a : b`.
     static Float4 Select(Float4 mask, Float4 a, Float4 b) { return _mm_blendv_ps(b.v, a.v, mask.v); }
+    static Float4 Equal(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
+    // Mask of the lanes that are not NaN.
+    static Float4 IsNumber(Float4 a) { return _mm_cmpord_ps(a.v, a.v); }
     // SSE min/max: when a lane holds NaN the second operand is returned.
     static Float4 Min(Float4 a, Float4 b) { return _mm_min_ps(a.v, b.v); }
     static Float4 Max(Float4 a, Float4 b) { return _mm_max_ps(a.v, b.v); }
     static Float4 Abs(Float4 a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a.v); }
     static Float4 Floor(Float4 a) { return _mm_floor_ps(a.v); }
+    static Float4 Truncate(Float4 a) { return _mm_round_ps(a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static Float4 Sqrt(Float4 a) { return _mm_sqrt_ps(a.v); }
     static Float4 Clamp(Float4 x, Float4 lo, Float4 hi) { return Min(Max(x, lo), hi); }
     int MoveMask() const { return _mm_movemask_ps(v); }

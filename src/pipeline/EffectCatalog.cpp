@@ -17,6 +17,7 @@ void RegisterObjMeshFamily(EffectRegistry& r);
 void RegisterFaceReliefFamily(EffectRegistry& r);
 void RegisterEmbloFamily(EffectRegistry& r);
 void RegisterTubeMeshFamily(EffectRegistry& r);
+void RegisterSurfacesFamily(EffectRegistry& r);
 void RegisterCubeExplosionFamily(EffectRegistry& r);
 void RegisterFiguresFamily(EffectRegistry& r);
 void RegisterGpuFamily(EffectRegistry& r);
@@ -51,6 +52,7 @@ const Effects::EffectRegistry& EffectCatalog() {
         Effects::RegisterFaceReliefFamily(r);
         Effects::RegisterEmbloFamily(r);
         Effects::RegisterTubeMeshFamily(r);
+        Effects::RegisterSurfacesFamily(r);
         Effects::RegisterCubeExplosionFamily(r);
         Effects::RegisterFiguresFamily(r);
         Effects::RegisterGpuFamily(r);

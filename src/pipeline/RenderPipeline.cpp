@@ -314,6 +314,7 @@ void RenderPipeline::RenderSourceTimed(SourceEffectKind kind, const EffectContex
     if (auto* effect = SelectSource(kind)) effect->Render(context, target);
     const int64_t ticks = PipelineTimings::Now() - start;
     Timings.AddTicks(PipelineStage::Source, ticks);
+    Timings.AddSourceTicks(static_cast<int>(kind), ticks);
     Timings.FoldSource(static_cast<int>(kind), PipelineTimings::TicksToMs(ticks));
 }
 

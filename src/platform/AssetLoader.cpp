@@ -86,21 +86,29 @@ Located Locate(std::string_view path) {
     return result;
 }
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& file) {
+AssetTooLargeError TooLarge(const fs::path& file, uintmax_t size, uintmax_t limit) {
+    return AssetTooLargeError("Bestand te groot: " + file.string() + " (" + std::to_string(size) + " bytes, grens " +
+                              std::to_string(limit) + ")");
+}
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& file, uintmax_t limit) {
+    AssetLoader::CheckFileSize(file, limit);
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::system_error(errno, std::generic_category(), "kan '" + file.string() + "' niet openen");
     std::vector<uint8_t> bytes;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
+    // The file may have grown since it was measured.
+    if (size > 0 && static_cast<uintmax_t>(size) > limit) throw TooLarge(file, static_cast<uintmax_t>(size), limit);
     if (size > 0) bytes.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
         throw std::runtime_error("kan '" + file.string() + "' niet lezen");
     return bytes;
 }
 
-std::vector<uint8_t> ReadLocated(const Located& where) {
-    if (where.File) return ReadFileBytes(*where.File);
+std::vector<uint8_t> ReadLocated(const Located& where, uintmax_t limit) {
+    if (where.File) return ReadFileBytes(*where.File, limit);
     const auto* begin = reinterpret_cast<const uint8_t*>(where.Bytes->data());
     return std::vector<uint8_t>(begin, begin + where.Bytes->size());
 }
@@ -254,6 +262,12 @@ std::optional<std::span<const std::byte>> AssetLoader::OpenResource(std::string_
     return std::nullopt;
 }
 
+void AssetLoader::CheckFileSize(const fs::path& file, uintmax_t limit) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > limit) throw TooLarge(file, size, limit);
+}
+
 bool AssetLoader::Exists(std::string_view path) {
     if (path.empty()) return false;
     return Locate(path).Found();
@@ -262,13 +276,13 @@ bool AssetLoader::Exists(std::string_view path) {
 std::string AssetLoader::ReadAllText(std::string_view path) {
     const Located where = Locate(path);
     if (!where.Found()) throw AssetNotFoundError("Asset niet gevonden (disk noch resource): " + where.Relative);
-    return DecodeText(ReadLocated(where));
+    return DecodeText(ReadLocated(where, kMaxTextFileBytes));
 }
 
 std::vector<uint8_t> AssetLoader::ReadAllBytes(std::string_view path) {
     const Located where = Locate(path);
     if (!where.Found()) throw AssetNotFoundError("Asset niet gevonden: " + where.Relative);
-    return ReadLocated(where);
+    return ReadLocated(where, kMaxBinaryFileBytes);
 }
 
 std::unique_ptr<std::istream> AssetLoader::OpenStream(std::string_view path) {

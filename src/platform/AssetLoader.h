@@ -26,8 +26,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A disk file larger than the reader's cap; what() names the file and both sizes.
+class AssetTooLargeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class AssetLoader {
 public:
+    // Caps on a disk file read whole, checked from its size before a byte is read: text
+    // (scenes, shaders) and binary files (images, fonts). The embedded copies are ours.
+    static constexpr uintmax_t kMaxTextFileBytes = 16u << 20;
+    static constexpr uintmax_t kMaxBinaryFileBytes = 256u << 20;
+    // Throws AssetTooLargeError when `file` is larger than `limit` bytes; a file whose size
+    // cannot be read is left to the read that follows.
+    static void CheckFileSize(const std::filesystem::path& file, uintmax_t limit);
+
     // Computed once from the executable's folder (see FindAssetsRoot), then kept.
     static std::string GetAssetsRootDir();
     // Replaces the kept root (tests and tools point the loader at a folder of their own).
@@ -50,8 +64,10 @@ public:
     static bool Exists(std::string_view path);
     // UTF-8; a byte-order mark (UTF-8, UTF-16 or UTF-32, either order) is honoured and dropped.
     // Missing: AssetNotFoundError("Asset niet gevonden (disk noch resource): " + relative path).
+    // Over kMaxTextFileBytes: AssetTooLargeError.
     static std::string ReadAllText(std::string_view path);
     // Missing: AssetNotFoundError("Asset niet gevonden: " + relative path).
+    // Over kMaxBinaryFileBytes: AssetTooLargeError.
     static std::vector<uint8_t> ReadAllBytes(std::string_view path);
     // A seekable binary stream over the file or the embedded bytes; the caller owns it.
     // Missing: AssetNotFoundError("Asset niet gevonden: " + relative path).

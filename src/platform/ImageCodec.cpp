@@ -3,35 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <memory>
+#include <initializer_list>
 
-// The one translation unit that carries stb_image's implementation.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/ImageDecoders.h"
 
 namespace Orvanti::Platform {
 
 namespace {
 
-struct StbFree {
-    void operator()(unsigned char* p) const { stbi_image_free(p); }
-};
-
-std::string FailureReason() {
-    const char* reason = stbi_failure_reason();
-    return reason ? reason : "unknown error";
-}
+constexpr const char* kUnknownFormat = "unreadable image header: not a PNG, JPEG or BMP file";
 
 // Catmull-Rom (a = -0.5): the usual "high quality bicubic".
 float CubicWeight(float t) {
@@ -103,35 +83,41 @@ void ImageCodec::CheckSize(int64_t width, int64_t height) {
                          " pixels (limit 16384 per side and 64 Mpx)");
 }
 
-ImageInfo ImageCodec::ReadInfo(std::span<const uint8_t> bytes) {
-    if (bytes.empty()) throw ImageError("empty image data");
-    if (bytes.size() > static_cast<size_t>(INT_MAX)) throw ImageError("image file too large");
-    int w = 0, h = 0, components = 0;
-    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &components))
-        throw ImageError("unreadable image header: " + FailureReason());
-    return {w, h};
+ImageFormat SniffImageFormat(std::span<const uint8_t> bytes) {
+    const auto starts = [&](std::initializer_list<uint8_t> magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+    };
+    if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return ImageFormat::Png;
+    if (starts({0xFF, 0xD8})) return ImageFormat::Jpeg;
+    if (starts({'B', 'M'})) return ImageFormat::Bmp;
+    return ImageFormat::Unknown;
 }
 
-ArgbImage ImageCodec::Decode(std::span<const uint8_t> bytes) {
-    const ImageInfo info = ReadInfo(bytes);
-    CheckSize(info.Width, info.Height);
-    int w = 0, h = 0, components = 0;
-    std::unique_ptr<unsigned char, StbFree> rgba(
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &components, 4));
-    if (!rgba) throw ImageError("cannot decode image: " + FailureReason());
-    CheckSize(w, h);
-    ArgbImage image;
-    image.Width = w;
-    image.Height = h;
-    image.Pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const unsigned char* p = rgba.get();
-    for (uint32_t& pixel : image.Pixels) {
-        pixel = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) |
-                (static_cast<uint32_t>(p[1]) << 8) | p[2];
-        p += 4;
+namespace {
+
+struct FormatReader {
+    ImageInfo (*Info)(std::span<const uint8_t>);
+    ArgbImage (*Decode)(std::span<const uint8_t>);
+};
+
+const FormatReader& ReaderFor(std::span<const uint8_t> bytes) {
+    static constexpr FormatReader kPng{ReadPngInfo, DecodePng}, kJpeg{ReadJpegInfo, DecodeJpeg},
+        kBmp{ReadBmpInfo, DecodeBmp};
+    if (bytes.empty()) throw ImageError("empty image data");
+    switch (SniffImageFormat(bytes)) {
+    case ImageFormat::Png: return kPng;
+    case ImageFormat::Jpeg: return kJpeg;
+    case ImageFormat::Bmp: return kBmp;
+    case ImageFormat::Unknown: break;
     }
-    return image;
+    throw ImageError(kUnknownFormat);
 }
+
+} // namespace
+
+ImageInfo ImageCodec::ReadInfo(std::span<const uint8_t> bytes) { return ReaderFor(bytes).Info(bytes); }
+
+ArgbImage ImageCodec::Decode(std::span<const uint8_t> bytes) { return ReaderFor(bytes).Decode(bytes); }
 
 void ImageCodec::DrawScaled(const ArgbImage& source, uint32_t* canvas, int canvasWidth, int canvasHeight, int destX,
                             int destY, int destWidth, int destHeight) {

@@ -1,4 +1,4 @@
-// Image decoding (PNG, JPEG, BMP and the rest of stb_image's formats) into straight-alpha
+// Image decoding (PNG, JPEG and BMP only; every other format is refused) into straight-alpha
 // 0xAARRGGBB rows, top row first, and high-quality bicubic resampling onto a transparent
 // canvas. No colour management. Sizes are checked from the header before any pixel memory
 // is taken, so a forged header cannot make the decoder allocate gigabytes.

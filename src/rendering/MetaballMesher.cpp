@@ -63,9 +63,13 @@ MetaballMesher::MetaballMesher(int maxDim, int capacity)
     serial_.Capacity = Capacity;
 }
 
-int MetaballMesher::Build(std::span<const float> ballX, std::span<const float> ballY, std::span<const float> ballZ,
-                          int count, float radius, float minX, float minY, float minZ, float maxX, float maxY,
-                          float maxZ, int nx, int ny, int nz, float iso) {
+int MetaballMesher::Build(const MetaballBalls& balls, const MetaballGrid& grid) {
+    const auto [ballX, ballY, ballZ, ballsCount, radius] = balls;
+    int count = ballsCount;
+    const auto [minX, minY, minZ] = grid.Min;
+    const auto [maxX, maxY, maxZ] = grid.Max;
+    const auto [nx, ny, nz] = grid.Cells;
+    const float iso = grid.Iso;
     if (MaxDim < 2) throw std::invalid_argument("MetaballMesher: maxDim must be at least 2");
     // Never read past the caller's arrays, whatever count says.
     count = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(0, count)),

@@ -15,6 +15,21 @@
 
 namespace Orvanti::Rendering {
 
+// The balls of one build; arrays shorter than Count limit it.
+struct MetaballBalls {
+    std::span<const float> X, Y, Z;
+    int Count = 0;
+    float Radius = 0.0f;
+};
+
+// The sampled box, its cells per axis and the iso level of the surface.
+struct MetaballGrid {
+    std::array<float, 3> Min{};
+    std::array<float, 3> Max{};
+    std::array<int, 3> Cells{};
+    float Iso = 0.5f;
+};
+
 class MetaballMesher {
 public:
     // Chooses the 4-lane field rows; on by default. Stands for the render pipeline's vector switch.
@@ -23,13 +38,11 @@ public:
     // maxDim: most cells per axis (Build fails below 2); capacity: vertices the outputs hold.
     MetaballMesher(int maxDim, int capacity);
 
-    // Meshes the iso surface of `count` balls of one radius over the box min..max split into
-    // nx × ny × nz cells (each clamped to 2..MaxDim). Returns VertexCount, a multiple of 3;
-    // 0 (outputs untouched) without balls or with an empty, inverted or non-finite box.
+    // Meshes the iso surface of Count balls of one radius over the box Min..Max split into
+    // Cells (each clamped to 2..MaxDim). Returns VertexCount, a multiple of 3; 0 (outputs
+    // untouched) without balls or with an empty, inverted or non-finite box.
     // Throws std::invalid_argument when MaxDim is below 2.
-    int Build(std::span<const float> ballX, std::span<const float> ballY, std::span<const float> ballZ, int count,
-              float radius, float minX, float minY, float minZ, float maxX, float maxY, float maxZ, int nx, int ny,
-              int nz, float iso);
+    int Build(const MetaballBalls& balls, const MetaballGrid& grid);
 
     const int MaxDim;
     const int Capacity;

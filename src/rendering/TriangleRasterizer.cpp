@@ -9,158 +9,50 @@
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
-#include "rendering/ParallelRender.h"
 #include "core/MathConstants.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SurfaceShading.h"
 
 namespace Orvanti::Rendering {
 
-using Core::Float4;
-using Core::Int4;
-using Core::Effects::Params::SurfaceEnvBlendMode;
-using Core::Effects::Params::SurfaceTextureMode;
-
-
 namespace {
+
+using namespace SurfaceShading;
 
 constexpr float kEmptyDepth = std::numeric_limits<float>::max();
 constexpr float kNearLimit = 0.001f;     // corners at or nearer than this drop their triangle
 constexpr float kMinDoubledArea = 0.001f;
-constexpr float kMinLength = 0.0001f;    // below this a vector stays unnormalised, a span is a point
 constexpr float kFlashWeight = 0.25f;
 constexpr float kEnvThreshold = 0.001f;
-constexpr float kCheckerDark = 0.35f;
-constexpr float kStripeDark = 0.3f;
 using ::Orvanti::Core::Num::kPi;
 constexpr int kBandsPerProcessor = 4;
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
 
-// Scalar and 4-lane twins with identical rounding and NaN behaviour: the scalar forms
-// copy what the SSE instructions do (max/min return the second operand for NaN, divisions
-// and square roots are correctly rounded in both), so both span paths give the same bits.
-inline float Max0(float v) { return v > 0.0f ? v : 0.0f; }
-inline Float4 Max0(Float4 v) { return Float4::Max(v, Float4(0.0f)); }
-inline float MinOf(float v, float hi) { return v < hi ? v : hi; }
-inline Float4 MinOf(Float4 v, Float4 hi) { return Float4::Min(v, hi); }
-inline float Clamp01T(float v) { return MinOf(Max0(v), 1.0f); }
-inline Float4 Clamp01T(Float4 v) { return MinOf(Max0(v), Float4(1.0f)); }
-inline float SqrtT(float v) { return std::sqrt(v); }
-inline Float4 SqrtT(Float4 v) { return Float4::Sqrt(v); }
-inline float AbsT(float v) { return std::fabs(v); }
-inline Float4 AbsT(Float4 v) { return Float4::Abs(v); }
-inline float SelectT(bool m, float a, float b) { return m ? a : b; }
-inline Float4 SelectT(Float4 m, Float4 a, Float4 b) { return Float4::Select(m, a, b); }
-
-inline int ByteOf(float v) { return static_cast<int>(MinOf(Max0(v), 255.0f)); }
-inline uint32_t Pack(float r, float g, float b) {
-    return 0xFF000000u | static_cast<uint32_t>(ByteOf(r * 255.0f)) << 16 |
-           static_cast<uint32_t>(ByteOf(g * 255.0f)) << 8 | static_cast<uint32_t>(ByteOf(b * 255.0f));
-}
-inline Int4 ByteOf(Float4 v) { return Core::TruncateToInt(MinOf(Max0(v), Float4(255.0f))); }
-inline Int4 Pack(Float4 r, Float4 g, Float4 b) {
-    const Float4 k255(255.0f);
-    return Int4(static_cast<int32_t>(0xFF000000u)) | ByteOf(r * k255).ShiftLeft(16) | ByteOf(g * k255).ShiftLeft(8) |
-           ByteOf(b * k255);
-}
-
-// Per-call constants of the shading formulas, read by every band.
-struct ShadeConstants {
-    float Lx, Ly, Lz;
-    float Hx, Hy, Hz;
-    float Ambient, Diffuse, Specular, SpecularPower, PowerOfZero, FlashTerm;
-    float ColorR, ColorG, ColorB;
-    bool FogOn;
-    float FogNear, FogRange, FogR, FogG, FogB;
-    bool TurnBackFacing; // fixed path always, material path with TwoSided
-    bool EnvOn;          // EnvBlend above the threshold
-    float EnvBlend;
-};
-
-inline float HighlightPower(float base, const ShadeConstants& k, int /*lanes*/) {
-    return base == 0.0f ? k.PowerOfZero : std::pow(base, k.SpecularPower);
-}
-// The power stays scalar, one call per lane, and only for lanes that will be written.
-inline Float4 HighlightPower(Float4 base, const ShadeConstants& k, int lanes) {
-    alignas(16) float l[4];
-    _mm_store_ps(l, base.v);
-    for (int i = 0; i < 4; ++i) l[i] = (lanes >> i & 1) ? HighlightPower(l[i], k, 1) : 0.0f;
-    return _mm_load_ps(l);
-}
-
-template <class T>
-inline void NormaliseAndFace(T& nx, T& ny, T& nz, bool turnBackFacing) {
-    const T len = SqrtT(nx * nx + ny * ny + nz * nz);
-    const auto longEnough = len > T(kMinLength);
-    nx = SelectT(longEnough, nx / len, nx);
-    ny = SelectT(longEnough, ny / len, ny);
-    nz = SelectT(longEnough, nz / len, nz);
-    if (turnBackFacing) {
-        const auto away = nz > T(0.0f);
-        nx = SelectT(away, T(0.0f) - nx, nx);
-        ny = SelectT(away, T(0.0f) - ny, ny);
-        nz = SelectT(away, T(0.0f) - nz, nz);
-    }
-}
-
-// Grey environment term: 1 facing the viewer, 0 where |n.x| or |n.y| reaches 1.
-template <class T>
-inline T EnvironmentTerm(T nx, T ny) {
-    const T half(0.5f), two(2.0f), one(1.0f);
-    const T eu = half * nx + half;
-    const T ev = half * ny + half;
-    return SqrtT(Max0((one - two * AbsT(eu - half)) * (one - two * AbsT(ev - half))));
-}
-
-template <class T>
-inline T EnvAdditive(T c, T g, float amount) {
-    return MinOf(c + T(amount) * g, T(1.0f));
-}
-
-template <class T>
-inline auto LightFogPack(T nx, T ny, T nz, T d, T r, T g, T b, const ShadeConstants& k, int lanes = 0xF) {
-    const T diffuse = Max0(nx * T(k.Lx) + ny * T(k.Ly) + nz * T(k.Lz));
-    const T highlight = HighlightPower(Max0(nx * T(k.Hx) + ny * T(k.Hy) + nz * T(k.Hz)), k, lanes);
-    T intensity = T(k.Diffuse) * diffuse + T(k.Ambient);
-    intensity = intensity + T(k.Specular) * highlight;
-    intensity = intensity + T(k.FlashTerm);
-    r = r * intensity;
-    g = g * intensity;
-    b = b * intensity;
-    if (k.FogOn) {
-        const T f = Clamp01T((d - T(k.FogNear)) / T(k.FogRange));
-        r = r + (T(k.FogR) - r) * f;
-        g = g + (T(k.FogG) - g) * f;
-        b = b + (T(k.FogB) - b) * f;
-    }
-    return Pack(r, g, b);
-}
-
-// Base colour, optional additive environment, light: the materials the 4-lane span serves.
-template <class T>
-inline auto ShadePlain(T nx, T ny, T nz, T d, const ShadeConstants& k, int lanes = 0xF) {
-    NormaliseAndFace(nx, ny, nz, k.TurnBackFacing);
-    T r(k.ColorR), g(k.ColorG), b(k.ColorB);
-    if (k.EnvOn) {
-        const T env = EnvironmentTerm(nx, ny);
-        r = EnvAdditive(r, env, k.EnvBlend);
-        g = EnvAdditive(g, env, k.EnvBlend);
-        b = EnvAdditive(b, env, k.EnvBlend);
-    }
-    return LightFogPack(nx, ny, nz, d, r, g, b, k, lanes);
-}
-
 // Attributes carried along edges and across spans, all linear in screen space.
-struct Attr {
+// Two groups of four lanes, so that the per-row interpolation is two vector steps; each
+// lane does the same float operations as the one-attribute formula.
+struct alignas(16) Attr {
     float X, D, Nx, Ny, Nz, Iz, Uz, Vz;
 };
+inline Float4 FirstFour(const Attr& a) { return _mm_load_ps(&a.X); }
+inline Float4 LastFour(const Attr& a) { return _mm_load_ps(&a.X + 4); }
+inline void StoreAttr(Attr& a, Float4 first, Float4 last) {
+    _mm_store_ps(&a.X, first.v);
+    _mm_store_ps(&a.X + 4, last.v);
+}
+// Without texture coordinates the last three are 0 at every corner and stay 0.
 inline Attr Lerp(const Attr& a, const Attr& b, float t) {
-    return {a.X + (b.X - a.X) * t,    a.D + (b.D - a.D) * t,    a.Nx + (b.Nx - a.Nx) * t,
-            a.Ny + (b.Ny - a.Ny) * t, a.Nz + (b.Nz - a.Nz) * t, a.Iz + (b.Iz - a.Iz) * t,
-            a.Uz + (b.Uz - a.Uz) * t, a.Vz + (b.Vz - a.Vz) * t};
+    const Float4 tt(t), a0 = FirstFour(a), a1 = LastFour(a);
+    Attr r;
+    StoreAttr(r, a0 + (FirstFour(b) - a0) * tt, a1 + (LastFour(b) - a1) * tt);
+    return r;
 }
 inline Attr Difference(const Attr& a, const Attr& b) {
-    return {b.X - a.X, b.D - a.D, b.Nx - a.Nx, b.Ny - a.Ny, b.Nz - a.Nz, b.Iz - a.Iz, b.Uz - a.Uz, b.Vz - a.Vz};
+    Attr r;
+    StoreAttr(r, FirstFour(b) - FirstFour(a), LastFour(b) - LastFour(a));
+    return r;
 }
 
 size_t Shortest(std::initializer_list<size_t> sizes) { return std::min(sizes); }
@@ -171,14 +63,238 @@ struct TriangleRasterizer::DrawCall {
     TriangleRasterizer* Self;
     const float *X, *Y, *Z, *Nx, *Ny, *Nz, *U, *V;
     int Triangles;
-    bool Material;
-    bool VectorSpans;
+    bool Fast; // 4-lane spans with reciprocals and the polynomial highlight
     SurfaceMaterial Surface;
+    SurfaceTextureMode Texturing; // values outside the members folded to Solid
+    EnvMix Env;
     ShadeConstants K;
     uint32_t* Pixels;
-    const uint32_t* Texels; // null when no usable texture
-    int TexelsWide, TexelsHigh;
+    float* Depth;
+    int Width;
+    void (*Fill)(const DrawCall&, const TriangleSetup&, int bandStart, int bandEnd);
 };
+
+namespace {
+
+using DrawCall = TriangleRasterizer::DrawCall;
+using TriangleSetup = TriangleRasterizer::TriangleSetup;
+using ProjectedVertex = TriangleRasterizer::ProjectedVertex;
+
+// One triangle within one band: the sorted corners' attributes and the rows to draw.
+// The inverse heights (0 for an edge of no height) serve the fast forms.
+struct Edges {
+    Attr A, B, C;
+    float Ay, By, LongHeight, UpperHeight, LowerHeight;
+    float InvLong, InvUpper, InvLower;
+    int YStart, YEnd;
+};
+
+// One row of a triangle: left end, left-to-right difference, width and pixel columns.
+struct Span {
+    Attr Left, Delta;
+    float W;
+    bool Wide;
+    int XStart, XEnd;
+};
+
+template <bool kUv, bool kFast>
+Edges SetUpEdges(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
+    auto attrOf = [&call](const ProjectedVertex& p) {
+        Attr a{p.Sx, p.Depth, call.Nx[p.Index], call.Ny[p.Index], call.Nz[p.Index], 0.0f, 0.0f, 0.0f};
+        if constexpr (kUv) {
+            a.Iz = 1.0f / p.Depth;
+            a.Uz = call.U[p.Index] * a.Iz;
+            a.Vz = call.V[p.Index] * a.Iz;
+        }
+        return a;
+    };
+    Edges e{attrOf(tri.A), attrOf(tri.B), attrOf(tri.C)};
+    e.Ay = tri.A.Sy, e.By = tri.B.Sy;
+    e.LongHeight = tri.C.Sy - tri.A.Sy;
+    e.UpperHeight = tri.B.Sy - tri.A.Sy;
+    e.LowerHeight = tri.C.Sy - tri.B.Sy;
+    e.YStart = std::max(bandStart, tri.RowTop);
+    e.YEnd = std::min(bandEnd - 1, tri.RowBottom);
+    if constexpr (kFast) {
+        e.InvLong = e.LongHeight > kMinLength ? 1.0f / e.LongHeight : 0.0f;
+        e.InvUpper = e.UpperHeight > kMinLength ? 1.0f / e.UpperHeight : 0.0f;
+        e.InvLower = e.LowerHeight > kMinLength ? 1.0f / e.LowerHeight : 0.0f;
+    }
+    return e;
+}
+
+// Position along an edge of the given height: 0 for an edge of no height.
+template <bool kFast>
+inline float EdgeParameter(float dy, float height, float inverse) {
+    if constexpr (kFast) return Clamp01T(dy * inverse);
+    else return height > kMinLength ? Clamp01T(dy / height) : 0.0f;
+}
+
+// Edges evaluated at the row's integer coordinate; false when the row has no pixel.
+template <bool kUv, bool kFast>
+bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
+    const float yf = static_cast<float>(y);
+    const Attr longEnd = Lerp(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
+    const Attr shortEnd = yf < e.By ? Lerp(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
+                                    : Lerp(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
+    const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
+    const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
+    s.XStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
+    s.XEnd = std::min(width - 1, Core::Num::FloorToInt(right.X + 0.5f));
+    if (s.XStart > s.XEnd) return false;
+    s.Left = left;
+    s.Delta = Difference(left, right);
+    s.W = s.Delta.X;
+    s.Wide = s.W > kMinLength;
+    return true;
+}
+
+// A span's attributes as lane constants, held in registers rather than read back from a
+// structure the pixel stores might alias.
+struct SpanLanes {
+    Float4 Nx, Ny, Nz, DNx, DNy, DNz, Iz, Uz, Vz, DIz, DUz, DVz;
+    explicit SpanLanes(const Span& s)
+        : Nx(s.Left.Nx), Ny(s.Left.Ny), Nz(s.Left.Nz), DNx(s.Delta.Nx), DNy(s.Delta.Ny), DNz(s.Delta.Nz),
+          Iz(s.Left.Iz), Uz(s.Left.Uz), Vz(s.Left.Vz), DIz(s.Delta.Iz), DUz(s.Delta.Uz), DVz(s.Delta.Vz) {}
+};
+
+// The shading of one surface form, texture mode and environment mix fixed at compile time
+// so that neither is decided per pixel. Pixel is the exact form, one pixel; Lanes the
+// fast form, four pixels.
+template <SurfaceTextureMode kTex, EnvMix kMix>
+struct Surface {
+    static constexpr bool kUv = NeedsUv(kTex);
+
+    static uint32_t Pixel(const ShadeConstants& k, const Span& s, float t, float d) {
+        float r = k.ColorR, g = k.ColorG, b = k.ColorB;
+        if constexpr (kUv) {
+            const float iz = s.Left.Iz + s.Delta.Iz * t;
+            const float u = (s.Left.Uz + s.Delta.Uz * t) / iz;
+            const float v = (s.Left.Vz + s.Delta.Vz * t) / iz;
+            TextureColour<kTex>(u, v, k, r, g, b);
+        }
+        return ShadeSurface<kMix, false>(s.Left.Nx + s.Delta.Nx * t, s.Left.Ny + s.Delta.Ny * t,
+                                         s.Left.Nz + s.Delta.Nz * t, d, r, g, b, k, 0xF);
+    }
+
+    [[gnu::always_inline]] static Int4 Lanes(const ShadeConstants& k, const SpanLanes& s, Float4 t, Float4 d,
+                                             int lanes) {
+        Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
+        if constexpr (kUv) {
+            const Float4 inverseIz = Float4(1.0f) / (s.Iz + s.DIz * t);
+            TextureColour<kTex>((s.Uz + s.DUz * t) * inverseIz, (s.Vz + s.DVz * t) * inverseIz, k, lanes, r, g, b);
+        }
+        return ShadeSurface<kMix, true>(s.Nx + s.DNx * t, s.Ny + s.DNy * t, s.Nz + s.DNz * t, d, r, g, b, k, lanes);
+    }
+};
+
+// The exact form: one division per pixel for the span parameter.
+template <class S>
+void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, uint32_t* pixelRow) {
+    for (int x = s.XStart; x <= s.XEnd; ++x) {
+        const float t = s.Wide ? Clamp01T((static_cast<float>(x) - s.Left.X) / s.W) : 0.0f;
+        const float d = s.Left.D + s.Delta.D * t;
+        if (!(d < depthRow[x])) continue;
+        depthRow[x] = d;
+        pixelRow[x] = S::Pixel(k, s, t, d);
+    }
+}
+
+// The fast form: groups of four with one reciprocal of the span width per span. A span's
+// last one to three pixels (or a span shorter than four) form a group whose missing lanes
+// are masked off and never read or written.
+// Against the exact form (4-lane switch off) over the 26 golden test scenes (226,477
+// covered pixels; TriangleRasterizerGoldenTest.FastFormsStayCloseToTheExactOnes): 747
+// pixels differ, all by one channel step but one, where a checker edge moved by a pixel
+// (worst channel difference 26); 720 of the 747 lie in one large fogged triangle sitting
+// on a byte boundary. Depths differ by at most 2.1e-6 relative.
+template <class S>
+void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, float* depthRow, uint32_t* pixelRow) {
+    static const Int4 kFirstLanes[5] = {Int4(0), Int4(-1, 0, 0, 0), Int4(-1, -1, 0, 0), Int4(-1, -1, -1, 0),
+                                        Int4(-1)};
+    const Float4 leftX(s.Left.X), perPixel(s.Wide ? 1.0f / s.W : 0.0f), d0(s.Left.D), dd(s.Delta.D);
+    const SpanLanes lanes(s);
+    const int xEnd = s.XEnd;
+    for (int x = s.XStart; x <= xEnd; x += 4) {
+        const int lanesInSpan = std::min(4, xEnd - x + 1);
+        const Float4 px(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
+                        static_cast<float>(x + 3));
+        const Float4 t = Clamp01T((px - leftX) * perPixel);
+        const Float4 d = d0 + dd * t;
+        if (x + 3 < width) {
+            // Lanes past the span's end still lie in this band's row: they are read and
+            // written back unchanged, which keeps short spans (most of a fine mesh) free
+            // of a store-forwarding stall.
+            const Float4 stored = Float4::Load(depthRow + x);
+            const Float4 passMask = (d < stored) & Core::BitsToFloat(kFirstLanes[lanesInSpan]);
+            const int pass = passMask.MoveMask();
+            if (pass == 0) continue;
+            Float4::Select(passMask, d, stored).Store(depthRow + x);
+            const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
+            __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
+            const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
+            _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
+            continue;
+        }
+        alignas(16) float stored[4] = {0, 0, 0, 0};
+        for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
+        const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
+        if (pass == 0) continue;
+        const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
+        alignas(16) float depthOut[4];
+        alignas(16) uint32_t pixelOut[4];
+        d.Store(depthOut);
+        _mm_store_si128(reinterpret_cast<__m128i*>(pixelOut), shaded.v);
+        for (int i = 0; i < lanesInSpan; ++i)
+            if (pass >> i & 1) depthRow[x + i] = depthOut[i], pixelRow[x + i] = pixelOut[i];
+    }
+}
+
+// One triangle within one band: edge set-up, then span by span.
+template <class S, bool kFast>
+void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
+    const Edges e = SetUpEdges<S::kUv, kFast>(call, tri, bandStart, bandEnd);
+    for (int y = e.YStart; y <= e.YEnd; ++y) {
+        Span s;
+        if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
+        const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
+        float* depthRow = call.Depth + rowBase;
+        uint32_t* pixelRow = call.Pixels + rowBase;
+        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, call.Width, depthRow, pixelRow);
+        else ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
+    }
+}
+
+using FillFunction = decltype(DrawCall::Fill);
+
+template <SurfaceTextureMode kTex, EnvMix kMix>
+FillFunction FillFor(bool fast) {
+    return fast ? &FillTriangle<Surface<kTex, kMix>, true> : &FillTriangle<Surface<kTex, kMix>, false>;
+}
+
+template <SurfaceTextureMode kTex>
+FillFunction FillFor(EnvMix mix, bool fast) {
+    switch (mix) {
+    case EnvMix::Linear: return FillFor<kTex, EnvMix::Linear>(fast);
+    case EnvMix::Additive: return FillFor<kTex, EnvMix::Additive>(fast);
+    case EnvMix::Screen: return FillFor<kTex, EnvMix::Screen>(fast);
+    case EnvMix::Multiply: return FillFor<kTex, EnvMix::Multiply>(fast);
+    case EnvMix::Overlay: return FillFor<kTex, EnvMix::Overlay>(fast);
+    default: return FillFor<kTex, EnvMix::Off>(fast);
+    }
+}
+
+FillFunction FillFor(SurfaceTextureMode tex, EnvMix mix, bool fast) {
+    switch (tex) {
+    case SurfaceTextureMode::Checker: return FillFor<SurfaceTextureMode::Checker>(mix, fast);
+    case SurfaceTextureMode::Stripes: return FillFor<SurfaceTextureMode::Stripes>(mix, fast);
+    case SurfaceTextureMode::UVGradient: return FillFor<SurfaceTextureMode::UVGradient>(mix, fast);
+    case SurfaceTextureMode::Baked: return FillFor<SurfaceTextureMode::Baked>(mix, fast);
+    default: return FillFor<SurfaceTextureMode::Solid>(mix, fast);
+    }
+}
+
+} // namespace
 
 TriangleRasterizer::TriangleRasterizer(int width, int height)
     : depth_(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0.0f),
@@ -190,7 +306,12 @@ TriangleRasterizer::TriangleRasterizer(int width, int height)
 
 void TriangleRasterizer::BeginFrame(float cameraZ, float fovDegrees, float fogNear, float fogFar, float fogR,
                                     float fogG, float fogB) {
-    std::fill(depth_.begin(), depth_.end(), kEmptyDepth);
+    // A 1280 × 720 depth buffer is 3.7 MB: filled in row bands over the pool.
+    float* depth = depth_.data();
+    const size_t width = static_cast<size_t>(width_);
+    ParallelRender::Bands(height_, [depth, width](int first, int last) {
+        std::fill(depth + static_cast<size_t>(first) * width, depth + static_cast<size_t>(last) * width, kEmptyDepth);
+    });
     cameraZ_ = cameraZ;
     focal_ = 1.0f / std::tan(fovDegrees * kPi / 360.0f);
     fogNear_ = fogNear;
@@ -223,11 +344,10 @@ void TriangleRasterizer::RasterizeTriangles(FrameBuffer& target, std::span<const
     call.X = x.data(), call.Y = y.data(), call.Z = z.data();
     call.Nx = nx.data(), call.Ny = ny.data(), call.Nz = nz.data();
     call.Triangles = count / 3;
-    call.Material = false;
     call.Surface = material;
+    call.Texturing = SurfaceTextureMode::Solid;
+    call.Env = EnvMix::Off;
     call.K.TurnBackFacing = true;
-    call.K.EnvOn = false;
-    call.VectorSpans = UseSimd.load(std::memory_order_relaxed);
     call.K.Lx = lightX, call.K.Ly = lightY, call.K.Lz = lightZ;
     call.K.FlashTerm = kFlashWeight * flash;
     Rasterize(target, call);
@@ -247,21 +367,20 @@ void TriangleRasterizer::RasterizeTriangles(FrameBuffer& target, std::span<const
     call.Nx = nx.data(), call.Ny = ny.data(), call.Nz = nz.data();
     call.U = u.data(), call.V = v.data();
     call.Triangles = count / 3;
-    call.Material = true;
     call.Surface = material;
+    call.Texturing = TextureModeOf(material.TextureMode);
+    call.Env = EnvMixOf(material.EnvBlend > kEnvThreshold, material.EnvBlendMode);
     call.K.TurnBackFacing = material.TwoSided;
-    call.K.EnvOn = material.EnvBlend > kEnvThreshold;
     call.K.EnvBlend = material.EnvBlend;
-    // Patterns, textures and the non-additive blends need per-pixel u, v or branches.
-    call.VectorSpans = UseSimd.load(std::memory_order_relaxed) && material.TextureMode == SurfaceTextureMode::Solid &&
-                       (!call.K.EnvOn || material.EnvBlendMode == SurfaceEnvBlendMode::Additive);
+    call.K.TextureFreqU = material.TextureFreqU;
+    call.K.TextureFreqV = material.TextureFreqV;
     call.K.Lx = lightX, call.K.Ly = lightY, call.K.Lz = lightZ;
     call.K.FlashTerm = kFlashWeight * flash;
     if (!Texture.empty() && TextureWidth >= 1 && TextureHeight >= 1 &&
         static_cast<size_t>(TextureWidth) * static_cast<size_t>(TextureHeight) <= Texture.size()) {
-        call.Texels = Texture.data();
-        call.TexelsWide = TextureWidth;
-        call.TexelsHigh = TextureHeight;
+        call.K.Texels = Texture.data();
+        call.K.TexelsWide = TextureWidth;
+        call.K.TexelsHigh = TextureHeight;
     }
     Rasterize(target, call);
 }
@@ -279,6 +398,10 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     DrawCall call = constCall;
     call.Self = this;
     call.Pixels = target.Pixels.data();
+    call.Depth = depth_.data();
+    call.Width = width_;
+    call.Fast = UseSimd.load(std::memory_order_relaxed);
+    call.Fill = FillFor(call.Texturing, call.Env, call.Fast);
 
     ShadeConstants& k = call.K;
     float lx = k.Lx, ly = k.Ly, lz = k.Lz;
@@ -295,7 +418,9 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     k.PowerOfZero = std::pow(0.0f, m.SpecularPower);
     k.ColorR = m.ColorR, k.ColorG = m.ColorG, k.ColorB = m.ColorB;
     k.FogOn = fogFar_ > fogNear_;
-    k.FogNear = fogNear_, k.FogRange = fogFar_ - fogNear_;
+    k.FogNear = fogNear_, k.FogRange = fogFar_ - fogNear_, k.FogScale = 1.0f / k.FogRange;
+    k.Highlight = HighlightFormOf(m.Specular, m.SpecularPower);
+    k.HighlightFloor = HighlightFloorOf(m.SpecularPower);
     k.FogR = fogR_, k.FogG = fogG_, k.FogB = fogB_;
 
     if (setups_.size() < static_cast<size_t>(call.Triangles)) setups_.resize(static_cast<size_t>(call.Triangles));
@@ -309,8 +434,7 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
         for (int t = 0; t < call.Triangles; ++t) {
             const TriangleSetup& tri = setups[t];
             if (tri.RowBottom < bandStart || tri.RowTop >= bandEnd || tri.RowTop > tri.RowBottom) continue;
-            if (call.Material) self.RasterizeTriangleMaterial(call, tri, bandStart, bandEnd);
-            else self.RasterizeTriangleSolid(call, tri, bandStart, bandEnd);
+            call.Fill(call, tri, bandStart, bandEnd);
         }
     }, kBandsPerProcessor * ParallelRender::ProcessorCount());
 }
@@ -333,178 +457,14 @@ void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int las
         if (p[0].Sy > p[1].Sy) std::swap(p[0], p[1]);
         if (p[1].Sy > p[2].Sy) std::swap(p[1], p[2]);
         if (p[0].Sy > p[1].Sy) std::swap(p[0], p[1]);
+        // Wholly left or right of the frame: no span can reach a column. The margin covers
+        // the rounding of the edge interpolation, which grows with the coordinates.
+        const float minX = std::min({p[0].Sx, p[1].Sx, p[2].Sx}), maxX = std::max({p[0].Sx, p[1].Sx, p[2].Sx});
+        const float margin = 1.0f + 1e-5f * std::max(std::fabs(minX), std::fabs(maxX));
+        if (maxX + margin < 0.0f || minX - margin > static_cast<float>(width_)) continue;
         s.A = p[0], s.B = p[1], s.C = p[2];
         s.RowTop = std::max(0, Core::Num::FloorToInt(p[0].Sy + 0.5f));
         s.RowBottom = std::min(height_ - 1, Core::Num::FloorToInt(p[2].Sy + 0.5f));
-    }
-}
-
-void TriangleRasterizer::RasterizeTriangleSolid(const DrawCall& call, const TriangleSetup& tri, int bandStart,
-                                                int bandEnd) {
-    RasterizeTriangle<false>(call, tri, bandStart, bandEnd);
-}
-
-void TriangleRasterizer::RasterizeTriangleMaterial(const DrawCall& call, const TriangleSetup& tri, int bandStart,
-                                                   int bandEnd) {
-    RasterizeTriangle<true>(call, tri, bandStart, bandEnd);
-}
-
-template <bool kMaterial>
-void TriangleRasterizer::RasterizeTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart,
-                                           int bandEnd) {
-    const ShadeConstants& k = call.K;
-    auto attrOf = [&call](const ProjectedVertex& p) {
-        Attr a{p.Sx, p.Depth, call.Nx[p.Index], call.Ny[p.Index], call.Nz[p.Index], 0.0f, 0.0f, 0.0f};
-        if constexpr (kMaterial) {
-            a.Iz = 1.0f / p.Depth;
-            a.Uz = call.U[p.Index] * a.Iz;
-            a.Vz = call.V[p.Index] * a.Iz;
-        }
-        return a;
-    };
-    const Attr va = attrOf(tri.A), vb = attrOf(tri.B), vc = attrOf(tri.C);
-    const float ay = tri.A.Sy, by = tri.B.Sy, cy = tri.C.Sy;
-    const float longHeight = cy - ay, upperHeight = by - ay, lowerHeight = cy - by;
-    const int yStart = std::max(bandStart, tri.RowTop);
-    const int yEnd = std::min(bandEnd - 1, tri.RowBottom);
-
-    const SurfaceMaterial& m = call.Surface;
-    const int textureMode = static_cast<int>(m.TextureMode);
-    const bool needsUv = kMaterial && textureMode >= 1 && textureMode <= 4;
-
-    for (int y = yStart; y <= yEnd; ++y) {
-        const float yf = static_cast<float>(y);
-        const float tl = longHeight > kMinLength ? Clamp01T((yf - ay) / longHeight) : 0.0f;
-        const Attr longEnd = Lerp(va, vc, tl);
-        Attr shortEnd;
-        if (yf < by) {
-            const float s = upperHeight > kMinLength ? Clamp01T((yf - ay) / upperHeight) : 0.0f;
-            shortEnd = Lerp(va, vb, s);
-        } else {
-            const float s = lowerHeight > kMinLength ? Clamp01T((yf - by) / lowerHeight) : 0.0f;
-            shortEnd = Lerp(vb, vc, s);
-        }
-        const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
-        const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
-        const int xStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
-        const int xEnd = std::min(width_ - 1, Core::Num::FloorToInt(right.X + 0.5f));
-        if (xStart > xEnd) continue;
-        const float w = right.X - left.X;
-        const bool wide = w > kMinLength;
-        const Attr delta = Difference(left, right);
-        const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(width_);
-        float* depthRow = depth_.data() + rowBase;
-        uint32_t* pixelRow = call.Pixels + rowBase;
-
-        int x = xStart;
-        if (call.VectorSpans) {
-            const Float4 leftX(left.X), span(w), zero(0.0f);
-            const Float4 d0(left.D), dd(delta.D), n0x(left.Nx), n0y(left.Ny), n0z(left.Nz);
-            const Float4 dnx(delta.Nx), dny(delta.Ny), dnz(delta.Nz);
-            // Groups of four. A span's last one to three pixels (or a span shorter than four)
-            // form a group whose missing lanes are masked off and never read or written;
-            // every lane computes what the one-pixel loop would.
-            for (; x <= xEnd; x += 4) {
-                const int lanesInSpan = std::min(4, xEnd - x + 1);
-                const Float4 px(static_cast<float>(x), static_cast<float>(x + 1), static_cast<float>(x + 2),
-                                static_cast<float>(x + 3));
-                const Float4 t = wide ? Clamp01T((px - leftX) / span) : zero;
-                const Float4 d = d0 + dd * t;
-                if (lanesInSpan == 4) {
-                    const Float4 stored = Float4::Load(depthRow + x);
-                    const Float4 passMask = d < stored;
-                    const int pass = passMask.MoveMask();
-                    if (pass == 0) continue;
-                    Float4::Select(passMask, d, stored).Store(depthRow + x);
-                    const Int4 shaded = ShadePlain(n0x + dnx * t, n0y + dny * t, n0z + dnz * t, d, k, pass);
-                    __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
-                    const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
-                    _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
-                    continue;
-                }
-                alignas(16) float stored[4] = {0, 0, 0, 0};
-                for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
-                const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
-                if (pass == 0) continue;
-                const Int4 shaded = ShadePlain(n0x + dnx * t, n0y + dny * t, n0z + dnz * t, d, k, pass);
-                alignas(16) float depthOut[4];
-                alignas(16) uint32_t pixelOut[4];
-                d.Store(depthOut);
-                _mm_store_si128(reinterpret_cast<__m128i*>(pixelOut), shaded.v);
-                for (int i = 0; i < lanesInSpan; ++i)
-                    if (pass >> i & 1) depthRow[x + i] = depthOut[i], pixelRow[x + i] = pixelOut[i];
-            }
-            continue;
-        }
-        for (; x <= xEnd; ++x) {
-            const float t = wide ? Clamp01T((static_cast<float>(x) - left.X) / w) : 0.0f;
-            const float d = left.D + delta.D * t;
-            if (!(d < depthRow[x])) continue;
-            depthRow[x] = d;
-            float nx = left.Nx + delta.Nx * t;
-            float ny = left.Ny + delta.Ny * t;
-            float nz = left.Nz + delta.Nz * t;
-            if constexpr (!kMaterial) {
-                pixelRow[x] = ShadePlain(nx, ny, nz, d, k);
-            } else {
-                NormaliseAndFace(nx, ny, nz, k.TurnBackFacing);
-                float r = k.ColorR, g = k.ColorG, b = k.ColorB;
-                if (needsUv) {
-                    const float iz = left.Iz + delta.Iz * t;
-                    const float u = (left.Uz + delta.Uz * t) / iz;
-                    const float v = (left.Vz + delta.Vz * t) / iz;
-                    switch (textureMode) {
-                    case 1: { // Checker: cells either side of 0 merge, as truncation maps (-1, 1) to 0
-                        const int64_t cell = int64_t{Core::Num::ToInt(u * m.TextureFreqU)} +
-                                             int64_t{Core::Num::ToInt(v * m.TextureFreqV)};
-                        if (cell % 2 == 1) r *= kCheckerDark, g *= kCheckerDark, b *= kCheckerDark;
-                        break;
-                    }
-                    case 2:
-                        if (std::sin(u * kPi * m.TextureFreqU * 2.0f) < 0.0f)
-                            r *= kStripeDark, g *= kStripeDark, b *= kStripeDark;
-                        break;
-                    case 3:
-                        r = u, g = v, b = 1.0f - u;
-                        break;
-                    case 4:
-                        if (call.Texels) {
-                            const float fu = u - std::floor(u);
-                            const float fv = v - std::floor(v);
-                            const int tx = std::clamp(Core::Num::ToInt(static_cast<float>(call.TexelsWide) * fu), 0,
-                                                      call.TexelsWide - 1);
-                            const int ty = std::clamp(Core::Num::ToInt(static_cast<float>(call.TexelsHigh) * fv), 0,
-                                                      call.TexelsHigh - 1);
-                            const uint32_t p = call.Texels[static_cast<size_t>(ty) * call.TexelsWide + tx];
-                            r = static_cast<float>((p >> 16) & 255u) / 255.0f;
-                            g = static_cast<float>((p >> 8) & 255u) / 255.0f;
-                            b = static_cast<float>(p & 255u) / 255.0f;
-                        }
-                        break;
-                    default:
-                        break;
-                    }
-                }
-                if (k.EnvOn) {
-                    const float env = EnvironmentTerm(nx, ny);
-                    const float a = k.EnvBlend;
-                    auto blend = [&](float c) {
-                        switch (static_cast<int>(m.EnvBlendMode)) {
-                        case 1: return EnvAdditive(c, env, a);
-                        case 2: return 1.0f - (1.0f - c) * (1.0f - env * a);
-                        case 3: return c * (1.0f - (1.0f - env) * a);
-                        case 4: {
-                            const float o = env < 0.5f ? 2.0f * c * env : 1.0f - 2.0f * (1.0f - c) * (1.0f - env);
-                            return c + (o - c) * a;
-                        }
-                        default: return c * (1.0f - a) + env * a;
-                        }
-                    };
-                    r = blend(r), g = blend(g), b = blend(b);
-                }
-                pixelRow[x] = LightFogPack(nx, ny, nz, d, r, g, b, k);
-            }
-        }
     }
 }
 

@@ -1,9 +1,13 @@
 // Software triangle rasteriser of the 3-D effects: perspective camera on the z axis
 // looking toward +z, per-pixel depth test, one directional light with a Blinn-Phong
-// highlight, linear distance fog, opaque 32-bit pixels. Rows are split into bands over the
-// worker pool; spans of four or more pixels are shaded four at a time and give exactly
-// the pixels of the one-at-a-time loop. No clipping: a triangle with a corner at or behind
-// the near limit is dropped whole. Also draws triangle edges as depth-tested lines.
+// highlight, linear distance fog, opaque 32-bit pixels. Stages: projection and culling
+// once per triangle, then per row band edge set-up, span walk and a pixel loop chosen per
+// call for the surface's texture mode and environment mix (SurfaceShading.h). With the
+// 4-lane switch on, every span is shaded four pixels at a time with reciprocals and a
+// cheaper highlight power (within a channel step of the exact picture, measured in the
+// golden test); off, the one-pixel loop divides and calls the library power. No
+// clipping: a triangle with a corner at or behind the near limit is dropped whole. Also
+// draws triangle edges as depth-tested lines.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -21,7 +25,8 @@ namespace Orvanti::Rendering {
 
 class TriangleRasterizer {
 public:
-    // Chooses the 4-lane spans; on by default. Stands for the render pipeline's vector switch.
+    // Chooses the fast 4-lane spans; on by default. Off gives the exact one-pixel loop.
+    // Stands for the render pipeline's vector switch.
     static inline std::atomic<bool>& UseSimd = UseSimdKernels;
 
     // Depth buffer zero-filled: nothing passes the depth test before the first BeginFrame.
@@ -82,10 +87,6 @@ public:
 private:
     void Rasterize(FrameBuffer& target, const DrawCall& call);
     void SetUpTriangles(const DrawCall& call, int first, int last);
-    void RasterizeTriangleSolid(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
-    void RasterizeTriangleMaterial(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
-    template <bool kMaterial>
-    void RasterizeTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd);
     bool Project(float x, float y, float z, ProjectedVertex& out) const;
     void DrawLine(FrameBuffer& target, int x0, int y0, float d0, int x1, int y1, float d1, uint32_t colour,
                   int thickness);

@@ -13,6 +13,26 @@
 
 namespace Orvanti::Rendering {
 
+// The segments of one call: ends, 0xRRGGBB colours (higher bits ignored) and intensities;
+// arrays shorter than Count limit it.
+struct WireSegments {
+    std::span<const float> X0, Y0, Z0, X1, Y1, Z1;
+    std::span<const uint32_t> Colours;
+    std::span<const float> Intensities;
+    int Count = 0;
+};
+
+// Thickness is the core radius and Glow the feather width, in pixels; the depth fade
+// (FadeNear → FadeFar, never below FadeFloor) applies when FadeFar > FadeNear + 0.001.
+struct WireStyle {
+    float Thickness = 1.0f;
+    float Glow = 1.0f;
+    bool Additive = true;
+    float FadeNear = 0.0f;
+    float FadeFar = 0.0f;
+    float FadeFloor = 0.0f;
+};
+
 class WireRenderer {
 public:
     WireRenderer(int width, int height);
@@ -20,14 +40,7 @@ public:
     // Camera z and vertical field of view for the frame; clears the depth buffer.
     void BeginFrame(float cameraZ, float fovDegrees);
 
-    // colours are 0xRRGGBB (higher bits ignored); thickness is the core radius and glow
-    // the feather width, in pixels; the fade (fadeNear → fadeFar, never below fadeFloor)
-    // applies when fadeFar > fadeNear + 0.001.
-    void DrawSegments(FrameBuffer& target, std::span<const float> x0, std::span<const float> y0,
-                      std::span<const float> z0, std::span<const float> x1, std::span<const float> y1,
-                      std::span<const float> z1, std::span<const uint32_t> colours,
-                      std::span<const float> intensities, int count, float thickness, float glow, bool additive,
-                      float fadeNear, float fadeFar, float fadeFloor);
+    void DrawSegments(FrameBuffer& target, const WireSegments& segments, const WireStyle& style);
 
     const int Width;
     const int Height;
@@ -42,6 +55,7 @@ private:
     };
     Projected Project(float x, float y, float z) const;
     void EnsureScratch(int count);
+    int ProjectSegments(const WireSegments& segments);
 
     float aspect_;
     // Per segment, written before the bands start and only read by them.

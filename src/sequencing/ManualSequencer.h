@@ -23,11 +23,13 @@
 #include "effects/sources/particles/ParticleParams.h"
 #include "effects/sources/pip/PictureInPictureParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/AlienLifeformParams.h"
 #include "effects/sources/raymarch/FloorCeilingParams.h"
 #include "effects/sources/metaballs/MetaballParams.h"
 #include "effects/sources/sprites/TentacleSphereParams.h"
 #include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancingWomanParams.h"
 #include "effects/sources/twister/TwisterParams.h"
@@ -35,6 +37,7 @@
 #include "effects/sources/objmesh/ObjMeshParams.h"
 #include "effects/sources/emblo/EmbloParams.h"
 #include "effects/sources/tubemesh/TubeMeshParams.h"
+#include "effects/sources/surfaces/MorphSurfaceParams.h"
 #include "effects/sources/cubeexplosion/CubeExplosionParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/text/TextParams.h"
@@ -56,27 +59,9 @@ public:
     ManualEventState Pulse;
     float PulseAttack = 0.03f;
     float PulseRelease = 0.35f;
-    int OutputStage = 2;
-    int SelectedKind = 0;
-    float WarpStrength = 1.0f;
-    float FeedbackAmount = 0.35f;
-    float FeedbackScale = 0.97f;
-    float FeedbackCenterX = 0.5f;
-    float FeedbackCenterY = 0.5f;
-    float FeedbackDriftX = 0.0f;
-    float FeedbackDriftY = 0.0f;
-    float FeedbackRotation = 0.0f;
-    float FeedbackScaleX = 1.0f;
-    float FeedbackScaleY = 1.0f;
-    float FeedbackWiggle = 1.0f;
-    int FeedbackBoundaryMode = 0;
-    bool WarpEnabled = false;
-    bool FeedbackEnabled = false;
-    bool DoubleResolution = false;
+    // The controls keys change; GetState hands a copy with the pulse as flash level.
+    SequencerState State;
     float DoubleResolutionTimer = 0.0f;
-    std::array<bool, 7> LegacyModifierSwitches{};
-    bool CannabisLeafStep = false;
-    bool CannabisLeafReset = false;
 
     // Read by the host to make the manual posterize and bloom records.
     int PosterizeBands = 4;
@@ -119,10 +104,13 @@ public:
         Core::Effects::Params::InfiniteStructureParams::FromPreset(Core::Effects::Params::StructurePreset::OrganicBlobField);
     Core::Effects::Params::StructurePreset InfiniteStructurePreset = Core::Effects::Params::StructurePreset::OrganicBlobField;
     Core::Effects::Params::FloorCeilingParams FloorCeilingBlock;
+    Core::Effects::Params::TubeWeaveParams TubeWeaveBlock; // 13 members are read, see the builder
+    Core::Effects::Params::AlienLifeformParams AlienLifeformBlock; // six members are not read
     Core::Effects::Params::FaceReliefParams FaceReliefBlock;
     Core::Effects::Params::ObjMeshParams ObjMeshBlock;
     Core::Effects::Params::EmbloParams EmbloBlock;
     Core::Effects::Params::TubeMeshParams TubeMeshBlock; // holds no texture program
+    Core::Effects::Params::MorphSurfaceParams MorphSurfaceBlock; // holds no texture program
     Core::Effects::Params::CubeExplosionParams CubeExplosionBlock;
     Core::Effects::Params::TextParams TextBlock; // its Text is the one member a command changes
 
@@ -168,10 +156,42 @@ public:
         InfiniteStructureBlock = Core::Effects::Params::InfiniteStructureParams::FromPreset(preset);
         InfiniteStructureBlock.Preset = kept;
     }
+    // BlobRadiusVariation, StretchAmount, the two wobbles, AmbientStrength and ShadowSoftness
+    // keep their defaults.
+    Core::Effects::Params::AlienLifeformParams BuildAlienLifeformParams() const {
+        Core::Effects::Params::AlienLifeformParams record = AlienLifeformBlock;
+        const Core::Effects::Params::AlienLifeformParams defaults;
+        record.BlobRadiusVariation = defaults.BlobRadiusVariation;
+        record.StretchAmount = defaults.StretchAmount;
+        record.IndependentMotionAmount = defaults.IndependentMotionAmount;
+        record.PerBlobNoiseAmount = defaults.PerBlobNoiseAmount;
+        record.AmbientStrength = defaults.AmbientStrength;
+        record.ShadowSoftness = defaults.ShadowSoftness;
+        return record;
+    }
+    // The defaults with the thirteen manual settings of the woven tube.
+    Core::Effects::Params::TubeWeaveParams BuildTubeWeaveParams() const {
+        Core::Effects::Params::TubeWeaveParams record = Core::Effects::Params::TubeWeaveParams::Default();
+        record.InnerTwistRate = TubeWeaveBlock.InnerTwistRate;
+        record.InnerTwistSpeed = TubeWeaveBlock.InnerTwistSpeed;
+        record.TentaclesPerRing = TubeWeaveBlock.TentaclesPerRing;
+        record.TentacleRadiusMax = TubeWeaveBlock.TentacleRadiusMax;
+        record.TentacleLagPerSegment = TubeWeaveBlock.TentacleLagPerSegment;
+        record.CamForwardSpeed = TubeWeaveBlock.CamForwardSpeed;
+        record.FogDensity = TubeWeaveBlock.FogDensity;
+        record.TentacleDensity = TubeWeaveBlock.TentacleDensity;
+        record.TentacleSag = TubeWeaveBlock.TentacleSag;
+        record.EnvMapStrength = TubeWeaveBlock.EnvMapStrength;
+        record.EmissivePulseStrength = TubeWeaveBlock.EmissivePulseStrength;
+        record.EmissivePulseSpeed = TubeWeaveBlock.EmissivePulseSpeed;
+        record.EmissivePulseDensity = TubeWeaveBlock.EmissivePulseDensity;
+        return record;
+    }
     Core::Effects::Params::FaceReliefParams BuildFaceReliefParams() const { return FaceReliefBlock; }
     Core::Effects::Params::ObjMeshParams BuildObjMeshParams() const { return ObjMeshBlock; }
     Core::Effects::Params::EmbloParams BuildEmbloParams() const { return EmbloBlock; }
     Core::Effects::Params::TubeMeshParams BuildTubeMeshParams() const { return TubeMeshBlock; }
+    Core::Effects::Params::MorphSurfaceParams BuildMorphSurfaceParams() const { return MorphSurfaceBlock; }
     Core::Effects::Params::CubeExplosionParams BuildCubeExplosionParams() const { return CubeExplosionBlock; }
     // The six LetterBurst members keep their defaults.
     Core::Effects::Params::TextParams BuildTextParams() const {

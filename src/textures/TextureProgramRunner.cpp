@@ -4,10 +4,12 @@
 #include <cmath>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "core/Numeric.h"
+#include "core/StopRequest.h"
 #include "textures/TextureOps.h"
 
 namespace Orvanti::Core::Textures::TextureStudio {
@@ -58,18 +60,34 @@ constexpr Entry kOperations[] = {
 static_assert(std::size(kOperations) == 31);
 
 // Programs have no name of their own; their content hash tells them apart. Each is told
-// about once; past kMaxToldPrograms nothing more is said, so the set stays small.
-void SayOpsCapped(const TextureProgram& program) {
+// about once per kind of cut; past kMaxToldPrograms nothing more is said, so the set stays small.
+void SayOnce(const TextureProgram& program, uint32_t kind, const std::string& line) {
     constexpr size_t kMaxToldPrograms = 64;
     static std::mutex mutex;
-    static std::unordered_set<int32_t> told;
-    const int32_t hash = TextureProgramRunner::ContentHash(program);
+    static std::unordered_set<uint64_t> told;
+    const uint64_t key = (uint64_t{kind} << 32) | static_cast<uint32_t>(TextureProgramRunner::ContentHash(program));
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (told.size() >= kMaxToldPrograms || !told.insert(hash).second) return;
+        if (told.size() >= kMaxToldPrograms || !told.insert(key).second) return;
     }
-    std::cerr << "[texture] program " << hash << " has " << program.Ops->size() << " operations; only the first "
-              << TextureProgramRunner::kMaxOpsPerProgram << " run\n";
+    std::cerr << line;
+}
+
+void SayOpsCapped(const TextureProgram& program) {
+    SayOnce(program, 0, "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(program)) + " has " +
+                            std::to_string(program.Ops->size()) + " operations; only the first " +
+                            std::to_string(TextureProgramRunner::kMaxOpsPerProgram) + " run\n");
+}
+
+void SayWorkCapped(const TextureProgram& program, size_t firstSkipped, int64_t maxWork) {
+    SayOnce(program, 1, "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(program)) +
+                            " needs more than " + std::to_string(maxWork) +
+                            " pixel steps; operations from number " + std::to_string(firstSkipped + 1) +
+                            " on do not run\n");
+}
+
+bool NameIs(const TextureOp& op, std::string_view lowerName) {
+    return op.Op && op.Op->size() == lowerName.size() && Num::EqualsIgnoreCase(*op.Op, lowerName);
 }
 
 } // namespace
@@ -113,16 +131,38 @@ void TextureProgramRunner::Apply(LayeredTexture& texture, const TextureOp& op) {
         }
 }
 
-SizedPixels TextureProgramRunner::RunSized(const TextureProgram& program) {
+int64_t TextureProgramRunner::OpWork(const TextureOp& op, int edge) {
+    const int64_t pixels = int64_t{edge} * edge;
+    // Samples per pixel as the ops clamp them, in steps measured against a bilinear sample;
+    // the slowest plain ops (distortions, 3×3 kernels) take about two.
+    constexpr int64_t kPlain = 2;
+    const int64_t radius = std::clamp(op.Radius, 0, TextureOps::kMaxDirectionalBlurRadius);
+    int64_t perPixel = kPlain;
+    if (NameIs(op, "motionblur")) perPixel = std::max(kPlain, 2 * radius + 1);
+    else if (NameIs(op, "dirblur")) perPixel = std::max(kPlain, radius + 1);
+    else if (NameIs(op, "cells")) perPixel = kPlain + std::clamp(op.Count, 1, 512) / 8; // a cheap distance per point
+    else if (NameIs(op, "fractalplasma")) perPixel = kPlain * std::clamp(op.Factor, 1, 8);
+    else if (NameIs(op, "gaussianblur")) perPixel = 3 * kPlain; // three box passes
+    return pixels * perPixel;
+}
+
+SizedPixels TextureProgramRunner::RunSized(const TextureProgram& program, int64_t maxWork) {
     const int edge = EdgeFor(program.Size);
     const int layers = std::clamp(program.Layers, 1, 8);
     LayeredTexture texture(edge, edge, layers);
     if (program.Ops) {
         const size_t count = std::min(program.Ops->size(), static_cast<size_t>(kMaxOpsPerProgram));
         if (count < program.Ops->size()) SayOpsCapped(program);
+        int64_t work = 0;
         for (size_t i = 0; i < count; ++i) {
+            if (Core::StopRequest::Requested()) break;
             const std::optional<TextureOp>& op = (*program.Ops)[i];
             if (!op) continue;
+            work += OpWork(*op, edge);
+            if (work > maxWork) {
+                SayWorkCapped(program, i, maxWork);
+                break;
+            }
             try {
                 Apply(texture, *op);
             } catch (...) {

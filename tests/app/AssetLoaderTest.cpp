@@ -198,3 +198,36 @@ TEST(AssetLoaderTest, ReadAllTextHonoursByteOrderMarks) {
         EXPECT_EQ(AssetLoader::ReadAllText(std::string("text/") + c.Name + ".txt"), c.Text);
     }
 }
+
+TEST(AssetLoaderTest, FilesOverTheCapAreRefusedBeforeReading) {
+    // Sparse files: the stated size is all there is to them, so a test of the check costs
+    // no disk, and a reader that read before checking would take the full size in memory.
+    TempDir root;
+    const ScopedAssetsRoot useRoot(root.Str());
+    const auto sparse = [&](const char* name, uintmax_t size) {
+        const fs::path file = root.Write(name, "");
+        fs::resize_file(file, size);
+        return file.string();
+    };
+    const uintmax_t text = AssetLoader::kMaxTextFileBytes, binary = AssetLoader::kMaxBinaryFileBytes;
+    const std::string scene = sparse("scene.json", text + 1);
+    const std::string image = sparse("big.png", binary + 1);
+    const std::string limitImage = sparse("limit.png", text + 1); // binary files may be larger
+    const auto messageOf = [](auto&& call) -> std::string {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "read";
+    };
+    const std::string textSizes = " (" + std::to_string(text + 1) + " bytes, grens " + std::to_string(text) + ")";
+    EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllText("scene.json"); }), "Bestand te groot: " + scene + textSizes);
+    EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllText(scene); }), "Bestand te groot: " + scene + textSizes);
+    EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllBytes("big.png"); }),
+              "Bestand te groot: " + image + " (" + std::to_string(binary + 1) + " bytes, grens " +
+                  std::to_string(binary) + ")");
+    EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllBytes("limit.png"); }), "read");
+    EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllText(limitImage); }), "Bestand te groot: " + limitImage +
+                                                                             textSizes);
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "effects/modifiers/PosterizeParams.h"
 #include "platform/SilentAudioDevice.h"
 #include "support/TempDir.h"
+#include "textures/TextureProgramRunner.h"
 
 using namespace Orvanti;
 using Orvanti::Rendering::EffectContext;
@@ -221,7 +223,7 @@ TEST(DemoHostTest, ManualModifierRecordsComeFromTheBuildersAndTheManualValues) {
         rig.Host->Pipeline.Instances().SetModifier(kinds[i], std::move(probe), nullptr,
                                                    [](const Core::Effects::Params::ParamsPtr&) { return false; });
     }
-    rig.Host->Manual.LegacyModifierSwitches.fill(true);
+    rig.Host->Manual.State.LegacyModifierSwitches.fill(true);
     rig.Host->Manual.ContourBlock.ColorR = 0.25f; // not a member the manual contour takes
     rig.Host->Manual.BloomRadius = 6.9f;
     rig.TickAfter(1.0 / 60.0 + 1e-9);
@@ -252,6 +254,7 @@ TEST(DemoHostTest, KindsWithoutRecordGiveNone) {
     EXPECT_NE(P::ParamsAs<P::TunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::Tunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::VortexTunnelParams>(rig.Host->BuildParamsForKind(SourceEffectKind::VortexTunnel)), nullptr);
     EXPECT_NE(P::ParamsAs<P::TubeMeshParams>(rig.Host->BuildParamsForKind(SourceEffectKind::TubeMesh)), nullptr);
+    EXPECT_NE(P::ParamsAs<P::MorphSurfaceParams>(rig.Host->BuildParamsForKind(SourceEffectKind::MorphSurface)), nullptr);
     EXPECT_NE(P::ParamsAs<P::CubeExplosionParams>(rig.Host->BuildParamsForKind(SourceEffectKind::CubeExplosion)), nullptr);
 }
 
@@ -346,6 +349,8 @@ TEST(DemoHostTest, MissingSoundtrackRunsOnSimTimeFromTheOffset) {
     rig.Load(path.string());
     ASSERT_TRUE(rig.Host->HasInstalledTimeline());
     EXPECT_EQ(rig.Host->Audio, nullptr);
+    EXPECT_EQ(rig.Errors, std::vector<std::string>{"[audio] soundtrack niet gevonden: " + (dir.Path() / "nowhere.mp3").string() +
+                                                   " \u2014 de show speelt zonder geluid"});
     EXPECT_EQ(rig.Host->TimelineCurrentTime(), 3.0f);
     EXPECT_EQ(rig.Host->TimelineTotalTime(), 10.0f);
     EXPECT_EQ(rig.Host->Soundtrack(), SoundtrackState::Stopped);
@@ -356,6 +361,66 @@ TEST(DemoHostTest, MissingSoundtrackRunsOnSimTimeFromTheOffset) {
     rig.TickAfter(1.0 / 60.0 + 1e-9);
     EXPECT_EQ(rig.Host->TimelineCurrentTime(), 3.0f + 1.0f / 60.0f);
     EXPECT_EQ(frameTime, 3.0f + 1.0f / 60.0f);
+}
+
+TEST(DemoHostTest, UnreadableSoundtrackIsOneLineAndTheShowPlaysSilently) {
+    Testing::TempDir dir;
+    const auto noise = dir.Write("noise.mp3", std::string(20000, 'x'));
+    const auto path = dir.Write("show.json", Timeline(R"("audio": "noise.mp3",)",
+                                                      R"({"startTime": 0, "endTime": 10, "effect": "Tunnel"})"));
+    HostRig rig;
+    rig.Load(path.string());
+    ASSERT_TRUE(rig.Host->HasInstalledTimeline());
+    EXPECT_EQ(rig.Host->Audio, nullptr);
+    ASSERT_EQ(rig.Errors.size(), 1u);
+    const std::string prefix = "[audio] soundtrack onleesbaar: " + noise.string() + " (MP3 decoding failed for ";
+    const std::string suffix = ") \u2014 de show speelt zonder geluid";
+    EXPECT_EQ(rig.Errors[0].rfind(prefix, 0), 0u) << rig.Errors[0];
+    EXPECT_EQ(rig.Errors[0].substr(rig.Errors[0].size() - suffix.size()), suffix);
+    EXPECT_EQ(rig.Errors[0].find('\n'), std::string::npos);
+    EXPECT_EQ(rig.Host->TimelineTotalTime(), 10.0f);
+    rig.TickAfter(0.5);
+    EXPECT_GT(rig.Host->TimelineCurrentTime(), 0.0f);
+}
+
+TEST(DemoHostTest, ShowsWithoutAnEndAreRefusedWithOneLine) {
+    // Without a clip that ends after 0 s and without a soundtrack nothing would ever end the show.
+    struct Case {
+        const char* Name;
+        std::string Extra, Clips;
+        bool Loads;
+    };
+    const Case cases[] = {
+        {"empty clips", "", "", false},
+        {"NaN end", "", R"({"endTime": "NaN", "effect": "Tunnel"})", false},
+        {"ends at 0", "", R"({"endTime": 0, "effect": "Tunnel"})", false},
+        {"empty clips with a soundtrack", "\"audio\": \"" + kToneMp3 + "\",", "", true},
+        {"NaN end beside a real one", "", R"({"endTime": "NaN"}, {"endTime": 1, "effect": "Tunnel"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Testing::TempDir dir;
+        const auto path = dir.Write("show.json", Timeline(c.Extra, c.Clips));
+        HostRig rig;
+        rig.Load(path.string());
+        EXPECT_EQ(rig.Host->HasInstalledTimeline(), c.Loads);
+        if (c.Loads) {
+            EXPECT_TRUE(rig.Errors.empty());
+            EXPECT_GT(ShowEndSeconds(rig.Host->TimelineDuration(), rig.Host->TimelineTotalTime()), 0.0f);
+        } else {
+            EXPECT_EQ(rig.Errors, std::vector<std::string>{"[loader] async load mislukt: TimelineLoadError: Timeline zonder "
+                                                           "einde (geen clip die na 0 s eindigt, geen soundtrack): " +
+                                                           path.string()});
+        }
+    }
+    // "clips": null reads as no clips.
+    Testing::TempDir dir;
+    const auto path = dir.Write("null.json", R"({"clips": null})");
+    HostRig rig;
+    rig.Load(path.string());
+    EXPECT_FALSE(rig.Host->HasInstalledTimeline());
+    ASSERT_EQ(rig.Errors.size(), 1u);
+    EXPECT_NE(rig.Errors[0].find("Timeline zonder einde"), std::string::npos) << rig.Errors[0];
 }
 
 TEST(DemoHostTest, FailedLoadPrintsTheShortTypeNameAndStaysInManualMode) {
@@ -502,4 +567,42 @@ TEST(DemoHostTest, MainPipelineRendersNothingWhileTheWarmupUsesIt) {
     EXPECT_TRUE(rig.Host->HasInstalledTimeline());
     EXPECT_EQ(probe.MainThreadRenders, 1);
     EXPECT_EQ(rig.Host->RenderedFrames, before + 1);
+}
+
+TEST(DemoHostTest, DisposingDuringALongLoadStopsItAtTheNextOperation) {
+    namespace Studio = Core::Textures::TextureStudio;
+    using Studio::TextureOp;
+    constexpr int kClips = 40;
+    Testing::TempDir dir;
+    std::string clips;
+    for (int i = 0; i < kClips; ++i)
+        clips += std::string(i ? "," : "") + R"({"startTime": 0, "endTime": 5, "effect": "Particles"})";
+    const auto path = dir.Write("show.json", Timeline("", clips));
+
+    // Every warm-up render runs a program of many medium blurs at the largest size: some
+    // seconds each up to the work bound, minutes for the whole load if nothing stops it.
+    TextureOp blur;
+    blur.Op = "motionblur";
+    blur.Radius = 8;
+    const Studio::TextureProgram slow{1024, 1, 0,
+                                      std::make_shared<const std::vector<std::optional<TextureOp>>>(
+                                          Studio::TextureProgramRunner::kMaxOpsPerProgram, blur)};
+    HostRig rig;
+    ProbeEffect& probe = PlugProbe(rig.Host->Pipeline, SourceEffectKind::Particles);
+    std::atomic<bool> running{false};
+    probe.Hook = [&](const EffectContext&, FrameBuffer&) {
+        running = true;
+        Studio::TextureProgramRunner::Run(slow);
+    };
+    testing::internal::CaptureStderr();
+    rig.Host->UiLoadTimelineAsync(path.string());
+    while (!running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // Only a hang fails this: the load would otherwise take minutes.
+    auto disposed = std::async(std::launch::async, [&] { rig.Host->Dispose(); });
+    ASSERT_EQ(disposed.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(probe.OtherThreadRenders, kClips);
+    EXPECT_FALSE(rig.Host->IsLoadRunning());
+    EXPECT_TRUE(rig.Errors.empty()); // abandoning is not an error
 }

@@ -8,14 +8,15 @@ using namespace TimelineTest;
 using Orvanti::PipelineClipRenderer;
 using Orvanti::Rendering::RenderPipeline;
 
-// Kinds this build has no instance for (MorphSurface) are skipped, not dereferenced; the
-// others are drawn through the pipeline's own instances.
+// A kind whose slot is empty (emptied here for MorphSurface) is skipped, not dereferenced;
+// the others are drawn through the pipeline's own instances.
 TEST(PipelineClipRendererTest, WarmsEveryClipAndSkipsKindsWithoutAnEffect) {
     SceneFolder dir;
     Recorder rec;
     const auto seq = LoadTimeline(dir.Write("root.json", R"({"clips": [
         {"effect": "MorphSurface"}, {"effect": "TestPattern"}, {"effect": "Text"}, {"effect": "Tunnel"}]})"), rec);
     RenderPipeline pipeline(16, 8);
+    pipeline.Instances().SetSource(SourceEffectKind::MorphSurface, nullptr);
     ASSERT_EQ(pipeline.SelectSource(SourceEffectKind::MorphSurface), nullptr);
     ASSERT_NE(pipeline.SelectSource(SourceEffectKind::TestPattern), nullptr);
     PipelineClipRenderer renderer(pipeline);

@@ -16,6 +16,7 @@
 #include "platform/AssetLoader.h"
 #include "core/frame/LayerModifierKind.h"
 #include "app/ServiceWiring.h"
+#include "pipeline/EffectCatalog.h"
 #include "core/frame/SourceEffectKind.h"
 #include "core/Numeric.h"
 #include "effects/sources/bitmap/BitmapParams.h"
@@ -181,6 +182,60 @@ TEST_F(DemoTimelineTest, EveryNameAndKeyInTheShowMeansSomething) {
         if (e.Target && e.Target->rfind("modifier:", 0) == 0) {
             EXPECT_GE(TimelineSequencer::IndexOfIgnoreCase(modifierIds, e.Target->substr(9)), 0) << *e.Target;
         }
+    }
+}
+
+// Every effect and every modifier the player has must be seen in the show: drawn on the
+// screen, into a render target or on the GPU, at a visible opacity at some moment. A
+// switcher slot that never comes up, or an envelope that never lifts a layer, does not
+// count. Two kinds that are still being written wait for their registration: once a
+// build registers them, they must appear too.
+TEST_F(DemoTimelineTest, EveryEffectAndModifierKindIsSeenSomewhere) {
+    const auto& catalog = Rendering::EffectCatalog();
+    auto awaited = [&](SourceEffectKind kind) {
+        const bool pending = kind == SourceEffectKind::AlienLifeform || kind == SourceEffectKind::TubeWeave;
+        return pending && catalog.Source(kind).Create == nullptr && catalog.Source(kind).Record == nullptr;
+    };
+    std::array<bool, kSourceEffectKindCount> seen{};
+    std::array<bool, Core::kLayerModifierKindCount> seenModifier{};
+    const float duration = sequencer->Duration();
+    for (int i = 0; static_cast<float>(i) / 20.0f < duration; ++i) {
+        const Core::FrameState frame = sequencer->BuildFrameState(static_cast<float>(i) / 20.0f);
+        for (const Core::EffectLayer& layer : *frame.Layers) {
+            if (layer.Opacity <= Rendering::RenderPipeline::kSkipOpacity) continue;
+            seen.at(static_cast<size_t>(layer.Kind)) = true;
+            if (layer.UseGpu) continue; // a GPU layer skips its modifier chain
+            for (const Core::LayerModifier& m : *layer.Modifiers)
+                if (m.Opacity > 0.001f) seenModifier.at(static_cast<size_t>(m.Kind)) = true;
+        }
+    }
+    for (size_t k = 0; k < kSourceEffectKindCount; ++k) {
+        const auto kind = static_cast<SourceEffectKind>(k);
+        if (!awaited(kind)) {
+            EXPECT_TRUE(seen[k]) << Core::Records::EnumName(kind) << " never shows";
+        }
+    }
+    for (size_t k = 0; k < Core::kLayerModifierKindCount; ++k)
+        EXPECT_TRUE(seenModifier[k]) << Core::Records::EnumName(static_cast<Core::LayerModifierKind>(k))
+                                     << " never applies";
+}
+
+// The show is cut to the music: every clip comes and goes on a beat, and the switchers
+// start on a bar and cut on whole beats. A time typed one digit off shows up here.
+TEST_F(DemoTimelineTest, ClipsAndCutsLandOnTheBeat) {
+    auto onGrid = [](float seconds, float grid) {
+        const float n = std::nearbyint(seconds / grid);
+        return std::fabs(seconds - n * grid) < 2e-3f;
+    };
+    for (const auto& parsed : sequencer->Clips()) {
+        const ClipData& clip = parsed.Clip;
+        EXPECT_TRUE(onGrid(clip.StartTime, kBeat)) << clip.Effect << " starts at " << clip.StartTime;
+        EXPECT_TRUE(onGrid(clip.EndTime, kBeat)) << clip.Effect << " ends at " << clip.EndTime;
+    }
+    for (const SwitcherData& s : sequencer->Data()->Switchers) {
+        EXPECT_TRUE(onGrid(s.StartTime, kBar)) << s.StartTime;
+        EXPECT_TRUE(onGrid(s.EndTime, kBar)) << s.EndTime;
+        EXPECT_TRUE(onGrid(s.PeriodSeconds, kBeat)) << s.PeriodSeconds;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -36,6 +38,11 @@ const uint8_t kRgba[3 * 2 * 4] = {
 };
 const uint32_t kArgb[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0x800A141Eu, 0xFF28323Cu, 0x00FFFFFFu};
 
+std::vector<uint8_t> ImageFixture(const char* name) {
+    std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/images/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string ErrorOf(const std::vector<uint8_t>& bytes) {
     try {
         ImageCodec::Decode(bytes);
@@ -55,11 +62,10 @@ TEST(ImageCodecTest, DecodesLosslessFormatsToStraightArgbTopRowFirst) {
         std::vector<uint8_t> Bytes;
         bool HasAlpha;
     };
-    std::vector<uint8_t> png, bmp, tga;
+    std::vector<uint8_t> png, bmp;
     stbi_write_png_to_func(AppendToVector, &png, 3, 2, 4, kRgba, 3 * 4);
     stbi_write_bmp_to_func(AppendToVector, &bmp, 3, 2, 3, std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 255, 255, 255}.data());
-    stbi_write_tga_to_func(AppendToVector, &tga, 3, 2, 4, kRgba);
-    const Case cases[] = {{"png", png, true}, {"bmp", bmp, false}, {"tga", tga, true}};
+    const Case cases[] = {{"png", png, true}, {"bmp", bmp, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const ArgbImage image = ImageCodec::Decode(c.Bytes);
@@ -84,6 +90,24 @@ TEST(ImageCodecTest, JpegAndTheEmbeddedGrainDecode) {
     EXPECT_NEAR(Channel(photo.Pixels[0], 16), 200, 3);
     EXPECT_NEAR(Channel(photo.Pixels[0], 8), 100, 3);
     EXPECT_NEAR(Channel(photo.Pixels[0], 0), 50, 3);
+
+    // One-channel and four-ink files (made by ImageMagick; CMYK with Adobe's marker, inks
+    // stored inverted): top-left and bottom-right corners of a vertical gradient.
+    struct Corners {
+        const char* File;
+        uint32_t TopLeft, BottomRight;
+    };
+    for (const Corners& c : {Corners{"gray-white-to-black-8x4.jpg", 0xFFFFFFFFu, 0xFF000000u},
+                             Corners{"cmyk-red-to-blue-8x4.jpg", 0xFFFF0000u, 0xFF0000FFu}}) {
+        SCOPED_TRACE(c.File);
+        const ArgbImage image = ImageCodec::Decode(ImageFixture(c.File));
+        ASSERT_EQ(image.Width, 8);
+        ASSERT_EQ(image.Height, 4);
+        for (int shift : {24, 16, 8, 0}) {
+            EXPECT_NEAR(Channel(image.Pixels.front(), shift), Channel(c.TopLeft, shift), 3);
+            EXPECT_NEAR(Channel(image.Pixels.back(), shift), Channel(c.BottomRight, shift), 3);
+        }
+    }
 
     // Film grain: opaque grey noise centred on mid-grey.
     const ArgbImage grain = ImageCodec::Decode(Orvanti::Core::AssetLoader::ReadAllBytes("images/grain.png"));
@@ -110,9 +134,48 @@ TEST(ImageCodecTest, OversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_THROW(ImageCodec::CheckSize(0, 5), ImageError);
     // Within the limits but truncated: the decoder itself reports it.
     EXPECT_EQ(ErrorOf(PngHeaderOnly(64, 64)).substr(0, 21), "cannot decode image: ");
+    // A BMP header that states 3x2000 over two rows of pixels: refused, not padded with zeros.
+    std::vector<uint8_t> bmp;
+    stbi_write_bmp_to_func(AppendToVector, &bmp, 3, 2, 4, kRgba);
+    bmp[22] = 2000 & 0xFF, bmp[23] = 2000 >> 8;
+    EXPECT_EQ(ErrorOf(bmp), "cannot decode image: BMP pixel rows missing");
+    bmp.resize(29);
+    EXPECT_EQ(ErrorOf(bmp), "cannot decode image: truncated BMP header");
     EXPECT_EQ(ErrorOf({1, 2, 3, 4}).substr(0, 24), "unreadable image header:");
     EXPECT_EQ(ErrorOf({}), "empty image data");
     EXPECT_THROW(ImageCodec::Resize(ArgbImage{1, 1, {0xFF000000u}}, 20000, 1), ImageError);
+}
+
+TEST(ImageCodecTest, OnlyPngJpegAndBmpAreRead) {
+    // The fixtures crashed or hung the all-format decoder: a 16-bit PGM overflowed the pixel
+    // buffer, a Huffman table segment with 510 codes wrote past its table (already while
+    // reading the header), and a run of length 0 in an HDR scanline looped forever.
+    std::vector<uint8_t> tga;
+    stbi_write_tga_to_func(AppendToVector, &tga, 3, 2, 4, kRgba);
+    const std::string unknown = "unreadable image header: not a PNG, JPEG or BMP file";
+    struct Case {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        std::string InfoError, DecodeError;
+    };
+    const Case cases[] = {
+        {"pgm16", ImageFixture("pgm16-8x8.pgm"), unknown, unknown},
+        {"hdr", ImageFixture("hdr-zero-run.hdr"), unknown, unknown},
+        {"tga", tga, unknown, unknown},
+        {"jpeg huffman", ImageFixture("jpeg-dht-510-codes.jpg"), "unreadable image header: Bogus Huffman table definition",
+         "unreadable image header: Bogus Huffman table definition"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ErrorOf(c.Bytes), c.DecodeError);
+        std::string infoError = "decoded";
+        try {
+            ImageCodec::ReadInfo(c.Bytes);
+        } catch (const ImageError& e) {
+            infoError = e.what();
+        }
+        EXPECT_EQ(infoError, c.InfoError);
+    }
 }
 
 TEST(ImageCodecTest, BicubicUpscaleMatchesHandWorkedWeights) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "support/TestFrames.h"
@@ -229,4 +230,63 @@ TEST(Blob2DRenderer, FourLaneAndScalarOutlinesAreIdentical) {
         EXPECT_EQ(vector, outline(false)) << c.fill << " " << c.width;
         EXPECT_NE(vector, base.Pixels);
     }
+}
+
+TEST(Blob2DRenderer, HugeAndNonFiniteExtentsStayInsideTheFrame) {
+    // The end column is ceil(edge) + 1: for an edge of 1e30 that sum overflowed int and the
+    // blob or span vanished (or worse). Saturated, a radius of 1e30 covers the whole frame
+    // with the field's centre value, since 1 / radius² is 0 in float.
+    constexpr int kSize = 16;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* Name;
+        float X, Y, Radius;
+        float Everywhere; // the field value expected in every pixel
+    };
+    const Case blobs[] = {
+        {"radius 1e30", 8, 8, 1e30f, 1.0f},
+        {"radius inf", 8, 8, inf, 1.0f},
+        {"centre 1e30 away", 1e30f, 8, 1e30f, 0.0f}, // distance² is inf: inf * 0 adds nothing
+        {"centre far below", -1e30f, -1e30f, 1e30f, 0.0f},
+        {"centre NaN", nan, 8, 5, 0.0f},
+    };
+    const auto expectInsideAndEverywhere = [&](const Blob2DRenderer& r, float value) {
+        EXPECT_GE(r.DirtyMinX, 0);
+        EXPECT_GE(r.DirtyMinY, 0);
+        EXPECT_LE(r.DirtyMaxX, kSize);
+        EXPECT_LE(r.DirtyMaxY, kSize);
+        for (float f : r.FieldPlane) ASSERT_EQ(f, value);
+    };
+    for (const Case& c : blobs) {
+        SCOPED_TRACE(c.Name);
+        Blob2DRenderer r;
+        r.Begin(kSize, kSize);
+        r.AddBlob(c.X, c.Y, c.Radius, 1.0f, 1.0f);
+        expectInsideAndEverywhere(r, c.Everywhere);
+    }
+
+    // Spans: the whole row at the centre value; the weight ramps from 0 to 1 over 2e30, so
+    // every column on screen sits at its middle.
+    Blob2DRenderer r;
+    r.Begin(kSize, 1);
+    r.AddSpanRow(0, -1e30f, 1e30f, 1e30f, 1.0f, 0.0f, 1.0f);
+    expectInsideAndEverywhere(r, 1.0f);
+    for (float w : r.WeightPlane) EXPECT_EQ(w, 0.5f);
+    Blob2DRenderer infinite;
+    infinite.Begin(kSize, 1);
+    infinite.AddSpanRow(0, 2.0f, 4.0f, inf, 1.0f, 1.0f, 1.0f);
+    expectInsideAndEverywhere(infinite, 1.0f);
+
+    // A moving-blob mask with the same values: four blobs of radius 1e30 * height give 4
+    // everywhere; bounds of 1e30 throw them far off screen without writing outside.
+    Blob2DRenderer mask;
+    mask.Begin(kSize, kSize);
+    Blob2DFieldMotion::Emit(mask, 4, 1e30f, 0.0f, 1.0f, 0.0f, 1.0f, 7, 3.0f, kSize, kSize);
+    expectInsideAndEverywhere(mask, 4.0f);
+    Blob2DRenderer scattered;
+    scattered.Begin(kSize, kSize);
+    Blob2DFieldMotion::Emit(scattered, 4, 0.2f, 0.5f, 1.0f, 0.5f, 1e30f, 7, 3.0f, kSize, kSize);
+    for (float f : scattered.FieldPlane) ASSERT_TRUE(std::isfinite(f));
+    EXPECT_LE(scattered.DirtyMaxX, kSize);
+    EXPECT_LE(scattered.DirtyMaxY, kSize);
 }

@@ -31,7 +31,8 @@ Balls RandomBalls(int n, unsigned seed) {
 }
 
 int Build(MetaballMesher& m, const Balls& b, int cells, float radius = 0.5f) {
-    return m.Build(b.X, b.Y, b.Z, b.Count(), radius, -1, -1, -1, 1, 1, 1, cells, cells, cells, 0.5f);
+    return m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = b.Count(), .Radius = radius},
+                   {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {cells, cells, cells}, .Iso = 0.5f});
 }
 
 struct SwitchGuard {
@@ -80,17 +81,27 @@ TEST(MetaballMesherTest, EmptyInputsReturnZeroAndKeepTheOutputs) {
     const int first = Build(m, b, 16);
     ASSERT_GT(first, 0);
     const std::vector<float> before = m.X;
-    EXPECT_EQ(m.Build(b.X, b.Y, b.Z, 0, 0.5f, -1, -1, -1, 1, 1, 1, 16, 16, 16, 0.5f), 0);
-    EXPECT_EQ(m.Build(b.X, b.Y, b.Z, 3, 0.5f, -1, -1, -1, -1, 1, 1, 16, 16, 16, 0.5f), 0); // maxX = minX
-    EXPECT_EQ(m.Build(b.X, b.Y, b.Z, 3, 0.5f, -1, -1, -1, 1, -2, 1, 16, 16, 16, 0.5f), 0); // inverted
-    EXPECT_EQ(m.Build(b.X, b.Y, b.Z, 3, 0.5f, -1, -1, NAN, 1, 1, 1, 16, 16, 16, 0.5f), 0);
+    EXPECT_EQ(m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = 0, .Radius = 0.5f},
+                      {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {16, 16, 16}, .Iso = 0.5f}),
+              0);
+    EXPECT_EQ(m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = 3, .Radius = 0.5f},
+                      {.Min = {-1, -1, -1}, .Max = {-1, 1, 1}, .Cells = {16, 16, 16}, .Iso = 0.5f}),
+              0); // maxX = minX
+    EXPECT_EQ(m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = 3, .Radius = 0.5f},
+                      {.Min = {-1, -1, -1}, .Max = {1, -2, 1}, .Cells = {16, 16, 16}, .Iso = 0.5f}),
+              0); // inverted
+    EXPECT_EQ(m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = 3, .Radius = 0.5f},
+                      {.Min = {-1, -1, NAN}, .Max = {1, 1, 1}, .Cells = {16, 16, 16}, .Iso = 0.5f}),
+              0);
     EXPECT_EQ(m.VertexCount, 0);
     EXPECT_EQ(m.X, before);
     // Radius 0 acts as r² = 1e-6: no grid point reaches the iso level.
     const Balls offGrid{{0.03f}, {0.03f}, {0.03f}};
     EXPECT_EQ(Build(m, offGrid, 16, 0.0f), 0);
     // count beyond the arrays reads only what is there.
-    EXPECT_EQ(m.Build(b.X, b.Y, b.Z, 500, 0.5f, -1, -1, -1, 1, 1, 1, 16, 16, 16, 0.5f), first);
+    EXPECT_EQ(m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = 500, .Radius = 0.5f},
+                      {.Min = {-1, -1, -1}, .Max = {1, 1, 1}, .Cells = {16, 16, 16}, .Iso = 0.5f}),
+              first);
 
     MetaballMesher tooSmall(1, 100);
     EXPECT_THROW(Build(tooSmall, b, 8), std::invalid_argument);
@@ -103,7 +114,8 @@ TEST(MetaballMesherTest, CellCountsAreClampedToTheGrid) {
     MetaballMesher::UseSimd = false;
     MetaballMesher m(48, 150000);
     const std::vector<float> x{1}, y{2}, z{3};
-    m.Build(x, y, z, 1, 0.7f, 0, 0, 0, 1, 2, 3, 1, 200, 5, 0.5f);
+    m.Build({.X = x, .Y = y, .Z = z, .Count = 1, .Radius = 0.7f},
+            {.Min = {0, 0, 0}, .Max = {1, 2, 3}, .Cells = {1, 200, 5}, .Iso = 0.5f});
     MetaballMesher::UseSimd = true;
     EXPECT_EQ(m.FieldAt(2, 48, 5), 1.0f);
     const float h = 1.0f - (2.0f / 48) * (2.0f / 48) / (0.7f * 0.7f);
@@ -180,7 +192,8 @@ TEST(MetaballMesherTest, BallsOutOfReachAreSkippedWithoutChangingABit) {
     SwitchGuard guard;
     MetaballMesher::UseSimd = true;
     MetaballMesher m(48, 150000);
-    const int count = m.Build(b.X, b.Y, b.Z, b.Count(), radius, -3, -3, -3, 3, 3, 3, cells, cells, cells, 0.3f);
+    const int count = m.Build({.X = b.X, .Y = b.Y, .Z = b.Z, .Count = b.Count(), .Radius = radius},
+                              {.Min = {-3, -3, -3}, .Max = {3, 3, 3}, .Cells = {cells, cells, cells}, .Iso = 0.3f});
     ASSERT_GT(count, 3000);
     const float step = 6.0f / cells;
 

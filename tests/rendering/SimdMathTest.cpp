@@ -71,3 +71,72 @@ TEST(SimdMathTest, VectorLanesEqualScalarForms) {
     Float4 a = SimdMath::Atan2Fast(y, x);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(a.Lane(i), SimdMath::Atan2Fast(y.Lane(i), x.Lane(i)));
 }
+
+// The highlight power: base^power against double precision over the bases a lit surface
+// produces (0 … 1) and a few above, for the powers materials use. The exponent y =
+// power · log2(base) is a float, so the error may grow by about one float step of y.
+TEST(SimdMathTest, PowFastIsWithinAFewMillionthsRelative) {
+    double worst = 0.0; // relative error over what the float exponent allows
+    for (float power : {0.5f, 1.0f, 2.0f, 8.0f, 14.0f, 22.0f, 40.0f, 128.0f, 500.0f})
+        for (int i = 1; i <= 4000; ++i) {
+            const float base = static_cast<float>(i) / 3600.0f; // up to 1.11
+            const double exact = std::pow(static_cast<double>(base), static_cast<double>(power));
+            if (exact < 1e-30) continue; // below what a byte can show, and near the underflow limit
+            const float got = SimdMath::PowFast(Float4(base), Float4(power)).Lane(0);
+            const double y = std::fabs(power * std::log2(static_cast<double>(base)));
+            worst = std::max(worst, std::fabs(got - exact) / exact / (1.0 + y / 8.0));
+        }
+    EXPECT_LT(worst, 1e-6);
+}
+
+TEST(SimdMathTest, Exp2FastEndsAndLog2FastExponents) {
+    struct Case {
+        float y, expected;
+    };
+    const Case exp2Cases[] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {-3.0f, 0.125f}, {127.0f, 1.70141183e38f},
+                              {-125.0f, 2.3509887e-38f}, {-125.5f, 0.0f}, {128.0f, INFINITY}, {1e9f, INFINITY},
+                              {-1e9f, 0.0f}};
+    for (const Case& c : exp2Cases) EXPECT_FLOAT_EQ(SimdMath::Exp2Fast(Float4(c.y)).Lane(0), c.expected) << c.y;
+    EXPECT_TRUE(std::isnan(SimdMath::Exp2Fast(Float4(NAN)).Lane(0)));
+    for (float x : {1.0f, 2.0f, 0.5f, 1024.0f, 1.41421f, 1.41422f, 3e-39f})
+        EXPECT_NEAR(SimdMath::Log2Fast(Float4(x)).Lane(0), std::log2(std::max(x, 1.17549435e-38f)), 3e-7f) << x;
+}
+
+// The fine forms against double libm: over the whole circle at three radii for atan2, and
+// over ±40 rad (both quadrant swaps and every sign) for sine and cosine.
+TEST(SimdMathTest, FineFormsAgreeWithDoubleLibm) {
+    double worstAtan = 0, worstSin = 0, worstCos = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double angle = -3.14159 + 6.28318 * i / 200000.0;
+        for (double radius : {0.01, 1.0, 900.0}) {
+            const float y = static_cast<float>(radius * std::sin(angle)), x = static_cast<float>(radius * std::cos(angle));
+            const double exact = std::atan2(double(y), double(x));
+            worstAtan = std::max(worstAtan, std::fabs(double(SimdMath::Atan2Fine(Float4(y), Float4(x)).Lane(0)) - exact));
+        }
+        const float a = static_cast<float>(-40.0 + 80.0 * i / 200000.0);
+        Float4 s, c;
+        SimdMath::SinCosFine(Float4(a), s, c);
+        worstSin = std::max(worstSin, std::fabs(double(s.Lane(0)) - std::sin(double(a))));
+        worstCos = std::max(worstCos, std::fabs(double(c.Lane(0)) - std::cos(double(a))));
+    }
+    EXPECT_LT(worstAtan, 5e-7);
+    EXPECT_LT(worstSin, 5e-7);
+    EXPECT_LT(worstCos, 5e-7);
+    EXPECT_EQ(SimdMath::Atan2Fine(Float4(0.0f), Float4(0.0f)).Lane(0), 0.0f);
+    EXPECT_NEAR(SimdMath::Atan2Fine(Float4(-1.0f), Float4(-1.0f)).Lane(0), -2.35619449f, 1e-6f);
+}
+
+// e^x against double libm, relative, over the range the kernels use and past both ends.
+TEST(SimdMathTest, ExpFineAgreesWithDoubleLibm) {
+    double worst = 0;
+    for (int i = 0; i <= 200000; ++i) {
+        const float x = static_cast<float>(-80.0 + 160.0 * i / 200000.0);
+        const double exact = std::exp(double(std::min(x, 88.0f)));
+        worst = std::max(worst, std::fabs(double(SimdMath::ExpFine(Float4(x)).Lane(0)) - exact) / exact);
+    }
+    EXPECT_LT(worst, 3e-7);
+    EXPECT_EQ(SimdMath::ExpFine(Float4(0.0f)).Lane(0), 1.0f);
+    EXPECT_LT(SimdMath::ExpFine(Float4(-1000.0f)).Lane(0), 1e-37f);
+    EXPECT_TRUE(std::isfinite(SimdMath::ExpFine(Float4(1000.0f)).Lane(0)));
+    EXPECT_TRUE(std::isnan(SimdMath::ExpFine(Float4(std::nanf(""))).Lane(0)));
+}

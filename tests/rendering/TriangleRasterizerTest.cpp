@@ -103,6 +103,37 @@ TEST(TriangleRasterizerTest, SkipsTrianglesTouchingTheNearLimitOrTooSmall) {
     }
 }
 
+// Columns round like rows: a triangle whose nearest corner lies less than half a pixel
+// beyond the outermost column still lights that column, one lying further out nothing. Both
+// switch settings, as the fast path culls triangles beside the frame before the span walk.
+TEST(TriangleRasterizerTest, TrianglesBesideTheFrameLightTheEdgeColumnOnlyWithinHalfAPixel) {
+    struct Case {
+        const char* name;
+        float nearColumn, farColumn; // the corner nearest the frame and the two far ones
+        int litColumn;               // −1: nothing drawn
+    };
+    const Case cases[] = {
+        {"left, 0.4 beyond column 0", -0.4f, -20.0f, 0},
+        {"left, 0.6 beyond column 0", -0.6f, -20.0f, -1},
+        {"right, 0.4 beyond column 63", 63.4f, 90.0f, 63},
+        {"right, 0.6 beyond column 63", 63.6f, 90.0f, -1},
+        {"far left", -5000.0f, -90000.0f, -1},
+    };
+    for (bool lanes : {false, true})
+        for (const Case& c : cases) {
+            TriangleRasterizer::UseSimd = lanes;
+            TriangleRasterizer r(64, 64);
+            FrameBuffer fb(64, 64);
+            r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+            Tris t;
+            t.Add(WX(c.nearColumn), WY(30), 0), t.Add(WX(c.farColumn), WY(10), 0), t.Add(WX(c.farColumn), WY(50), 0);
+            Draw(r, fb, t, kWhite);
+            TriangleRasterizer::UseSimd = true;
+            for (int x = 0; x < 64; ++x)
+                EXPECT_EQ(fb.Pixels[30 * 64 + x] != 0, x == c.litColumn) << c.name << " column " << x << " lanes " << lanes;
+        }
+}
+
 TEST(TriangleRasterizerTest, StrictDepthTestKeepsTheFirstOfEqualDepths) {
     TriangleRasterizer r(64, 64);
     FrameBuffer fb(64, 64);
@@ -239,7 +270,11 @@ Tris RandomMesh(int triangles, unsigned seed) {
     return t;
 }
 
-TEST(TriangleRasterizerTest, FourLaneSpansGiveTheSamePixelsAsTheScalarLoop) {
+// The 4-lane spans use reciprocals and a polynomial highlight; the one-pixel loop is the
+// exact form. They may differ by one channel step where a value sits on a byte boundary,
+// on a few pixels, and by a few float steps of depth; a lane or tail mistake shows as
+// many wrong pixels.
+TEST(TriangleRasterizerTest, FourLaneSpansGiveTheScalarLoopsPixelsWithinAStep) {
     const Tris mesh = RandomMesh(400, 7);
     const SurfaceMaterial materials[] = {
         {.ColorR = 0.9f, .ColorG = 0.5f, .ColorB = 0.2f, .Ambient = 0.15f, .Diffuse = 0.7f, .Specular = 0.6f,
@@ -268,8 +303,15 @@ TEST(TriangleRasterizerTest, FourLaneSpansGiveTheSamePixelsAsTheScalarLoop) {
             }
             TriangleRasterizer::UseSimd = true;
             EXPECT_GT(CountWritten(frames[0]), 5000);
-            EXPECT_EQ(frames[0].Pixels, frames[1].Pixels);
-            EXPECT_EQ(depths[0], depths[1]);
+            int differing = 0;
+            for (size_t i = 0; i < frames[0].Pixels.size(); ++i) {
+                const uint32_t a = frames[0].Pixels[i], b = frames[1].Pixels[i];
+                differing += a != b;
+                for (int shift : {0, 8, 16, 24})
+                    EXPECT_LE(std::abs(int(a >> shift & 255u) - int(b >> shift & 255u)), 1) << i;
+                EXPECT_NEAR(depths[1][i], depths[0][i], 1e-6f * depths[0][i]) << i;
+            }
+            EXPECT_LE(differing, 20);
         }
 }
 

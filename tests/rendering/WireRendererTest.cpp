@@ -9,6 +9,7 @@
 
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Rendering::WireRenderer;
+using Orvanti::Rendering::WireStyle;
 
 namespace {
 
@@ -24,13 +25,7 @@ struct Segment {
     float intensity = 1;
 };
 
-struct Style {
-    float thickness = 1, glow = 1;
-    bool additive = true;
-    float fadeNear = 0, fadeFar = 0, fadeFloor = 0;
-};
-
-void Draw(WireRenderer& w, FrameBuffer& fb, const std::vector<Segment>& segs, const Style& s) {
+void Draw(WireRenderer& w, FrameBuffer& fb, const std::vector<Segment>& segs, const WireStyle& s) {
     std::vector<float> x0, y0, z0, x1, y1, z1, in;
     std::vector<uint32_t> col;
     for (const Segment& g : segs) {
@@ -38,8 +33,7 @@ void Draw(WireRenderer& w, FrameBuffer& fb, const std::vector<Segment>& segs, co
         x1.push_back(WX(g.c1)), y1.push_back(WY(g.r1)), z1.push_back(g.z1);
         col.push_back(g.colour), in.push_back(g.intensity);
     }
-    w.DrawSegments(fb, x0, y0, z0, x1, y1, z1, col, in, static_cast<int>(segs.size()), s.thickness, s.glow,
-                   s.additive, s.fadeNear, s.fadeFar, s.fadeFloor);
+    w.DrawSegments(fb, {x0, y0, z0, x1, y1, z1, col, in, static_cast<int>(segs.size())}, s);
 }
 
 int Blue(const FrameBuffer& fb, int x, int y) { return static_cast<int>(fb.Pixels[y * 64 + x] & 255u); }
@@ -52,7 +46,7 @@ TEST(WireRendererTest, CoverageIsFullInTheCoreAndFadesAcrossTheFeather) {
         FrameBuffer fb(64, 64);
         w.BeginFrame(-1, 90);
         // Row 20.5: rows 19 and 22 lie 1.5 from it (coverage 0.5), rows 18 and 23 2.5.
-        Draw(w, fb, {{10, 20.5f, 50, 20.5f}}, {.additive = additive});
+        Draw(w, fb, {{10, 20.5f, 50, 20.5f}}, {.Additive = additive});
         EXPECT_EQ(Blue(fb, 30, 20), 255);
         EXPECT_EQ(Blue(fb, 30, 19), 127);
         EXPECT_EQ(Blue(fb, 30, 22), 127);
@@ -69,7 +63,7 @@ TEST(WireRendererTest, CoverageIsFullInTheCoreAndFadesAcrossTheFeather) {
     EXPECT_EQ(fb.Pixels[22 * 64 + 30], 0u);
     // Thickness and glow 0 behave as 0.5 each: outer radius 1.
     FrameBuffer thin(64, 64);
-    Draw(w, thin, {{10, 20, 50, 20}}, {.thickness = 0, .glow = 0});
+    Draw(w, thin, {{10, 20, 50, 20}}, {.Thickness = 0, .Glow = 0});
     EXPECT_EQ(Blue(thin, 30, 20), 255);
     EXPECT_EQ(thin.Pixels[21 * 64 + 30], 0u);
 }
@@ -92,7 +86,7 @@ TEST(WireRendererTest, DropsSegmentsBehindTheCameraOrTooFaint) {
         WireRenderer w(64, 64);
         FrameBuffer fb(64, 64);
         w.BeginFrame(-1, 90);
-        Draw(w, fb, {c.seg}, {.additive = false});
+        Draw(w, fb, {c.seg}, {.Additive = false});
         bool any = false;
         for (uint32_t p : fb.Pixels) any |= p != 0;
         EXPECT_EQ(any, c.drawn) << c.name;
@@ -114,7 +108,7 @@ TEST(WireRendererTest, DepthFadeFallsToItsFloor) {
         std::vector<float> x0{WX(10) * c.depth}, y0{WY(20) * c.depth}, z{c.depth - 1}, x1{WX(50) * c.depth};
         std::vector<uint32_t> col{0xFFFFFF};
         std::vector<float> in{1};
-        w.DrawSegments(fb, x0, y0, z, x1, y0, z, col, in, 1, 1, 1, true, 2, c.fadeFar, 0.25f);
+        w.DrawSegments(fb, {x0, y0, z, x1, y0, z, col, in, 1}, {.FadeNear = 2, .FadeFar = c.fadeFar, .FadeFloor = 0.25f});
         EXPECT_EQ(Blue(fb, 30, 20), c.expected) << c.depth << " " << c.fadeFar;
     }
 }
@@ -138,9 +132,9 @@ TEST(WireRendererTest, AdditiveSaturatesAndBlendedStrongPixelsOcclude) {
         std::vector<float> x0{WX(30) * 2}, y0{WY(5) * 2}, y1{WY(40) * 2}, z{1};
         std::vector<uint32_t> green{0x00FF00};
         std::vector<float> one{1};
-        auto drawFar = [&] { wr.DrawSegments(fb, x0, y0, z, x0, y1, z, green, one, 1, 1, 1, false, 0, 0, 0); };
+        auto drawFar = [&] { wr.DrawSegments(fb, {x0, y0, z, x0, y1, z, green, one, 1}, {.Additive = false}); };
         if (!nearFirst) drawFar();
-        Draw(wr, fb, {nearRed}, {.additive = false});
+        Draw(wr, fb, {nearRed}, {.Additive = false});
         if (nearFirst) drawFar();
         EXPECT_EQ(fb.Pixels[20 * 64 + 30], 0xFFFF0000u) << nearFirst;
         EXPECT_EQ(fb.Pixels[30 * 64 + 30], 0xFF00FF00u) << nearFirst;
@@ -155,9 +149,9 @@ TEST(WireRendererTest, ShortArraysAndForeignTargetsAreNotOverrun) {
     const std::vector<float> a{WX(10)}, b{WY(20)}, z{0}, c{WX(50)};
     const std::vector<uint32_t> col{0xFFFFFF};
     const std::vector<float> in{1};
-    w.DrawSegments(fb, a, b, z, c, b, z, col, in, 50, 1, 1, true, 0, 0, 0); // count beyond the arrays
+    w.DrawSegments(fb, {a, b, z, c, b, z, col, in, 50}, {}); // count beyond the arrays
     EXPECT_EQ(Blue(fb, 30, 20), 255);
-    w.DrawSegments(other, a, b, z, c, b, z, col, in, 1, 1, 1, true, 0, 0, 0);
+    w.DrawSegments(other, {a, b, z, c, b, z, col, in, 1}, {});
     for (uint32_t p : other.Pixels) ASSERT_EQ(p, 0u);
 }
 
@@ -167,12 +161,12 @@ TEST(WireRendererTest, EveryPixelNearASegmentIsReachedWhateverItsSlope) {
     const Segment segs[] = {{5, 5, 58, 58},   {60, 3, 4, 61},   {31, 2, 33, 62},  {2, 30, 62, 34},
                             {10, 50, 12, 49}, {20, 20, 20.3f, 60}, {50, 10, 49, 10.2f}, {7.5f, 40, 56, 3}};
     for (const Segment& g : segs) {
-        for (const Style& style : {Style{}, Style{.thickness = 3, .glow = 4}}) {
+        for (const WireStyle& style : {WireStyle{}, WireStyle{.Thickness = 3, .Glow = 4}}) {
             WireRenderer w(64, 64);
             FrameBuffer fb(64, 64);
             w.BeginFrame(-1, 90);
             Draw(w, fb, {g}, style);
-            const float outer = style.thickness + style.glow;
+            const float outer = style.Thickness + style.Glow;
             const float dx = g.c1 - g.c0, dy = g.r1 - g.r0;
             for (int y = 0; y < 64; ++y) {
                 for (int x = 0; x < 64; ++x) {

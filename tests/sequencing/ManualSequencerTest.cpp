@@ -26,7 +26,7 @@ TEST(ManualSequencerTest, KeyCodesSelectKindsAndOthersAreIgnored) {
                           {66, 19}, {71, 24}, {72, 26}, {77, 31}};
     for (const Case& c : cases) {
         ManualSequencer m;
-        m.SelectedKind = 40;
+        m.State.SelectedKind = 40;
         m.OnKeyPressed(c.code);
         EXPECT_EQ(m.GetState().SelectedKind, c.kind) << c.code;
     }
@@ -111,6 +111,7 @@ TEST(ManualSequencerTest, BuildersReturnTheRecordDefaultsWhateverTheCommands) {
                Equals(m.BuildBumpMapParams(), P::BumpMapParams{}) &&
                Equals(m.BuildCannabisLeafParams(), P::CannabisLeafParams{}) &&
                Equals(m.BuildTubeMeshParams(), P::TubeMeshParams{}) &&
+               Equals(m.BuildMorphSurfaceParams(), P::MorphSurfaceParams{}) &&
                Equals(m.BuildCubeExplosionParams(), P::CubeExplosionParams{}) &&
                m.BuildCannabisLeafParams().ManualParts == -1.0f;
     };

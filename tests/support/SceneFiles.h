@@ -1,5 +1,5 @@
 // Scene files of the source tree's assets/scenes folder, read by name (no ".json"), and
-// the check that a clip's params bind to its record.
+// the checks that a clip's params bind to its record (the reader would skip a typo silently).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +17,22 @@
 
 namespace Orvanti::Testing {
 
-inline std::optional<Sequencing::Timeline::TimelineData> ReadSceneFile(const std::string& name) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
+inline std::string SceneFilePath(const std::string& name) {
+    return std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
+}
+
+// A whole file as text; an unreadable file fails the test and reads as "".
+inline std::string ReadTextFile(const std::string& path) {
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     std::stringstream text;
     text << in.rdbuf();
-    return Sequencing::Timeline::ReadRecordText<Sequencing::Timeline::TimelineData>(text.str(), path);
+    return text.str();
+}
+
+inline std::optional<Sequencing::Timeline::TimelineData> ReadSceneFile(const std::string& name) {
+    const std::string path = SceneFilePath(name);
+    return Sequencing::Timeline::ReadRecordText<Sequencing::Timeline::TimelineData>(ReadTextFile(path), path);
 }
 
 // The params read into the record, and every key names a member: a misspelt key would
@@ -33,6 +42,25 @@ inline void ExpectParamsBind(const Sequencing::Timeline::RecordBinding& binding,
     EXPECT_NE(Sequencing::Timeline::ReadParamsObject(binding, params), nullptr) << where;
     for (const auto& member : params.as_object())
         EXPECT_GE(binding.FindMember(member.key()), 0) << where << ": " << std::string(member.key());
+}
+
+// The clip's params bind (see above), and every envelope on the clip itself drives a member
+// of the record or its opacity.
+inline void ExpectClipBinds(const Sequencing::Timeline::RecordBinding& binding,
+                            const Sequencing::Timeline::ClipData& clip, const std::string& where) {
+    ASSERT_TRUE(clip.Params.has_value()) << where;
+    ExpectParamsBind(binding, *clip.Params, where);
+    if (!clip.Envelopes) return;
+    for (const Sequencing::Timeline::EnvelopeData& e : *clip.Envelopes) {
+        if (!e.ModifierId && e.Param != "opacity") {
+            EXPECT_GE(binding.FindMember(e.Param), 0) << where << ": envelope " << e.Param;
+        }
+    }
+}
+
+template <class T>
+void ExpectKeysBelongTo(const boost::json::object& params, const std::string& where) {
+    ExpectParamsBind(Sequencing::Timeline::BindingOf<T>(), boost::json::value(params), where);
 }
 
 // The scene parses, every clip names a known effect and ends after it starts, and its params

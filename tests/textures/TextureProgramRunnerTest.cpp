@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
+#include "core/StopRequest.h"
 #include "textures/TextureOps.h"
 
 using namespace Orvanti::Core::Textures::TextureStudio;
@@ -136,6 +138,66 @@ TEST(TextureProgramRunnerTest, CuttingAProgramShortIsSaidOncePerProgram) {
     const std::string second = "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(other)) +
                                " has 301 operations; only the first 256 run\n";
     EXPECT_EQ(said, first + second);
+}
+
+// Work is pixels × steps per pixel (two for plain ops, 2r + 1 for a motion blur); the op
+// that would pass the bound and all after it are left out, said once per program.
+TEST(TextureProgramRunnerTest, WorkPastTheBoundIsNotRunAndSaidOnce) {
+    constexpr int64_t kPixels = 16 * 16;
+    TextureOp blur = Named("MotionBlur");
+    blur.Radius = 5; // 11 samples per pixel
+    struct Case {
+        std::vector<std::optional<TextureOp>> Ops;
+        int64_t MaxWork;
+        uint32_t Pixel;      // what the run leaves
+        const char* FirstCut; // operation number in the line; none when all ran
+    };
+    const Case cases[] = {
+        {{ClearOp(0), Named("invert"), Named("invert")}, 6 * kPixels, 0x00000000u, nullptr},
+        {{ClearOp(0), Named("invert"), Named("invert")}, 6 * kPixels - 1, 0x00FFFFFFu, "3"},
+        // The blur is 11 steps a pixel: with the 4 before it, 15 is past 14.
+        {{ClearOp(0), Named("invert"), blur, Named("invert")}, 14 * kPixels, 0x00FFFFFFu, "3"},
+        {{ClearOp(0), Named("invert"), blur, Named("invert")}, 17 * kPixels, 0x00000000u, nullptr},
+        // Skipped (null) elements cost nothing.
+        {{ClearOp(0), std::nullopt, std::nullopt, Named("invert")}, 4 * kPixels, 0x00FFFFFFu, nullptr},
+    };
+    for (const Case& c : cases) {
+        const TextureProgram program = Program(16, 1, 0, List(c.Ops));
+        testing::internal::CaptureStderr();
+        const SizedPixels first = TextureProgramRunner::RunSized(program, c.MaxWork);
+        const SizedPixels again = TextureProgramRunner::RunSized(program, c.MaxWork);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first.Pixels, std::vector<uint32_t>(kPixels, c.Pixel)) << c.MaxWork;
+        EXPECT_EQ(again.Pixels, first.Pixels);
+        const std::string line = c.FirstCut == nullptr
+                                     ? std::string()
+                                     : "[texture] program " + std::to_string(TextureProgramRunner::ContentHash(program)) +
+                                           " needs more than " + std::to_string(c.MaxWork) +
+                                           " pixel steps; operations from number " + c.FirstCut + " on do not run\n";
+        EXPECT_EQ(said, line) << c.MaxWork;
+    }
+    // A program at every cap (1024², 256 motion blurs of radius 256, about 100 minutes of
+    // work) is far past the bound the player uses; one at 256² of plain ops is well inside.
+    TextureOp widest = Named("motionblur");
+    widest.Radius = 256;
+    EXPECT_GT(int64_t{TextureProgramRunner::kMaxOpsPerProgram} * TextureProgramRunner::OpWork(widest, 1024),
+              100 * TextureProgramRunner::kMaxWorkPerProgram);
+    EXPECT_LT(int64_t{TextureProgramRunner::kMaxOpsPerProgram} * TextureProgramRunner::OpWork(Named("invert"), 256),
+              TextureProgramRunner::kMaxWorkPerProgram / 4);
+}
+
+TEST(TextureProgramRunnerTest, ARaisedStopRequestRunsNoFurtherOps) {
+    const TextureProgram program = Program(16, 1, 0, List({ClearOp(7), Named("invert")}));
+    std::atomic<bool> stop{true};
+    {
+        const Orvanti::Core::StopRequest::Scope scope(stop);
+        EXPECT_EQ(TextureProgramRunner::Run(program), std::vector<uint32_t>(16 * 16, 0u)); // not even the clear ran
+        stop = false;
+        EXPECT_EQ(TextureProgramRunner::Run(program), std::vector<uint32_t>(16 * 16, 0xFFF8F8F8u));
+        stop = true;
+    }
+    // The flag belongs to the scope's thread and time only.
+    EXPECT_EQ(TextureProgramRunner::Run(program), std::vector<uint32_t>(16 * 16, 0xFFF8F8F8u));
 }
 
 TEST(TextureProgramRunnerTest, ResampledKeepsOwnSizeAndWrapsWhenEnlarging) {

@@ -3,9 +3,11 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 namespace Orvanti::Audio {
@@ -32,7 +34,7 @@ using Mpg123Handle = std::unique_ptr<mpg123_handle, HandleCloser>;
 
 } // namespace
 
-DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes) {
+DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes, double maxSeconds) {
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { mpg123_init(); });   // a no-op on new versions, required on old ones
 
@@ -61,13 +63,21 @@ DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes) {
     off_t lengthFrames = mpg123_length(mh);
     out.EstimatedBytes = lengthFrames > 0 ? static_cast<int64_t>(lengthFrames) * blockAlign : 0;
     out.DecoderDurationSeconds = lengthFrames > 0 ? static_cast<double>(lengthFrames) / rate : 0.0;
+    const auto tooLong = [&] {
+        std::ostringstream reason;
+        reason << "longer than " << maxSeconds << " s";
+        Fail(path, reason.str());
+    };
+    const size_t maxBytes = static_cast<size_t>(std::max(0.0, std::floor(maxSeconds * static_cast<double>(rate)))) *
+                            static_cast<size_t>(blockAlign);
+    if (out.EstimatedBytes > 0 && static_cast<uint64_t>(out.EstimatedBytes) > maxBytes) tooLong();
 
     // Decode straight into the one array, pre-sized to the estimate: no copy, and no
     // doubling of the peak memory when the estimate is right. The last read (the one that
     // says "done") goes to a small scratch buffer so a full array does not grow for nothing.
     std::vector<std::byte>& pcm = out.Pcm;
     int64_t presize = initialBytes > 0 ? initialBytes : out.EstimatedBytes > 0 ? out.EstimatedBytes : kFallbackReserveBytes;
-    pcm.resize(static_cast<size_t>(presize));
+    pcm.resize(std::min(static_cast<size_t>(presize), maxBytes + kReadChunkBytes));
     std::vector<std::byte> scratch(kScratchBytes);
     size_t filled = 0;
     for (;;) {
@@ -85,6 +95,7 @@ DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes) {
             std::memcpy(pcm.data() + filled, scratch.data(), done);
         }
         filled += done;
+        if (filled > maxBytes) tooLong();
         if (result == MPG123_DONE) break;
         if (result == MPG123_NEW_FORMAT) {
             long r = 0;

@@ -26,9 +26,16 @@ struct DecodedAudio {
     }
 };
 
-// Throws std::runtime_error with a one-line reason for a missing, unreadable or non-MP3 file.
-// initialBytes sizes the sample array before decoding; 0 takes the decoder's estimate
-// (4 MiB without one). The array grows when it is short, so any value gives the same samples.
-DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes = 0);
+// A soundtrack longer than this is refused: half an hour of 48 kHz stereo is already
+// 0.7 GB of float samples, and a small file of silent frames can say hours.
+constexpr double kMaxSoundtrackSeconds = 1800.0;
+
+// Throws std::runtime_error with a one-line reason for a missing, unreadable or non-MP3 file,
+// and for one longer than maxSeconds (measured from the frame headers before decoding, and
+// held while decoding). initialBytes sizes the sample array before decoding; 0 takes the
+// decoder's estimate (4 MiB without one). The array grows when it is short, so any value
+// gives the same samples.
+DecodedAudio DecodeMp3File(const std::string& path, int64_t initialBytes = 0,
+                           double maxSeconds = kMaxSoundtrackSeconds);
 
 } // namespace Orvanti::Audio

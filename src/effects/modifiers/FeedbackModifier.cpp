@@ -217,17 +217,16 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
     const FrameBuffer* history = context.PreviousFrame != nullptr ? context.PreviousFrame : &source;
     FrameBuffer* isolated = nullptr;
     if (settings.Isolate && context.ModifierId && !context.ModifierId->empty()) {
-        auto it = IsolatedHistories.find(*context.ModifierId);
-        if (it != IsolatedHistories.end() && it->second->Width == w && it->second->Height == h) {
-            history = it->second.get();
-        } else {
-            // First sight of the id (or a new size): blend with the picture itself this once.
-            auto fresh = std::make_unique<FrameBuffer>(w, h);
-            history = &source;
-            if (it != IsolatedHistories.end()) it->second = std::move(fresh);
-            else it = IsolatedHistories.emplace(*context.ModifierId, std::move(fresh)).first;
+        bool added = false;
+        std::unique_ptr<FrameBuffer>& slot = IsolatedHistories.Acquire(*context.ModifierId, added);
+        // A reused slot holds a dropped id's pixels; they are overwritten before being read.
+        if (!slot || slot->Width != w || slot->Height != h) {
+            slot = std::make_unique<FrameBuffer>(w, h);
+            added = true;
         }
-        isolated = it->second.get();
+        // First sight of the id (or a new size): blend with the picture itself this once.
+        history = added ? &source : slot.get();
+        isolated = slot.get();
     }
 
     const auto run = [&](auto modeTag) {

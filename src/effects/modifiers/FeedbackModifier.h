@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "core/RecentCache.h"
 #include "effects/modifiers/FeedbackBoundaryMode.h"
 #include "effects/modifiers/IModifierEffect.h"
 
@@ -36,9 +36,13 @@ public:
     // Folds any index into 0..n−1 by reflection (the edge pixel repeated once); n ≥ 1.
     static int MirrorIndex(int64_t i, int n);
 
+    // A scene may name thousands of ids and each history is a whole frame, so only the
+    // most recently used ones are kept; a dropped id starts again from the picture.
+    static constexpr size_t kMaxIsolatedHistories = 16;
+
     // Last output of each isolated modifier id (exact, case-sensitive). Entries are made on
-    // first use, replaced when the picture size changes, never removed.
-    std::map<std::string, std::unique_ptr<Rendering::FrameBuffer>, std::less<>> IsolatedHistories;
+    // first use and replaced when the picture size changes.
+    Core::RecentCache<std::unique_ptr<Rendering::FrameBuffer>, kMaxIsolatedHistories> IsolatedHistories;
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -5,11 +5,15 @@
 
 #include "effects/modifiers/IModifierEffect.h"
 #include "effects/modifiers/KaleidoscopeParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
 class KaleidoscopeModifier final : public IModifierEffect {
 public:
+    // Off: libm's atan2, sine and cosine per pixel; on: the 4-lane polynomial kernel.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
+
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
                Rendering::FrameBuffer& destination) override;
 };

@@ -72,32 +72,21 @@ void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& d
     }
 }
 
-} // namespace
+// The warp field at grid rows [rowStart, rowEnd).
+struct FieldRows {
+    float* Horizontal;
+    float* Vertical;
+    int GridWidth;
+    float InvW, InvH, Time, Strength;
+};
 
-WarpModifier::WarpModifier() : horizontal_(kInitialGridPoints, 0.0f), vertical_(kInitialGridPoints, 0.0f) {}
-
-int WarpModifier::WrapCoord(int64_t i, int n) { return Bilinear::WrapIndex(i, n); }
-
-uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, float y) {
-    if (frame.Width <= 0 || frame.Height <= 0) return 0xFF000000u;
-    return SampleWrapped(frame, x, y);
-}
-
-void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {
-    if (gridWidth <= 0 || gridHeight <= 0) return;
-    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
-    if (horizontal_.size() < points) {
-        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
-        // pipeline runs at 2560 × 1440); grow once instead.
-        horizontal_.resize(points);
-        vertical_.resize(points);
-    }
-    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
-    const float t = time, k = strength;
-    for (int i = 0; i < gridHeight; ++i) {
+void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
+    const float invW = f.InvW, invH = f.InvH, t = f.Time, k = f.Strength;
+    const int gridWidth = f.GridWidth;
+    for (int i = rowStart; i < rowEnd; ++i) {
         const float v = static_cast<float>(kCell * i) * invH - 0.5f;
-        float* hRow = horizontal_.data() + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
-        float* vRow = vertical_.data() + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
+        float* hRow = f.Horizontal + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
+        float* vRow = f.Vertical + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
         for (int j = 0; j < gridWidth; ++j) {
             const float u = static_cast<float>(kCell * j) * invW - 0.5f;
             const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
@@ -119,6 +108,33 @@ void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int he
                       k;
         }
     }
+}
+
+} // namespace
+
+WarpModifier::WarpModifier() : horizontal_(kInitialGridPoints, 0.0f), vertical_(kInitialGridPoints, 0.0f) {}
+
+int WarpModifier::WrapCoord(int64_t i, int n) { return Bilinear::WrapIndex(i, n); }
+
+uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, float y) {
+    if (frame.Width <= 0 || frame.Height <= 0) return 0xFF000000u;
+    return SampleWrapped(frame, x, y);
+}
+
+void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {
+    if (gridWidth <= 0 || gridHeight <= 0) return;
+    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
+    if (horizontal_.size() < points) {
+        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
+        // pipeline runs at 2560 × 1440); grow once instead.
+        horizontal_.resize(points);
+        vertical_.resize(points);
+    }
+    // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
+    // One captured reference keeps the body inside std::function's own storage (no heap).
+    const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, 1.0f / static_cast<float>(width),
+                         1.0f / static_cast<float>(height), time, strength};
+    Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
 }
 
 void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
@@ -143,7 +159,12 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     ComputeField(c.GridWidth, c.GridHeight, w, h, context.Time, effective);
     c.H = horizontal_.data();
     c.V = vertical_.data();
-    Rendering::ParallelRender::For(h, [&](int start, int end) { WarpRows(c, source, destination, start, end); });
+    const struct {
+        const FrameConstants& c;
+        const FrameBuffer& source;
+        FrameBuffer& destination;
+    } job{c, source, destination};
+    Rendering::ParallelRender::For(h, [&job](int start, int end) { WarpRows(job.c, job.source, job.destination, start, end); });
 }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -1,10 +1,11 @@
 // One clip entry of a timeline or scene file. An entry with `$include` stands for the
 // clips of a scene file, one with `$forEach` for a row of copies of itself; the loader
-// expands both. SourceDirectory has no key: the loader sets it, JSON never sees it.
+// expands both. The Source… members have no key: the loader sets them, JSON never sees them.
 #pragma once
 
 #include "core/json/JsonTreeValue.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +36,11 @@ struct ClipData {
     std::optional<ForEachData> ForEach;   // "$forEach"
     float Offset = 0.0f;
     bool Loop = false;
-    // Not a keyed member: the folder of the scene file the clip came from.
+    // Not keyed members: the folder of the scene file the clip came from, and for messages
+    // the file itself (as the loader names it) and the clip's index in its "clips".
     std::optional<std::string> SourceDirectory;
+    std::optional<std::string> SourceFile;
+    size_t SourceIndex = 0;
 };
 ORVANTI_RECORD(ClipData, StartTime, EndTime, Duration, Effect, Opacity, BlendMode, UseGpu, Params, Envelopes,
                Modifiers, Mask, RenderTarget, RenderTargetUntil, Id, Include, ForEach, Offset, Loop)

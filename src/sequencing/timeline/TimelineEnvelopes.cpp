@@ -225,3 +225,64 @@ Core::ModifierList TimelineSequencer::BuildModifiersWithEnvelopes(const ParsedCl
 }
 
 } // namespace Orvanti::Sequencing::Timeline
+
+namespace Orvanti::Sequencing::Timeline {
+
+namespace {
+// Thousands of distinct unknown keys would be as many lines: after these, one more says so.
+constexpr size_t kMaxUnknownKeyWarnings = 20;
+} // namespace
+
+std::vector<EnvelopeData> TimelineSequencer::KnownEnvelopes(const ParsedClip& clip,
+                                                            std::unordered_set<std::string>& warnedKeys) const {
+    using Core::Effects::Params::BlobMaskParams;
+    using Core::Effects::Params::StripMaskParams;
+    const auto bindingOf = [](const ParamsPtr& record) -> const RecordBinding* {
+        return record ? TimelineJsonContext::Default().GetTypeInfo(std::type_index(record->RecordType())) : nullptr;
+    };
+    const RecordBinding* own = bindingOf(clip.Params);
+    const std::vector<Core::LayerModifier>& modifiers = *clip.Modifiers;
+    std::vector<EnvelopeData> kept;
+    kept.reserve(clip.Clip.Envelopes->size());
+    for (const EnvelopeData& e : *clip.Clip.Envelopes) {
+        // The targets are those frame evaluation patches; without a record to look in, the
+        // envelope is kept as it is.
+        const std::string key = LowerFirst(e.Param);
+        const RecordBinding* firstTarget = nullptr;
+        bool known = IsOpacity(e.Param);
+        const auto consider = [&](const RecordBinding* binding) {
+            if (binding == nullptr || known) return;
+            if (firstTarget == nullptr) firstTarget = binding;
+            known = binding->FindMember(key) >= 0;
+        };
+        if (!e.ModifierId) {
+            consider(own);
+        } else {
+            for (size_t i = 0; i < modifiers.size(); ++i) {
+                const Core::LayerModifier& m = modifiers[i];
+                const std::optional<std::string>& id =
+                    clip.ModifierIds && i < clip.ModifierIds->size() ? (*clip.ModifierIds)[i] : m.Id;
+                if (id && SameId(e.ModifierId, *id)) consider(bindingOf(m.Params));
+                if (m.Mask && !m.Mask->Id.empty() && SameId(e.ModifierId, m.Mask->Id))
+                    consider(&BindingOf<StripMaskParams>());
+            }
+            if (clip.Mask && !clip.Mask->Id.empty() && SameId(e.ModifierId, clip.Mask->Id))
+                consider(&BindingOf<BlobMaskParams>());
+        }
+        if (known || firstTarget == nullptr) {
+            kept.push_back(e);
+            continue;
+        }
+        if (warnedKeys.size() > kMaxUnknownKeyWarnings) continue;
+        if (!warnedKeys.insert(Core::Num::ToLowerAscii(key)).second) continue;
+        if (warnedKeys.size() > kMaxUnknownKeyWarnings)
+            services_.Warning("[envelope] nog meer onbekende sleutels: verdere meldingen weggelaten");
+        else
+            services_.Warning("[envelope] onbekende sleutel '" + e.Param + "' voor " + firstTarget->Name + " in " +
+                              clip.Clip.SourceFile.value_or("?") + " clips[" + std::to_string(clip.Clip.SourceIndex) +
+                              "]: genegeerd (één melding per sleutel)");
+    }
+    return kept;
+}
+
+} // namespace Orvanti::Sequencing::Timeline

@@ -211,6 +211,49 @@ Core::FrameState TimelineSequencer::BuildFrameState(float t) const {
     return frame;
 }
 
+TimelineSequencer::SwitcherRoute TimelineSequencer::ApplySwitchers(const std::string& id, float t,
+                                                                   float& opacity) const {
+    SwitcherRoute route;
+    for (const SwitcherData& s : data_->Switchers) {
+        const bool keepsThis = s.KeepClipAtEnd && EqualsIgnoreCase(id, *s.KeepClipAtEnd);
+        if (t >= s.EndTime) {
+            if (s.EndClipsAtEndTime && (IndexOfIgnoreCase(s.Clips, id) >= 0 || ListHas(s.AlwaysActive, id)) &&
+                !keepsThis)
+                opacity = 0.0f;
+            continue;
+        }
+        if (t < s.StartTime) continue;
+        const float fadeLength = s.EndTransitionDuration;
+        const bool inEndFade = fadeLength > kTiny && t >= s.EndTime - fadeLength;
+        float w = 0.0f;
+        if (inEndFade)
+            w = ResolveCurve(s.TransitionCurve)
+                    ->Evaluate(Core::Num::Clamp((t - (s.EndTime - fadeLength)) / fadeLength, 0.0f, 1.0f));
+        const float keep = keepsThis ? 1.0f : 0.0f;
+        const int index = IndexOfIgnoreCase(s.Clips, id);
+        if (ListHas(s.AlwaysActive, id)) {
+            if (index >= 0) {
+                auto [ok, target] = EvaluateSwitcherTarget(s, t, index);
+                if (ok) {
+                    route.Decided = true;
+                    route.Target = std::move(target);
+                }
+            }
+            if (inEndFade) opacity *= (1.0f - w) + keep * w;
+        } else if (index >= 0) {
+            float g = std::max(EvaluateSwitcherOpacity(s, t, index), EvaluateAutoBgOpacity(s, t, index));
+            if (inEndFade) g = g * (1.0f - w) + w * keep;
+            opacity *= g;
+            auto [ok, target] = EvaluateSwitcherTarget(s, t, index);
+            if (ok) {
+                route.Decided = true;
+                route.Target = std::move(target);
+            }
+        }
+    }
+    return route;
+}
+
 Core::EffectLayer TimelineSequencer::BuildLayer(const ParsedClip& parsed, float t, int k,
                                                 const std::array<float, 16>& layerPulses,
                                                 const PulseTable* modifierPulses) const {
@@ -233,48 +276,7 @@ Core::EffectLayer TimelineSequencer::BuildLayer(const ParsedClip& parsed, float 
                 !IsEnvelopeSkipped(p, e, d))
                 opacity *= EvaluateEnvelope(p, e, d);
 
-    bool decided = false;
-    std::optional<std::string> decidedTarget;
-    if (c.Id) {
-        const std::string& id = *c.Id;
-        for (const SwitcherData& s : data_->Switchers) {
-            const bool keepsThis = s.KeepClipAtEnd && EqualsIgnoreCase(id, *s.KeepClipAtEnd);
-            if (t >= s.EndTime) {
-                if (s.EndClipsAtEndTime && (IndexOfIgnoreCase(s.Clips, id) >= 0 || ListHas(s.AlwaysActive, id)) &&
-                    !keepsThis)
-                    opacity = 0.0f;
-                continue;
-            }
-            if (t < s.StartTime) continue;
-            const float fadeLength = s.EndTransitionDuration;
-            const bool inEndFade = fadeLength > kTiny && t >= s.EndTime - fadeLength;
-            float w = 0.0f;
-            if (inEndFade)
-                w = ResolveCurve(s.TransitionCurve)
-                        ->Evaluate(Core::Num::Clamp((t - (s.EndTime - fadeLength)) / fadeLength, 0.0f, 1.0f));
-            const float keep = keepsThis ? 1.0f : 0.0f;
-            const int index = IndexOfIgnoreCase(s.Clips, id);
-            if (ListHas(s.AlwaysActive, id)) {
-                if (index >= 0) {
-                    auto [ok, target] = EvaluateSwitcherTarget(s, t, index);
-                    if (ok) {
-                        decided = true;
-                        decidedTarget = std::move(target);
-                    }
-                }
-                if (inEndFade) opacity *= (1.0f - w) + keep * w;
-            } else if (index >= 0) {
-                float g = std::max(EvaluateSwitcherOpacity(s, t, index), EvaluateAutoBgOpacity(s, t, index));
-                if (inEndFade) g = g * (1.0f - w) + w * keep;
-                opacity *= g;
-                auto [ok, target] = EvaluateSwitcherTarget(s, t, index);
-                if (ok) {
-                    decided = true;
-                    decidedTarget = std::move(target);
-                }
-            }
-        }
-    }
+    const SwitcherRoute route = c.Id ? ApplySwitchers(*c.Id, t, opacity) : SwitcherRoute{};
 
     Core::EffectLayer layer;
     layer.Kind = parsed.Kind;
@@ -304,7 +306,7 @@ Core::EffectLayer TimelineSequencer::BuildLayer(const ParsedClip& parsed, float 
         }
     }
 
-    if (decided) layer.RenderTarget = decidedTarget;
+    if (route.Decided) layer.RenderTarget = route.Target;
     else if (c.RenderTargetUntil && t >= *c.RenderTargetUntil) layer.RenderTarget.reset();
     else layer.RenderTarget = c.RenderTarget;
     layer.Opacity = opacity; // not clamped

@@ -3,6 +3,7 @@
 #include "sequencing/timeline/TimelineSequencer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "core/Hash01.h"
 #include "core/Numeric.h"
+#include "platform/AssetLoader.h"
 
 namespace Orvanti::Sequencing::Timeline {
 
@@ -19,6 +21,7 @@ using Core::Num::EqualsIgnoreCase;
 namespace {
 
 std::string ReadFileText(const std::string& path) {
+    Core::AssetLoader::CheckFileSize(path, Core::AssetLoader::kMaxTextFileBytes);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Bestand niet gevonden: " + path);
     std::ostringstream text;
@@ -49,6 +52,22 @@ std::string ChainKey(const std::string& absolutePath) {
     return ec ? absolutePath : canonical.string();
 }
 
+// A reading error of a part of a document, moved under that part's path ("$.x" read from
+// the value at ".params" becomes "$.params.x").
+JsonReadError Within(const JsonReadError& e, const std::string& prefix) {
+    const std::string& where = e.Where();
+    return JsonReadError(e.Message(), "$" + prefix + (where.empty() ? std::string() : where.substr(1)), e.Source());
+}
+
+template <class Read>
+auto ReadWithin(const std::string& prefix, Read&& read) {
+    try {
+        return read();
+    } catch (const JsonReadError& e) {
+        throw Within(e, prefix);
+    }
+}
+
 const std::vector<std::optional<std::string>>& NoIds() {
     static const std::vector<std::optional<std::string>> none;
     return none;
@@ -66,12 +85,28 @@ void TimelineSequencer::Load(const std::string& path) {
     std::string base = FolderOf(absolute);
     auto data = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
     if (!data) throw TimelineLoadError("Ongeldige timeline JSON: " + path);
+    // The clock starts here and moves 1/60 s per step in float: NaN never moves, and far
+    // below zero the steps round away, so such a show would never begin nor end.
+    if (!std::isfinite(data->TimeOffset) || data->TimeOffset < kMinTimeOffset)
+        throw TimelineLoadError("Ongeldige timeOffset " + Core::Num::FormatFloat(data->TimeOffset) +
+                                " (een eindig getal vanaf " + Core::Num::FormatFloat(kMinTimeOffset) + "): " + path);
 
-    std::unordered_set<std::string> visited{ChainKey(absolute)};
-    const std::vector<ClipData> expanded = ExpandIncludes(data->Clips, base, visited, true, 0);
+    Expansion state;
+    state.Visited.insert(ChainKey(absolute));
+    state.File = path;
+    const std::vector<ClipData> expanded = ExpandIncludes(data->Clips, base, state, true, 0);
     std::vector<ParsedClip> parsed;
     parsed.reserve(expanded.size());
-    for (const ClipData& clip : expanded) parsed.push_back(Parse(clip, clip.SourceDirectory.value_or(base)));
+    std::unordered_set<std::string> warnedKeys;
+    for (const ClipData& clip : expanded) {
+        try {
+            parsed.push_back(Parse(clip, clip.SourceDirectory.value_or(base), warnedKeys));
+        } catch (const JsonReadError& e) {
+            // The records of params, modifiers and masks are read apart from their file:
+            // the error gets the file and the clip's place in it back.
+            throw Within(e, ".clips[" + std::to_string(clip.SourceIndex) + "]").WithSource(clip.SourceFile.value_or(path));
+        }
+    }
 
     // Only a complete load changes the instance.
     baseDirectory_ = std::move(base);
@@ -80,28 +115,39 @@ void TimelineSequencer::Load(const std::string& path) {
 }
 
 std::vector<ClipData> TimelineSequencer::ExpandIncludes(const std::vector<ClipData>& clips, const std::string& directory,
-                                                        std::unordered_set<std::string>& visited, bool isRoot,
-                                                        int depth) const {
+                                                        Expansion& state, bool isRoot, int depth) const {
     std::vector<ClipData> out;
-    out.reserve(clips.size());
-    for (const ClipData& clip : clips) {
+    out.reserve(std::min(clips.size(), kMaxExpandedClips));
+    for (size_t index = 0; index < clips.size(); ++index) {
+        const ClipData& clip = clips[index];
+        if (++state.Entries > kMaxExpandedClips)
+            throw TimelineLoadError("Te veel clips na $include/$forEach (meer dan " + std::to_string(kMaxExpandedClips) +
+                                    "): " + state.File);
         if (!isRoot && clip.Id && !clip.Id->empty())
             throw TimelineLoadError("Clip IDs kunnen alleen in de hoofd timeline worden toegewezen. Gevonden id '" +
                                     *clip.Id + "' in een geïncludeerd bestand.");
+        // Copies made by $forEach keep the place of the entry they copy.
+        const auto placed = [&] {
+            ClipData copy = clip;
+            if (!copy.SourceFile) {
+                copy.SourceFile = state.File;
+                copy.SourceIndex = index;
+            }
+            return copy;
+        };
         if (clip.ForEach && !IsBlank(clip.ForEach->Values)) {
-            ExpandForEach(clip, directory, visited, isRoot, depth, out);
+            ExpandForEach(placed(), directory, state, isRoot, depth, out);
         } else if (clip.Include && !clip.Include->empty()) {
-            ExpandInclude(clip, directory, visited, depth, out);
+            ExpandInclude(clip, directory, state, depth, out);
         } else {
-            out.push_back(clip);
+            out.push_back(placed());
         }
     }
     return out;
 }
 
-void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& directory,
-                                      std::unordered_set<std::string>& visited, bool isRoot, int depth,
-                                      std::vector<ClipData>& out) const {
+void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& directory, Expansion& state,
+                                      bool isRoot, int depth, std::vector<ClipData>& out) const {
     const ForEachData& f = *clip.ForEach;
     std::vector<std::string> values;
     std::string_view rest = f.Values;
@@ -109,10 +155,16 @@ void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& d
         const size_t comma = rest.find(',');
         const std::string_view entry = Core::Num::TrimAscii(rest.substr(0, comma));
         if (!entry.empty()) values.emplace_back(entry);
-        if (comma == std::string_view::npos) break;
+        // One more than the expansion may hold is enough for it to stop with its line.
+        if (comma == std::string_view::npos || values.size() > kMaxExpandedClips) break;
         rest.remove_prefix(comma + 1);
     }
     const std::string param = IsBlank(f.Param) ? std::string("text") : f.Param;
+    // The copies start from one without the list: copying the list into every copy made
+    // the cost grow with its length times its count.
+    ClipData pattern = clip;
+    pattern.ForEach.reset();
+    pattern.SourceDirectory.reset();
     for (size_t i = 0; i < values.size(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
         const float x = Core::Num::Clamp(f.CenterX + (2.0f * Hash01(index, f.Seed) - 1.0f) * f.JitterX, 0.05f, 0.95f);
@@ -123,34 +175,38 @@ void TimelineSequencer::ExpandForEach(const ClipData& clip, const std::string& d
         perCopy["x"] = static_cast<double>(x);
         perCopy["y"] = static_cast<double>(y);
 
-        ClipData copy = clip;
-        copy.ForEach.reset();
-        copy.SourceDirectory.reset();
+        ClipData copy = pattern;
         copy.Offset = clip.Offset + static_cast<float>(i) * f.EverySeconds;
         if (clip.Params && clip.Params->is_object()) copy.Params = MergeJsonObjects(*clip.Params, perCopy);
         else copy.Params = json::value(std::move(perCopy));
-        std::vector<ClipData> expanded = ExpandIncludes({copy}, directory, visited, isRoot, depth);
+        std::vector<ClipData> expanded = ExpandIncludes({std::move(copy)}, directory, state, isRoot, depth);
         for (ClipData& c : expanded) out.push_back(std::move(c));
     }
 }
 
-void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& directory,
-                                      std::unordered_set<std::string>& visited, int depth,
-                                      std::vector<ClipData>& out) const {
+void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& directory, Expansion& state,
+                                      int depth, std::vector<ClipData>& out) const {
     const std::string& inc = *line.Include;
     const fs::path written(inc);
     const std::string path = AbsoluteNormal(written.is_absolute() ? written : fs::path(directory) / written);
     const std::string key = ChainKey(path);
-    if (!visited.insert(key).second) throw TimelineLoadError("Circulaire $include gedetecteerd: " + path);
+    if (!state.Visited.insert(key).second) throw TimelineLoadError("Circulaire $include gedetecteerd: " + path);
     // Cycles are caught above; the cap only bounds absurd, acyclic chains of files.
     if (depth >= kMaxIncludeDepth)
         throw TimelineLoadError("$include te diep genest (meer dan " + std::to_string(kMaxIncludeDepth) +
                                 " niveaus): " + path);
 
-    auto scene = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
+    const std::string text = services_.ReadAllText(path);
+    state.TextBytes += text.size();
+    if (state.TextBytes > kMaxIncludedTextBytes)
+        throw TimelineLoadError("Scenebestanden samen te groot (meer dan " +
+                                std::to_string(kMaxIncludedTextBytes >> 20) + " MB via $include): " + path);
+    auto scene = ReadRecordText<TimelineData>(text, path);
     if (!scene) throw TimelineLoadError("Ongeldige scene JSON: " + path);
     const std::string sceneFolder = FolderOf(path);
-    std::vector<ClipData> clips = ExpandIncludes(scene->Clips, sceneFolder, visited, false, depth + 1);
+    const std::string includingFile = std::exchange(state.File, path);
+    std::vector<ClipData> clips = ExpandIncludes(scene->Clips, sceneFolder, state, false, depth + 1);
+    state.File = includingFile;
     const size_t n = clips.size();
 
     std::optional<float> length = line.Duration;
@@ -196,17 +252,19 @@ void TimelineSequencer::ExpandInclude(const ClipData& line, const std::string& d
         }
     }
     for (ClipData& c : clips) out.push_back(std::move(c));
-    visited.erase(key);
+    state.Visited.erase(key);
 }
 
-TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, const std::string& directory) const {
+TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, const std::string& directory,
+                                                      std::unordered_set<std::string>& warnedKeys) const {
     ParsedClip p;
     p.Clip = clip;
     p.Kind = ResolveKind(clip.Effect);
-    p.Params = ResolveAssetPaths(ParseBaseParams(p.Kind, clip.Params), directory);
+    p.Params = ReadWithin(".params", [&] { return ResolveAssetPaths(ParseBaseParams(p.Kind, clip.Params), directory); });
     std::tie(p.Modifiers, p.ModifierIds) = ParseModifiers(clip.Modifiers);
-    if (clip.Mask) p.Mask = ReadRecord<Core::Effects::Params::BlobMaskParams>(*clip.Mask);
-    if (p.Params && clip.Envelopes && !clip.Envelopes->empty()) {
+    if (clip.Mask) p.Mask = ReadWithin(".mask", [&] { return ReadRecord<Core::Effects::Params::BlobMaskParams>(*clip.Mask); });
+    if (clip.Envelopes && !clip.Envelopes->empty()) p.Clip.Envelopes = KnownEnvelopes(p, warnedKeys);
+    if (p.Params && p.Clip.Envelopes && !p.Clip.Envelopes->empty()) {
         auto tree = std::make_shared<json::object>();
         if (WriteParamsObject(*p.Params, *tree, WriteContext{TimelineJsonOptions(), {}, false})) p.ParamsTree = std::move(tree);
     }
@@ -226,15 +284,19 @@ std::pair<Core::ModifierList, TimelineSequencer::ModifierIdList> TimelineSequenc
     if (!entries || entries->empty()) return {Core::EmptyModifiers(), kNoIds};
     std::vector<Core::LayerModifier> modifiers;
     std::vector<std::optional<std::string>> ids;
-    for (const ClipModifierData& e : *entries) {
+    for (size_t index = 0; index < entries->size(); ++index) {
+        const ClipModifierData& e = (*entries)[index];
         if (!e.Enabled) continue;
         Core::LayerModifier m;
         m.Kind = ResolveModifierKind(e.Type);
+        const std::string place = ".modifiers[" + std::to_string(index) + "]";
         if (e.Params) {
             const RecordBinding* record = kinds_->ForModifier(m.Kind);
-            if (record != nullptr) m.Params = record->ReadParams(*e.Params, TimelineJsonOptions());
+            if (record != nullptr)
+                m.Params = ReadWithin(place + ".params", [&] { return record->ReadParams(*e.Params, TimelineJsonOptions()); });
         }
-        if (e.Mask) m.Mask = ReadRecord<Core::Effects::Params::StripMaskParams>(*e.Mask);
+        if (e.Mask)
+            m.Mask = ReadWithin(place + ".mask", [&] { return ReadRecord<Core::Effects::Params::StripMaskParams>(*e.Mask); });
         m.Id = e.Id;
         m.Opacity = e.Opacity;
         modifiers.push_back(std::move(m));
@@ -282,8 +344,15 @@ std::optional<std::string> TimelineSequencer::ResolveAudio() const {
 
 float TimelineSequencer::Duration() const {
     if (clips_.empty()) return 0.0f;
-    float latest = clips_.front().Clip.EndTime;
-    for (const ParsedClip& c : clips_) latest = std::max(latest, c.Clip.EndTime);
+    // A NaN end never comes (the clip is never on screen): it does not count, or the
+    // whole show would have no end.
+    float latest = 0.0f;
+    bool any = false;
+    for (const ParsedClip& c : clips_) {
+        if (std::isnan(c.Clip.EndTime)) continue;
+        latest = any ? std::max(latest, c.Clip.EndTime) : c.Clip.EndTime;
+        any = true;
+    }
     return latest;
 }
 

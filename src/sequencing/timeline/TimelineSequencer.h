@@ -146,17 +146,46 @@ public:
                                                    const PulseTable& pulses);
 
     static constexpr int kMaxIncludeDepth = 64;
+    // The earliest start a timeline may ask for: an hour of lead-in before second 0.
+    static constexpr float kMinTimeOffset = -3600.0f;
+    // Nested $forEach and files that include the next one twice multiply: the expansion
+    // stops at this many entries (clips, copies and include lines together) ...
+    static constexpr size_t kMaxExpandedClips = 100000;
+    // ... and at this much scene text read through $include, all files together.
+    static constexpr size_t kMaxIncludedTextBytes = 64u << 20;
 
 private:
+    // What one Load's expansion carries along: the include chain, the file being expanded
+    // and the running totals held against the caps above.
+    struct Expansion {
+        std::unordered_set<std::string> Visited;
+        std::string File;
+        size_t Entries = 0;
+        size_t TextBytes = 0;
+    };
     std::vector<ClipData> ExpandIncludes(const std::vector<ClipData>& clips, const std::string& directory,
-                                         std::unordered_set<std::string>& visited, bool isRoot, int depth) const;
-    void ExpandForEach(const ClipData& clip, const std::string& directory, std::unordered_set<std::string>& visited,
-                       bool isRoot, int depth, std::vector<ClipData>& out) const;
-    void ExpandInclude(const ClipData& line, const std::string& directory, std::unordered_set<std::string>& visited,
-                       int depth, std::vector<ClipData>& out) const;
-    ParsedClip Parse(const ClipData& clip, const std::string& directory) const;
+                                         Expansion& state, bool isRoot, int depth) const;
+    void ExpandForEach(const ClipData& clip, const std::string& directory, Expansion& state, bool isRoot, int depth,
+                       std::vector<ClipData>& out) const;
+    void ExpandInclude(const ClipData& line, const std::string& directory, Expansion& state, int depth,
+                       std::vector<ClipData>& out) const;
+    // warnedKeys: the unknown envelope keys already warned about during this load.
+    ParsedClip Parse(const ClipData& clip, const std::string& directory,
+                     std::unordered_set<std::string>& warnedKeys) const;
+    // The clip's envelopes less those on a key that none of their targets has (set into a
+    // tree and ignored on read-back every frame, at a cost that grew with their number);
+    // one warning per such key and load (the first 20 keys, then one line for the rest).
+    std::vector<EnvelopeData> KnownEnvelopes(const ParsedClip& clip, std::unordered_set<std::string>& warnedKeys) const;
     Core::EffectLayer BuildLayer(const ParsedClip& parsed, float time, int layerIndex,
                                  const std::array<float, 16>& layerPulses, const PulseTable* modifierPulses) const;
+    // Where the switchers send a clip: Decided when one of them names its render target.
+    struct SwitcherRoute {
+        bool Decided = false;
+        std::optional<std::string> Target;
+    };
+    // Applies every switcher to the clip with this id at `time`: scales (or zeroes) opacity
+    // in switcher order and returns the last decided target.
+    SwitcherRoute ApplySwitchers(const std::string& id, float time, float& opacity) const;
 
     TimelineServices services_;
     const KindRecordTable* kinds_;

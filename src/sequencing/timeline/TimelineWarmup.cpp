@@ -1,8 +1,10 @@
 // Clip warm-up: every clip's source effect renders once at time 0, off screen, so its caches
 // exist before the show. A clip that fails is skipped without a word; one summary line.
+// An abandoned load (StopRequest) ends the round before its next clip.
 #include <chrono>
 
 #include "core/Numeric.h"
+#include "core/StopRequest.h"
 #include "core/frame/SequencerState.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
@@ -27,6 +29,7 @@ void TimelineSequencer::WarmupClips(IClipRenderer& renderer, int width, int heig
     const size_t n = clips_.size();
     size_t warmed = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (Core::StopRequest::Requested()) break; // the load is being abandoned
         const ParsedClip& clip = clips_[i];
         try {
             const Rendering::EffectContext context{.Time = 0.0f, .DeltaTime = kWarmupStepSeconds,

@@ -82,3 +82,26 @@ TEST(Mp3DecoderTest, MissingEmptyAndForeignFilesFailWithOneLine) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(Mp3DecoderTest, SoundtracksOverTheLengthCapAreRefused) {
+    const std::string path = Fixture("sine440-stereo-44k-1s.mp3");
+    struct Case {
+        double MaxSeconds;
+        std::string Outcome;
+    };
+    const Case cases[] = {{0.5, "MP3 decoding failed for " + path + ": longer than 0.5 s"},
+                          {0.0, "MP3 decoding failed for " + path + ": longer than 0 s"},
+                          {1.5, "decoded"}};
+    for (const Case& c : cases) {
+        std::string outcome = "decoded";
+        try {
+            DecodeMp3File(path, 0, c.MaxSeconds);
+        } catch (const std::runtime_error& e) {
+            outcome = e.what();
+        }
+        EXPECT_EQ(outcome, c.Outcome);
+    }
+    // A short pre-size makes the decoder grow the array: the cap holds there too.
+    EXPECT_THROW(DecodeMp3File(path, 8, 0.5), std::runtime_error);
+    EXPECT_EQ(kMaxSoundtrackSeconds, 1800.0);
+}

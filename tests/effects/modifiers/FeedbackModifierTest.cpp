@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "effects/modifiers/FeedbackParams.h"
 #include "effects/modifiers/ModifierTestFrames.h"
@@ -167,47 +168,78 @@ TEST(FeedbackModifierTest, WithoutItsRecordItReadsTheSequencerState) {
     const FrameBuffer fromRecord = Apply(c, {.Time = 0.8f, .Previous = &hist, .State = s, .Params = MakeParams(p)}, src);
     EXPECT_EQ(fromState.Pixels, fromRecord.Pixels);
     EXPECT_EQ(fromOther.Pixels, fromRecord.Pixels);
-    EXPECT_TRUE(a.IsolatedHistories.empty());
-    EXPECT_TRUE(b.IsolatedHistories.empty());
+    EXPECT_EQ(a.IsolatedHistories.Size(), 0u);
+    EXPECT_EQ(b.IsolatedHistories.Size(), 0u);
 }
 
-TEST(FeedbackModifierTest, IsolatedModifiersKeepOneHistoryPerId) {
-    const FrameBuffer src = Tests::RandomFrame(12, 10, 5), prev = Tests::RandomFrame(12, 10, 6);
+// An isolating record, and the same settings without isolation for reference runs.
+std::pair<Core::Effects::Params::ParamsPtr, FeedbackParams> IsolatedAndPlain() {
     FeedbackParams iso;
     iso.IsolateFeedback = true;
     iso.Amount = 0.6f;
     FeedbackParams plain = iso;
     plain.IsolateFeedback = false;
-    const auto params = MakeParams(iso);
+    return {MakeParams(iso), plain};
+}
+
+TEST(FeedbackModifierTest, IsolatedModifiersKeepOneHistoryPerId) {
+    const FrameBuffer src = Tests::RandomFrame(12, 10, 5), prev = Tests::RandomFrame(12, 10, 6);
+    const auto [params, plain] = IsolatedAndPlain();
 
     FeedbackModifier m, reference;
     // First call for an id: the source blended with a zoomed copy of itself.
     const FrameBuffer first = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "a"}, src);
     EXPECT_EQ(first.Pixels, Apply(reference, {.Previous = &src, .Params = MakeParams(plain)}, src).Pixels);
-    ASSERT_EQ(m.IsolatedHistories.count("a"), 1u);
-    EXPECT_EQ(m.IsolatedHistories.at("a")->Pixels, first.Pixels);
+    ASSERT_TRUE(m.IsolatedHistories.Contains("a"));
+    EXPECT_EQ((*m.IsolatedHistories.Find("a"))->Pixels, first.Pixels);
 
     // Another id starts its own history; "A" is not "a".
     const FrameBuffer other = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "A"}, prev);
-    EXPECT_EQ(m.IsolatedHistories.size(), 2u);
+    EXPECT_EQ(m.IsolatedHistories.Size(), 2u);
 
     // Second call for "a": its own last output is the history, not the context's frame.
     const FrameBuffer second = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "a"}, src);
     EXPECT_EQ(second.Pixels, Apply(reference, {.Previous = &first, .Params = MakeParams(plain)}, src).Pixels);
-    EXPECT_EQ(m.IsolatedHistories.at("A")->Pixels, other.Pixels);
+    EXPECT_EQ((*m.IsolatedHistories.Find("A"))->Pixels, other.Pixels);
 
     // Missing or empty id: the context's previous frame, nothing stored.
     for (const std::optional<std::string>& id : {std::optional<std::string>(), std::optional<std::string>("")}) {
         const FrameBuffer out = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = id}, src);
         EXPECT_EQ(out.Pixels, Apply(reference, {.Previous = &prev, .Params = MakeParams(plain)}, src).Pixels);
     }
-    EXPECT_EQ(m.IsolatedHistories.size(), 2u);
+    EXPECT_EQ(m.IsolatedHistories.Size(), 2u);
 
     // A new picture size replaces the entry and starts over from the picture itself.
     const FrameBuffer small = Tests::RandomFrame(5, 4, 7);
     const FrameBuffer resized = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "a"}, small);
-    EXPECT_EQ(m.IsolatedHistories.at("a")->Width, 5);
+    EXPECT_EQ((*m.IsolatedHistories.Find("a"))->Width, 5);
     EXPECT_EQ(resized.Pixels, Apply(reference, {.Previous = &small, .Params = MakeParams(plain)}, small).Pixels);
+}
+
+TEST(FeedbackModifierTest, ManyIsolatedIdsKeepABoundedSetOfHistories) {
+    const FrameBuffer src = Tests::RandomFrame(8, 6, 11), prev = Tests::RandomFrame(8, 6, 12);
+    const auto [params, plain] = IsolatedAndPlain();
+
+    FeedbackModifier m, reference;
+    // "steady" is used between every other id, so it is never the least recently used and
+    // its trail continues; 1,500 one-off ids pass by.
+    FrameBuffer steadyLast = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "steady"}, src);
+    for (int i = 0; i < 1500; ++i) {
+        Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "id" + std::to_string(i)}, prev);
+        const FrameBuffer steady = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "steady"}, src);
+        ASSERT_EQ(steady.Pixels, Apply(reference, {.Previous = &steadyLast, .Params = MakeParams(plain)}, src).Pixels)
+            << "after id" << i;
+        steadyLast.CopyFrom(steady);
+        ASSERT_LE(m.IsolatedHistories.Size(), FeedbackModifier::kMaxIsolatedHistories);
+    }
+    EXPECT_EQ(m.IsolatedHistories.Size(), FeedbackModifier::kMaxIsolatedHistories);
+    ASSERT_TRUE(m.IsolatedHistories.Contains("steady"));
+    EXPECT_FALSE(m.IsolatedHistories.Contains("id0"));
+
+    // An id that was dropped starts over from the picture itself, like a new one.
+    const FrameBuffer back = Apply(m, {.Previous = &prev, .Params = params, .ModifierId = "id0"}, src);
+    EXPECT_EQ(back.Pixels, Apply(reference, {.Previous = &src, .Params = MakeParams(plain)}, src).Pixels);
+    EXPECT_EQ(m.IsolatedHistories.Size(), FeedbackModifier::kMaxIsolatedHistories);
 }
 
 TEST(FeedbackModifierTest, SamplingFoldsEdgesByMode) {

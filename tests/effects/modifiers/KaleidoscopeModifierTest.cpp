@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "effects/modifiers/ModifierTestSupport.h"
+#include "support/TestFrames.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::KaleidoscopeParams;
@@ -136,6 +137,7 @@ TEST(KaleidoscopeModifierTest, ZeroOrNaNScaleStillSamplesInsideTheFrame) {
 TEST(KaleidoscopeModifierTest, AngleWrapMatchesTheLibraryRemainder) {
     // The wedge angle is folded with one fmod and a conditional subtraction; over many
     // angles, wedges and pattern angles the picture equals one made with two fmods.
+    const TestFrames::ScopedValue<std::atomic<bool>> exact(KaleidoscopeModifier::UseSimd, false);
     for (int sectors : {1, 2, 3, 6, 7, 64}) {
         const KaleidoscopeParams p{.Sectors = sectors, .Rotation = -2.3f, .RotationSpeed = 1.7f};
         const int w = 23, h = 19;
@@ -155,5 +157,50 @@ TEST(KaleidoscopeModifierTest, AngleWrapMatchesTheLibraryRemainder) {
                     ASSERT_EQ(out.Pixels[y * w + x], src.Pixels[sy * w + sx]) << sectors << " " << time;
                 }
         }
+    }
+}
+
+// The 4-lane kernel (polynomial atan2, sine, cosine) against the exact path: every output
+// pixel samples within one source pixel of the exact path's sample. Against positions worked
+// in double it samples the truncated position wherever that lies at least 0.01 px from a
+// whole pixel (on whole pixels — the unmirrored wedge maps pixels exactly onto themselves —
+// either path's last-bit rounding may pick the side), at pattern angles far from zero too.
+TEST(KaleidoscopeModifierTest, FourLaneKernelSamplesWithinAPixelOfTheExactPath) {
+    const int w = 641, h = 361;
+    const FrameBuffer src = Coordinates(w, h);
+    struct Case {
+        KaleidoscopeParams p;
+        float time;
+    };
+    const Case cases[] = {{{}, 1.0f},
+                          {{.Sectors = 3, .CenterX = 0.31f, .Scale = 0.6f}, 7.3f},
+                          {{.Sectors = 64, .Rotation = -2.3f, .RotationSpeed = 1.7f}, 1234.5f},
+                          {{.Sectors = 1, .Scale = 1.7f}, 0.0f}};
+    for (const Case& c : cases) {
+        const FrameBuffer exact = [&] {
+            const TestFrames::ScopedValue<std::atomic<bool>> scalar(KaleidoscopeModifier::UseSimd, false);
+            return Kaleido(c.p, src, c.time);
+        }();
+        const FrameBuffer fast = Kaleido(c.p, src, c.time);
+        const double a0 = double(c.time * c.p.RotationSpeed + c.p.Rotation);
+        const double cx = w * double(c.p.CenterX), cy = h * double(c.p.CenterY);
+        // The wedge as the modifier holds it, in float: 21,000 wedges fit in a0 = 2096 rad.
+        const double wedge = double(6.28318548f / float(std::max(1, c.p.Sectors)));
+        int worst = 0, wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t e = exact.Pixels[y * w + x], f = fast.Pixels[y * w + x];
+                worst = std::max({worst, std::abs(SampleX(e) - SampleX(f)), std::abs(SampleY(e) - SampleY(f))});
+                const double dx = x - cx, dy = y - cy, rho = std::hypot(dx, dy);
+                double rel = std::atan2(dy, dx) - a0;
+                rel -= std::floor(rel / wedge) * wedge;
+                if (rel > wedge / 2) rel = wedge - rel;
+                const double px = std::cos(rel + a0) * rho / c.p.Scale + cx, py = std::sin(rel + a0) * rho / c.p.Scale + cy;
+                const auto clear = [](double v) { return std::fabs(v - std::round(v)) >= 0.01; };
+                if (!clear(px) || !clear(py) || px < 0 || py < 0 || px >= w || py >= h) continue;
+                wrong += SampleX(f) != int(px) || SampleY(f) != int(py);
+            }
+        EXPECT_LE(worst, 1) << c.p.Sectors;
+        EXPECT_EQ(wrong, 0) << c.p.Sectors;
     }
 }

@@ -156,7 +156,8 @@ TEST(TimelineLoadingTest, LoaderErrors) {
         {R"({"clips": [{"$include": "null.json"}]})", "Ongeldige scene JSON: " + dir.Path("null.json")},
         {R"({"clips": [{"$include": "missing.json"}]})", dir.Path("missing.json")},
         {R"({"clips": [{"$include": "broken.json"}]})", dir.Path("broken.json") + ": malformed JSON"},
-        {R"({"clips": [{"effect": "Tunnel", "params": {"speed": "fast"}}]})", "at $.speed"},
+        {R"({"clips": [{"effect": "Tunnel", "params": {"speed": "fast"}}]})",
+         "root.json: expected a number, got the string 'fast' at $.clips[0].params.speed"},
         {"null", "Ongeldige timeline JSON: " + dir.Path("root.json")},
     };
     for (const Case& c : cases) {
@@ -164,6 +165,184 @@ TEST(TimelineLoadingTest, LoaderErrors) {
         const std::string error = LoadError(root);
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+
+TEST(TimelineLoadingTest, ExpansionStopsAtItsCapsNamingTheFile) {
+    const std::string clipCap = "Te veel clips na $include/$forEach (meer dan 100000): ";
+    std::string values; // 400 words
+    for (int i = 0; i < 400; ++i) values += (i ? "," : "") + std::to_string(i);
+    std::string thousandClips;
+    for (int i = 0; i < 1000; ++i) thousandClips += std::string(i ? "," : "") + R"({"endTime": 1})";
+    const std::string padding(1u << 20, ' '); // 1 MB of whitespace in a one-clip scene
+
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Files; // relative path, text; root.json last
+        std::string Message;                                    // the file is appended
+        std::string File;
+    };
+    std::vector<Case> cases = {
+        // 400 copies of a file that makes 400 copies of a clip: 160,000.
+        {"nested forEach",
+         {{"words.json", R"({"clips": [{"$forEach": {"values": ")" + values + R"("}, "endTime": 1}]})"},
+          {"root.json", R"({"clips": [{"$include": "words.json", "$forEach": {"values": ")" + values + R"("}}]})"}},
+         clipCap, "words.json"},
+        {"each file includes the next twice", {{"f10.json", "{\"clips\": [" + thousandClips + "]}"}}, clipCap, "f10.json"},
+        {"included text", {{"big.json", "{\"clips\": [{\"endTime\": 1}]}" + padding}},
+         "Scenebestanden samen te groot (meer dan 64 MB via $include): ", "big.json"},
+    };
+    for (int k = 9; k >= 0; --k) {
+        const std::string next = "f" + std::to_string(k + 1) + ".json";
+        const std::string line = R"({"$include": ")" + next + R"("})";
+        cases[1].Files.push_back({k == 0 ? "root.json" : "f" + std::to_string(k) + ".json",
+                                  "{\"clips\": [" + line + "," + line + "]}"});
+    }
+    // Two million values in one list: only as many are taken as the cap can meet.
+    std::string longList;
+    for (int i = 0; i < 2000000; ++i) longList += "v,";
+    cases.push_back({"one long list", {{"root.json", R"({"clips": [{"endTime": 1, "$forEach": {"values": ")" + longList +
+                                                         R"("}}]})"}},
+                     clipCap, "root.json"});
+    std::string bigLines;
+    for (int i = 0; i < 70; ++i) bigLines += std::string(i ? "," : "") + R"({"$include": "big.json"})";
+    cases[2].Files.push_back({"root.json", "{\"clips\": [" + bigLines + "]}"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SceneFolder dir;
+        std::string root;
+        for (const auto& [name, text] : c.Files) root = dir.Write(name, text);
+        EXPECT_EQ(LoadError(root), c.Message + dir.Path(c.File));
+    }
+    // Just under the text cap: 63 files of 1 MB.
+    SceneFolder dir;
+    dir.Write("big.json", "{\"clips\": [{\"endTime\": 1}]}" + padding);
+    std::string lines;
+    for (int i = 0; i < 63; ++i) lines += std::string(i ? "," : "") + R"({"$include": "big.json"})";
+    Recorder rec;
+    EXPECT_EQ(LoadTimeline(dir.Write("root.json", "{\"clips\": [" + lines + "]}"), rec).Clips().size(), 63u);
+}
+
+TEST(TimelineLoadingTest, StartsThatNeverComeAreRefusedAndNaNEndsDoNotCount) {
+    struct Case {
+        const char* TimeOffset;
+        std::string Error; // empty: loads
+    };
+    const Case cases[] = {
+        {R"("NaN")", "Ongeldige timeOffset NaN (een eindig getal vanaf -3600): "},
+        {"-1e30", "Ongeldige timeOffset -1e+30 (een eindig getal vanaf -3600): "},
+        {R"("-Infinity")", "Ongeldige timeOffset -Infinity (een eindig getal vanaf -3600): "},
+        {"1e39", "Ongeldige timeOffset Infinity (een eindig getal vanaf -3600): "},
+        {"-3601", "Ongeldige timeOffset -3601 (een eindig getal vanaf -3600): "},
+        {"-3600", ""},
+        {"1e30", ""}, // starts past the end: the show ends at once
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TimeOffset);
+        SceneFolder dir;
+        const std::string root =
+            dir.Write("root.json", std::string(R"({"timeOffset": )") + c.TimeOffset + R"(, "clips": [{"endTime": 2}]})");
+        EXPECT_EQ(LoadError(root), c.Error.empty() ? "<loaded>" : c.Error + root);
+    }
+
+    // Duration is the largest end that is a number.
+    struct Ends {
+        const char* Clips;
+        float Duration;
+    };
+    const Ends ends[] = {
+        {R"({"endTime": "NaN"}, {"endTime": 3}, {"endTime": 2})", 3.0f},
+        {R"({"endTime": 2}, {"endTime": "NaN"})", 2.0f},
+        {R"({"endTime": "NaN"})", 0.0f},
+        {R"({"endTime": -2}, {"endTime": -1})", -1.0f},
+    };
+    for (const Ends& e : ends) {
+        SceneFolder dir;
+        Recorder rec;
+        const std::string root = dir.Write("root.json", std::string(R"({"clips": [)") + e.Clips + "]}");
+        EXPECT_EQ(LoadTimeline(root, rec).Duration(), e.Duration) << e.Clips;
+    }
+}
+
+TEST(TimelineLoadingTest, BadValuesInParamsModifiersAndMasksNameTheFileAndTheClip) {
+    // What the record reader says, then the file and the path from the file's root: the same
+    // form as an error anywhere else in the file.
+    const std::string fast = "expected a number, got the string 'fast' at $.clips[";
+    struct Case {
+        const char* Name;
+        std::string Scene;  // scenes/s.json, included by root.json as its second entry
+        std::string Error;  // after "<path of scenes/s.json>: "
+    } cases[] = {
+        {"clip params", R"({"clips": [{"endTime": 1}, {"effect": "Tunnel", "params": {"speed": "fast"}}]})",
+         fast + "1].params.speed"},
+        {"modifier params",
+         R"({"clips": [{"effect": "Tunnel", "modifiers": [{"type": "Bloom", "enabled": false, "params": {"amount": 1}},
+                                                           {"type": "Kaleidoscope", "params": {"amount": "fast"}}]}]})",
+         fast + "0].modifiers[1].params.amount"},
+        {"modifier mask", R"({"clips": [{"endTime": 1}, {"endTime": 1}, {"modifiers": [{"type": "Bloom",
+             "mask": {"thickness": "fast"}}]}]})",
+         fast + "2].modifiers[0].mask.thickness"},
+        {"clip mask", R"({"clips": [{"mask": {"baseRadius": "fast"}}]})", fast + "0].mask.baseRadius"},
+        {"copy made by $forEach", R"({"clips": [{"endTime": 1}, {"effect": "Tunnel", "$forEach": {"values": "a,b"},
+             "params": {"speed": "fast"}}]})",
+         fast + "1].params.speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SceneFolder dir;
+        dir.Write("scenes/s.json", c.Scene);
+        const std::string root = dir.Write("root.json", R"({"clips": [{"endTime": 1}, {"$include": "scenes/s.json"}]})");
+        EXPECT_EQ(LoadError(root), dir.Path("scenes/s.json") + ": " + c.Error);
+    }
+    // In the root file, the root file as the loader was given it.
+    SceneFolder dir;
+    const std::string root = dir.Write("root.json", R"({"clips": [{"effect": "Text", "params": {"count": "fast"}}]})");
+    EXPECT_EQ(LoadError(root), root + ": expected an integer, got String at $.clips[0].params.count");
+}
+
+TEST(TimelineLoadingTest, EnvelopesOnKeysNoTargetHasAreDroppedWithOneWarningPerKey) {
+    SceneFolder dir;
+    // 300 envelopes on 3 keys the effect record lacks, one known key, opacity, a modifier's
+    // known and unknown keys, a mask's known key, and an id nothing carries.
+    std::string envelopes;
+    for (int i = 0; i < 300; ++i) envelopes += R"({"param": "nope)" + std::to_string(i % 3) + R"("},)";
+    envelopes += R"({"param": "Speed"}, {"param": "opacity"},
+                    {"param": "segments", "modifierId": "k"}, {"param": "wobble", "modifierId": "K"},
+                    {"param": "opacity", "modifierId": "k"}, {"param": "seed", "modifierId": "blobs"},
+                    {"param": "nope0", "modifierId": "ghost"})";
+    const std::string root = dir.Write("root.json", R"({"clips": [{"endTime": 1},
+        {"effect": "Tunnel", "endTime": 4, "params": {"speed": 2}, "mask": {"id": "blobs"},
+         "modifiers": [{"type": "Kaleidoscope", "id": "k", "params": {"amount": 1}}], "envelopes": [)" + envelopes + "]}]}");
+    Recorder rec;
+    const TimelineSequencer seq = LoadTimeline(root, rec);
+    const auto& kept = *seq.Clips()[1].Clip.Envelopes;
+    std::vector<std::string> keptParams;
+    for (const EnvelopeData& e : kept) keptParams.push_back(e.Param + (e.ModifierId ? "@" + *e.ModifierId : ""));
+    EXPECT_EQ(keptParams, (std::vector<std::string>{"Speed", "opacity", "segments@k", "opacity@k", "seed@blobs",
+                                                    "nope0@ghost"}));
+    const auto warning = [&](const std::string& key, const std::string& record) {
+        return "[envelope] onbekende sleutel '" + key + "' voor " + record + " in " + root +
+               " clips[1]: genegeerd (één melding per sleutel)";
+    };
+    EXPECT_EQ(rec.Warnings, (std::vector<std::string>{warning("nope0", "ProbeEffectParams"),
+                                                      warning("nope1", "ProbeEffectParams"),
+                                                      warning("nope2", "ProbeEffectParams"),
+                                                      warning("wobble", "ProbeModifierParams")}));
+    // Many distinct unknown keys: twenty lines, then one that says the rest are left out.
+    std::string many;
+    for (int i = 0; i < 500; ++i) many += std::string(i ? "," : "") + R"({"param": "k)" + std::to_string(i) + R"("})";
+    const std::string flood = dir.Write("flood.json", R"({"clips": [{"effect": "Tunnel", "params": {}, "envelopes": [)" +
+                                                          many + "]}]}");
+    Recorder floodRec;
+    EXPECT_TRUE(LoadTimeline(flood, floodRec).Clips()[0].Clip.Envelopes->empty());
+    ASSERT_EQ(floodRec.Warnings.size(), 21u);
+    EXPECT_EQ(floodRec.Warnings[19].substr(0, 37), "[envelope] onbekende sleutel 'k19' vo");
+    EXPECT_EQ(floodRec.Warnings[20], "[envelope] nog meer onbekende sleutels: verdere meldingen weggelaten");
+
+    // What is left still works: halfway through the clip the known key ramps 0 → 1 to 0.5.
+    const auto state = seq.BuildFrameState(2.0f);
+    ASSERT_EQ(state.Layers->size(), 1u);
+    EXPECT_EQ(ParamsAs<ProbeEffectParams>((*state.Layers)[0].Params)->Speed, 0.5f);
 }
 
 TEST(TimelineLoadingTest, ForEachReplicatesAndPlacesCopies) {

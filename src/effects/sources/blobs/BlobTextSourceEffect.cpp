@@ -326,9 +326,11 @@ void BlobTextSourceEffect::Render(const Rendering::EffectContext& context, Frame
     const float cell = G / static_cast<float>(std::clamp(p.GridResolution, 8, kMeshCells));
     auto cells = [&](float side) { return std::clamp(Core::Num::CeilToInt(side / cell), 2, kMeshCells); };
 
-    const int vertexCount =
-        Mesher.Build(BallX, BallY, BallZ, BallCount, R, -hx, -hy, C - hz, hx, hy, C + hz, cells(2.0f * hx),
-                     cells(2.0f * hy), cells(2.0f * hz), p.BlobThreshold);
+    const int vertexCount = Mesher.Build({.X = BallX, .Y = BallY, .Z = BallZ, .Count = BallCount, .Radius = R},
+                                         {.Min = {-hx, -hy, C - hz},
+                                          .Max = {hx, hy, C + hz},
+                                          .Cells = {cells(2.0f * hx), cells(2.0f * hy), cells(2.0f * hz)},
+                                          .Iso = p.BlobThreshold});
     LastVertexCount = vertexCount;
     if (vertexCount <= 0) return;
 

@@ -14,8 +14,7 @@ struct BillboardEffectPair {
     ISourceEffect* FullEffect = nullptr; // draws full screen
 };
 
-// Creates the pair for `index` into `owner`. Kinds that this build does not have give
-// null pointers (the billboard stays black).
+// Creates the pair for `index` into `owner`.
 BillboardEffectPair MakeBillboardEffects(int index, int bufferWidth, int bufferHeight, int width, int height,
                                          std::vector<std::unique_ptr<ISourceEffect>>& owner);
 

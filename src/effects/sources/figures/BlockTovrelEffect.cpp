@@ -290,9 +290,10 @@ void BlockTovrelEffect::Render(const Rendering::EffectContext& context, Renderin
     // 9. Every wire segment of the frame in one call.
     if (!solid) {
         Wire.BeginFrame(0.0f, p.FovDegrees);
-        Wire.DrawSegments(target, SegX0, SegY0, SegZ0, SegX1, SegY1, SegZ1, SegColour, SegIntensity,
-                          static_cast<int>(SegCount), p.LineThickness, p.Glow, p.AdditiveWire, 2.0f, p.DepthFadeFar,
-                          p.DepthFadeFloor);
+        Wire.DrawSegments(target,
+                          {SegX0, SegY0, SegZ0, SegX1, SegY1, SegZ1, SegColour, SegIntensity, static_cast<int>(SegCount)},
+                          {.Thickness = p.LineThickness, .Glow = p.Glow, .Additive = p.AdditiveWire, .FadeNear = 2.0f,
+                           .FadeFar = p.DepthFadeFar, .FadeFloor = p.DepthFadeFloor});
     }
 }
 
@@ -321,8 +322,11 @@ void BlockTovrelEffect::RenderPersonBlob(Rendering::FrameBuffer& target, const B
     const float cell = largest / static_cast<float>(cells);
     int axisCells[3];
     for (int a = 0; a < 3; ++a) axisCells[a] = std::clamp(Num::CeilToInt(extent[a] / cell), 2, kMaxGridCells);
-    const int vertices = Mesher.Build(BallX, BallY, BallZ, count, radius, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2],
-                                      axisCells[0], axisCells[1], axisCells[2], p.BlobThreshold);
+    const int vertices = Mesher.Build({.X = BallX, .Y = BallY, .Z = BallZ, .Count = count, .Radius = radius},
+                                      {.Min = {lo[0], lo[1], lo[2]},
+                                       .Max = {hi[0], hi[1], hi[2]},
+                                       .Cells = {axisCells[0], axisCells[1], axisCells[2]},
+                                       .Iso = p.BlobThreshold});
     if (vertices <= 0) return;
     if (useUV) {
         ComputeBlobUV(vertices);

@@ -52,7 +52,8 @@ std::string_view TrimLineEnds(std::string_view s) {
 }
 } // namespace
 
-ShaderToyGpuSourceEffect::ShaderToyGpuSourceEffect() : quad_(Rendering::Gpu::FullscreenQuad::Create()) {}
+ShaderToyGpuSourceEffect::ShaderToyGpuSourceEffect(std::chrono::milliseconds trialTimeLimit)
+    : quad_(Rendering::Gpu::FullscreenQuad::Create()), trial_("shadertoy", trialTimeLimit) {}
 
 std::string ShaderToyGpuSourceEffect::BuildFragmentText(std::string_view fileText) {
     std::string text;
@@ -69,7 +70,7 @@ fs::path ShaderToyGpuSourceEffect::DiskPath(std::string_view path) {
     return fs::path(Core::AssetLoader::GetAssetsRootDir()) / relative;
 }
 
-std::unique_ptr<ShaderProgram> ShaderToyGpuSourceEffect::Build(std::string_view path) const {
+std::unique_ptr<ShaderProgram> ShaderToyGpuSourceEffect::Build(std::string_view path, int width, int height) {
     // A huge file (or a path someone pointed at a big blob) must not stall the frame loop.
     const fs::path disk = DiskPath(path);
     std::error_code ec;
@@ -81,38 +82,60 @@ std::unique_ptr<ShaderProgram> ShaderToyGpuSourceEffect::Build(std::string_view 
     }
     // The asset lookup only reads regular files and drops a byte-order mark.
     const std::string fragment = BuildFragmentText(Core::AssetLoader::ReadAllText(path));
+    using Outcome = Rendering::Gpu::ShaderTrial::Outcome;
+    const Rendering::Gpu::ShaderTrial::Verdict& verdict = trial_.Judge(VertexText, fragment, width, height);
+    if (verdict.Result == Outcome::Refused) throw std::runtime_error(verdict.Message);
+    if (verdict.Result == Outcome::Unavailable && !toldUntried_) {
+        // Without a trial the shader is built as it is, unguarded, rather than never shown.
+        toldUntried_ = true;
+        std::cerr << "[ShaderToy] Shaders run untried: " << TrimLineEnds(verdict.Message) << '\n';
+    }
     return std::make_unique<ShaderProgram>("shadertoy", VertexText, fragment);
 }
 
-void ShaderToyGpuSourceEffect::EnsureProgram(std::string_view path) {
-    const bool pathChanged = !Core::Num::EqualsIgnoreCase(path, programPath_);
-    bool fileChanged = false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!pathChanged && program_ && now - lastCheck_ >= kChangeCheckInterval) {
-        lastCheck_ = now;
-        // A failing query counts as no change.
-        if (const auto written = WriteTimeOf(DiskPath(path))) fileChanged = written != recordedWriteTime_;
+void ShaderToyGpuSourceEffect::EnsureProgram(std::string_view path, int width, int height) {
+    if (!current_ || !Core::Num::EqualsIgnoreCase(path, programPath_)) {
+        current_ = programs_.Find(Core::Num::ToLowerAscii(path));
+        if (current_) {
+            // Another clip's program again: it starts counting frames as a new build does.
+            programPath_.assign(path);
+            frameCounter_ = 0;
+        }
     }
-    if (program_ && !pathChanged && !fileChanged) return;
+    if (current_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - current_->LastCheck < kChangeCheckInterval) return;
+        current_->LastCheck = now;
+        // A failing query counts as no change.
+        const auto written = WriteTimeOf(DiskPath(path));
+        if (!written || *written == current_->WriteTime) return;
+    }
 
-    if (program_) program_->Dispose();
-    program_.reset();
+    current_ = nullptr;
+    const std::string key = Core::Num::ToLowerAscii(path);
+    programs_.Erase(key); // a stale build goes with the file it came from
+    std::unique_ptr<ShaderProgram> program;
     try {
-        program_ = Build(path);
+        program = Build(path, width, height);
     } catch (const std::exception& e) {
         std::cerr << "[ShaderToy] Failed to load/compile '" << path << "': " << TrimLineEnds(e.what()) << '\n';
         return;
     }
+    ++programsBuilt_;
+    bool added = false;
+    Built& slot = programs_.Acquire(key, added); // a full cache drops (and deletes) its oldest program
+    slot.Program = std::move(program);
+    slot.LastCheck = std::chrono::steady_clock::now();
+    slot.WriteTime = WriteTimeOf(DiskPath(path));
+    current_ = &slot;
     programPath_.assign(path);
     frameCounter_ = 0;
-    lastCheck_ = std::chrono::steady_clock::now();
-    recordedWriteTime_ = WriteTimeOf(DiskPath(path));
 }
 
 void ShaderToyGpuSourceEffect::Render(const Rendering::EffectContext& context, Rendering::Gpu::GpuFramebuffer& target) {
     const auto& params = context.ParamsOrDefault<Core::Effects::Params::ShaderToyParams>();
-    EnsureProgram(params.ShaderPath);
-    if (!program_) return; // the framebuffer keeps what it held
+    EnsureProgram(params.ShaderPath, target.Width, target.Height);
+    if (!current_) return; // the framebuffer keeps what it held
 
     const float clipLocal = std::isnan(context.ClipLocalSeconds) ? 0.0f : context.ClipLocalSeconds;
     const float flash = context.FrameParams ? context.FrameParams->FlashIntensity : context.State.FlashIntensity;
@@ -120,7 +143,7 @@ void ShaderToyGpuSourceEffect::Render(const Rendering::EffectContext& context, R
     target.Bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    ShaderProgram& program = *program_;
+    ShaderProgram& program = *current_->Program;
     glUseProgram(program.Handle);
     // Uniforms the shader never uses have location -1; GL ignores those calls.
     glUniform3f(program.UniformLocation("iResolution"), static_cast<float>(target.Width),
@@ -138,8 +161,11 @@ void ShaderToyGpuSourceEffect::Render(const Rendering::EffectContext& context, R
 
 void ShaderToyGpuSourceEffect::Dispose() {
     quad_.Dispose();
-    if (program_) program_->Dispose();
-    program_.reset();
+    programs_.ForEach([](Built& built) {
+        if (built.Program) built.Program->Dispose();
+    });
+    programs_.Clear();
+    current_ = nullptr;
 }
 
 } // namespace Orvanti::Effects::Sources::Gpu

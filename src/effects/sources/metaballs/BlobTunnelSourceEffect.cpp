@@ -126,8 +126,11 @@ void BlobTunnelSourceEffect::Render(const Rendering::EffectContext& context, Ren
 
     const Clamped c = ClampedOf(p);
     const Volume& v = lastVolume_;
-    const int count = mesher_.Build(ballX_, ballY_, ballZ_, lastBalls_, c.Blob, -v.HalfExtent, -v.HalfExtent, v.ZStart,
-                                    v.HalfExtent, v.HalfExtent, v.ZEnd, v.Nx, v.Ny, v.Nz, p.BlobThreshold);
+    const int count = mesher_.Build({.X = ballX_, .Y = ballY_, .Z = ballZ_, .Count = lastBalls_, .Radius = c.Blob},
+                                    {.Min = {-v.HalfExtent, -v.HalfExtent, v.ZStart},
+                                     .Max = {v.HalfExtent, v.HalfExtent, v.ZEnd},
+                                     .Cells = {v.Nx, v.Ny, v.Nz},
+                                     .Iso = p.BlobThreshold});
     if (count == 0) return;
 
     const Rendering::SurfaceMaterial material{

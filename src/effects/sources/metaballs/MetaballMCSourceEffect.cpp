@@ -79,8 +79,11 @@ void MetaballMCSourceEffect::Render(const Rendering::EffectContext& context, Ren
 
     // Field slices go to the pool inside the mesher, each reading its own copy of the
     // ball rows; marching, ripple, rotation and texture coordinates stay on this thread.
-    mesher_.Build(ballX_, ballY_, ballZ_, kBallCount, kBallRadius, kBoxMinX, kBoxMinY, kBoxMinZ, kBoxMaxX, kBoxMaxY,
-                  kBoxMaxZ, grid_.Nx, grid_.Ny, grid_.Nz, grid_.Threshold);
+    mesher_.Build({.X = ballX_, .Y = ballY_, .Z = ballZ_, .Count = kBallCount, .Radius = kBallRadius},
+                  {.Min = {kBoxMinX, kBoxMinY, kBoxMinZ},
+                   .Max = {kBoxMaxX, kBoxMaxY, kBoxMaxZ},
+                   .Cells = {grid_.Nx, grid_.Ny, grid_.Nz},
+                   .Iso = grid_.Threshold});
     if (ripple.Active()) RippleNormals(ripple);
 
     // A NaN speed counts as turning, like any non-zero one.

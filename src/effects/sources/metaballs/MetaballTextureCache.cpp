@@ -34,7 +34,7 @@ std::span<const uint32_t> MetaballTextureCache::Update(const ProgramPtr& program
             pixels_ = std::move(built);
             ++builds_;
         }
-        key_.swap(candidate_);
+        key_ = candidate_; // a copy: candidate_ keeps its capacity, so steady frames do not allocate
     }
     return pixels_.empty() ? std::span<const uint32_t>() : std::span<const uint32_t>(pixels_);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
+#include "effects/sources/pixelkit/PixelKit4.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 #include "core/MathConstants.h"
@@ -59,38 +60,84 @@ void Rows(const Frame& f, int start, int end) {
     }
 }
 
-// As Rows, with offset, radius and angle filled four lanes at a time for runs of kSpan
-// pixels (lane for lane the same operations); the libm sines and palettes stay per pixel.
-constexpr int kSpan = 64;
+// ---- 4-lane path: the same formulas with SimdMath's fine sine (a few 1e-7 against libm's)
+// instead of libm's, four pixels at a time; radius and angle as in the scalar path.
+using Core::Float4;
+using Core::Int4;
+using Rendering::SimdMath;
 
+using PixelKit::Clamp01;
+using PixelKit::Rgb4;
+
+Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
+    const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
+    const Float4 hue = PixelKit::Rem1(PixelKit::Rem1(Float4(k * 0.04f) + u * Float4(0.3f)) + Float4(1.0f));
+    return PixelKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
+}
+
+Rgb4 FireColor(Float4 u, Float4 v, float k) {
+    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn * 1.5f) + Float4(k)) * Float4(0.5f) +
+                             SimdMath::SinFine(Float4(k * 0.8f) + v * Float4(4.0f)) * Float4(0.3f));
+    return {Clamp01(e * Float4(1.6f)), Clamp01(e * Float4(0.7f)), Clamp01(e * Float4(0.1f))};
+}
+
+Rgb4 IceColor(Float4 u, Float4 v, float k) {
+    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) +
+                             SimdMath::SinFine(v * Float4(3.5f) - Float4(k * 0.6f)) * Float4(0.3f));
+    return {Clamp01(e * Float4(0.25f)), Clamp01(e * Float4(0.75f)), Clamp01(e * Float4(1.2f))};
+}
+
+Rgb4 MonoColor(Float4 u, float k) {
+    const Float4 e = Clamp01(SimdMath::SinFine(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) + Float4(0.5f));
+    return {e, e, e};
+}
+
+Int4 ChannelByte(Float4 c, Float4 flashBoost) { return PixelKit::UnitToByte(Clamp01(c + flashBoost)); }
+
+// Four pixels from their radius (already raised to kMinRadius) and angle.
+Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
+    const Float4 time(f.Time);
+    const Float4 rw = SimdMath::SinFine(a * Float4(p.RadiusWarpFreq) + time) * Float4(p.RadiusWarpAmp) + r;
+    const Float4 u = Float4(0.5f) / rw - time * Float4(f.DepthSpeed);
+    const Float4 v = (rw * Float4(p.SpiralAmount) + a / Float4(kTwoPi) + rw * Float4(p.Twist)) * Float4(f.Tiles);
+    const float k = f.Time * p.ColorSpeed;
+    Rgb4 c;
+    switch (p.ColorMode) {
+    case 1: c = FireColor(u, v, k); break;
+    case 2: c = IceColor(u, v, k); break;
+    case 3: c = MonoColor(u, k); break;
+    default: c = PlasmaColor(u, v, k); break;
+    }
+    const Float4 boost(f.FlashBoost);
+    return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, boost).ShiftLeft(16) |
+           ChannelByte(c.G, boost).ShiftLeft(8) | ChannelByte(c.B, boost);
+}
+
+// Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,354 of
+// 55.3 M pixels differ, worst channel difference 203, all such large ones within 0.15
+// half-heights of the centre, where the palette aliases in both paths; elsewhere one level.
+// Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
 void RowsSimd(const Frame& f, int start, int end) {
-    using Core::Float4;
     const PolarWarpParams& p = *f.P;
     const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), s(f.S), minR(kMinRadius);
-    alignas(16) float radius[kSpan], angle[kSpan];
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float dy = (static_cast<float>(y) - f.Cy) / f.S;
         const Float4 dy4(dy), dy2(dy * dy);
-        for (int x0 = 0; x0 < f.Width; x0 += kSpan) {
-            const int n = std::min(kSpan, f.Width - x0);
-            int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                // x + lane is exact, as static_cast<float>(x + lane) is.
-                const Float4 dx = (Float4(static_cast<float>(x0 + i)) + lanes - cx) / s;
-                Float4 r = Float4::Sqrt(dx * dx + dy2);
-                r = Float4::Select(r < minR, minR, r);
-                r.Store(radius + i);
-                Rendering::SimdMath::Atan2Fast(dy4, dx).Store(angle + i);
-            }
-            for (; i < n; ++i) {
-                const float dx = (static_cast<float>(x0 + i) - f.Cx) / f.S;
-                float r = std::sqrt(dx * dx + dy * dy);
-                if (r < kMinRadius) r = kMinRadius;
-                radius[i] = r;
-                angle[i] = Rendering::SimdMath::Atan2Fast(dy, dx);
-            }
-            for (i = 0; i < n; ++i) row[x0 + i] = Shade(f, p, radius[i], angle[i]);
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4) {
+            // x + lane is exact, as static_cast<float>(x + lane) is.
+            const Float4 dx = (Float4(static_cast<float>(x)) + lanes - cx) / s;
+            Float4 r = Float4::Sqrt(dx * dx + dy2);
+            r = Float4::Select(r < minR, minR, r);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Shade(f, p, r, SimdMath::Atan2Fast(dy4, dx)).v);
+        }
+        for (; x < f.Width; ++x) {
+            const float dx = (static_cast<float>(x) - f.Cx) / f.S;
+            float r = std::sqrt(dx * dx + dy * dy);
+            if (r < kMinRadius) r = kMinRadius;
+            row[x] = Shade(f, p, r, SimdMath::Atan2Fast(dy, dx));
         }
     }
 }
@@ -99,11 +146,7 @@ void RowsSimd(const Frame& f, int start, int end) {
 int PolarWarpSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, float val) {
-    const float h6 = Wrap(hue) * 6.0f;
-    const int i = Num::ToInt(h6);
-    const float f = h6 - static_cast<float>(i);
-    const float p = (1.0f - s) * val, q = (1.0f - s * f) * val, w = (1.0f - (1.0f - f) * s) * val;
-    return PixelKit::HsvSector(i % 6, val, p, q, w);
+    return PixelKit::HsvToRgbWrappedTruncated(hue, s, val);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {

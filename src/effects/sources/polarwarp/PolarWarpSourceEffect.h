@@ -17,7 +17,7 @@ class PolarWarpSourceEffect final : public ISourceEffect {
 public:
     using Rgb = PixelKit::Rgb;
 
-    // Radius and angle four pixels at a time (same pixels as the one-pixel form).
+    // Four pixels at a time with polynomial sines; off: libm's sines, one pixel at a time.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     PolarWarpSourceEffect() = default;

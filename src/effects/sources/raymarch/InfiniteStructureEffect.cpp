@@ -9,6 +9,7 @@
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/InfiniteStructureScene.h"
+#include "effects/sources/raymarch/TraceSize.h"
 #include "rendering/ImageScale.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdSwitch.h"
@@ -22,8 +23,6 @@ constexpr float kFullQuality = 0.999f;
 constexpr int kQualityFloorSteps = 24;
 constexpr float kFrameStep = 1.0f / 60.0f;  // the float nearest 1/60
 constexpr float kRateOn = 0.0001f;         // a Real… rate above this integrates
-constexpr float kMinResolutionScale = 0.25f;
-constexpr int kMinTraceSize = 8;
 using ::Orvanti::Core::Num::kPi;
 } // namespace
 
@@ -39,14 +38,7 @@ int InfiniteStructureEffect::StepsForQuality(int maxSteps, float quality) {
 
 void InfiniteStructureEffect::TraceSize(int width, int height, float resolutionScale, int& traceWidth,
                                         int& traceHeight) {
-    const float s = Num::Clamp(resolutionScale, kMinResolutionScale, 1.0f);
-    if (s < kFullQuality) {
-        traceWidth = std::max(kMinTraceSize, Num::RoundEvenToInt(s * static_cast<float>(width)));
-        traceHeight = std::max(kMinTraceSize, Num::RoundEvenToInt(s * static_cast<float>(height)));
-    } else {
-        traceWidth = width;
-        traceHeight = height;
-    }
+    ReducedTraceSize(width, height, resolutionScale, traceWidth, traceHeight);
 }
 
 uint32_t* InfiniteStructureEffect::EnsureScratch(int count) {

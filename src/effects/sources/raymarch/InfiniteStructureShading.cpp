@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "effects/sources/raymarch/InfiniteStructureScene.h"
+#include "effects/sources/raymarch/LinearArgb.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -132,12 +133,6 @@ void InfiniteStructureEffect::PlotDot(uint32_t* pixels, int width, int height, i
     }
 }
 
-uint32_t InfiniteStructureEffect::ToArgb(float r, float g, float b) {
-    auto channel = [](float c) {
-        const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;  // NaN → 0
-        return static_cast<uint32_t>(clamped * 255.0f + 0.5f);
-    };
-    return 0xFF000000u | channel(r) << 16 | channel(g) << 8 | channel(b);
-}
+uint32_t InfiniteStructureEffect::ToArgb(float r, float g, float b) { return LinearToArgb(r, g, b); }
 
 } // namespace Orvanti::Effects::Sources

@@ -25,14 +25,15 @@ struct LaneMarchLimits {
 };
 
 // Marches the rays origin + dir × t through `scene` (a callable taking x, y, z lane values
-// by reference, which it may overwrite, and returning distances). Leaves each lane's final
-// t in `t` and an all-ones mask in `hit` for hits. Returns the number of scene evaluations
-// made (one per step for the whole block).
-template <class V, class Scene>
-int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
-               const LaneMarchLimits& limits, V& t, V& hit) {
+// by reference, which it may overwrite, and returning distances). Each step advances by the
+// distance times `stepScale`(x, y, z) of the same point, asked before the scene. Leaves
+// each lane's final t in `t` and an all-ones mask in `hit` for hits. Returns the number of
+// scene evaluations made (one per step for the whole block). limits.StepScale is not read.
+template <class V, class Scene, class StepScale>
+int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX, const V& dirY,
+                     const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
     const V ox(origin.x), oy(origin.y), oz(origin.z);
-    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance), stepScale(limits.StepScale);
+    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance);
     t = V(limits.Start);
     hit = V(0.0f);
     V active = V(0.0f) < V(1.0f);
@@ -41,16 +42,42 @@ int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY,
         V px = dirX * t + ox;
         V py = dirY * t + oy;
         V pz = dirZ * t + oz;
+        const V scale = stepScale(px, py, pz);
         const V dist = scene(px, py, pz);
         ++steps;
         const V newHit = active & (dist < epsilon);
         hit = hit | newHit;
         active = Lanes::AndNot(newHit, active);
-        t = Lanes::Select(active, dist * stepScale + t, t);
+        t = Lanes::Select(active, dist * scale + t, t);
         active = Lanes::AndNot(maxDistance < t, active);
         if (!Lanes::Any(active)) break;
     }
     return steps;
+}
+
+// The march with one step factor, limits.StepScale, for every point.
+template <class V, class Scene>
+int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
+               const LaneMarchLimits& limits, V& t, V& hit) {
+    const V scale(limits.StepScale);
+    const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
+    return MarchLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
+}
+
+// Hands every ray of a marched block to fn(i, t, direction, hit), i = 4 × group + lane,
+// for the scalar shading that follows the march.
+template <int N, class Fn>
+void ForEachMarchedRay(const LaneBlock<N>& t, const LaneBlock<N>& dirX, const LaneBlock<N>& dirY,
+                       const LaneBlock<N>& dirZ, const LaneBlock<N>& hit, const Fn& fn) {
+    alignas(16) float ts[4], xs[4], ys[4], zs[4];
+    for (int g = 0; g < N; ++g) {
+        t.g[g].Store(ts);
+        dirX.g[g].Store(xs);
+        dirY.g[g].Store(ys);
+        dirZ.g[g].Store(zs);
+        const int hits = hit.g[g].MoveMask();
+        for (int l = 0; l < 4; ++l) fn(4 * g + l, ts[l], SdfVec3{xs[l], ys[l], zs[l]}, (hits & (1 << l)) != 0);
+    }
 }
 
 } // namespace Orvanti::Effects::Sources

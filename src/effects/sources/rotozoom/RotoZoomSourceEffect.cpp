@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
+#include "effects/sources/pixelkit/PixelKit4.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -82,6 +85,49 @@ uint32_t ShadePixel(const Frame& f, float u, float v) {
     }
 }
 
+// The default plane (procedural plasma, no chroma split, no mirror tiling) four pixels at a
+// time: the scalar formulas with SimdMath's fine sine (a few 1e-7 against libm's) instead of
+// libm's. Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
+// 74 of 55.3 M pixels differ, by one level at most.
+bool PlasmaFourLanes(const Frame& f) {
+    const int type = f.P->TextureType;
+    return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
+}
+
+void PlasmaRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    using Rendering::SimdMath;
+    const float c = f.Time * f.P->ColorCycleSpeed;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH), ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
+    const Float4 freq(f.P->TextureFrequency), half(0.5f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
+    const Float4 phase1(c), phase2(0.8f * c), phase3(1.2f * c), phase4(0.9f * c), hueBase(0.05f * c);
+    const Core::Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
+        const Float4 py(pyScalar);
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4) {
+            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+            const Float4 a = (ca * px - sa * py) * invZoom * freq;
+            const Float4 b = (sa * px + ca * py) * invZoom * freq;
+            const Float4 s1 = SimdMath::SinFine(phase1 + a);
+            const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
+            const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
+            const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
+            const Float4 hue = PixelKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
+            const PixelKit::Rgb4 rgb = PixelKit::HsvToRgbWrappedTruncated(hue, saturation, value);
+            const Core::Int4 px4 = alpha | PixelKit::UnitToByte(rgb.R).ShiftLeft(16) |
+                                   PixelKit::UnitToByte(rgb.G).ShiftLeft(8) | PixelKit::UnitToByte(rgb.B);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px4.v);
+        }
+        for (; x < f.Width; ++x) {
+            const float px = (static_cast<float>(x) - f.Cx) * f.InvH;
+            row[x] = ShadePixel(f, (f.Ca * px - f.Sa * pyScalar) * f.InvZoom, (f.Sa * px + f.Ca * pyScalar) * f.InvZoom);
+        }
+    }
+}
+
 struct Trail {
     uint32_t* Pixels;
     const uint32_t* Previous;
@@ -127,12 +173,7 @@ float RotoZoomSourceEffect::MirrorFloat(float a, float b) {
 }
 
 RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::HsvToRgb(float hue, float s, float v) {
-    const float h = Rem(Rem(hue) + 1.0f);
-    const float h6 = h * 6.0f;
-    const int i = Num::ToInt(h6);
-    const float f = h6 - static_cast<float>(i);
-    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - (1.0f - f) * s);
-    return PixelKit::HsvSector(i % 6, v, p, q, t);
+    return PixelKit::HsvToRgbWrappedTruncated(hue, s, v);
 }
 
 RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::CheckerColor(float u, float v, float F) {
@@ -243,7 +284,10 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Shift = p.ChromaShift;
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
-    Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
+    if (UseSimd.load(std::memory_order_relaxed) && PlasmaFourLanes(f))
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { PlasmaRowsSimd(f, s, e); });
+    else
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
 
     const Rendering::FrameBuffer* prev = context.PreviousFrame;
     // The blend indexes the previous frame pixel for pixel, so only a frame of the target's

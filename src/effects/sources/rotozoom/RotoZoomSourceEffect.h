@@ -4,17 +4,23 @@
 // Stateless: every call stands alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
 class RotoZoomSourceEffect final : public ISourceEffect {
 public:
     using Rgb = PixelKit::Rgb;
+
+    // On: the default plasma plane four pixels at a time with polynomial sines; off, and for
+    // the other planes: libm's sines, one pixel at a time.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     RotoZoomSourceEffect() = default;
 

@@ -27,6 +27,19 @@ public:
         return std::min(a, b) - k * h * h * 0.25f;
     }
 
+    // SmoothUnion with one k for many calls, its division done once; equal to SmoothUnion
+    // but for the last bit of rounding.
+    struct SmoothUnionWith {
+        float K = 0.0f;
+        float QuarterInvK = 0.0f;
+        explicit SmoothUnionWith(float k) : K(k), QuarterInvK(k < kMinSmoothness ? 0.0f : 0.25f / k) {}
+        float operator()(float a, float b) const {
+            if (K < kMinSmoothness) return std::min(a, b);
+            const float m = std::max(K - std::fabs(a - b), 0.0f);
+            return std::min(a, b) - m * m * QuarterInvK;
+        }
+    };
+
     // a with b cut away.
     static float SmoothSubtraction(float a, float b, float k) {
         if (k < kMinSmoothness) return std::max(a, -b);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "effects/sources/sdf/LaneMath.h"
+#include "effects/sources/sdf/SdfOps.h"
 #include "effects/sources/sdf/StructureBlendMode.h"
 #include "effects/sources/sdf/StructureRepeatMode.h"
 
@@ -19,6 +20,16 @@ public:
     ORVANTI_LANE_INLINE static V SmoothUnion(const V& a, const V& b, const V& k) {
         const V h = Lanes::Max(k - Lanes::Abs(a - b), V(0.0f)) / k;
         return Lanes::Min(a, b) - k * h * h * V(0.25f);
+    }
+
+    // SdfOps::SmoothUnionWith lane for lane, bit for bit: the same operations in the same
+    // order, and NaN passed on as std::min and std::max pass it.
+    template <class V>
+    ORVANTI_LANE_INLINE static V SmoothUnionWith(const SdfOps::SmoothUnionWith& k, const V& a, const V& b) {
+        const V smaller = Lanes::Min(b, a);  // std::min(a, b)
+        if (k.K < SdfOps::kMinSmoothness) return smaller;
+        const V m = Lanes::Max(V(0.0f), V(k.K) - Lanes::Abs(a - b));  // std::max(x, 0)
+        return smaller - m * m * V(k.QuarterInvK);
     }
 
     template <class V>

@@ -30,11 +30,23 @@ bool IsOdd(int32_t v) { return (v & 1) != 0; }
 } // namespace
 
 namespace {
-// One tunnel's contribution to one pixel, from its offset (dx, dy), radius, angle and capped
-// depth; both row kernels share it so they cannot drift apart.
+// The brightness fall-off with the radius and the dark centre disc with its soft edge.
+struct Falloff {
+    float Fall, Edge;
+};
+Falloff FalloffExact(const TunnelSourceEffect::FrameConstants& k, float r) {
+    float edge;
+    if (r <= k.Radius) edge = 0.0f;
+    else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
+    else edge = 1.0f;
+    return {std::exp(-2.5f * r), edge};
+}
+
+// One tunnel's contribution to one pixel, from its offset (dx, dy), angle, capped depth and
+// fall-off; both row kernels share it so they cannot drift apart.
 inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
-                        float angleTurn, float scrollTime, float spinTime, float dx, float dy, float r, float a,
-                        float z, float& accR, float& accG, float& accB) {
+                        float angleTurn, float scrollTime, float spinTime, float dx, float dy, float a, float z,
+                        float fall, float edge, float& accR, float& accG, float& accB) {
     using Rgb = TunnelSourceEffect::Rgb;
     float noise = 0.0f;
     if (k.Breakup > 0.0f) {
@@ -67,11 +79,6 @@ inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const Tunne
              (s0.B + s1.B + s2.B) * kThird};
     }
 
-    const float fall = std::exp(-2.5f * r);
-    float edge;
-    if (r <= k.Radius) edge = 0.0f;
-    else if (k.Darkness > 0.001f) edge = 1.0f - std::exp(-(r - k.Radius) * k.Darkness);
-    else edge = 1.0f;
     const float lum = 0.2126f * c.R + 0.7152f * c.G + 0.0722f * c.B;
     const float shade = (0.7f * lum + 0.3f) * fall * edge;
     accR += (0.7f * c.R + 0.3f) * shade * 80.0f;
@@ -183,7 +190,10 @@ void TunnelSourceEffect::Render(const Rendering::EffectContext& context, Renderi
     }
     k.Instances = instances_.data();
 
-    Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
+    if (UseSimd.load(std::memory_order_relaxed))
+        Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
+    else
+        Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRowsScalar(k, start, end); });
 }
 
 void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {
@@ -215,7 +225,9 @@ void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, in
                 // shifts u by at most 3.3e-5 of a turn.
                 const float a = Rendering::SimdMath::Atan2Fast(dy, dx);
                 const float z = std::min(kMaxDepth, 0.08f / r);
-                ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, dx, dy, r, a, z, accR, accG, accB);
+                const Falloff fo = FalloffExact(k, r);
+                ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, dx, dy, a, z, fo.Fall, fo.Edge, accR, accG,
+                            accB);
             }
             const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR));
             const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG));
@@ -227,19 +239,27 @@ void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, in
 
 namespace {
 // One run of up to kSpan pixels of a row: the geometry of one tunnel, filled four lanes at a
-// time where a whole group fits (the lanes do the scalar kernel's operations in its order).
+// time where a whole group fits (the lanes do the scalar kernel's operations in its order,
+// but for e^x: SimdMath::ExpFine, a few float ulps from libm's). Against the exact path
+// (bench/KernelAgreementBench, 60 default frames at 1280×720): no pixel differs; the test
+// FourLaneFrameAgreesWithTheExactPathWithinOneLevel bounds other records to one level.
 constexpr int kSpan = 64;
 struct SpanGeometry {
     alignas(16) float Dx[kSpan];
-    alignas(16) float R[kSpan];
     alignas(16) float A[kSpan];
     alignas(16) float Z[kSpan];
+    alignas(16) float Fall[kSpan];
+    alignas(16) float Edge[kSpan];
 };
 
-void FillGeometry(SpanGeometry& g, int x0, int n, float centerX, float W, float dy, float dy2) {
+void FillGeometry(SpanGeometry& g, const TunnelSourceEffect::FrameConstants& k, int x0, int n, float centerX, float W,
+                  float dy, float dy2) {
     using Core::Float4;
+    using Rendering::SimdMath;
     const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(centerX), w(W), dy4(dy), dy24(dy2);
     const Float4 minR2(kMinRadiusSquared), zScale(0.08f), maxDepth(kMaxDepth);
+    const Float4 radius(k.Radius), darkness(k.Darkness), zero(0.0f), one(1.0f);
+    const bool soft = k.Darkness > 0.001f;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
@@ -248,9 +268,11 @@ void FillGeometry(SpanGeometry& g, int x0, int n, float centerX, float W, float 
         r2 = Float4::Select(r2 < minR2, minR2, r2);
         const Float4 r = Float4::Sqrt(r2);
         dx.Store(g.Dx + i);
-        r.Store(g.R + i);
-        Rendering::SimdMath::Atan2Fast(dy4, dx).Store(g.A + i);
+        SimdMath::Atan2Fast(dy4, dx).Store(g.A + i);
         Float4::Min(zScale / r, maxDepth).Store(g.Z + i);  // std::min(6, q): q < 6 ? q : 6
+        SimdMath::ExpFine(Float4(-2.5f) * r).Store(g.Fall + i);
+        const Float4 edge = soft ? one - SimdMath::ExpFine(-(r - radius) * darkness) : one;
+        Float4::Select(r <= radius, zero, edge).Store(g.Edge + i);
     }
     for (; i < n; ++i) {
         const float dx = (static_cast<float>(x0 + i) - centerX) / W;
@@ -258,9 +280,11 @@ void FillGeometry(SpanGeometry& g, int x0, int n, float centerX, float W, float 
         if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
         const float r = std::sqrt(r2);
         g.Dx[i] = dx;
-        g.R[i] = r;
-        g.A[i] = Rendering::SimdMath::Atan2Fast(dy, dx);
+        g.A[i] = SimdMath::Atan2Fast(dy, dx);
         g.Z[i] = std::min(kMaxDepth, 0.08f / r);
+        const Falloff fo = FalloffExact(k, r);
+        g.Fall[i] = fo.Fall;
+        g.Edge[i] = fo.Edge;
     }
 }
 } // namespace
@@ -285,10 +309,10 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
             for (int j = 0; j < k.Count; ++j) {
                 const TunnelInstance& inst = k.Instances[j];
                 const float dy = (static_cast<float>(y) - k.CenterY[j]) / H;
-                FillGeometry(g, x0, n, k.CenterX[j], W, dy, dy * dy);
+                FillGeometry(g, k, x0, n, k.CenterX[j], W, dy, dy * dy);
                 for (int i = 0; i < n; ++i)
-                    ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, g.Dx[i], dy, g.R[i], g.A[i], g.Z[i],
-                                accR[i], accG[i], accB[i]);
+                    ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, g.Dx[i], dy, g.A[i], g.Z[i], g.Fall[i],
+                                g.Edge[i], accR[i], accG[i], accB[i]);
             }
             for (int i = 0; i < n; ++i) {
                 const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR[i]));

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/tunnel/TunnelParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -49,12 +51,15 @@ public:
         const TunnelInstance* Instances = nullptr;
     };
 
+    // On: RenderRows; off: RenderRowsScalar, libm's e^x one pixel at a time.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
+
     TunnelSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 
-    // Rows [start, end) of the frame: the per-pixel geometry (offset, radius, angle, depth)
-    // four lanes at a time, textures and shading per pixel. Same pixels as RenderRowsScalar.
+    // Rows [start, end) of the frame: the per-pixel geometry (offset, angle, depth, fall-off)
+    // four lanes at a time, textures and shading per pixel. Within one level of RenderRowsScalar.
     static void RenderRows(const FrameConstants& k, int start, int end);
     // The plain one-pixel-at-a-time form, kept as the reference RenderRows is tested against.
     static void RenderRowsScalar(const FrameConstants& k, int start, int end);

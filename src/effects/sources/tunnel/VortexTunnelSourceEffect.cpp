@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <cstring>
 
+#include "core/HsvSector.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
@@ -124,8 +126,6 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-Float4 Equal(Float4 a, Float4 b) { return _mm_cmpeq_ps(a.v, b.v); }
-
 // HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
 // remainder: |(g − b) / d| ≤ 1 there.
 void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
@@ -133,8 +133,8 @@ void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
     const Float4 d = mx - mn;
     const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
-    Float4 h = Float4::Select(Equal(mx, G), ((B - R) / d + Float4(2.0f)) / six, ((R - G) / d + Float4(4.0f)) / six);
-    h = Float4::Select(Equal(mx, R), ((G - B) / d + six) / six, h);
+    Float4 h = Float4::Select(Float4::Equal(mx, G), ((B - R) / d + Float4(2.0f)) / six, ((R - G) / d + Float4(4.0f)) / six);
+    h = Float4::Select(Float4::Equal(mx, R), ((G - B) / d + six) / six, h);
     h = Float4::Select(d < tiny, zero, h);
     h = h + shift;
     h = h - Core::ToFloat(Core::TruncateToInt(h));
@@ -145,22 +145,11 @@ void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
     const Float4 v = mx;
     const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
     // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
-    const Float4 sector = Float4::Select(Equal(i, six), zero, i);
-    Float4 r = v, g = p, b = q;  // sector 5 and anything else
-    auto pick = [&](float n, Float4 rr, Float4 gg, Float4 bb) {
-        const Float4 m = Equal(sector, Float4(n));
-        r = Float4::Select(m, rr, r);
-        g = Float4::Select(m, gg, g);
-        b = Float4::Select(m, bb, b);
-    };
-    pick(0.0f, v, w, p);
-    pick(1.0f, q, v, p);
-    pick(2.0f, p, v, w);
-    pick(3.0f, p, q, v);
-    pick(4.0f, w, p, v);
-    R = r;
-    G = g;
-    B = b;
+    const Float4 sector = Float4::Select(Float4::Equal(i, six), zero, i);
+    const Core::HsvChannels4 c = Core::HsvSector4(sector, v, p, q, w);
+    R = c.R;
+    G = c.G;
+    B = c.B;
 }
 
 // The three colour channels of four pixels, as floats 0..255.
@@ -208,6 +197,133 @@ Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Flo
 struct VortexLanes {
     Float4 CenterX, CenterY, Weight, Warp, Spin, Sign, Scroll;
 };
+
+// The frame constants as 4-lane copies, made once per row range, so the stages below
+// touch nothing else.
+struct Frame4 {
+    std::array<VortexLanes, VortexTunnelSourceEffect::MaxVortices> Vortices;
+    Float4 S, T, UK, VK, SpinPhase, ScrollPhase, WeightStep, ScaleStep;
+    Float4 Base, Amp, Freq, VMod, ShiftR, ShiftG, ShiftB;
+    Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
+    Float4 Hue, Contrast, Brightness;
+    bool ContrastOn;
+
+    explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
+        : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase),
+          WeightStep(k.WeightStep), ScaleStep(k.ScaleStep), Base(k.Base), Amp(k.Amp), Freq(k.Freq), VMod(k.VMod),
+          ShiftR(k.ShiftR), ShiftG(k.ShiftG), ShiftB(k.ShiftB), Width(static_cast<float>(k.Width)),
+          Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
+          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue(k.Hue), Contrast(k.Contrast),
+          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
+        for (int i = 0; i < k.Count; ++i)
+            Vortices[i] = {Float4(k.CenterX[i]), Float4(k.CenterY[i]), Float4(k.Weight[i]), Float4(k.Warp[i]),
+                           Float4(k.Spin[i]), Float4(k.Sign[i]), Float4(k.Scroll[i])};
+    }
+};
+
+// ---- the 4-lane stages, one per step of ShadeScalar, each the scalar step lane for lane ----
+
+struct Field4 {
+    Float4 Dx, Dy, U, V;
+};
+
+// FieldScalar: every octave of every vortex adds its direction and its log-radius scroll.
+Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
+    const Float4 one(1.0f), eps(kEpsilon);
+    Float4 Dx(0.0f), Dy(0.0f), S(0.0f), wj = one, sj = one;
+    for (int j = 0; j < k.Octaves; ++j) {
+        for (int v = 0; v < k.Count; ++v) {
+            const VortexLanes& L = c.Vortices[v];
+            const Float4 dx = (xf - L.CenterX) * c.S * sj;
+            const Float4 dy = (yf - L.CenterY) * c.S * sj;
+            const Float4 r = Float4::Sqrt(dx * dx + dy * dy);
+            const Float4 u = wj * L.Weight;
+            Float4 cs, sn;
+            if (k.Simple) {
+                const Float4 q = one / (r + eps);
+                cs = dx * q;
+                sn = dy * q;
+            } else {
+                const Float4 a = SimdMath::Atan2Fast(dy, dx) * L.Warp + L.Spin * c.T;
+                cs = SimdMath::CosPoly(a);
+                sn = SimdMath::SinPoly(a);
+            }
+            Dx += cs * u;
+            Dy += sn * (u * L.Sign);
+            S += u * (SimdMath::Log1p(r) + L.Scroll * c.T);
+        }
+        wj *= c.WeightStep;
+        sj *= c.ScaleStep;
+    }
+    return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx) * c.UK + Float4(0.5f) + c.SpinPhase, S * c.VK + c.ScrollPhase};
+}
+
+// The cosine palette of the untextured tunnel.
+Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
+    const Float4 p = f.V * c.VMod + f.U * c.Freq, twoPi(kTwoPi);
+    return {SimdMath::CosPoly((p + c.ShiftR) * twoPi) * c.Amp + c.Base,
+            SimdMath::CosPoly((p + c.ShiftG) * twoPi) * c.Amp + c.Base,
+            SimdMath::CosPoly((p + c.ShiftB) * twoPi) * c.Amp + c.Base};
+}
+
+// TextureColor per lane (the bilinear texture lookup stays scalar).
+Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Field4& f) {
+    alignas(16) float r[4], g[4], b[4], u[4], v[4];
+    f.U.Store(u);
+    f.V.Store(v);
+    for (int l = 0; l < 4; ++l) {
+        const VortexTunnelSourceEffect::Rgb c = TextureColor(k, u[l], v[l]);
+        r[l] = c.R;
+        g[l] = c.G;
+        b[l] = c.B;
+    }
+    return {Float4::Load(r), Float4::Load(g), Float4::Load(b)};
+}
+
+// MixPrevious: feedback through the field's warp, then motion blur with the same pixel.
+void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
+                     Float4 yf, const Field4& f, Channels4& col) {
+    if (k.Previous == nullptr) return;
+    const Float4 byteScale(kByteScale);
+    if (k.Feedback > kMixThreshold) {
+        const Channels4 p = SamplePrevious4(k, xf + c.FeedbackWarp * f.Dx * c.Width, yf + c.FeedbackWarp * f.Dy * c.Height);
+        col.R = p.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
+        col.G = p.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
+        col.B = p.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
+    }
+    if (k.Blur > kMixThreshold) {
+        const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
+        const Channels4 p = Unpack(m[0], m[1], m[2], m[3]);
+        col.R = p.R * byteScale * c.Blur + c.BlurKeep * col.R;
+        col.G = p.G * byteScale * c.Blur + c.BlurKeep * col.G;
+        col.B = p.B * byteScale * c.Blur + c.BlurKeep * col.B;
+    }
+}
+
+// Hue turn, contrast about mid-grey and brightness.
+void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
+    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue);
+    if (c.ContrastOn) {
+        const Float4 half(0.5f);
+        col.R = (col.R - half) * c.Contrast + half;
+        col.G = (col.G - half) * c.Contrast + half;
+        col.B = (col.B - half) * c.Contrast + half;
+    }
+    col.R *= c.Brightness;
+    col.G *= c.Brightness;
+    col.B *= c.Brightness;
+}
+
+// Channels 0..1 to opaque pixels; max(NaN, 0) yields 0 with SSE operand order, so NaN
+// channels come out black.
+Int4 PackSimd(const Channels4& col) {
+    const Float4 f255(255.0f), zero(0.0f);
+    const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
+    const Int4 r = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.R * f255, zero))) & byteMask;
+    const Int4 g = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.G * f255, zero))) & byteMask;
+    const Int4 b = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.B * f255, zero))) & byteMask;
+    return alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+}
 } // namespace
 
 int VortexTunnelSourceEffect::ClampToByte(float x) { return PixelKit::ClampToByte(x); }
@@ -314,8 +430,13 @@ void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float 
         programKey_ += std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram));
         key = &programKey_;
     }
-    if (!cachedTexture_.empty() && *key == cachedTextureKey_) return;
-    // A failure in the runner or generator leaves the key, so the next call tries again.
+    if (currentTexture_ && *key == cachedTextureKey_) return;
+    if (const std::vector<uint32_t>* known = textures_.Find(*key)) {
+        currentTexture_ = known;
+        cachedTextureKey_ = *key;
+        return;
+    }
+    // A failure in the runner or generator keeps what was in use, so the next call tries again.
     std::vector<uint32_t> texture;
     if (p.TextureProgram) {
         texture = Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, TextureSize, TextureSize);
@@ -326,7 +447,10 @@ void VortexTunnelSourceEffect::EnsureTexture(const VortexTunnelParams& p, float 
         texture = Core::Textures::ProceduralTextureGenerator::GenerateNew(pp, t, TextureSize, TextureSize);
     }
     if (texture.size() != static_cast<size_t>(TextureSize) * TextureSize) return;  // never sample short
-    cachedTexture_ = std::move(texture);
+    bool added = false;
+    std::vector<uint32_t>& slot = textures_.Acquire(*key, added);
+    slot = std::move(texture);
+    currentTexture_ = &slot;
     cachedTextureKey_ = *key;
 }
 
@@ -341,7 +465,7 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
     k.Pixels = target.Data();
     k.Width = W;
     k.Height = H;
-    k.Texture = p.UseCosinePalette ? nullptr : cachedTexture_.data();
+    k.Texture = p.UseCosinePalette || !currentTexture_ ? nullptr : currentTexture_->data();
     k.Count = std::clamp(p.VortexCount, 1, MaxVortices);
     k.Octaves = std::clamp(p.Octaves, 1, 4);
     k.ScaleStep = std::max(0.5f, p.OctaveScale);
@@ -400,106 +524,19 @@ void VortexTunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int sta
 }
 
 void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start, int end) {
-    std::array<VortexLanes, MaxVortices> lanes;
-    for (int i = 0; i < k.Count; ++i)
-        lanes[i] = {Float4(k.CenterX[i]), Float4(k.CenterY[i]), Float4(k.Weight[i]), Float4(k.Warp[i]),
-                    Float4(k.Spin[i]), Float4(k.Sign[i]), Float4(k.Scroll[i])};
-    const Float4 s4(k.S), t4(k.T), uK(k.UK), vK(k.VK), spinPhase(k.SpinPhase), scrollPhase(k.ScrollPhase);
-    const Float4 zero(0.0f), half(0.5f), one(1.0f), eps(kEpsilon), f255(255.0f), twoPi(kTwoPi);
-    const Float4 base(k.Base), amp(k.Amp), freq(k.Freq), vmod(k.VMod);
-    const Float4 shiftR(k.ShiftR), shiftG(k.ShiftG), shiftB(k.ShiftB), contrast(k.Contrast), brightness(k.Brightness);
+    const Frame4 c(k);
     const Float4 laneOffsets(0.0f, 1.0f, 2.0f, 3.0f);
-    const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
-    const bool contrastOn = std::fabs(k.Contrast - 1.0f) > kMixThreshold;
-    const Float4 hue(k.Hue), byteScale(kByteScale), width(static_cast<float>(k.Width)), height(static_cast<float>(k.Height));
-    const Float4 feedback(k.Feedback), feedbackKeep(1.0f - k.Feedback), feedbackWarp(k.FeedbackWarp);
-    const Float4 blur(k.Blur), blurKeep(1.0f - k.Blur);
-
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         const Float4 yf(static_cast<float>(y));
         int x = 0;
         for (; x + 4 <= k.Width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
-            Float4 Dx = zero, Dy = zero, S = zero, wj = one, sj = one;
-            for (int j = 0; j < k.Octaves; ++j) {
-                for (int v = 0; v < k.Count; ++v) {
-                    const VortexLanes& L = lanes[v];
-                    const Float4 dx = (xf - L.CenterX) * s4 * sj;
-                    const Float4 dy = (yf - L.CenterY) * s4 * sj;
-                    const Float4 r = Float4::Sqrt(dx * dx + dy * dy);
-                    const Float4 u = wj * L.Weight;
-                    Float4 c, sn;
-                    if (k.Simple) {
-                        const Float4 q = one / (r + eps);
-                        c = dx * q;
-                        sn = dy * q;
-                    } else {
-                        const Float4 a = SimdMath::Atan2Fast(dy, dx) * L.Warp + L.Spin * t4;
-                        c = SimdMath::CosPoly(a);
-                        sn = SimdMath::SinPoly(a);
-                    }
-                    Dx += c * u;
-                    Dy += sn * (u * L.Sign);
-                    S += u * (SimdMath::Log1p(r) + L.Scroll * t4);
-                }
-                wj *= Float4(k.WeightStep);
-                sj *= Float4(k.ScaleStep);
-            }
-            const Float4 U = SimdMath::Atan2Fast(Dy, Dx) * uK + half + spinPhase;
-            const Float4 V = S * vK + scrollPhase;
-
-            Float4 R, G, B;
-            if (k.Texture == nullptr) {
-                const Float4 p = V * vmod + U * freq;
-                R = SimdMath::CosPoly((p + shiftR) * twoPi) * amp + base;
-                G = SimdMath::CosPoly((p + shiftG) * twoPi) * amp + base;
-                B = SimdMath::CosPoly((p + shiftB) * twoPi) * amp + base;
-            }
-            if (k.Texture != nullptr) {
-                alignas(16) float r[4], g[4], b[4], u[4], vv[4];
-                U.Store(u);
-                V.Store(vv);
-                for (int l = 0; l < 4; ++l) {
-                    const Rgb c = TextureColor(k, u[l], vv[l]);
-                    r[l] = c.R;
-                    g[l] = c.G;
-                    b[l] = c.B;
-                }
-                R = Float4::Load(r);
-                G = Float4::Load(g);
-                B = Float4::Load(b);
-            }
-            if (k.Previous != nullptr) {
-                if (k.Feedback > kMixThreshold) {
-                    const Channels4 f = SamplePrevious4(k, xf + feedbackWarp * Dx * width, yf + feedbackWarp * Dy * height);
-                    R = f.R * byteScale * feedback + feedbackKeep * R;
-                    G = f.G * byteScale * feedback + feedbackKeep * G;
-                    B = f.B * byteScale * feedback + feedbackKeep * B;
-                }
-                if (k.Blur > kMixThreshold) {
-                    const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
-                    const Channels4 c = Unpack(m[0], m[1], m[2], m[3]);
-                    R = c.R * byteScale * blur + blurKeep * R;
-                    G = c.G * byteScale * blur + blurKeep * G;
-                    B = c.B * byteScale * blur + blurKeep * B;
-                }
-            }
-            if (k.HueOn) HueRotate4(R, G, B, hue);
-            if (contrastOn) {
-                R = (R - half) * contrast + half;
-                G = (G - half) * contrast + half;
-                B = (B - half) * contrast + half;
-            }
-            R *= brightness;
-            G *= brightness;
-            B *= brightness;
-            // max(NaN, 0) yields 0 with SSE operand order, so NaN channels come out black.
-            const Int4 ri = Core::TruncateToInt(Float4::Min(f255, Float4::Max(R * f255, zero))) & byteMask;
-            const Int4 gi = Core::TruncateToInt(Float4::Min(f255, Float4::Max(G * f255, zero))) & byteMask;
-            const Int4 bi = Core::TruncateToInt(Float4::Min(f255, Float4::Max(B * f255, zero))) & byteMask;
-            const Int4 px = alpha | ri.ShiftLeft(16) | gi.ShiftLeft(8) | bi;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+            const Field4 field = FieldSimd(k, c, xf, yf);
+            Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
+            MixPreviousSimd(k, c, x, y, xf, yf, field, col);
+            GradeSimd(k, c, col);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
         for (; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Float4.h"
+#include "core/RecentCache.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/pixelkit/PixelKit.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
@@ -85,15 +86,21 @@ public:
     static Rgb HsvToRgb(float h, float s, float v);
     static int ClampToByte(float x);  // NaN gives 0
 
+    // Clips of one show alternating between a few textures make each once.
+    static constexpr size_t kTextureCacheSize = 4;
+
+    // The key and texture in use (the last made or found); "__INIT__" and empty at first.
     const std::string& CachedTextureKey() const { return cachedTextureKey_; }
-    const std::vector<uint32_t>& CachedTexture() const { return cachedTexture_; }
+    const std::vector<uint32_t>& CachedTexture() const { return currentTexture_ ? *currentTexture_ : kNoTexture; }
     const Rendering::FrameBuffer* IsolatedFrame() const { return isolatedFrame_.get(); }
 
 private:
     void EnsureTexture(const Core::Effects::Params::VortexTunnelParams& p, float t);
 
+    static inline const std::vector<uint32_t> kNoTexture;
+    Core::RecentCache<std::vector<uint32_t>, kTextureCacheSize> textures_; // by key
     std::string cachedTextureKey_ = "__INIT__";
-    std::vector<uint32_t> cachedTexture_;                  // empty until first texture-mode call
+    const std::vector<uint32_t>* currentTexture_ = nullptr; // in textures_; null until first texture-mode call
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
 };

@@ -128,11 +128,13 @@ void TwisterSourceEffect::RebuildPalette(TwisterPalette palette, float hueShift)
 }
 
 uint32_t TwisterSourceEffect::SampleImage(uint32_t color, float u, float v) const {
-    if (ImageWidth <= 0 || ImageHeight <= 0) return color;
+    const Image& image = CurrentImage();
+    const int w = image.Width, h = image.Height;
+    if (w <= 0 || h <= 0) return color;
     // Remainders keep the dividend's sign, so negative coordinates wrap as well.
-    const int x = ((TruncOrMin(u * static_cast<float>(ImageWidth)) % ImageWidth) + ImageWidth) % ImageWidth;
-    const int y = ((TruncOrMin(v * static_cast<float>(ImageHeight)) % ImageHeight) + ImageHeight) % ImageHeight;
-    const uint32_t t = ImagePixels[static_cast<size_t>(y) * static_cast<size_t>(ImageWidth) + static_cast<size_t>(x)];
+    const int x = ((TruncOrMin(u * static_cast<float>(w)) % w) + w) % w;
+    const int y = ((TruncOrMin(v * static_cast<float>(h)) % h) + h) % h;
+    const uint32_t t = image.Pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
     const uint32_t r = (((color >> 16) & 0xFF) * ((t >> 16) & 0xFF)) >> 8;
     const uint32_t g = (((color >> 8) & 0xFF) * ((t >> 8) & 0xFF)) >> 8;
     const uint32_t b = ((color & 0xFF) * (t & 0xFF)) >> 8;
@@ -155,19 +157,28 @@ uint32_t TwisterSourceEffect::ModulateTexture(uint32_t color, float u, float v, 
         return Scale(color, factor);
     }
     case TwisterTexture::Image:
-        return ImagePixels.empty() ? color : SampleImage(color, u, v);
+        return CurrentImage().Pixels.empty() ? color : SampleImage(color, u, v);
     default:
         return color;
     }
 }
 
+const TwisterSourceEffect::Image& TwisterSourceEffect::CurrentImage() const {
+    static const Image none{};
+    return currentImage_ ? *currentImage_ : none;
+}
+
 void TwisterSourceEffect::EnsureTextureLoaded(const std::string& path) {
-    if (path.empty() || path == CachedImagePath) return;
-    CachedImagePath = path;
-    ImagePixels.clear();
-    ImagePixels.shrink_to_fit();
-    ImageWidth = 0;
-    ImageHeight = 0;
+    if (path.empty() || (currentImage_ && path == currentPath_)) return;
+    currentPath_ = path;
+    if (const Image* known = images_.Find(path)) {
+        currentImage_ = known;
+        return;
+    }
+    bool added = false;
+    Image& slot = images_.Acquire(path, added);
+    slot = Image{};
+    currentImage_ = &slot;
     if (!imageLoader_) return;
     std::optional<DecodedImage> image;
     try {
@@ -181,9 +192,9 @@ void TwisterSourceEffect::EnsureTextureLoaded(const std::string& path) {
         int64_t{image->Width} * image->Height > Platform::ImageCodec::kMaxPixels ||
         image->Pixels.size() != static_cast<size_t>(image->Width) * static_cast<size_t>(image->Height))
         return;
-    ImagePixels = std::move(image->Pixels);
-    ImageWidth = image->Width;
-    ImageHeight = image->Height;
+    slot.Pixels = std::move(image->Pixels);
+    slot.Width = image->Width;
+    slot.Height = image->Height;
 }
 
 void TwisterSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {

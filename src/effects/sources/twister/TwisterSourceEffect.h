@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RecentCache.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/twister/TwisterImageSource.h"
 #include "effects/sources/twister/TwisterParams.h"
@@ -47,18 +48,26 @@ public:
     std::array<uint32_t, 256> PaletteColors{};
     int CachedPalette = -1;
     float CachedHueShift = 0.0f;
-    // Image cache, keyed by the last requested path; a failed path stays cached, so it is
-    // not tried again until another path has been asked for in between.
-    std::vector<uint32_t> ImagePixels;
-    int ImageWidth = 0;
-    int ImageHeight = 0;
-    std::string CachedImagePath;
+    // A decoded image texture; no pixels when its path failed.
+    struct Image {
+        std::vector<uint32_t> Pixels;
+        int Width = 0;
+        int Height = 0;
+    };
+    // Clips alternating between a few images decode each once; a failed path is kept as
+    // a failure too, so it is not tried again while it stays among the recent ones.
+    static constexpr size_t kImageCacheSize = 4;
+    // The image of the last requested path (an empty path keeps it); none at first.
+    const Image& CurrentImage() const;
 
 private:
     struct FrameConstants;
     void RenderRows(const FrameConstants& k, Rendering::FrameBuffer& target, int y0, int y1) const;
 
     ImageLoader imageLoader_;
+    Core::RecentCache<Image, kImageCacheSize> images_; // by path
+    std::string currentPath_;
+    const Image* currentImage_ = nullptr; // in images_
 };
 
 } // namespace Orvanti::Effects::Sources

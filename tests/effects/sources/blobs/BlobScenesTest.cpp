@@ -17,6 +17,7 @@
 #include "effects/sources/blobs/BlobTextSourceEffect.h"
 #include "effects/sources/blobs/TwisterBarSourceEffect.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 using namespace Orvanti::Effects::Sources;
@@ -35,12 +36,8 @@ TEST(BlobScenesTest, ScenesParseBindTheirParamsAndDrawTheirFirstFrame) {
         {"BlobField", &field}, {"TwisterBar", &bar}, {"BlobText", &text}, {"BlobText2D", &text2d}};
     for (const char* name : {"2dblob", "blob-field", "BlobTwisterBar", "blob-overlay", "blob-text-title",
                              "blob-text-chrome", "blob-text-2d-template"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream source;
-        source << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(source.str(), path);
+        const std::string path = Orvanti::Testing::SceneFilePath(name);
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty()) << path;
         for (const ClipData& clip : scene->Clips) {

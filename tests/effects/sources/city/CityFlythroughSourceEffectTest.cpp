@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "effects/sources/city/CityFlythroughSourceEffect.h"
+#include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 
 namespace {
 
@@ -95,6 +96,28 @@ TEST(CityFlythroughTest, FullscreenShowsTheBillboardEffectWithItsOwnClock) {
         e.Render(EffectContext::Simple(t), target);
     EXPECT_EQ(e.Director.State, DirectorState::Cruising);
     EXPECT_EQ(e.FullscreenStart, -1.0f);
+}
+
+TEST(CityFlythroughTest, MorphSurfaceBillboardDrawsTheSurfaceAtBillboardAndFullSize) {
+    using Effects::Sources::MorphSurfaceSourceEffect;
+    CityFlythroughSourceEffect e(160, 90);
+    size_t slot = 0;
+    while (slot < e.Slots.size() && e.Slots[slot].Billboard.Index % 5 != 2) ++slot;
+    ASSERT_LT(slot, e.Slots.size());
+    const auto& s = e.Slots[slot];
+    // Two instances, one per size: the surface is sized at construction.
+    ASSERT_NE(dynamic_cast<MorphSurfaceSourceEffect*>(s.Effect), nullptr);
+    ASSERT_NE(dynamic_cast<MorphSurfaceSourceEffect*>(s.FullEffect), nullptr);
+    EXPECT_NE(s.Effect, s.FullEffect);
+    // The frozen first frame: the default torus edge-on across the middle, black elsewhere.
+    const int bw = e.BillboardWidth, bh = e.BillboardHeight;
+    EXPECT_NE(s.CachedPixels[static_cast<size_t>(bh / 2) * bw + bw / 2], 0xFF000000u);
+    EXPECT_EQ(s.CachedPixels[0], 0xFF000000u);
+    // The full-size instance draws a frame of its own size at time 0.
+    FrameBuffer full(160, 90);
+    s.FullEffect->Render(EffectContext::Simple(0.0f), full);
+    EXPECT_NE(full.Pixels[45 * 160 + 80], 0xFF000000u);
+    EXPECT_EQ(full.Pixels[0], 0xFF000000u);
 }
 
 TEST(CityFlythroughTest, TargetOfAnotherSizeIsDrawnWithinItsBounds) {

@@ -14,23 +14,18 @@
 #include "pipeline/RenderPipeline.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "sequencing/timeline/TimelineSequencer.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 TEST(CubeExplosionSceneTest, SceneUsesKnownKeysAndRendersThroughThePipeline) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/cube-explosion.json";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto timeline = ReadRecordText<TimelineData>(text.str(), path);
+    const std::string path = Orvanti::Testing::SceneFilePath("cube-explosion");
+    const auto timeline = Orvanti::Testing::ReadSceneFile("cube-explosion");
     ASSERT_TRUE(timeline.has_value());
-    const auto& names = JsonNamesOf<CubeExplosionParams>();
     for (const ClipData& clip : timeline->Clips) {
         EXPECT_EQ(clip.Effect, "CubeExplosion");
-        ASSERT_TRUE(clip.Params);
-        for (const auto& kv : clip.Params->as_object())
-            EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << kv.key();
+        Orvanti::Testing::ExpectClipBinds(BindingOf<CubeExplosionParams>(), clip, path);
     }
 
     Orvanti::Rendering::EffectSet set(64, 36);

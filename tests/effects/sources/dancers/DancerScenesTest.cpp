@@ -2,9 +2,6 @@
 // would skip a typo silently); the noisy scene sets every member of its record.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <boost/json/parse.hpp>
@@ -15,31 +12,19 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
-namespace {
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-template <class T>
-void ExpectKeysBelongTo(const json::object& params, const std::string& where) {
-    const auto& names = JsonNamesOf<T>();
-    for (const auto& kv : params)
-        EXPECT_NE(std::find(names.begin(), names.end(), std::string(kv.key())), names.end()) << where << ": " << kv.key();
-    EXPECT_TRUE(ReadRecord<T>(json::value(params)).has_value()) << where;
-}
-} // namespace
+using Orvanti::Testing::ExpectKeysBelongTo;
+using Orvanti::Testing::ReadTextFile;
+using Orvanti::Testing::SceneFilePath;
 
 TEST(DancerScenesTest, ScenesReadAndUseOnlyKnownKeys) {
     for (const char* name : {"end-dancer", "noisy-dancing-woman", "dancing-woman"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        const auto timeline = ReadRecordText<TimelineData>(ReadFile(path), path);
+        const std::string path = SceneFilePath(name);
+        const auto timeline = ReadRecordText<TimelineData>(ReadTextFile(path), path);
         ASSERT_TRUE(timeline.has_value()) << path;
         ASSERT_FALSE(timeline->Clips.empty()) << path;
         for (const ClipData& clip : timeline->Clips) {
@@ -53,8 +38,8 @@ TEST(DancerScenesTest, ScenesReadAndUseOnlyKnownKeys) {
 }
 
 TEST(DancerScenesTest, NoisySceneSetsEveryMemberWithNumericEnumerations) {
-    const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/noisy-dancing-woman.json";
-    const auto timeline = ReadRecordText<TimelineData>(ReadFile(path), path);
+    const std::string path = SceneFilePath("noisy-dancing-woman");
+    const auto timeline = ReadRecordText<TimelineData>(ReadTextFile(path), path);
     ASSERT_TRUE(timeline.has_value());
     const auto& params = timeline->Clips.at(0).Params->as_object();
     EXPECT_EQ(params.size(), JsonNamesOf<DancingWomanParams>().size());

@@ -11,6 +11,7 @@
 #include "effects/sources/SourceEffectTestContext.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::EmbloParams;
@@ -163,19 +164,10 @@ TEST(EmbloSourceEffectTest, RecordsAndSceneBind) {
     const auto four = ReadParamsObject(*binding, ParseJson(R"({"ringSectors": 4})", TimelineJsonOptions()));
     EXPECT_EQ(Orvanti::Core::Effects::Params::ParamsAs<EmbloParams>(four)->RingSectors, 4); // stored as given
 
-    std::ifstream in(std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/emblo.json");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto scene = ReadRecordText<TimelineData>(text.str(), "emblo.json");
+    const auto scene = Orvanti::Testing::ReadSceneFile("emblo");
     ASSERT_TRUE(scene.has_value());
     for (const ClipData& clip : scene->Clips) {
         EXPECT_EQ(clip.Effect, "Emblo");
-        ASSERT_TRUE(clip.Params.has_value());
-        for (const auto& member : clip.Params->as_object())
-            EXPECT_GE(binding->FindMember(member.key()), 0) << std::string(member.key());
-        if (clip.Envelopes) {
-            for (const EnvelopeData& e : *clip.Envelopes) EXPECT_GE(binding->FindMember(e.Param), 0) << e.Param;
-        }
+        Orvanti::Testing::ExpectClipBinds(*binding, clip, "emblo");
     }
 }

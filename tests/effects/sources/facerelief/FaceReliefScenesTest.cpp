@@ -10,17 +10,14 @@
 #include "effects/sources/facerelief/FaceReliefImages.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 using namespace Orvanti::Effects::Sources;
 
 TEST(FaceReliefScenesTest, SceneBindsAndItsImagesLoad) {
     const std::string folder = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/";
-    std::ifstream in(folder + "face-relief.json");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto scene = ReadRecordText<TimelineData>(text.str(), "face-relief.json");
+    const auto scene = Orvanti::Testing::ReadSceneFile("face-relief");
     ASSERT_TRUE(scene.has_value());
     const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo("FaceReliefParams");
     ASSERT_NE(binding, nullptr);

@@ -13,6 +13,7 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineSequencer.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
@@ -81,22 +82,12 @@ TEST(BlockTovrelParamsTest, SceneFilesBindEveryKey) {
     const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo("BlockTovrelParams");
     ASSERT_NE(binding, nullptr);
     for (const char* name : {"blocktovrel-single", "blocktovrel-rows", "tovrel-reveal"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
-        ASSERT_TRUE(scene.has_value()) << path;
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
+        ASSERT_TRUE(scene.has_value()) << name;
         ASSERT_FALSE(scene->Clips.empty());
         for (const ClipData& clip : scene->Clips) {
             EXPECT_EQ(clip.Effect, "BlockTovrel");
-            ASSERT_TRUE(clip.Params.has_value());
-            EXPECT_NE(ReadParamsObject(*binding, *clip.Params), nullptr) << path;
-            for (const auto& member : clip.Params->as_object())
-                EXPECT_GE(binding->FindMember(member.key()), 0) << path << ": " << std::string(member.key());
-            for (const auto& envelope : clip.Envelopes.value_or(std::vector<EnvelopeData>{}))
-                EXPECT_GE(binding->FindMember(envelope.Param), 0) << path << ": " << envelope.Param;
+            Orvanti::Testing::ExpectClipBinds(*binding, clip, name);
         }
     }
 }

@@ -243,3 +243,17 @@ TEST_F(ShaderToyGpuSourceEffectGlTest, RewritingTheFileRebuildsWithinASecond) {
     EXPECT_EQ(RenderPixel(effect, "shaders\\live.glsl"), 0xFF000000u); // green, iFrame back at 0
     EXPECT_EQ(RenderPixel(effect, "shaders\\live.glsl"), 0xFF000100u);
 }
+
+TEST_F(ShaderToyGpuSourceEffectGlTest, ClipsAlternatingBetweenShadersBuildEachOnce) {
+    Dir.Write("shaders/red.glsl", kRedFrame);
+    Dir.Write("shaders/green.glsl", kGreenFrame);
+    ShaderToyGpuSourceEffect effect;
+    for (int round = 0; round < 3; ++round) {
+        // Each switch starts iFrame at 0, as a build would; the next frame counts on.
+        EXPECT_EQ(RenderPixel(effect, "shaders/red.glsl"), 0xFF000000u) << round;
+        EXPECT_EQ(RenderPixel(effect, "shaders/red.glsl"), 0xFF010000u) << round;
+        EXPECT_EQ(RenderPixel(effect, "shaders/green.glsl"), 0xFF000000u) << round;
+    }
+    EXPECT_EQ(effect.ProgramsBuilt(), 2);
+    EXPECT_EQ(effect.Trial().TrialsRun(), 2);
+}

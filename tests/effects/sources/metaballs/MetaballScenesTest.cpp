@@ -14,6 +14,7 @@
 #include "effects/sources/metaballs/MetaballsTestContext.h"
 #include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
@@ -23,31 +24,10 @@ using Orvanti::Rendering::FrameBuffer;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-template <class T>
-void ExpectKeysBelongTo(const ClipData& clip, const std::string& where) {
-    const auto& names = JsonNamesOf<T>();
-    auto known = [&](std::string_view key) { return std::find(names.begin(), names.end(), key) != names.end(); };
-    ASSERT_TRUE(clip.Params.has_value()) << where;
-    for (const auto& kv : clip.Params->as_object()) EXPECT_TRUE(known(kv.key())) << where << ": " << kv.key();
-    if (!clip.Envelopes) return;
-    for (const EnvelopeData& e : *clip.Envelopes) {
-        if (!e.ModifierId && e.Param != "opacity") {
-            EXPECT_TRUE(known(e.Param)) << where << ": envelope " << e.Param;
-        }
-    }
-}
-
 // Reads the clip's record, checks its keys and draws it once at time t; returns the vertex count.
 template <class Record, class Effect>
 int DrawClip(const ClipData& clip, float t, const std::string& where) {
-    ExpectKeysBelongTo<Record>(clip, where);
+    Orvanti::Testing::ExpectClipBinds(BindingOf<Record>(), clip, where);
     const auto record = ReadRecord<Record>(*clip.Params);
     EXPECT_TRUE(record.has_value()) << where;
     if (!record) return 0;
@@ -62,8 +42,8 @@ int DrawClip(const ClipData& clip, float t, const std::string& where) {
 TEST(MetaballScenesTest, ScenesBindTheirKeysAndEveryClipDrawsASurface) {
     int metaballClips = 0, tunnelClips = 0;
     for (const char* name : {"metaballs", "blob-tunnel", "metaball-dream"}) {
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        const auto scene = ReadRecordText<TimelineData>(ReadFile(path), path);
+        const std::string path = Orvanti::Testing::SceneFilePath(name);
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty()) << path;
         for (const ClipData& clip : scene->Clips) {

@@ -10,6 +10,7 @@
 #include "geometry/ObjLoader.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
+#include "support/SceneFiles.h"
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,11 +238,7 @@ TEST(ObjMeshSourceEffectTest, SceneAndItsGeneratedModelLoad) {
     EXPECT_NEAR(m->BoundingRadius, 1.0f, 1e-4f);
 
     using namespace Orvanti::Sequencing::Timeline;
-    std::ifstream in(folder + "obj-mesh.json");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    const auto scene = ReadRecordText<TimelineData>(text.str(), "obj-mesh.json");
+    const auto scene = Orvanti::Testing::ReadSceneFile("obj-mesh");
     ASSERT_TRUE(scene.has_value());
     const RecordBinding* binding = TimelineJsonContext::Default().GetTypeInfo("ObjMeshParams");
     for (const ClipData& clip : scene->Clips) {

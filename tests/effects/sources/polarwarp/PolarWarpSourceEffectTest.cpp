@@ -9,6 +9,7 @@
 
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/TestFrames.h"
 
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -167,4 +168,37 @@ TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
             }
     }
     PolarWarpSourceEffect::UseSimd = saved;
+}
+
+// At frame size the fine sines may still tip a truncated byte: against the exact path no
+// channel moves by more than one level outside 0.2 half-heights of the centre (inside, the
+// depth coordinate 0.5 / r is steep and the palette aliases in both paths), and under one
+// pixel in two thousand differs at all.
+TEST(PolarWarpSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLevelAwayFromTheCentre) {
+    const int w = 640, h = 360;
+    for (int mode : {0, 1}) {
+        PolarWarpParams p;
+        p.ColorMode = mode;
+        for (float time : {1.0f, 1.5f, 2.0f}) {
+            const ContextSpec spec{.Time = time, .Params = MakeParams(p)};
+            const FrameBuffer fast = Draw(spec, w, h);
+            const FrameBuffer exact = [&] {
+                const TestFrames::ScopedValue<std::atomic<bool>> scalar(PolarWarpSourceEffect::UseSimd, false);
+                return Draw(spec, w, h);
+            }();
+            int differing = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t a = exact.Row(y)[x], b = fast.Row(y)[x];
+                    if (a == b) continue;
+                    ++differing;
+                    const int worst = std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)),
+                                                std::abs(Blue(a) - Blue(b))});
+                    if (std::hypot(x - 0.5 * w, y - 0.5 * h) > 0.2 * 0.5 * h) {
+                        EXPECT_LE(worst, 1) << "mode " << mode << " at " << x << "," << y;
+                    }
+                }
+            EXPECT_LT(differing, w * h / 2000) << "mode " << mode << " t " << time;
+        }
+    }
 }

@@ -8,10 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "effects/sources/raymarch/AlienLifeformEffect.h"
 #include "effects/sources/raymarch/FloorCeilingEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureEffect.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
 #include "core/json/TimelineJsonContext.h"
 #include "sequencing/timeline/TimelineData.h"
+#include "support/SceneFiles.h"
 
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::InfiniteStructureParams;
@@ -31,6 +34,8 @@ const SceneFile kScenes[] = {
     {"infinite-structure-veils", "InfiniteStructure", MakeEffect<Orvanti::Effects::Sources::InfiniteStructureEffect>},
     {"scene3-psy-floor-ceiling", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
     {"floor-ceiling-lit", "FloorCeiling", MakeEffect<Orvanti::Effects::Sources::FloorCeilingEffect>},
+    {"tube-weave", "TubeWeave", MakeEffect<Orvanti::Effects::Sources::TubeWeaveEffect>},
+    {"alien-lifeform", "AlienLifeform", MakeEffect<Orvanti::Effects::Sources::AlienLifeformEffect>},
 };
 } // namespace
 
@@ -40,12 +45,8 @@ TEST(RaymarchScenesTest, ScenesBindTheirParamsAndDrawPictures) {
         const RecordBinding* binding =
             TimelineJsonContext::Default().GetTypeInfo(std::string(file.Effect) + "Params");
         ASSERT_NE(binding, nullptr) << file.Effect;
-        const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        std::ifstream in(path);
-        ASSERT_TRUE(in) << path;
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto scene = ReadRecordText<TimelineData>(text.str(), path);
+        const std::string path = Orvanti::Testing::SceneFilePath(name);
+        const auto scene = Orvanti::Testing::ReadSceneFile(name);
         ASSERT_TRUE(scene.has_value()) << path;
         ASSERT_FALSE(scene->Clips.empty());
         for (const ClipData& clip : scene->Clips) {

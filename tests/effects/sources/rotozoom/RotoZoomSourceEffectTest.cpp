@@ -8,6 +8,7 @@
 
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
 #include "effects/sources/tunnel/TunnelParams.h"
+#include "support/TestFrames.h"
 
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -174,5 +175,35 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
         for (float t : {0.0f, kNaN, 1e30f})
             EXPECT_TRUE(AllOpaque(Draw({.Time = t, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, 16, 70)))
                 << i;
+    }
+}
+
+// The default plasma plane four pixels at a time against the exact path: odd widths (scalar
+// tails), flash, a far-on time and a high frequency; no channel moves by more than one level
+// and under one pixel in ten thousand moves at all. A texture type that is not plasma takes
+// the exact path in both.
+TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLevel) {
+    struct Case {
+        float Time, Flash, Frequency;
+        int Width, Height;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, 4.0f, 640, 480}, Case{3.7f, 0.6f, 4.0f, 643, 361},
+                          Case{900.0f, 0.0f, 11.0f, 322, 181}}) {
+        RotoZoomParams p;
+        p.TextureFrequency = c.Frequency;
+        const ContextSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
+        const FrameBuffer fast = Draw(spec, c.Width, c.Height);
+        const FrameBuffer exact = [&] {
+            const TestFrames::ScopedValue<std::atomic<bool>> scalar(RotoZoomSourceEffect::UseSimd, false);
+            return Draw(spec, c.Width, c.Height);
+        }();
+        int differing = 0;
+        for (size_t i = 0; i < fast.Pixels.size(); ++i) {
+            const uint32_t a = exact.Pixels[i], b = fast.Pixels[i];
+            differing += a != b;
+            ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}), 1)
+                << "time " << c.Time << " pixel " << i;
+        }
+        EXPECT_LT(differing, c.Width * c.Height / 10000 + 1) << "time " << c.Time;
     }
 }

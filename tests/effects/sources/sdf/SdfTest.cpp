@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace Orvanti::Effects::Sources;
@@ -217,6 +219,32 @@ TEST(SdfTest, LaneBlocksMatchSingleGroupsBitForBit) {
         for (int g = 0; g < 3; ++g) {
             const Float4 single = SdfSimd::EvalShape(x.g[g], y.g[g], z.g[g], shape, 0.8f, 0.1f, 0.12f);
             for (int l = 0; l < 4; ++l) EXPECT_EQ(block.g[g].Lane(l), single.Lane(l));
+        }
+    }
+}
+
+TEST(SdfTest, SmoothUnionWithOneKMatchesTheFormulaAndItsLanesMatchIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pairs[][2] = {{0.3f, 0.35f}, {-1.0f, 2.0f}, {0.0f, 0.0f}, {5.0f, -0.1f}, {nan, 1.0f}, {1.0f, nan},
+                              {3.4028235e38f, 0.2f}};
+    for (float k : {0.38f, 0.18f, 0.0f, -1.0f}) {
+        const SdfOps::SmoothUnionWith blend(k);
+        for (const auto& ab : pairs) {
+            const float a = ab[0], b = ab[1];
+            const float got = blend(a, b);
+            // min(a, b) − h²/(4k), h = max(k − |a − b|, 0); a hard minimum below k = 0.0001.
+            if (!std::isnan(a) && !std::isnan(b)) {
+                const float h = std::max(k - std::fabs(a - b), 0.0f);
+                const float want = k < 0.0001f ? std::min(a, b) : std::min(a, b) - h * h / (4.0f * k);
+                EXPECT_NEAR(got, want, 1e-6f * std::max(1.0f, std::fabs(want))) << a << ' ' << b << ' ' << k;
+            }
+            float lanes[4];
+            SdfOpsSimd::SmoothUnionWith(blend, Float4(a), Float4(b)).Store(lanes);
+            if (std::isnan(got)) {
+                EXPECT_TRUE(std::isnan(lanes[0])) << a << ' ' << b << ' ' << k;
+            } else {
+                EXPECT_EQ(lanes[0], got) << a << ' ' << b << ' ' << k;
+            }
         }
     }
 }

@@ -16,15 +16,15 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/FrameBuffer.h"
 #include "core/json/SceneJson.h"
-#include "support/SceneFileChecks.h"
+#include "support/SceneFiles.h"
 #include "sequencing/timeline/TimelineData.h"
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 namespace {
-using Orvanti::Tests::ExpectKeysBelongTo;
-using Orvanti::Tests::ReadFile;
+using Orvanti::Testing::ExpectKeysBelongTo;
+using Orvanti::Testing::ReadTextFile;
 
 // True when some frame of the clip's first 20 seconds draws a letter.
 bool DrawsSomething(const TextParams& p, float duration) {
@@ -42,7 +42,7 @@ bool DrawsSomething(const TextParams& p, float duration) {
 TEST(TextScenesTest, ScenesReadUseKnownKeysAndShowTheirText) {
     for (const char* name : {"text-title", "text-greets", "text-credits", "text-showcase"}) {
         const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        const auto timeline = ReadRecordText<TimelineData>(ReadFile(path), path);
+        const auto timeline = ReadRecordText<TimelineData>(ReadTextFile(path), path);
         ASSERT_TRUE(timeline.has_value()) << path;
         int textClips = 0;
         for (const ClipData& clip : timeline->Clips) {

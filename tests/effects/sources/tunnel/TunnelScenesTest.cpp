@@ -16,7 +16,7 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "core/json/SceneJson.h"
-#include "support/SceneFileChecks.h"
+#include "support/SceneFiles.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -34,8 +34,8 @@ using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
 namespace {
-using Orvanti::Tests::ExpectKeysBelongTo;
-using Orvanti::Tests::ReadFile;
+using Orvanti::Testing::ExpectKeysBelongTo;
+using Orvanti::Testing::ReadTextFile;
 
 void CheckParams(const std::string& effect, const json::object& params, const std::string& where) {
     if (effect == "Tunnel") ExpectKeysBelongTo<TunnelParams>(params, where);
@@ -51,7 +51,7 @@ TEST(TunnelScenesTest, ScenesReadAndUseOnlyKnownKeys) {
                             "line-field", "psychedelic-texture", "test-pattern"};
     for (const char* name : scenes) {
         const std::string path = std::string(TOVREL_SOURCE_DIR) + "/assets/scenes/" + name + ".json";
-        const auto timeline = ReadRecordText<TimelineData>(ReadFile(path), path);
+        const auto timeline = ReadRecordText<TimelineData>(ReadTextFile(path), path);
         ASSERT_TRUE(timeline.has_value()) << path;
         ASSERT_FALSE(timeline->Clips.empty()) << path;
         for (const ClipData& clip : timeline->Clips) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/TestFrames.h"
 
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -252,5 +254,37 @@ TEST(TunnelSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
         TunnelSourceEffect::RenderRowsScalar(k, 0, c.H);
         for (size_t i = 0; i < fast.size(); ++i)
             ASSERT_EQ(fast[i], slow[i]) << "case " << ci << " pixel " << i % c.W << "," << i / c.W;
+    }
+}
+
+// Whole frames through the switch: the 4-lane fall-off (polynomial e^x) against libm's, with
+// the defaults, four spread tunnels with depth of field, and a hard dark centre. No channel
+// moves by more than one level; under one pixel in ten thousand moves at all.
+TEST(TunnelSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLevel) {
+    TunnelParams spread;
+    spread.TunnelCount = 4;
+    spread.TunnelSpread = 1.0f;
+    spread.BlurAmount = 2.0f;
+    spread.TextureMorph = 3.5f;
+    TunnelParams dark;
+    dark.CenterDarkness = 30.0f;
+    dark.CenterRadius = 0.2f;
+    for (const TunnelParams& p : {TunnelParams{}, spread, dark}) {
+        for (float time : {0.7f, 41.3f}) {
+            const FrameBuffer fast = Draw(p, 642, 361, time, 0.3f);
+            const FrameBuffer exact = [&] {
+                const TestFrames::ScopedValue<std::atomic<bool>> scalar(TunnelSourceEffect::UseSimd, false);
+                return Draw(p, 642, 361, time, 0.3f);
+            }();
+            int differing = 0;
+            for (size_t i = 0; i < fast.Pixels.size(); ++i) {
+                const uint32_t a = exact.Pixels[i], b = fast.Pixels[i];
+                differing += a != b;
+                ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}),
+                          1)
+                    << "pixel " << i;
+            }
+            EXPECT_LT(differing, 642 * 361 / 10000 + 1) << "time " << time;
+        }
     }
 }

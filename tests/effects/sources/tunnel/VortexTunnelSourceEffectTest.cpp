@@ -11,6 +11,7 @@
 
 #include "effects/sources/tunnel/SourceEffectTestSupport.h"
 #include "effects/sources/tunnel/TunnelParams.h"
+#include "support/HeapProbe.h"
 #include "support/TestFrames.h"
 #include "textures/ProceduralTextureGenerator.h"
 #include "textures/TextureProgramRunner.h"
@@ -264,6 +265,35 @@ TEST(VortexTunnelSourceEffectTest, TextureIsCachedByItsKey) {
     EXPECT_EQ(effect.CachedTextureKey(),
               "prog:" + std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram)));
     EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, 256, 256));
+}
+
+TEST(VortexTunnelSourceEffectTest, ClipsAlternatingBetweenProgramsRunEachOnce) {
+    namespace Studio = Orvanti::Core::Textures::TextureStudio;
+    namespace Probe = Orvanti::Testing::HeapProbe;
+    Studio::TextureOp clear;
+    clear.Op = "clear";
+    clear.Value = 90.0f;
+    const auto other = std::make_shared<const Studio::TextureProgram>(Studio::TextureProgram{
+        256, 1, 0, std::make_shared<const std::vector<std::optional<Studio::TextureOp>>>(1, clear)});
+    VortexTunnelParams a;
+    a.UseCosinePalette = false;
+    a.TextureProgram = Studio::TextureProgram::Default();
+    VortexTunnelParams b = a;
+    b.TextureProgram = other;
+    VortexTunnelSourceEffect effect;
+    FrameBuffer fb(8, 8);
+    const auto pa = MakeParams(a), pb = MakeParams(b);
+    effect.Render(MakeContext({.Params = pa}), fb);
+    effect.Render(MakeContext({.Params = pb}), fb);
+
+    // A run builds a 256 × 256 layer; switching between the two builds nothing that large.
+    Probe::Start();
+    for (int i = 0; i < 4; ++i) effect.Render(MakeContext({.Params = i % 2 == 0 ? pa : pb}), fb);
+    Probe::Stop();
+    EXPECT_LT(Probe::Largest.load(), size_t{256} * 256 * sizeof(uint32_t));
+    EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*other, 256, 256));
+    effect.Render(MakeContext({.Params = pa}), fb);
+    EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*a.TextureProgram, 256, 256));
 }
 
 TEST(VortexTunnelSourceEffectTest, SamplingHelpers) {

@@ -216,33 +216,55 @@ TEST(TwisterSourceEffectTest, ImageTextureModulatesAndFailedPathIsNotRetried) {
     p.TextureFilePath = "good.png";
     FrameBuffer fb(48, 30);
     fx.Render(Ctx(0.6f, &p), fb);
-    ASSERT_EQ(fx.ImageWidth, 2);
+    ASSERT_EQ(fx.CurrentImage().Width, 2);
     EXPECT_EQ(fb.Pixels, Reference(p, 0.6f, 48, 30, 0.0f, fx.PaletteColors, &texels, 2, 2));
 
     // Empty path keeps the loaded image; no new request.
     p.TextureFilePath = "";
     fx.Render(Ctx(0.6f, &p), fb);
-    EXPECT_EQ(fx.ImageWidth, 2);
+    EXPECT_EQ(fx.CurrentImage().Width, 2);
     EXPECT_EQ(requests.size(), 1u);
 
     // A failing path drops the image, is asked for once, and draws the plain palette colour.
     for (const char* bad : {"missing.png", "throws.png", "huge.png", "short.png"}) {
         p.TextureFilePath = bad;
         for (int i = 0; i < 3; ++i) fx.Render(Ctx(0.6f, &p), fb);
-        EXPECT_EQ(fx.ImageWidth, 0) << bad;
-        EXPECT_TRUE(fx.ImagePixels.empty()) << bad;
+        EXPECT_EQ(fx.CurrentImage().Width, 0) << bad;
+        EXPECT_TRUE(fx.CurrentImage().Pixels.empty()) << bad;
     }
     EXPECT_EQ(requests, (std::vector<std::string>{"good.png", "missing.png", "throws.png", "huge.png", "short.png"}));
     TwisterParams untextured = p;
     untextured.TextureType = TwisterTexture::None;
     EXPECT_EQ(fb.Pixels, Reference(untextured, 0.6f, 48, 30, 0.0f, fx.PaletteColors));
 
-    // Another path in between makes the first one eligible again.
+    // Past four other paths the least recently used is asked for again: "good.png" went
+    // when "short.png" came, "missing.png" when "good.png" came back.
     p.TextureFilePath = "good.png";
     fx.Render(Ctx(0.6f, &p), fb);
     p.TextureFilePath = "missing.png";
     fx.Render(Ctx(0.6f, &p), fb);
     EXPECT_EQ(requests.size(), 7u);
+}
+
+TEST(TwisterSourceEffectTest, ClipsAlternatingBetweenImagesDecodeEachOnce) {
+    std::vector<std::string> requests;
+    const std::vector<uint32_t> red = {0xFFFF0000u}, blue = {0xFF0000FFu, 0xFF00FF00u};
+    TwisterSourceEffect fx([&](const std::string& path) -> std::optional<DecodedImage> {
+        requests.push_back(path);
+        return path == "red.png" ? DecodedImage{1, 1, red} : DecodedImage{2, 1, blue};
+    });
+    TwisterParams p;
+    p.TextureType = TwisterTexture::Image;
+    FrameBuffer fb(24, 16);
+    for (int frame = 0; frame < 6; ++frame) {
+        const bool isRed = frame % 2 == 0;
+        p.TextureFilePath = isRed ? "red.png" : "blue.png";
+        fx.Render(Ctx(0.3f, &p), fb);
+        EXPECT_EQ(fb.Pixels, Reference(p, 0.3f, 24, 16, 0.0f, fx.PaletteColors, isRed ? &red : &blue,
+                                       isRed ? 1 : 2, 1))
+            << frame;
+    }
+    EXPECT_EQ(requests, (std::vector<std::string>{"red.png", "blue.png"}));
 }
 
 TEST(TwisterSourceEffectTest, DefaultLoaderGoesThroughAssetsAndCodecAndRefusesGarbageAndHugeSizes) {
@@ -252,15 +274,30 @@ TEST(TwisterSourceEffectTest, DefaultLoaderGoesThroughAssetsAndCodecAndRefusesGa
         std::ofstream(dir / name, std::ios::binary) << bytes;
         return (dir / name).string();
     };
-    // 2×1 binary PPM: red, then (10, 20, 30).
-    const std::string ppm = std::string("P6\n2 1\n255\n") + std::string("\xFF\x00\x00\x0A\x14\x1E", 6);
-    auto image = LoadImageFromAssets(write("ok.ppm", ppm));
+    // A 24-bit BMP: file header, 40-byte info header, rows of blue-green-red padded to 4 bytes.
+    auto bmp = [](int32_t width, int32_t height, const std::string& rows) {
+        std::string out = "BM";
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+        };
+        put32(static_cast<uint32_t>(54 + rows.size()));
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(static_cast<uint32_t>(width));
+        put32(static_cast<uint32_t>(height));
+        put32(1u | (24u << 16)); // one plane, 24 bits per pixel
+        for (int i = 0; i < 6; ++i) put32(0);
+        return out + rows;
+    };
+    // 2×1: red, then (10, 20, 30).
+    auto image = LoadImageFromAssets(write("ok.bmp", bmp(2, 1, std::string("\x00\x00\xFF\x1E\x14\x0A\x00\x00", 8))));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->Width, 2);
     EXPECT_EQ(image->Height, 1);
     EXPECT_EQ(image->Pixels, (std::vector<uint32_t>{0xFFFF0000u, 0xFF0A141Eu}));
     EXPECT_FALSE(LoadImageFromAssets(write("bad.png", "not an image")).has_value());
-    EXPECT_FALSE(LoadImageFromAssets(write("huge.ppm", "P6\n20000 20000\n255\n")).has_value());
+    EXPECT_FALSE(LoadImageFromAssets(write("huge.bmp", bmp(20000, 20000, ""))).has_value());
     EXPECT_FALSE(LoadImageFromAssets((dir / "absent.png").string()).has_value());
     EXPECT_FALSE(LoadImageFromAssets("").has_value());
     std::filesystem::remove_all(dir);

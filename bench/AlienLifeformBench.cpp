@@ -1,0 +1,103 @@
+// Alien lifeform at 1280×720: ms per frame with the defaults by raymarch quality (1, 0.5)
+// and resolution scale (1, 0.5), and with the heaviest documented settings (8 creatures of
+// 16 blobs, tumbling, full quality and size), one thread and all, beside the frame copy.
+// Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
+// evals_per_s (terrain-and-blob evaluations: march steps plus the four normal samples of
+// blob hits), steps_per_ray.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "BenchSupport.h"
+#include "effects/sources/raymarch/AlienLifeformEffect.h"
+#include "effects/sources/raymarch/TraceSize.h"
+#include "rendering/FrameBuffer.h"
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Effects::Sources;
+using namespace Orvanti::Core::Effects::Params;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+constexpr float kT = 6.0f;
+
+AlienLifeformParams Heaviest() {
+    AlienLifeformParams p;
+    p.ClusterCount = 8;
+    p.BlobCount = 16;
+    p.WalkMode = AlienWalkMode::Tumble;
+    p.ClusterZSpacing = 2.2f;
+    return p;
+}
+
+EffectContext Context(const ParamsPtr& params, float quality, float scale) {
+    return EffectContext{.Time = kT, .Params = params, .ClipLocalSeconds = kT, .RaymarchQuality = quality,
+                         .ResolutionScale = scale};
+}
+
+struct Counts {
+    double Rays = 0, Steps = 0, Evaluations = 0;
+};
+
+// The march of every traced pixel of one frame, by the effect's own camera.
+Counts CountFrame(const AlienLifeformParams& p, float quality, float scale) {
+    AlienLifeformEffect e;
+    FrameBuffer probe(kW, kH);
+    e.Render(Context(MakeParams(p), quality, 0.25f), probe);  // places the creatures and the camera
+    const auto pose = e.ComputeCamera(kT, p);
+    SdfVec3 F = pose.Target - pose.Eye;
+    F = F * (1.0f / F.Length());
+    const float flat = std::sqrt(F.z * F.z + F.x * F.x);
+    const SdfVec3 R{F.z / flat, 0.0f, -F.x / flat};
+    const SdfVec3 U{F.y * R.z, F.z * R.x - F.x * R.z, -F.y * R.x};
+    int w = kW, h = kH;
+    ReducedTraceSize(kW, kH, scale, w, h);
+    const int steps = AlienLifeformEffect::StepsForQuality(quality);
+    const float tanHalf = 0.46630767f, aspect = static_cast<float>(w) / static_cast<float>(h);
+    Counts c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float v = (0.5f - (y + 0.5f) / h) * tanHalf, u = ((x + 0.5f) / w - 0.5f) * aspect * tanHalf;
+            SdfVec3 d = F + R * u + U * v;
+            d = d * (1.0f / d.Length());
+            const auto m = e.MarchRay(pose.Eye, d, p, steps);
+            c.Rays += 1;
+            c.Steps += m.Steps;
+            c.Evaluations += m.Steps + (m.Hit == AlienLifeformEffect::Blob ? 4 : 0);
+        }
+    return c;
+}
+
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
+
+// Arguments: threads (1 or 0 = all), quality and scale in percent, settings (0 = defaults, 1 = heaviest).
+void BM_AlienLifeform(benchmark::State& state) {
+    const float quality = static_cast<float>(state.range(1)) / 100.0f;
+    const float scale = static_cast<float>(state.range(2)) / 100.0f;
+    const AlienLifeformParams record = state.range(3) ? Heaviest() : AlienLifeformParams{};
+    const ParamsPtr params = MakeParams(record);
+    AlienLifeformEffect effect;
+    FrameBuffer target(kW, kH);
+    const Counts counts = CountFrame(record, quality, scale);
+    Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(Context(params, quality, scale), target); });
+    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);
+    state.counters["steps_per_ray"] = counts.Steps / std::max(1.0, counts.Rays);
+}
+} // namespace
+
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlienLifeform)
+    ->ArgNames({"threads", "quality", "scale", "heaviest"})
+    ->Args({1, 100, 100, 0})
+    ->Args({0, 100, 100, 0})
+    ->Args({0, 50, 100, 0})
+    ->Args({0, 100, 50, 0})
+    ->Args({0, 50, 50, 0})
+    ->Args({1, 100, 100, 1})
+    ->Args({0, 100, 100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,112 @@
+// Not a timing: how far the 4-lane kernels (polynomials and tables for atan2, sine, cosine…)
+// move the picture from the exact scalar path. Each case renders the same 60 whole frames
+// (t = 1 … 2 s, 1280×720, defaults) with the scalar switch off and on and reports the worst
+// channel difference and the number of differing pixels summed over the frames — the figures
+// written beside each approximated kernel. Sources alone; modifiers on a line-field layer.
+// With TOVREL_AGREEMENT_PPM=<dir> the middle frame is written as <dir>/<name>.ppm, exact path
+// left and 4-lane path right, for looking at the two side by side.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <memory>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "pipeline/RenderPipeline.h"
+#include "rendering/SimdSwitch.h"
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Core;
+
+namespace {
+constexpr int kW = 1280, kH = 720, kFrames = 60;
+
+struct Difference {
+    int WorstChannel = 0;
+    long DifferingPixels = 0;
+};
+
+void Accumulate(const FrameBuffer& a, const FrameBuffer& b, Difference& d) {
+    for (size_t i = 0; i < a.Pixels.size(); ++i) {
+        const uint32_t x = a.Pixels[i], y = b.Pixels[i];
+        if (x == y) continue;
+        ++d.DifferingPixels;
+        for (int shift = 0; shift < 32; shift += 8)
+            d.WorstChannel = std::max(d.WorstChannel, std::abs(int((x >> shift) & 255u) - int((y >> shift) & 255u)));
+    }
+}
+
+void WriteSideBySide(const std::string& name, const FrameBuffer& left, const FrameBuffer& right) {
+    const char* dir = std::getenv("TOVREL_AGREEMENT_PPM");
+    if (!dir) return;
+    std::FILE* file = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6 %d %d 255\n", 2 * kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (const FrameBuffer* frame : {&left, &right})
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t p = frame->Pixels[size_t(y) * kW + x];
+                const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                std::fwrite(rgb, 1, 3, file);
+            }
+    std::fclose(file);
+}
+
+void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<const std::vector<EffectLayer>> layers) {
+    const bool saved = UseSimdKernels.load();
+    RenderPipeline exact(kW, kH), fast(kW, kH);
+    FrameState frame;
+    frame.Layers = std::move(layers);
+    const Orvanti::Sequencing::SequencerState sequencer;
+    Difference d;
+    for (auto _ : state) {
+        for (int i = 0; i < kFrames; ++i) {
+            frame.Time = 1.0f + static_cast<float>(i) / 60.0f;
+            UseSimdKernels = false;
+            exact.ClearRenderTargetAssignments();
+            exact.RenderFrame(frame, 1.0f / 60.0f, sequencer);
+            UseSimdKernels = true;
+            fast.ClearRenderTargetAssignments();
+            fast.RenderFrame(frame, 1.0f / 60.0f, sequencer);
+            Accumulate(exact.FeedbackBuffer, fast.FeedbackBuffer, d);
+            if (i == kFrames / 2) WriteSideBySide(name, exact.FeedbackBuffer, fast.FeedbackBuffer);
+        }
+    }
+    UseSimdKernels = saved;
+    state.counters["worst_channel"] = d.WorstChannel;
+    state.counters["differing_pixels"] = static_cast<double>(d.DifferingPixels);
+    state.counters["share_percent"] = 100.0 * static_cast<double>(d.DifferingPixels) / (double(kW) * kH * kFrames);
+}
+
+constexpr SourceEffectKind kSources[] = {
+    SourceEffectKind::Tunnel,  SourceEffectKind::VortexTunnel,   SourceEffectKind::RotoZoom,
+    SourceEffectKind::PolarWarp, SourceEffectKind::RadialGradient, SourceEffectKind::VoxelLandscape,
+    SourceEffectKind::BumpMap, SourceEffectKind::Twister,        SourceEffectKind::MountainLandscape,
+    SourceEffectKind::FloorCeiling,
+};
+
+void BM_SourceAgreement(benchmark::State& state) {
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = kSources[state.range(0)];
+    const std::string name = Records::EnumName(layers[0].Kind);
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_SourceAgreement)->DenseRange(0, int(std::size(kSources)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ModifierAgreement(benchmark::State& state) {
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = SourceEffectKind::LineField;
+    LayerModifier modifier;
+    modifier.Kind = static_cast<LayerModifierKind>(state.range(0));
+    layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
+    const std::string name = Records::EnumName(modifier.Kind);
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_ModifierAgreement)->DenseRange(0, int(kLayerModifierKindCount) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,90 @@
+// Woven tube at 1280×720: ms per frame with the defaults and with the heaviest documented
+// settings (every sector filled, closer rings, thin fog so the march runs to MaxDistance,
+// more steps), one thread and all, beside the frame copy. The effect ignores quality and
+// resolution scale, so there is one size only.
+// Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
+// evals_per_s (scene evaluations: march steps plus the normal and occlusion samples of hits),
+// steps_per_ray.
+#include <benchmark/benchmark.h>
+
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+
+#define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
+#include "BenchSupport.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
+#include "rendering/FrameBuffer.h"
+#include "rendering/ParallelRender.h"
+
+using namespace Orvanti::Rendering;
+using namespace Orvanti::Effects::Sources;
+using namespace Orvanti::Core::Effects::Params;
+
+namespace {
+constexpr int kW = 1280, kH = 720;
+constexpr float kT = 4.0f;
+
+TubeWeaveParams Heaviest() {
+    TubeWeaveParams p;
+    p.TentacleDensity = 1.0f;
+    p.TentaclesPerRing = 12;
+    p.RingSpacingZ = 0.9f;
+    p.FogDensity = 0.03f;
+    p.MaxSteps = 96;
+    return p;
+}
+
+struct Counts {
+    double Rays = 0, Steps = 0, Evaluations = 0;
+};
+
+Counts CountFrame(const TubeWeaveParams& p) {
+    TubeWeaveEffect probe;
+    const SdfVec3 eye = TubeWeaveEffect::EyePosition(p, kT);
+    TubeWeaveEffect::Scene scene(p, kT);
+    scene.Table = probe.BuildTable(p, scene.Frame, eye.z);
+    const float tanHalf = std::tan(0.6108653f);
+    Counts c;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const float u = (x - kW * 0.5f) / kH * tanHalf, v = -(y - kH * 0.5f) / kH * tanHalf;
+            SdfVec3 d{u, v, 1.0f};
+            d = d * (1.0f / d.Length());
+            const auto m = TubeWeaveEffect::March(eye, d, scene);
+            c.Rays += 1;
+            c.Steps += m.Steps;
+            c.Evaluations += m.Steps;
+            if (m.Hit)
+                c.Evaluations += m.Distance > 0.6f * scene.Frame.MarchLimit ? 4 : 6 + (p.AoStrength > 0.001f ? 3 : 0);
+        }
+    return c;
+}
+
+void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
+
+// Arguments: threads (1 or 0 = all), settings (0 = defaults, 1 = heaviest).
+void BM_TubeWeave(benchmark::State& state) {
+    const TubeWeaveParams record = state.range(1) ? Heaviest() : TubeWeaveParams{};
+    const ParamsPtr params = MakeParams(record);
+    TubeWeaveEffect effect;
+    FrameBuffer target(kW, kH);
+    const Counts counts = CountFrame(record);
+    Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(EffectContext::Simple(kT, 1.0f / 60.0f, params), target); });
+    const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);
+    state.counters["steps_per_ray"] = counts.Steps / std::max(1.0, counts.Rays);
+}
+} // namespace
+
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TubeWeave)
+    ->ArgNames({"threads", "heaviest"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,104 @@
+// The alien lifeform's frame: record, time and flash, the creatures, the smoothed look-at
+// height, the camera, the step count and trace size, the rows on the pool and the upscale.
+#include "effects/sources/raymarch/AlienLifeformEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "effects/sources/raymarch/TraceSize.h"
+#include "rendering/ImageScale.h"
+#include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
+
+namespace Orvanti::Effects::Sources {
+
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kHeightSmoothing = 2.5f;    // seconds
+
+} // namespace
+
+AlienLifeformEffect::AlienLifeformEffect() = default;
+
+uint32_t* AlienLifeformEffect::EnsureScratch(int count) {
+    if (scratch_.size() < static_cast<size_t>(count)) scratch_ = std::vector<uint32_t>(static_cast<size_t>(count), 0u);
+    return scratch_.data();
+}
+
+AlienLifeformEffect::CameraPose AlienLifeformEffect::ComputeCinematicCamera(float time, float laneExtent,
+                                                                             const Params& p) const {
+    const float u = time * p.CameraAnimSpeed;
+    const float E = laneExtent;
+    const float angle = 0.1f * u + 0.2f * std::sin(0.4f * u);
+    const float radius = std::max(0.4f * E + 5.5f + 3.2f * std::sin(0.08f * u) + std::sin(0.17f * u), 0.2f * E + 4.5f);
+    CameraPose pose;
+    pose.Eye.x = MeanClusterX + radius * std::sin(angle);
+    pose.Eye.z = -radius * std::cos(angle);
+    pose.Eye.y = std::max(4.2f + 2.2f * std::sin(0.07f * u) + 0.7f * std::sin(0.13f * u),
+                          SampleTerrainHeight(pose.Eye.x, pose.Eye.z, p) + 2.2f);
+    pose.Target = {MeanClusterX + 1.5f * std::sin(0.09f * u + 1.1f), SmoothedTargetY + 0.4f * std::sin(0.05f * u),
+                   0.6f * std::sin(0.11f * u + 0.7f)};
+    return pose;
+}
+
+AlienLifeformEffect::CameraPose AlienLifeformEffect::ComputeCamera(float time, const Params& p) const {
+    const float E = static_cast<float>(ActiveClusterCount - 1) * p.ClusterZSpacing;
+    CameraPose pose;
+    if (p.CameraAnimSpeed > 0.001f) {
+        pose = ComputeCinematicCamera(time, E, p);
+    } else {
+        pose.Eye = {MeanClusterX - 2.8f, 0.05f * E + 2.3f, -(0.52f * E + 5.2f)};
+        pose.Target = {MeanClusterX + 0.5f, SmoothedTargetY - 0.05f, 0.0f};
+    }
+    pose.Target.y = std::min(pose.Target.y, pose.Eye.y - 1.2f);
+    return pose;
+}
+
+void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
+    const Params& p = context.ParamsOrDefault<Params>();
+    const float t = context.LocalTime();
+    const float flash = context.State.FlashIntensity;
+    const int W = target.Width, H = target.Height;
+
+    UpdateAllClusters(t, p);
+    const float dt = std::isnan(LastTime) ? 0.0f : Num::Clamp(t - LastTime, 0.0f, 0.1f);
+    LastTime = t;
+    if (std::isnan(SmoothedTargetY))
+        SmoothedTargetY = MeanClusterY;
+    else
+        SmoothedTargetY += (1.0f - std::exp(-dt / kHeightSmoothing)) * (MeanClusterY - SmoothedTargetY);
+    if (W <= 0 || H <= 0) return;
+    // Every pixel is written below, opaque, so a plain frame needs no clear first.
+
+    const CameraPose pose = ComputeCamera(t, p);
+    const SdfVec3 toTarget = pose.Target - pose.Eye;
+    const SdfVec3 F = toTarget * (1.0f / toTarget.Length());
+    const float flat = F.z * F.z + F.x * F.x;
+    const SdfVec3 R = flat > 1e-8f ? SdfVec3{F.z, 0.0f, -F.x} * (1.0f / std::sqrt(flat)) : SdfVec3{1.0f, 0.0f, 0.0f};
+    const SdfVec3 U{F.y * R.z, F.z * R.x - F.x * R.z, -F.y * R.x};
+
+    int Wt = W, Ht = H;
+    ReducedTraceSize(W, H, context.ResolutionScale, Wt, Ht);
+    const bool reduced = Wt != W || Ht != H;
+    uint32_t* out = reduced ? EnsureScratch(Wt * Ht) : target.Data();
+    const RowJob job{&p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
+                     StepsForQuality(context.RaymarchQuality), flash,
+                     Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
+    const struct {
+        const AlienLifeformEffect* Effect;
+        const RowJob* Job;
+    } rows{this, &job};
+    Rendering::ParallelRender::For(Ht, [&rows](int start, int end) {
+        for (int y = start; y < end; ++y) rows.Effect->RenderRow(*rows.Job, y);
+    });
+    if (reduced) {
+        Rendering::ImageScale::UpscaleBilinear(out, Wt, Ht, target.Data(), W, H);
+        // The upscale truncates its weighted sums, so opaque alpha can come back as 254.
+        uint32_t* pixels = target.Data();
+        for (size_t i = 0, n = target.PixelCount(); i < n; ++i) pixels[i] |= 0xFF000000u;
+    }
+}
+
+} // namespace Orvanti::Effects::Sources

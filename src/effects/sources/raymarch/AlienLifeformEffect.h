@@ -1,0 +1,136 @@
+// Alien lifeform: up to 8 creatures, each a chain of up to 16 metaball blobs joined by a
+// smooth minimum, walk (bounce, tumble end over end, or tumble and hop uphill) across a
+// terrain of two crossed sine waves. Every pixel is sphere-traced against terrain and
+// blobs; blobs get a key light, an environment reflection and a highlight, the terrain a
+// diffuse term and soft contact shadows, both a warm fog and a flash toward white; misses
+// show a sky gradient. Raymarch quality lowers the step count and resolution scale the
+// trace size (upscaled after).
+//
+// The creatures are placed from the time alone each frame; only the smoothed look-at
+// height and the last time carry over between frames.
+//
+// AlienLifeformEffect.cpp holds the frame (camera, sizes, rows), AlienLifeformCreatures.cpp
+// the gaits and AlienLifeformScene.cpp the terrain, blob field, march and shading.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/raymarch/AlienLifeformParams.h"
+#include "effects/sources/sdf/SdfOps.h"
+#include "effects/sources/sdf/SdfVec3.h"
+
+namespace Orvanti::Effects::Sources {
+
+class AlienLifeformEffect final : public ISourceEffect {
+public:
+    using Params = Core::Effects::Params::AlienLifeformParams;
+
+    static constexpr int kMaxClusters = 8;
+    static constexpr int kMaxBlobs = 16;
+    static constexpr int kBlobSlots = kMaxClusters * kMaxBlobs;  // blob j of creature i at 16 i + j
+
+    enum Material : int { Miss = 0, Terrain = 1, Blob = 2 };
+    struct MarchResult {
+        float Distance = 0.0f;
+        int Hit = Miss;
+        int Steps = 0;  // field evaluations made
+    };
+
+    struct CameraPose {
+        SdfVec3 Eye;
+        SdfVec3 Target;
+    };
+
+    // The terrain height H(x, z) with the record's factors worked out once.
+    struct TerrainField {
+        float A1 = 0.0f, A2 = 0.0f;    // 0.62 and 0.38 × amplitude
+        float Fx1 = 0.0f, Fx2 = 0.0f;  // 0.52 and 1.43 × frequency
+        explicit TerrainField(const Params& p);
+        float Height(float x, float z) const;
+    };
+
+    AlienLifeformEffect();
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // Places every active blob for time t (counts clamped, gait by WalkMode) and sets the
+    // frame's smoothness.
+    void UpdateAllClusters(float time, const Params& p);
+    void UpdateAllClustersBounce(float time, const Params& p);
+    void UpdateAllClustersTumble(float time, const Params& p);
+    void UpdateAllClustersHybrid(float time, const Params& p);
+
+    static float SampleTerrainHeight(float x, float z, const Params& p);
+    float EvalBlobs(float x, float y, float z) const;
+    // The blob field at 4 × N points (V is Float4 or LaneBlock<N>), lane for lane the
+    // scalar EvalBlobs.
+    template <class V>
+    V EvalBlobsLanes(const V& x, const V& y, const V& z) const;
+    // The field the march follows: min(blob field, height above the terrain), and a large
+    // value above the ceiling, so that one sphere-tracing step serves both surfaces.
+    template <class V>
+    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain) const;
+    MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
+    SdfVec3 CalcBlobNormal(float x, float y, float z) const;
+    static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);
+    float ContactShadow(float x, float y, float z, const Params& p) const;
+    static SdfVec3 SampleEnvMap(float rx, float ry);
+    static SdfVec3 SkyColor(SdfVec3 direction);
+    uint32_t ShadePixel(SdfVec3 origin, SdfVec3 direction, float distance, int material, const Params& p,
+                        float flash) const;
+    CameraPose ComputeCinematicCamera(float time, float laneExtent, const Params& p) const;
+    // Eye and look-at point of the frame (orbiting or following, target height capped).
+    CameraPose ComputeCamera(float time, const Params& p) const;
+    // What the rows read; fixed before they start.
+    struct RowJob {
+        const Params* Record = nullptr;
+        uint32_t* Pixels = nullptr;
+        int Width = 0, Height = 0;
+        float Aspect = 1.0f;
+        SdfVec3 Eye, Forward, Right, Up;
+        int MaxSteps = 24;
+        float Flash = 0.0f;
+        bool Lanes = true;  // the 4-lane march for groups of four pixels
+    };
+    // Row y of the job's buffer; rays through pixel centres.
+    void RenderRow(const RowJob& job, int y) const;
+
+    // The render buffer for reduced traces, replaced by one of exactly `count` pixels when shorter.
+    uint32_t* EnsureScratch(int count);
+
+    static int StepsForQuality(float quality);
+    // Linear colour to an opaque pixel with the square-root gamma.
+    static uint32_t ToArgb(SdfVec3 colour);
+
+    static SdfVec3 LightDir();
+    static constexpr std::array<float, kMaxClusters> kClusterScales = {1.0f, 0.88f, 1.06f, 0.92f,
+                                                                       1.1f, 0.85f, 1.03f, 0.94f};
+
+    // Frame state, readable for tests and the rows.
+    std::array<float, kBlobSlots> BlobX{}, BlobY{}, BlobZ{}, BlobRadius{}, BlobInvSquash{}, BlobSqrtSquash{};
+    std::array<float, kMaxClusters> ClusterCenterX{}, ClusterCenterY{}, ClusterCenterZ{}, ClusterBound{},
+        ClusterMaxSquash{};
+    int ActiveBlobCount = 1;
+    int ActiveClusterCount = 1;
+    float Smoothness = 0.0f;
+    float MeanClusterX = 0.0f;
+    float MeanClusterY = 0.0f;
+    float SmoothedTargetY = std::numeric_limits<float>::quiet_NaN();
+    float LastTime = std::numeric_limits<float>::quiet_NaN();
+    size_t ScratchSize() const { return scratch_.size(); }
+
+private:
+    // The squash of blob `index` for the gait's lift value (0 resting, 1 fully lifted).
+    void StoreSquash(int index, float lift, const Params& p);
+    void FinishClusters(const Params& p);
+
+    SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness
+    std::array<float, kMaxClusters> clusterInvMaxSquash_{};
+    std::vector<uint32_t> scratch_;
+};
+
+} // namespace Orvanti::Effects::Sources

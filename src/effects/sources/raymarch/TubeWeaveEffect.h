@@ -1,0 +1,137 @@
+// Woven tube: a flight along the gap between two coaxial walls around the z axis, bridged
+// by rings of tapered tentacles that sag in the middle and whose inner ends twist with
+// depth and time. Every target pixel is sphere-traced at full size (neither raymarch
+// quality nor resolution scale nor flashes act on it) and shaded with an up/down colour
+// gradient, diffuse, specular and rim light, occlusion, a scrolling environment, glow,
+// pulses running along the tentacles and fog. Each frame is a pure function of the
+// effect time and the record.
+//
+// TubeWeaveScene.cpp holds the distance field, TubeWeaveEffect.cpp the frame, the rows,
+// the march and the shading.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Float4.h"
+#include "effects/sources/ISourceEffect.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
+#include "effects/sources/sdf/SdfOps.h"
+#include "effects/sources/sdf/SdfVec3.h"
+
+namespace Orvanti::Effects::Sources {
+
+class TubeWeaveEffect final : public ISourceEffect {
+public:
+    using Params = Core::Effects::Params::TubeWeaveParams;
+
+    // Per-frame values of the tube, built once from the time and the record.
+    struct FrameConstants {
+        float PulseOffset = 0.0f;      // outer wall breathing
+        float TwistPhase = 0.0f;
+        float InvRingSpacing = 0.0f;   // ring index = floor(z × this)
+        float SectorAngle = 0.0f;      // sector index = floor(angle / this)
+        int SectorCount = 1;
+        float MidRadius = 0.0f;
+        float BandHalfWidth = 0.0f;    // tentacles only where |r − MidRadius| ≤ this
+        float DensityThreshold = 0.0f; // a sector holds a tentacle when its hash is not below this
+        float JitterZ = 0.0f;
+        float MarchLimit = 0.0f;
+        float InvGap = 0.0f;
+        float EnvPhase = 0.0f;
+        float EmissivePhase = 0.0f;
+        float OuterPulsed = 0.0f;
+        float Time = 0.0f;
+
+        FrameConstants() = default;
+        FrameConstants(float t, const Params& p);
+    };
+
+    // One tentacle of one ring sector, as the capsule distance reads it.
+    // Laid out as three groups of four floats, so that four lanes' tentacles load as
+    // three 4 × 4 blocks and transpose.
+    struct alignas(16) Tentacle {
+        float Ax = 0.0f, Ay = 0.0f, Z = 0.0f;  // inner end; both ends lie at Z
+        float BaX = 0.0f, BaY = 0.0f;         // outer end − inner end
+        float InvBaLengthSq = 0.0f;           // 0 when the ends (nearly) meet
+        float RadiusA = 0.0f, RadiusB = 0.0f, MaxRadius = 0.0f;
+        float PresentMask = 0.0f;             // all bits set when present (a lane mask)
+        bool Present = false;
+    };
+
+    // The tentacles of a run of rings, worked out once per frame (memoised Tentacle values,
+    // the same numbers as computing them per sample). Rings outside the run are computed.
+    struct SlotTable {
+        const Tentacle* Slots = nullptr;  // RingCount × SectorCount, ring-major
+        int32_t FirstRing = 0;
+        int32_t RingCount = 0;
+    };
+
+    // What the scene reads per sample.
+    struct Scene {
+        const Params* Record;
+        FrameConstants Frame;
+        SlotTable Table;
+        SdfOps::SmoothUnionWith Blend;  // SmoothUnionRadius
+
+        // Without a table: every tentacle computed per sample.
+        Scene(const Params& p, float t) : Record(&p), Frame(t, p), Blend(p.SmoothUnionRadius) {}
+    };
+
+    TubeWeaveEffect();
+
+    void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+
+    // The eye at effect time t.
+    static SdfVec3 EyePosition(const Params& p, float t);
+    // Row y of a width × height target; rays through the pixels' top-left corners. With
+    // `lanes`, groups of four pixels go through the 4-lane march, which draws exactly the
+    // same pixels as the one-ray march.
+    static void RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y,
+                          bool lanes = false);
+
+    struct MarchResult {
+        float Distance = 0.0f;  // along the ray where the march stopped
+        bool Hit = false;
+        int Steps = 0;          // scene evaluations made
+    };
+    // Sphere-traces from 0.01 for at most MaxSteps (capped) steps, stopping past MarchLimit.
+    static MarchResult March(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
+    static uint32_t TraceAndShade(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
+    static uint32_t ShadeMarch(SdfVec3 origin, SdfVec3 direction, const MarchResult& m, const Scene& scene);
+    // The scene distance and the march's step factor at four points, lane for lane the same
+    // as EvalScene and March.
+    static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
+    static Core::Float4 StepScaleLanes(Core::Float4 x, Core::Float4 y, const Scene& scene);
+    static float EvalScene(SdfVec3 point, const Scene& scene);
+    // Distance to the nearest tentacle of the point's ring and the next, three sectors each
+    // (1000 when all six are empty).
+    static float EvalTentacles(SdfVec3 point, const Scene& scene);
+    // The sector of an angle θ in 0..2π, 0..SectorCount − 1.
+    static int32_t SectorOf(float theta, const FrameConstants& f);
+    static Tentacle MakeTentacle(int32_t ring, int32_t sector, const Params& p, const FrameConstants& f);
+    // Distance to a tentacle: a capsule tapering from RadiusA to RadiusB whose axis droops
+    // toward −y by up to `sag` at its middle.
+    static float TentacleSdf(const Tentacle& c, SdfVec3 point, float sag);
+    static float SegHash(int32_t a, int32_t b);
+    static SdfVec3 CalcNormal(SdfVec3 point, const Scene& scene);
+    static SdfVec3 CalcNormalCheap(SdfVec3 point, const Scene& scene);
+    // Linear RGB, not clamped.
+    static SdfVec3 Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, const Scene& scene,
+                         bool cheap);
+    static SdfVec3 SampleEnv(SdfVec3 reflection, float scroll);
+
+    // Steps beyond this change nothing a scene would show but could stall a frame.
+    static constexpr int kMaxStepsCap = 512;
+    // Largest tentacle table kept per frame; beyond it the tentacles are computed per sample.
+    static constexpr int kMaxTableSlots = 16384;
+
+    // Fills the effect's table with the tentacles of every ring a ray from eyeZ can reach
+    // (an empty table when they would not fit); valid until the next call.
+    SlotTable BuildTable(const Params& p, const FrameConstants& f, float eyeZ);
+
+private:
+    std::vector<Tentacle> slots_;
+};
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,170 @@
+// The woven tube's distance field: the frame's constants, the two walls, the tentacles of
+// the rings around a point (with the per-frame table of tentacle ends) and the bent
+// capsule each tentacle is.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "core/Numeric.h"
+#include "effects/sources/TrigLut.h"
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
+#include "effects/sources/sdf/SdfOps.h"
+#include "rendering/SimdMath.h"
+
+namespace Orvanti::Effects::Sources {
+
+namespace Num = Core::Num;
+
+namespace {
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kNoTentacle = 1000.0f;
+
+// The bent capsule: h is the position along the axis (0 inner end, 1 outer end).
+inline float TentacleDistance(const TubeWeaveEffect::Tentacle& c, float px, float py, float pz, float sag) {
+    const float ax = px - c.Ax, ay = py - c.Ay, az = pz - c.Z;
+    const float h = std::clamp((ax * c.BaX + ay * c.BaY) * c.InvBaLengthSq, 0.0f, 1.0f);
+    const float qx = ax - h * c.BaX;
+    const float qy = ay - h * c.BaY + 4.0f * sag * h * (1.0f - h);
+    return std::sqrt(qx * qx + qy * qy + az * az) - (c.RadiusA + (c.RadiusB - c.RadiusA) * h);
+}
+
+inline int64_t Wrap(int64_t s, int64_t count) { return ((s % count) + count) % count; }
+} // namespace
+
+TubeWeaveEffect::FrameConstants::FrameConstants(float t, const Params& p) {
+    PulseOffset = std::sin(t * p.OuterPulseFrequency) * p.OuterPulseAmount;
+    TwistPhase = t * p.InnerTwistSpeed;
+    InvRingSpacing = 1.0f / Num::Max(0.1f, p.RingSpacingZ);
+    SectorCount = std::max(1, p.TentaclesPerRing);
+    SectorAngle = kTwoPi / static_cast<float>(SectorCount);
+    OuterPulsed = p.OuterRadius + PulseOffset;
+    MidRadius = (OuterPulsed + p.InnerRadius) * 0.5f;
+    BandHalfWidth = (OuterPulsed - p.InnerRadius) * 0.5f +
+                    (p.TentacleRadiusMax * Num::Max(p.TentacleTaperInner, p.TentacleTaperOuter) +
+                     p.SmoothUnionRadius + p.NormalEpsilon + Num::Max(p.TentacleSag, 0.0f) + 0.1f);
+    DensityThreshold = 1.0f - Num::Clamp(p.TentacleDensity, 0.0f, 1.0f);
+    JitterZ = Num::Max(0.1f, p.RingSpacingZ) * Num::Clamp(p.TentacleJitterZ, 0.0f, 1.0f);
+    MarchLimit = Num::Min(p.MaxDistance, -std::log(Num::Clamp(p.FogEarlyExitAlpha, 0.001f, 0.5f)) /
+                                             Num::Max(0.0005f, p.FogDensity));
+    InvGap = 1.0f / Num::Max(0.01f, OuterPulsed - p.InnerRadius);
+    EnvPhase = t * p.EnvMapScrollSpeed;
+    EmissivePhase = t * p.EmissivePulseSpeed;
+    Time = t;
+}
+
+float TubeWeaveEffect::SegHash(int32_t a, int32_t b) {
+    uint32_t x = (static_cast<uint32_t>(a) * 73856093u) ^ (static_cast<uint32_t>(b) * 19349663u);
+    x ^= x >> 13;
+    x *= 0x9E3779B1u;
+    x ^= x >> 16;
+    return static_cast<float>(x & 0xFFFFFFu) / 16777215.0f;
+}
+
+TubeWeaveEffect::Tentacle TubeWeaveEffect::MakeTentacle(int32_t ring, int32_t sector, const Params& p,
+                                                        const FrameConstants& f) {
+    Tentacle c;
+    const float h = SegHash(ring, sector);
+    if (h < f.DensityThreshold) return c;
+    c.Present = true;
+    c.PresentMask = std::bit_cast<float>(~uint32_t(0));
+    const float ringCentre = (static_cast<float>(ring) + 0.5f) * p.RingSpacingZ;
+    const float twist = ringCentre * p.InnerTwistRate + f.TwistPhase - static_cast<float>(ring) * p.TentacleLagPerSegment;
+    const float alpha = (static_cast<float>(sector) + 0.5f) * f.SectorAngle;
+    const float h2 = SegHash(Num::WrapAdd(Num::WrapMul(31, ring), 7), sector);
+    c.Z = ringCentre + (h2 - 0.5f) * f.JitterZ;
+    const float beta = alpha + twist + 2.0f * (h - 0.5f) * p.TentacleNoiseAmount;
+    c.Ax = p.InnerRadius * TrigLut::Cos(beta);
+    c.Ay = p.InnerRadius * TrigLut::Sin(beta);
+    const float bx = f.OuterPulsed * TrigLut::Cos(alpha);
+    const float by = f.OuterPulsed * TrigLut::Sin(alpha);
+    c.BaX = bx - c.Ax;
+    c.BaY = by - c.Ay;
+    const float lengthSq = c.BaX * c.BaX + c.BaY * c.BaY;
+    c.InvBaLengthSq = lengthSq > 0.0001f ? 1.0f / lengthSq : 0.0f;
+    const float rho = p.TentacleRadiusMin + (p.TentacleRadiusMax - p.TentacleRadiusMin) * h;
+    c.RadiusA = rho * p.TentacleTaperInner;
+    c.RadiusB = rho * p.TentacleTaperOuter;
+    c.MaxRadius = std::max(c.RadiusA, c.RadiusB);
+    return c;
+}
+
+float TubeWeaveEffect::TentacleSdf(const Tentacle& c, SdfVec3 point, float sag) {
+    return TentacleDistance(c, point.x, point.y, point.z, sag);
+}
+
+TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const FrameConstants& f, float eyeZ) {
+    // Rays run toward +z from the eye, at most MarchLimit; normal and occlusion samples
+    // reach a little further either way, and each sample also reads the next ring.
+    const float lo = std::floor((eyeZ - 1.0f) * f.InvRingSpacing);
+    const float hi = std::floor((eyeZ + f.MarchLimit + 1.0f) * f.InvRingSpacing) + 1.0f;
+    const float rings = hi - lo + 1.0f;
+    if (!(rings >= 1.0f) || rings * static_cast<float>(f.SectorCount) > static_cast<float>(kMaxTableSlots) ||
+        !(lo > -2.0e9f) || !(hi < 2.0e9f))
+        return {};
+    SlotTable table;
+    table.FirstRing = static_cast<int32_t>(lo);
+    table.RingCount = static_cast<int32_t>(rings);
+    const int count = f.SectorCount;
+    for (int32_t r = 0; r < table.RingCount; ++r)
+        for (int32_t s = 0; s < count; ++s)
+            slots_[static_cast<size_t>(r) * count + s] = MakeTentacle(table.FirstRing + r, s, p, f);
+    table.Slots = slots_.data();
+    return table;
+}
+
+int32_t TubeWeaveEffect::SectorOf(float theta, const FrameConstants& f) {
+    int64_t sector = Num::FloorToInt(theta / f.SectorAngle);
+    // θ in 0..2π gives 0..count − 1 (count when θ rounds up to 2π); only rounding with huge
+    // counts or a NaN angle reaches the general wrap.
+    if (sector >= f.SectorCount) sector -= f.SectorCount;
+    if (sector < 0 || sector >= f.SectorCount) sector = Wrap(sector, f.SectorCount);
+    return static_cast<int32_t>(sector);
+}
+
+float TubeWeaveEffect::EvalTentacles(SdfVec3 point, const Scene& scene) {
+    const FrameConstants& f = scene.Frame;
+    float theta = Rendering::SimdMath::Atan2Fast(point.y, point.x);
+    if (theta < 0.0f) theta += kTwoPi;
+    const int32_t ring = Num::FloorToInt(point.z * f.InvRingSpacing);
+    const int32_t count = f.SectorCount;
+    const int32_t sector = SectorOf(theta, f);
+    // The three sectors around the point, wrapped once (count 1 gives sector 0 thrice).
+    int32_t sectors[3] = {sector - 1, sector, sector + 1 - count};
+    if (sectors[0] < 0) sectors[0] += count;
+    if (sectors[2] < 0) sectors[2] += count;
+    const float sag = scene.Record->TentacleSag;
+    float best = kNoTentacle;
+    for (int k = 0; k < 2; ++k) {
+        const int32_t n = Num::WrapAdd(ring, k);
+        const uint32_t row = static_cast<uint32_t>(int64_t(n) - scene.Table.FirstRing);
+        const bool inTable = scene.Table.Slots != nullptr && row < static_cast<uint32_t>(scene.Table.RingCount);
+        for (const int32_t slot : sectors) {
+            Tentacle computed;
+            const Tentacle* c;
+            if (inTable) {
+                c = &scene.Table.Slots[size_t(row) * size_t(count) + size_t(slot)];
+            } else {
+                computed = MakeTentacle(n, slot, *scene.Record, f);
+                c = &computed;
+            }
+            // The capsule lies in its plane z = Z, so |Δz| − its larger radius bounds its
+            // distance from below: a tentacle that cannot beat the best is not worked out.
+            if (!c->Present || std::fabs(point.z - c->Z) - c->MaxRadius >= best) continue;
+            best = std::min(best, TentacleDistance(*c, point.x, point.y, point.z, sag));
+        }
+    }
+    return best;
+}
+
+float TubeWeaveEffect::EvalScene(SdfVec3 point, const Scene& scene) {
+    const Params& p = *scene.Record;
+    const FrameConstants& f = scene.Frame;
+    const float r = std::sqrt(point.x * point.x + point.y * point.y);
+    const float inner = std::fabs(r - p.InnerRadius) - p.InnerThickness;
+    const float outer = std::fabs(r - f.OuterPulsed) - p.OuterThickness;
+    const float walls = scene.Blend(inner, outer);
+    if (std::fabs(r - f.MidRadius) > f.BandHalfWidth) return walls;
+    return scene.Blend(walls, EvalTentacles(point, scene));
+}
+
+} // namespace Orvanti::Effects::Sources

@@ -1,0 +1,444 @@
+// The woven tube: per-frame constants (march limit from fog, sector count, density and
+// jitter rules), the sector hash, the tentacle field against a slow reference and its
+// per-frame table, the slot rules, camera and rays, misses, shading switches, whole frames
+// (opaque, same as a serial row loop, hostile records) and the record's JSON form.
+#include "effects/sources/raymarch/TubeWeaveEffect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/json/SceneJson.h"
+#include "core/json/TimelineJsonContext.h"
+#include "effects/sources/TrigLut.h"
+#include "effects/sources/raymarch/LinearArgb.h"
+#include "rendering/SimdMath.h"
+#include "sequencing/ManualSequencer.h"
+
+using namespace Orvanti::Effects::Sources;
+using namespace Orvanti::Sequencing::Timeline;
+using Orvanti::Core::Effects::Params::MakeParams;
+using Orvanti::Core::Effects::Params::TubeWeaveParams;
+using Orvanti::Rendering::EffectContext;
+using Orvanti::Rendering::FrameBuffer;
+using Scene = TubeWeaveEffect::Scene;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kTwoPi = 6.2831855f;
+const float kTan35 = std::tan(0.6108653f);
+
+// The tentacle distance worked out directly from the description: no table, no
+// precomputed reciprocals, every sector index by plain modulo.
+float ReferenceTentacles(SdfVec3 P, const TubeWeaveParams& p, float t) {
+    float theta = Orvanti::Rendering::SimdMath::Atan2Fast(P.y, P.x);
+    if (theta < 0.0f) theta += kTwoPi;
+    const float spacing = std::max(0.1f, p.RingSpacingZ);
+    const long i = static_cast<long>(std::floor(P.z / spacing));
+    const long C = std::max(1, p.TentaclesPerRing);
+    const float angleStep = kTwoPi / static_cast<float>(C);
+    const long j = static_cast<long>(std::floor(theta / angleStep));
+    const float Ro = p.OuterRadius + p.OuterPulseAmount * std::sin(t * p.OuterPulseFrequency);
+    float best = 1000.0f;
+    for (long n = i; n <= i + 1; ++n) {
+        const float zc = (static_cast<float>(n) + 0.5f) * p.RingSpacingZ;
+        const float w = zc * p.InnerTwistRate + t * p.InnerTwistSpeed - static_cast<float>(n) * p.TentacleLagPerSegment;
+        for (long s0 = j - 1; s0 <= j + 1; ++s0) {
+            const long s = ((s0 % C) + C) % C;
+            const float h = TubeWeaveEffect::SegHash(static_cast<int32_t>(n), static_cast<int32_t>(s));
+            if (h < 1.0f - std::clamp(p.TentacleDensity, 0.0f, 1.0f)) continue;
+            const float alpha = (static_cast<float>(s) + 0.5f) * angleStep;
+            const float h2 = TubeWeaveEffect::SegHash(static_cast<int32_t>(31 * n + 7), static_cast<int32_t>(s));
+            const float z = zc + (h2 - 0.5f) * spacing * std::clamp(p.TentacleJitterZ, 0.0f, 1.0f);
+            const float beta = alpha + w + 2.0f * (h - 0.5f) * p.TentacleNoiseAmount;
+            const SdfVec3 A{p.InnerRadius * TrigLut::Cos(beta), p.InnerRadius * TrigLut::Sin(beta), z};
+            const SdfVec3 B{Ro * TrigLut::Cos(alpha), Ro * TrigLut::Sin(alpha), z};
+            const float rho = p.TentacleRadiusMin + (p.TentacleRadiusMax - p.TentacleRadiusMin) * h;
+            const SdfVec3 ba = B - A, pa = P - A;
+            const float baba = SdfVec3::Dot(ba, ba);
+            const float k = baba > 0.0001f ? std::clamp(SdfVec3::Dot(pa, ba) / baba, 0.0f, 1.0f) : 0.0f;
+            SdfVec3 q = pa - ba * k;
+            q.y += 4.0f * p.TentacleSag * k * (1.0f - k);
+            const float rA = rho * p.TentacleTaperInner, rB = rho * p.TentacleTaperOuter;
+            best = std::min(best, q.Length() - (rA + (rB - rA) * k));
+        }
+    }
+    return best;
+}
+
+// Points spread through the gap between the walls, over several rings and all angles.
+std::vector<SdfVec3> GapPoints(const TubeWeaveParams& p) {
+    std::vector<SdfVec3> points;
+    for (int a = 0; a < 29; ++a)
+        for (int r = 0; r < 7; ++r)
+            for (int z = 0; z < 9; ++z) {
+                const float angle = 0.2168f * static_cast<float>(a) + 0.01f;
+                const float radius = p.InnerRadius + (p.OuterRadius - p.InnerRadius) * (static_cast<float>(r) + 0.5f) / 7.0f;
+                points.push_back({radius * std::cos(angle), radius * std::sin(angle), 2.0f + 0.73f * static_cast<float>(z)});
+            }
+    return points;
+}
+
+EffectContext At(float t, const TubeWeaveParams& p, bool layered = false) {
+    return EffectContext::Simple(t, 1.0f / 60.0f, MakeParams(p), layered);
+}
+
+} // namespace
+
+TEST(TubeWeaveEffectTest, FrameConstantsFollowTheClampsOfTheRecord) {
+    struct Case {
+        const char* What;
+        void (*Change)(TubeWeaveParams&);
+        float MarchLimit, InvRingSpacing, DensityThreshold, JitterZ;
+        int Sectors;
+    };
+    const float defaultJitter = 1.3f * 0.35f;
+    const Case cases[] = {
+        {"defaults: MaxDistance 30 below the fog limit 43.8", [](TubeWeaveParams&) {}, 30.0f, 1.0f / 1.3f, 0.45f,
+         defaultJitter, 8},
+        {"dense fog: −ln 0.03 / 0.5", [](TubeWeaveParams& p) { p.FogDensity = 0.5f; }, 7.0131158f, 1.0f / 1.3f, 0.45f,
+         defaultJitter, 8},
+        {"no fog counts as 0.0005 for the limit", [](TubeWeaveParams& p) { p.FogDensity = 0.0f; }, 30.0f, 1.0f / 1.3f,
+         0.45f, defaultJitter, 8},
+        {"exit alpha clamped to 0.5", [](TubeWeaveParams& p) { p.FogEarlyExitAlpha = 0.9f; p.FogDensity = 1.0f; },
+         0.6931472f, 1.0f / 1.3f, 0.45f, defaultJitter, 8},
+        {"zero sectors count as one", [](TubeWeaveParams& p) { p.TentaclesPerRing = 0; }, 30.0f, 1.0f / 1.3f, 0.45f,
+         defaultJitter, 1},
+        {"negative sectors count as one", [](TubeWeaveParams& p) { p.TentaclesPerRing = -5; }, 30.0f, 1.0f / 1.3f,
+         0.45f, defaultJitter, 1},
+        {"density above one fills every sector", [](TubeWeaveParams& p) { p.TentacleDensity = 1.5f; }, 30.0f,
+         1.0f / 1.3f, 0.0f, defaultJitter, 8},
+        {"density below zero", [](TubeWeaveParams& p) { p.TentacleDensity = -1.0f; }, 30.0f, 1.0f / 1.3f, 1.0f,
+         defaultJitter, 8},
+        {"ring spacing 0 raised to 0.1 for index and jitter",
+         [](TubeWeaveParams& p) { p.RingSpacingZ = 0.0f; p.TentacleJitterZ = 3.0f; }, 30.0f, 10.0f, 0.45f, 0.1f, 8},
+    };
+    for (const Case& c : cases) {
+        TubeWeaveParams p;
+        c.Change(p);
+        const TubeWeaveEffect::FrameConstants f(0.0f, p);
+        EXPECT_NEAR(f.MarchLimit, c.MarchLimit, 1e-4f) << c.What;
+        EXPECT_FLOAT_EQ(f.InvRingSpacing, c.InvRingSpacing) << c.What;
+        EXPECT_FLOAT_EQ(f.DensityThreshold, c.DensityThreshold) << c.What;
+        EXPECT_FLOAT_EQ(f.JitterZ, c.JitterZ) << c.What;
+        EXPECT_EQ(f.SectorCount, c.Sectors) << c.What;
+        EXPECT_FLOAT_EQ(f.SectorAngle, kTwoPi / static_cast<float>(c.Sectors)) << c.What;
+    }
+
+    // The pulse moves the outer wall, the mid radius and the tentacle band with it.
+    TubeWeaveParams p;
+    const float t = 3.0f;
+    const TubeWeaveEffect::FrameConstants f(t, p);
+    const float Ro = 5.0f + 0.1f * std::sin(0.75f);
+    EXPECT_FLOAT_EQ(f.OuterPulsed, Ro);
+    EXPECT_FLOAT_EQ(f.MidRadius, (Ro + 1.5f) / 2.0f);
+    EXPECT_FLOAT_EQ(f.BandHalfWidth, (Ro - 1.5f) / 2.0f + 0.24f * 1.4f + 0.18f + 0.015f + 0.15f + 0.1f);
+    EXPECT_FLOAT_EQ(f.InvGap, 1.0f / (Ro - 1.5f));
+    EXPECT_FLOAT_EQ(f.TwistPhase, 2.4f);
+    EXPECT_FLOAT_EQ(f.EmissivePhase, 7.5f);
+    EXPECT_FLOAT_EQ(f.EnvPhase, 0.45f);
+}
+
+TEST(TubeWeaveEffectTest, SectorHashMatchesHandWorkedValues) {
+    // x = (a·73856093) xor (b·19349663), x ^= x >> 13, x ·= 0x9E3779B1, x ^= x >> 16, low 24 bits / (2²⁴ − 1).
+    EXPECT_FLOAT_EQ(TubeWeaveEffect::SegHash(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(TubeWeaveEffect::SegHash(1, 2), 15374026.0f / 16777215.0f);
+    EXPECT_FLOAT_EQ(TubeWeaveEffect::SegHash(-3, 7), 13945627.0f / 16777215.0f);
+    EXPECT_FLOAT_EQ(TubeWeaveEffect::SegHash(123456, 5), 8944848.0f / 16777215.0f);
+}
+
+TEST(TubeWeaveEffectTest, TentaclesMatchTheSlowReferenceWithAndWithoutTheTable) {
+    TubeWeaveParams one;
+    one.TentaclesPerRing = 1;
+    one.TentacleDensity = 1.0f;
+    TubeWeaveParams crowded;
+    crowded.TentaclesPerRing = 13;
+    crowded.TentacleDensity = 0.9f;
+    crowded.RingSpacingZ = 0.6f;
+    crowded.TentacleSag = -0.4f;
+    crowded.TentacleNoiseAmount = 0.6f;
+    TubeWeaveParams sparse;
+    sparse.TentacleDensity = 0.1f;
+    sparse.OuterPulseAmount = 0.8f;
+    // Below 0.1 the ring index still steps by 0.1 while ring centres step by the spacing, so
+    // a point's rings lie far behind it: the field is mostly empty there.
+    TubeWeaveParams squeezed;
+    squeezed.RingSpacingZ = 0.05f;
+    squeezed.TentacleDensity = 1.0f;
+    const TubeWeaveParams records[] = {TubeWeaveParams{}, one, crowded, sparse, squeezed};
+    for (const TubeWeaveParams& p : records) {
+        const float t = 2.7f;
+        TubeWeaveEffect effect;
+        Scene direct(p, t);
+        Scene tabled(p, t);
+        tabled.Table = effect.BuildTable(p, tabled.Frame, 0.0f);
+        ASSERT_NE(tabled.Table.Slots, nullptr);
+        int near = 0;
+        for (const SdfVec3& P : GapPoints(p)) {
+            const float want = ReferenceTentacles(P, p, t);
+            const float got = TubeWeaveEffect::EvalTentacles(P, direct);
+            EXPECT_NEAR(got, want, 2e-4f) << P.x << ' ' << P.y << ' ' << P.z;
+            EXPECT_EQ(TubeWeaveEffect::EvalTentacles(P, tabled), got);  // the table only memoises
+            if (want < 0.3f) ++near;
+        }
+        if (p.RingSpacingZ >= 0.1f) {
+            EXPECT_GT(near, 0) << "the points should reach tentacles of record " << (&p - records);
+        }
+    }
+}
+
+TEST(TubeWeaveEffectTest, SlotRulesDecideWhichSectorsHoldTentacles) {
+    TubeWeaveParams full;
+    full.TentacleDensity = 1.0f;
+    const TubeWeaveEffect::FrameConstants fFull(1.0f, full);
+    TubeWeaveParams none;
+    none.TentacleDensity = 0.0f;
+    const TubeWeaveEffect::FrameConstants fNone(1.0f, none);
+    int kept = 0;
+    for (int32_t ring = -40; ring < 40; ++ring)
+        for (int32_t s = 0; s < 8; ++s) {
+            EXPECT_TRUE(TubeWeaveEffect::MakeTentacle(ring, s, full, fFull).Present);
+            // Density 0 keeps only sectors whose hash has all 24 bits set.
+            const bool present = TubeWeaveEffect::MakeTentacle(ring, s, none, fNone).Present;
+            EXPECT_EQ(present, TubeWeaveEffect::SegHash(ring, s) == 1.0f);
+            kept += present;
+        }
+    EXPECT_EQ(kept, 0);
+
+    // One sector spans the whole circle; with eight, angles fall into eighths.
+    TubeWeaveParams single;
+    single.TentaclesPerRing = 0;
+    const TubeWeaveEffect::FrameConstants fSingle(0.0f, single);
+    const TubeWeaveEffect::FrameConstants fEight(0.0f, TubeWeaveParams{});
+    for (float theta : {0.0f, 1.0f, 3.1f, 6.2f, kTwoPi}) EXPECT_EQ(TubeWeaveEffect::SectorOf(theta, fSingle), 0);
+    EXPECT_EQ(TubeWeaveEffect::SectorOf(0.1f, fEight), 0);
+    EXPECT_EQ(TubeWeaveEffect::SectorOf(0.8f, fEight), 1);
+    EXPECT_EQ(TubeWeaveEffect::SectorOf(6.2f, fEight), 7);
+    EXPECT_EQ(TubeWeaveEffect::SectorOf(kTwoPi, fEight), 0);  // the full turn wraps to the first
+    EXPECT_EQ(TubeWeaveEffect::SectorOf(kNaN, fEight), 0);
+
+    // The one tentacle of a single-sector ring sits at half a turn from x.
+    single.TentacleDensity = 1.0f;
+    const TubeWeaveEffect::Tentacle c = TubeWeaveEffect::MakeTentacle(3, 0, single, fSingle);
+    ASSERT_TRUE(c.Present);
+    EXPECT_NEAR(c.Ax + c.BaX, -fSingle.OuterPulsed, 0.02f);
+}
+
+TEST(TubeWeaveEffectTest, CameraSitsMidGapAndRaysSpreadByTheHeight) {
+    const TubeWeaveParams p;
+    const SdfVec3 eye = TubeWeaveEffect::EyePosition(p, 0.0f);
+    EXPECT_FLOAT_EQ(eye.x, 3.25f);
+    EXPECT_FLOAT_EQ(eye.y, 0.0f);
+    EXPECT_FLOAT_EQ(eye.z, 0.0f);
+    TubeWeaveParams sway;
+    sway.CenterSwayAmp = 0.7f;
+    const SdfVec3 moved = TubeWeaveEffect::EyePosition(sway, 4.0f);
+    EXPECT_FLOAT_EQ(moved.x, 3.25f + 0.7f * TrigLut::Sin(2.0f));
+    EXPECT_FLOAT_EQ(moved.z, 10.0f);
+
+    // Pixel (W/2, H/2) looks straight along +z; the one row of a 1-pixel-high target looks
+    // up at half the tangent; column 0 looks left by half the width over the height.
+    const float t = 1.5f;
+    const SdfVec3 at = TubeWeaveEffect::EyePosition(p, t);
+    const Scene scene(p, t);
+    auto dir = [](float u, float v) { const float k = 1.0f / std::sqrt(u * u + v * v + 1.0f); return SdfVec3{u * k, v * k, k}; };
+    std::vector<uint32_t> pixels(16 * 10);
+    TubeWeaveEffect::RenderRow(scene, at, pixels.data(), 16, 10, 5);
+    EXPECT_EQ(pixels[16 * 5 + 8], TubeWeaveEffect::TraceAndShade(at, {0.0f, 0.0f, 1.0f}, scene));
+    EXPECT_EQ(pixels[16 * 5], TubeWeaveEffect::TraceAndShade(at, dir(-0.8f * kTan35, 0.0f), scene));
+    TubeWeaveEffect::RenderRow(scene, at, pixels.data(), 16, 1, 0);
+    EXPECT_EQ(pixels[8], TubeWeaveEffect::TraceAndShade(at, dir(0.0f, 0.5f * kTan35), scene));
+}
+
+TEST(TubeWeaveEffectTest, MarchStopsOnTheWallItRunsInto) {
+    // No tentacles: a ray straight out from the mid radius meets the outer wall's inner
+    // face at Ro − OuterThickness, one straight in the inner wall's outer face at Ri + InnerThickness.
+    TubeWeaveParams p;
+    p.TentacleDensity = 0.0f;
+    p.OuterPulseAmount = 0.0f;
+    const Scene scene(p, 1.0f);
+    const SdfVec3 eye = TubeWeaveEffect::EyePosition(p, 1.0f);
+    const auto out = TubeWeaveEffect::March(eye, {1.0f, 0.0f, 0.0f}, scene);
+    ASSERT_TRUE(out.Hit);
+    EXPECT_NEAR(out.Distance, (5.0f - 0.25f) - 3.25f, 0.006f);
+    const auto in = TubeWeaveEffect::March(eye, {-1.0f, 0.0f, 0.0f}, scene);
+    ASSERT_TRUE(in.Hit);
+    EXPECT_NEAR(in.Distance, 3.25f - (1.5f + 0.15f), 0.006f);
+    EXPECT_LT(out.Steps, 30);
+    // Along the axis nothing is met before the march limit.
+    const auto along = TubeWeaveEffect::March(eye, {0.0f, 0.0f, 1.0f}, scene);
+    EXPECT_FALSE(along.Hit);
+    EXPECT_GT(along.Distance, 30.0f);
+}
+
+TEST(TubeWeaveEffectTest, MissesShowTheFoggedBackground) {
+    // No steps at all, and steps that never come within a negative hit distance, both miss:
+    // fog colour plus the upward glow, mixed toward the fog by the march limit's fog.
+    TubeWeaveParams noSteps;
+    noSteps.MaxSteps = 0;
+    TubeWeaveParams neverHits;
+    neverHits.HitEpsilon = -1.0e9f;
+    neverHits.MaxSteps = 12;
+    for (const TubeWeaveParams& p : {noSteps, neverHits}) {
+        TubeWeaveEffect effect;
+        FrameBuffer target(12, 9);
+        effect.Render(At(2.0f, p), target);
+        const float limit = TubeWeaveEffect::FrameConstants(2.0f, p).MarchLimit;
+        const float f = 1.0f - std::exp(-limit * p.FogDensity);
+        for (int y = 0; y < 9; ++y) {
+            const float v = -(y - 4.5f) / 9.0f * kTan35;
+            const float u = (3 - 6.0f) / 9.0f * kTan35;
+            const float dy = v / std::sqrt(u * u + v * v + 1.0f);
+            const float h = std::max(0.0f, 0.3f * dy + 0.05f);
+            auto channel = [&](float fog, float glow) { const float b = fog + 0.4f * h * glow; return b + f * (fog - b); };
+            EXPECT_EQ(target.Pixels[static_cast<size_t>(y) * 12 + 3], LinearToArgb(channel(p.FogColorR, p.GlowColorR), channel(p.FogColorG, p.GlowColorG),
+                                                    channel(p.FogColorB, p.GlowColorB)))
+                << y;
+        }
+    }
+}
+
+TEST(TubeWeaveEffectTest, ShadingSwitchesActOnlyWhereDescribed) {
+    const TubeWeaveParams p;
+    const float t = 0.5f;
+    const Scene scene(p, t);
+    // A point on the inner wall (no tentacle there) and one on a tentacle's axis.
+    const SdfVec3 wall{1.65f * std::cos(0.3f), 1.65f * std::sin(0.3f), 5.0f};
+    TubeWeaveEffect::Tentacle c;
+    int32_t ring = 0, sector = 0;
+    for (; !c.Present; ++sector) c = TubeWeaveEffect::MakeTentacle(ring, sector, p, scene.Frame);
+    const SdfVec3 onTentacle{c.Ax + 0.5f * c.BaX, c.Ay + 0.5f * c.BaY - 4.0f * p.TentacleSag * 0.25f, c.Z};
+    ASSERT_LT(TubeWeaveEffect::EvalTentacles(onTentacle, scene), 0.0f);
+    const SdfVec3 down{0.0f, 0.0f, 1.0f}, n{0.0f, -1.0f, 0.0f};
+
+    auto shade = [&](const TubeWeaveParams& q, SdfVec3 point, bool cheap) {
+        return TubeWeaveEffect::Shade(point, down, n, 3.0f, Scene(q, t), cheap);
+    };
+    auto same = [](SdfVec3 a, SdfVec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+
+    TubeWeaveParams noAo = p;
+    noAo.AoStrength = 0.001f;
+    EXPECT_FALSE(same(shade(p, wall, false), shade(noAo, wall, false)));
+    EXPECT_TRUE(same(shade(p, wall, true), shade(noAo, wall, true)));  // far hits skip occlusion
+
+    TubeWeaveParams noPulse = p;
+    noPulse.EmissivePulseStrength = 0.001f;
+    EXPECT_TRUE(same(shade(p, wall, false), shade(noPulse, wall, false)));
+    // On a tentacle the pulses add glow colour, never take any away, and run with time.
+    TubeWeaveParams strongPulse = p;
+    strongPulse.EmissivePulseStrength = 50.0f;
+    int brighter = 0;
+    for (float when = 0.0f; when < 2.5f; when += 0.25f) {
+        const SdfVec3 pulsed = TubeWeaveEffect::Shade(onTentacle, down, n, 3.0f, Scene(strongPulse, when), false);
+        const SdfVec3 plain = TubeWeaveEffect::Shade(onTentacle, down, n, 3.0f, Scene(noPulse, when), false);
+        EXPECT_GE(pulsed.z, plain.z);
+        brighter += pulsed.z > plain.z;
+    }
+    EXPECT_GT(brighter, 0);
+    EXPECT_LT(brighter, 10);
+
+    // A light of length 0 adds no diffuse: the same as a light behind the surface.
+    TubeWeaveParams dark = p;
+    dark.LightX = dark.LightY = dark.LightZ = 0.0f;
+    dark.SpecularStrength = 0.0f;
+    TubeWeaveParams behind = dark;
+    behind.LightY = 1.0f;  // n points down
+    EXPECT_TRUE(same(shade(dark, wall, true), shade(behind, wall, true)));
+
+    // Dense fog turns any hit into the fog colour; none leaves it unfogged.
+    TubeWeaveParams fogged = p;
+    fogged.FogDensity = 1.0e6f;
+    const SdfVec3 all = shade(fogged, wall, true);
+    EXPECT_FLOAT_EQ(all.x, p.FogColorR);
+    EXPECT_FLOAT_EQ(all.z, p.FogColorB);
+}
+
+TEST(TubeWeaveEffectTest, FramesAreOpaqueAndMatchTheSerialRowLoop) {
+    TubeWeaveParams busy;
+    busy.TentacleDensity = 1.0f;
+    busy.CenterSwayAmp = 0.8f;
+    busy.TentaclesPerRing = 5;
+    TubeWeaveParams hostile;
+    hostile.SmoothUnionRadius = 0.0f;
+    hostile.MaxSteps = 2147483647;
+    hostile.TentaclesPerRing = 2147483647;
+    hostile.FogDensity = -3.0f;
+    hostile.FogColorR = 9.0f;
+    hostile.FogColorG = -4.0f;
+    hostile.Glossiness = kNaN;
+    hostile.RingSpacingZ = kInf;
+    hostile.StepScale = 0.0f;
+    TubeWeaveParams nanRadius;
+    nanRadius.InnerRadius = kNaN;
+    nanRadius.MaxDistance = kInf;
+    const TubeWeaveParams records[] = {TubeWeaveParams{}, busy, hostile, nanRadius};
+    for (const TubeWeaveParams& p : records) {
+        for (bool layered : {false, true}) {
+            TubeWeaveEffect effect;
+            FrameBuffer target(37, 23);
+            std::fill(target.Pixels.begin(), target.Pixels.end(), 0x12345678u);
+            effect.Render(At(6.25f, p, layered), target);
+            for (uint32_t px : target.Pixels) ASSERT_EQ(px >> 24, 0xFFu);
+
+            // Serially, without the table.
+            const Scene scene(p, 6.25f);
+            std::vector<uint32_t> serial(37 * 23);
+            for (int y = 0; y < 23; ++y)
+                TubeWeaveEffect::RenderRow(scene, TubeWeaveEffect::EyePosition(p, 6.25f), serial.data(), 37, 23, y);
+            EXPECT_EQ(target.Pixels, serial);
+        }
+    }
+    // The clip-local time leads; without a record of its type the effect uses Default().
+    TubeWeaveEffect a, b;
+    FrameBuffer ta(20, 12), tb(20, 12);
+    a.Render(EffectContext{.Time = 50.0f, .ClipLocalSeconds = 2.0f}, ta);
+    b.Render(At(2.0f, TubeWeaveParams::Default()), tb);
+    EXPECT_EQ(ta.Pixels, tb.Pixels);
+    FrameBuffer empty(0, 5);
+    a.Render(At(1.0f, TubeWeaveParams{}), empty);
+}
+
+TEST(TubeWeaveEffectTest, RecordReadsAbsentKeysAsDefaultsAndWritesEveryMember) {
+    const json::object written = WriteRecord(TubeWeaveParams{});
+    EXPECT_EQ(written.size(), 59u);
+    EXPECT_EQ(written.begin()->key(), "innerRadius");
+    EXPECT_EQ((written.end() - 1)->key(), "stepScaleOuter");
+    EXPECT_TRUE(written.at("tentaclesPerRing").is_int64());
+    EXPECT_TRUE(written.at("maxSteps").is_int64());
+
+    EXPECT_TRUE(*ReadRecordText<TubeWeaveParams>("{}", "test") == TubeWeaveParams::Default());
+    const auto read = ReadRecordText<TubeWeaveParams>(R"({"maxSteps": 80})", "test");
+    ASSERT_TRUE(read.has_value());
+    TubeWeaveParams want;
+    want.MaxSteps = 80;
+    EXPECT_TRUE(*read == want);
+    EXPECT_FALSE(*read == TubeWeaveParams::Default());
+    EXPECT_TRUE(*ReadRecord<TubeWeaveParams>(json::value(WriteRecord(want))) == want);
+
+    TubeWeaveParams withNaN;
+    withNaN.GlowAmount = kNaN;
+    TubeWeaveParams alsoNaN = withNaN;
+    EXPECT_TRUE(withNaN == alsoNaN);
+    TubeWeaveParams negativeZero;
+    negativeZero.CenterSwayAmp = -0.0f;
+    EXPECT_TRUE(negativeZero == TubeWeaveParams::Default());
+    EXPECT_NE(TimelineJsonContext::Default().GetTypeInfo(std::string("TubeWeaveParams")), nullptr);
+}
+
+TEST(TubeWeaveEffectTest, ManualBuilderReplacesOnlyItsThirteenSettings) {
+    Orvanti::Sequencing::ManualSequencer manual;
+    EXPECT_TRUE(manual.BuildTubeWeaveParams() == TubeWeaveParams::Default());
+    manual.TubeWeaveBlock.InnerTwistRate = 0.9f;
+    manual.TubeWeaveBlock.EmissivePulseDensity = 2.0f;
+    manual.TubeWeaveBlock.GlowAmount = 0.9f;  // not a manual setting
+    const TubeWeaveParams built = manual.BuildTubeWeaveParams();
+    EXPECT_FLOAT_EQ(built.InnerTwistRate, 0.9f);
+    EXPECT_FLOAT_EQ(built.EmissivePulseDensity, 2.0f);
+    EXPECT_FLOAT_EQ(built.GlowAmount, TubeWeaveParams{}.GlowAmount);
+}
