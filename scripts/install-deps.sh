@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
+  # sanitizer pass and fuzzers (clang's UBSan checks float→int; libFuzzer and its runtimes)
+  clang libclang-rt-14-dev
   # window, GL loading, audio, decoding
   libglfw3-dev libepoxy-dev libsdl2-dev libmpg123-dev
   # JSON, worker pool, maths, images, fonts

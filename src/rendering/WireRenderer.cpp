@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/Numeric.h"
@@ -140,8 +141,11 @@ void DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd)
             t0 = std::clamp(t0, 0.0f, 1.0f);
             t1 = std::clamp(t1, 0.0f, 1.0f);
             const float xa = sx0 + t0 * dx, xb = sx0 + t1 * dx;
-            rowLeft = std::max(left, Core::Num::FloorToInt(std::min(xa, xb) - outer) - 1);
-            rowRight = std::min(right, Core::Num::CeilToInt(std::max(xa, xb) + outer) + 1);
+            // The one-pixel margins in 64 bits: far-off points saturate to the int range.
+            const int64_t spanLeft = int64_t{Core::Num::FloorToInt(std::min(xa, xb) - outer)} - 1;
+            const int64_t spanRight = int64_t{Core::Num::CeilToInt(std::max(xa, xb) + outer)} + 1;
+            rowLeft = static_cast<int>(std::max<int64_t>(left, spanLeft));
+            rowRight = static_cast<int>(std::min<int64_t>(right, spanRight));
         }
         for (int k = rowLeft; k <= rowRight; ++k) {
             const float fx = static_cast<float>(k) - sx0;

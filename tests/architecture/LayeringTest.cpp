@@ -1,7 +1,9 @@
 // Folder dependencies point one way: a file may include files of its own folder and of the
 // folders below it in kLayers, never above. The README's "Source layout" lists the same order.
 // GCC 12 with the sanitizers warns falsely inside std::regex (std::function moves): not our code.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,7 +1,9 @@
 // The plug-in table against the source tree: a family whose effect or record exists but is
 // not listed in the table would otherwise be missing from the player without a sound.
 // GCC 12 with the sanitizers warns falsely inside std::regex (std::function moves): not our code.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "pipeline/EffectCatalog.h"
 
 #include <gtest/gtest.h>

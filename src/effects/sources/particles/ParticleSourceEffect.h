@@ -16,9 +16,11 @@ class ParticleSourceEffect final : public ISourceEffect {
 public:
     using ParticleParams = Core::Effects::Params::ParticleParams;
 
-    // Beyond 2^24 the float index stops telling neighbouring particles apart, so further
-    // particles only repeat ones already drawn; the cap keeps a hostile count from hanging.
-    static constexpr int32_t kMaxDrawnParticles = 1 << 24;
+    // Particles are drawn one after another on the calling thread, so the count is the
+    // frame's cost: 2^18 (82 × the default) already takes about 0.3 s at 1280 × 720 and
+    // 2^24 took most of a minute at 2560 × 1440. The cap keeps a hostile count from
+    // freezing the show.
+    static constexpr int32_t kMaxDrawnParticles = 1 << 18;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 

@@ -120,7 +120,8 @@ void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const 
         std::fill(row, row + f.Width, 0xFF000000u);
         return;
     }
-    const int dy = y - f.HorizonRow;
+    // 64-bit: a horizon fraction far off the frame saturates the row to the int range.
+    const int64_t dy = int64_t{y} - f.HorizonRow;
     const bool floor = dy > 0;
     const uint32_t* texture = floor ? floorTexture : ceilTexture;
     const float scale = floor ? f.FloorTexScale : f.CeilTexScale;

@@ -72,6 +72,18 @@ void PlotGlow(FrameBuffer& t, int64_t column, int64_t row, uint32_t colour, floa
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// Each glow is drawn pixel by pixel, so `dots` glows of one radius cost dots × (2r + 2)²
+// pixels. The radius is capped so that they touch each frame pixel 64 times on average at
+// most: with the default detail at 1280 × 720 that is 237 px against the default 4 px, so
+// only sizes about 50 times the default look smaller than asked. Without it a size of 1e30
+// spent most of a minute on one 2560 × 1440 frame. NaN stays NaN (PlotGlow skips it).
+float CappedGlowRadius(float radius, int64_t dots, const Screen& sc) {
+    constexpr float kMaxCoverage = 64.0f;
+    const float budget = kMaxCoverage * sc.W * sc.H / static_cast<float>(std::max<int64_t>(1, dots));
+    const float cap = std::max(0.5f, 0.5f * std::sqrt(budget) - 1.0f);
+    return radius > cap ? cap : radius;
+}
+
 } // namespace
 
 // R = Rz · Ry · Rx applied to column vectors.
@@ -185,7 +197,7 @@ void TentacleSphereSourceEffect::Render(const EffectContext& context, FrameBuffe
     constexpr int kMaxRings = 2048, kMaxSectors = 4096;
     const int rings = std::min(kMaxRings, std::max(8, TruncOrMin(p.SphereDetail * 12.0f)));
     const int sectors = std::min(kMaxSectors, std::max(12, TruncOrMin(p.SphereDetail * 20.0f)));
-    const float dotRadius = H * p.ParticleSize / 200.0f;
+    const float dotRadius = CappedGlowRadius(H * p.ParticleSize / 200.0f, int64_t{rings + 1} * sectors, sc);
     for (int i = 0; i <= rings; ++i) {
         const float theta = static_cast<float>(i) * kPi / static_cast<float>(rings);
         const float st = std::sin(theta), ct = std::cos(theta);
@@ -206,7 +218,8 @@ void TentacleSphereSourceEffect::Render(const EffectContext& context, FrameBuffe
         for (int s = 0; s + 1 < m; ++s) {
             const float u = 1.0f - static_cast<float>(s) / static_cast<float>(m - 1);
             const uint32_t colour = ScaleColor(tentacleColour, u * 0.6f + 0.4f);
-            const float radius = (u * p.TentacleWidth * 0.55f + 0.2f) * H / 200.0f;
+            const float radius =
+                CappedGlowRadius((u * p.TentacleWidth * 0.55f + 0.2f) * H / 200.0f, int64_t{n} * (m - 1) * 5, sc);
             const int a = base + s, b = a + 1;
             for (float f : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
                 int64_t col = 0, row = 0;

@@ -61,9 +61,9 @@ TEST(RaymarchScenesTest, ScenesBindTheirParamsAndDrawPictures) {
             const auto effect = file.Make();
             Orvanti::Rendering::FrameBuffer target(96, 54);
             const float middle = 0.5f * (clip.EndTime - clip.StartTime);
-            effect->Render(Orvanti::Rendering::EffectContext(middle, 1.0f / 60, nullptr, {}, params, std::nullopt, false,
-                                                            middle, nullptr, nullptr, std::nullopt, 1, 1),
-                          target);
+            effect->Render(Orvanti::Rendering::EffectContext{.Time = middle, .DeltaTime = 1.0f / 60, .Params = params,
+                                                            .ClipLocalSeconds = middle},
+                           target);
             const std::set<uint32_t> colours(target.Pixels.begin(), target.Pixels.end());
             EXPECT_GT(colours.size(), 20u) << path << " clip at " << clip.StartTime;
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <limits>
 
 #include "rendering/EffectContext.h"
@@ -193,6 +194,25 @@ TEST(TentacleSphereSourceEffectTest, DrawsAdditivelyOverTheTargetAndStaysInIt) {
         p.PhysicsMode = 1;
         p.RotSpeedY = v;
         e.Render(Ctx(p, 1.0f, v), small);
+    }
+}
+
+// Glow radii are capped by how often the frame's dots may cover each pixel, so a hostile
+// size costs what the cap costs: every size past it draws one and the same frame, with the
+// sphere's green and blue (scheme 0 has no red) saturated where the dots pile up.
+TEST(TentacleSphereSourceEffectTest, HugeGlowSizesDrawTheCappedFrame) {
+    std::vector<uint32_t> first;
+    for (const float size : {1e30f, std::numeric_limits<float>::infinity(), 1e6f}) {
+        Effect e;
+        FrameBuffer fb(160, 100);
+        fb.Pixels.assign(fb.Pixels.size(), 0xFF203040u);
+        TentacleSphereParams p;
+        p.ParticleSize = size;
+        p.TentacleWidth = size;
+        e.Render(Ctx(p, 1.0f, 1.0f / 60), fb);
+        EXPECT_EQ(fb.Pixels[50 * 160 + 80], 0xFF20FFFFu) << size;
+        if (first.empty()) first = fb.Pixels;
+        EXPECT_TRUE(fb.Pixels == first) << size;
     }
 }
 
