@@ -44,6 +44,7 @@ void TubeWeaveEffect::Render(const Rendering::EffectContext& context, Rendering:
     const float t = context.LocalTime();
     const SdfVec3 eye = EyePosition(p, t);
     Scene scene(p, t);
+    scene.Steps = StepsFor(p.MaxSteps, target.Width, target.Height);
     scene.Table = BuildTable(p, scene.Frame, eye.z);
 
     struct Job {
@@ -60,10 +61,16 @@ void TubeWeaveEffect::Render(const Rendering::EffectContext& context, Rendering:
     });
 }
 
+int TubeWeaveEffect::StepsFor(int maxSteps, int width, int height) {
+    const double rays = std::max(1.0, static_cast<double>(width) * static_cast<double>(height));
+    const int budget = static_cast<int>(std::clamp(kStepBudget / rays, 56.0, static_cast<double>(kMaxStepsCap)));
+    return std::min(maxSteps, budget);
+}
+
 TubeWeaveEffect::MarchResult TubeWeaveEffect::March(SdfVec3 origin, SdfVec3 direction, const Scene& scene) {
     const Params& p = *scene.Record;
     const FrameConstants& f = scene.Frame;
-    const int steps = std::min(p.MaxSteps, kMaxStepsCap);
+    const int steps = scene.Steps;
     MarchResult m;
     m.Distance = kStartDistance;
     while (m.Steps < steps) {

@@ -10,6 +10,7 @@
 // the march and the shading.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -73,9 +74,11 @@ public:
         FrameConstants Frame;
         SlotTable Table;
         SdfOps::SmoothUnionWith Blend;  // SmoothUnionRadius
+        int Steps = 0;                  // the record's steps within the frame's budget
 
         // Without a table: every tentacle computed per sample.
-        Scene(const Params& p, float t) : Record(&p), Frame(t, p), Blend(p.SmoothUnionRadius) {}
+        Scene(const Params& p, float t)
+            : Record(&p), Frame(t, p), Blend(p.SmoothUnionRadius), Steps(std::min(p.MaxSteps, kMaxStepsCap)) {}
     };
 
     TubeWeaveEffect();
@@ -123,6 +126,10 @@ public:
 
     // Steps beyond this change nothing a scene would show but could stall a frame.
     static constexpr int kMaxStepsCap = 512;
+    // Rays × steps a frame may take: a 1080p frame at 128 steps. A larger target marches
+    // fewer steps (never fewer than the default 56), so no step count in a scene can stall it.
+    static constexpr double kStepBudget = 1920.0 * 1080.0 * 128.0;
+    static int StepsFor(int maxSteps, int width, int height);
     // Largest tentacle table kept per frame; beyond it the tentacles are computed per sample.
     static constexpr int kMaxTableSlots = 16384;
 

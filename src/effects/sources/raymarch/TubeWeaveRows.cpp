@@ -143,7 +143,7 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     }
     const auto& p = *scene.Record;
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f,
-                                 std::min(p.MaxSteps, TubeWeaveEffect::kMaxStepsCap)};
+                                 scene.Steps};
     const auto field = [&scene](V& px, V& py, V& pz) {
         V d;
         for (int g = 0; g < N; ++g) d.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene);

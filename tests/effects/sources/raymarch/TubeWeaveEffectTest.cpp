@@ -442,3 +442,18 @@ TEST(TubeWeaveEffectTest, ManualBuilderReplacesOnlyItsThirteenSettings) {
     EXPECT_FLOAT_EQ(built.EmissivePulseDensity, 2.0f);
     EXPECT_FLOAT_EQ(built.GlowAmount, TubeWeaveParams{}.GlowAmount);
 }
+
+TEST(TubeWeaveEffectTest, StepCountsStayWithinTheFramesBudget) {
+    // Budget: 1920 × 1080 rays at 128 steps; never below the default 56, never above 512.
+    struct Case {
+        int maxSteps, width, height, expected;
+    };
+    const Case cases[] = {
+        {56, 1280, 720, 56},         {1000000, 1280, 720, 288}, {1000000, 1920, 1080, 128},
+        {1000000, 2560, 1440, 72},   {1000000, 7680, 4320, 56}, {1000000, 64, 36, 512},
+        {INT32_MAX, 1, 1, 512},      {-5, 1280, 720, -5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TubeWeaveEffect::StepsFor(c.maxSteps, c.width, c.height), c.expected)
+            << c.maxSteps << " at " << c.width << "x" << c.height;
+}
