@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 using namespace TimelineTest;
 using Orvanti::PipelineClipRenderer;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::BloomParams;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::ColorGradingParams;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::ContourParams;

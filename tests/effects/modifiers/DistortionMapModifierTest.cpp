@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "effects/modifiers/DistortionMapParams.h"
-#include "effects/modifiers/ModifierTestFrames.h"
+#include "support/ModifierTestFrames.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effects/modifiers/FeedbackParams.h"
-#include "effects/modifiers/ModifierTestFrames.h"
+#include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
 
 namespace {

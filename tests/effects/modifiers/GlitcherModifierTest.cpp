@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::GlitcherParams;

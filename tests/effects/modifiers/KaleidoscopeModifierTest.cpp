@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 #include "support/TestFrames.h"
 
 using namespace ModifierTestSupport;

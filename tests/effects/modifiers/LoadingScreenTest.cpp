@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/modifiers/ModifierTestFrames.h"
+#include "support/ModifierTestFrames.h"
 
 namespace {
 

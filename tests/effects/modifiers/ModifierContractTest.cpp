@@ -20,7 +20,7 @@
 #include "effects/modifiers/FeedbackParams.h"
 #include "effects/modifiers/GlitcherModifier.h"
 #include "effects/modifiers/KaleidoscopeModifier.h"
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/modifiers/WarpParams.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/modifiers/ModifierTestSupport.h"
+#include "support/ModifierTestSupport.h"
 
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::PosterizeParams;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "rendering/gpu/GpuFramebuffer.h"
-#include "rendering/gpu/GpuGlFixture.h"
+#include "support/GpuGlFixture.h"
 #include "rendering/gpu/ShaderProgram.h"
 
 using Orvanti::Core::LayerBlendMode;

@@ -8,7 +8,7 @@
 
 #include "effects/sources/gpu/ShaderToyParams.h"
 #include "pipeline/RenderPipeline.h"
-#include "rendering/gpu/GpuGlFixture.h"
+#include "support/GpuGlFixture.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 
 #include "effects/sources/gpu/ShaderToyGpuSourceEffect.h"
 #include "effects/sources/gpu/ShaderToyParams.h"
-#include "rendering/gpu/GpuGlFixture.h"
+#include "support/GpuGlFixture.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "core/json/TimelineJsonContext.h"
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 using namespace TimelineTest;
 using Orvanti::Core::Effects::Params::MakeParams;

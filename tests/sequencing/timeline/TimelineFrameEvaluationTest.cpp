@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 using namespace TimelineTest;
 using Orvanti::Core::FrameState;

@@ -2,7 +2,7 @@
 
 #include <boost/json/parse.hpp>
 
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 using namespace TimelineTest;
 using Orvanti::Core::Effects::Params::ParamsAs;

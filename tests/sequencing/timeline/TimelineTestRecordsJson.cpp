@@ -1,6 +1,6 @@
 // Scene JSON bindings of the timeline tests' own records, compiled once here.
 #include "core/json/RecordBindingBuilder.h"
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 namespace TimelineTestRecords {
 ORVANTI_JSON_RECORD(ProbeEffectParams)

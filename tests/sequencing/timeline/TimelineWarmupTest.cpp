@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "effects/sources/ISourceEffect.h"
-#include "sequencing/timeline/TimelineTestSupport.h"
+#include "support/TimelineTestSupport.h"
 
 using namespace TimelineTest;
 using Orvanti::Rendering::EffectContext;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/bitmap/BitmapLayout.h"
 #include "support/HeapProbe.h"
 #include "support/PngHeader.h"

@@ -11,7 +11,7 @@
 
 #include "core/json/TimelineJsonContext.h"
 #include "core/frame/SourceEffectKind.h"
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/blobs/BlobFieldSourceEffect.h"
 #include "effects/sources/blobs/BlobText2DSourceEffect.h"
 #include "effects/sources/blobs/BlobTextSourceEffect.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
-#include "effects/sources/blobs/BlobEffectTestSupport.h"
+#include "support/SourceEffectTestContext.h"
+#include "support/BlobEffectTestSupport.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobText2DParams;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
-#include "effects/sources/blobs/BlobEffectTestSupport.h"
+#include "support/SourceEffectTestContext.h"
+#include "support/BlobEffectTestSupport.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;

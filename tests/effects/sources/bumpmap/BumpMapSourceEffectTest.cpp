@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;

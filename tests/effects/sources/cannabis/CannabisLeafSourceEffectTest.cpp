@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::CannabisLeafParams;

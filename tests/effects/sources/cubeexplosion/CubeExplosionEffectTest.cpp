@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "../SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::DanceFigureParams;

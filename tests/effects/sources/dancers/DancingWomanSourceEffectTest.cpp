@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/dancers/BodyDistance.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
 #include "support/SceneFiles.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "core/json/TimelineJsonContext.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/figures/BlockTovrelEffect.h"
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"

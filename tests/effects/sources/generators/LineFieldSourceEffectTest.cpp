@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/sources/generators/LineFieldParams.h"
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::LineFieldParams;

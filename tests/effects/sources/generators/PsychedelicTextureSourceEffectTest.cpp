@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 
 using namespace SourceTest;
 using Orvanti::Effects::Sources::PsychedelicTextureSourceEffect;

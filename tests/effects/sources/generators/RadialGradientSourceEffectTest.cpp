@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 #include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 
 using namespace SourceTest;
 using Orvanti::Effects::Sources::TestPatternSourceEffect;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "rendering/gpu/GpuGlFixture.h"
+#include "support/GpuGlFixture.h"
 
 using Orvanti::Effects::Sources::Gpu::GradientGpuSourceEffect;
 using Orvanti::Rendering::EffectContext;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "effects/sources/gpu/ShaderToyParams.h"
-#include "rendering/gpu/GpuGlFixture.h"
+#include "support/GpuGlFixture.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 

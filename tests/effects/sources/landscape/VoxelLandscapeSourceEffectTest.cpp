@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::BlobTunnelParams;

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 #include "support/TestFrames.h"
 #include "textures/TextureProgram.h"
 

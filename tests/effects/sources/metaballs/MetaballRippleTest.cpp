@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::MakeParams;

@@ -11,7 +11,7 @@
 #include "core/json/TimelineJsonContext.h"
 #include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 #include "core/json/SceneJson.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 #include "textures/ProceduralTextureGenerator.h"
 #include "textures/ProceduralTextureParams.h"
 #include "textures/TextureProgram.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "effects/sources/metaballs/BlobTunnelSourceEffect.h"
-#include "effects/sources/metaballs/MetaballsTestContext.h"
+#include "support/MetaballsTestContext.h"
 #include "rendering/TriangleRasterizer.h"
 
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "geometry/ObjLoader.h"
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"

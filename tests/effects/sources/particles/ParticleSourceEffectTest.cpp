@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/twister/TwisterParams.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/sources/rotozoom/RotoZoomParams.h"
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
 
 using namespace SourceTest;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "support/TestFrames.h"
 

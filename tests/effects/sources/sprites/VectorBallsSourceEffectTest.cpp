@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;

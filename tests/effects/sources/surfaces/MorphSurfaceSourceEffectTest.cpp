@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 #include "textures/TextureOp.h"
 #include "textures/TextureProgram.h"

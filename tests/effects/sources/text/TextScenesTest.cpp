@@ -10,7 +10,7 @@
 
 #include "core/json/TimelineJsonContext.h"
 #include "core/frame/SourceEffectKind.h"
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/text/TextParams.h"
 #include "effects/sources/text/TextSourceEffect.h"
 #include "effects/sources/tunnel/TunnelParams.h"

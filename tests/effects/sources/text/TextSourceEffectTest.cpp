@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/BundledFonts.h"
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/text/TextWidthCache.h"
 #include "rendering/FrameBuffer.h"
 #include "support/InkBox.h"

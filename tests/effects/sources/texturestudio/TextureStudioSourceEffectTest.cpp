@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "support/HeapProbe.h"
 #include "textures/TextureProgramRunner.h"
 

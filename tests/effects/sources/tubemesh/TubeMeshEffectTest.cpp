@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "../SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "effects/sources/tubemesh/TubeMeshEffect.h"
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"

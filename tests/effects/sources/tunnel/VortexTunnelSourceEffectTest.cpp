@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/sources/tunnel/SourceEffectTestSupport.h"
+#include "support/SourceEffectTestSupport.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "support/HeapProbe.h"
 #include "support/TestFrames.h"

@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
 using namespace Orvanti::Effects::Sources;

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "effects/sources/SourceEffectTestContext.h"
+#include "support/SourceEffectTestContext.h"
 #include "rendering/FrameBuffer.h"
 
 namespace Orvanti::Tests {
