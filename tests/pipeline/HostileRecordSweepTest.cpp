@@ -36,7 +36,20 @@ using Sequencing::Timeline::JsonValueType;
 using Sequencing::Timeline::RecordBinding;
 
 // A hang never ends; a sanitizer build at 2560 × 1440 may well take a second or two.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVREL_SWEEP_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVREL_SWEEP_INSTRUMENTED 1
+#endif
+#endif
+#ifdef TOVREL_SWEEP_INSTRUMENTED
+// Instrumented code runs several times slower, and the ray-marched kinds take seconds a
+// frame at 2560 × 1440 even in Release: a hang still never ends.
+constexpr std::chrono::seconds kFrameBound{150};
+#else
 constexpr std::chrono::seconds kFrameBound{20};
+#endif
 
 // Small frames take every hostile value in every member (two frames at the odd size, so
 // state stepped between frames is stepped once). The large frame, where only sizes and
