@@ -62,7 +62,13 @@ struct Size {
     int Frames;
     bool Large;
 };
+#ifdef TOVREL_SWEEP_INSTRUMENTED
+// Under the sanitizers the ray-marched kinds take minutes a frame at 2560 × 1440; the
+// Release pass draws that size, this one a quarter HD frame with the same hostile records.
+constexpr Size kSizes[] = {{1, 1, 1, false}, {33, 17, 2, false}, {640, 360, 1, true}};
+#else
 constexpr Size kSizes[] = {{1, 1, 1, false}, {33, 17, 2, false}, {2560, 1440, 1, true}};
+#endif
 
 struct Hostile {
     const char* Label;
