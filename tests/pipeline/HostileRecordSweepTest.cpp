@@ -64,7 +64,7 @@ struct Size {
 };
 #ifdef TOVREL_SWEEP_INSTRUMENTED
 // Under the sanitizers the ray-marched kinds take minutes a frame at 2560 × 1440; the
-// Release pass draws that size, this one a quarter HD frame with the same hostile records.
+// Release pass draws that size, this one a quarter HD frame.
 constexpr Size kSizes[] = {{1, 1, 1, false}, {33, 17, 2, false}, {640, 360, 1, true}};
 #else
 constexpr Size kSizes[] = {{1, 1, 1, false}, {33, 17, 2, false}, {2560, 1440, 1, true}};
@@ -138,6 +138,11 @@ std::vector<Variant> HugeVariants(const RecordBinding& binding) {
 }
 
 std::vector<Variant> VariantsFor(const RecordBinding& binding, Size size) {
+#ifdef TOVREL_SWEEP_INSTRUMENTED
+    // Every-number-huge records at a large size cost the ray marchers minutes a frame when
+    // instrumented; they are drawn large in the Release pass and member by member small here.
+    if (size.Large) return {{"defaults", binding.CreateDefault()}};
+#endif
     return size.Large ? HugeVariants(binding) : Variants(binding);
 }
 
