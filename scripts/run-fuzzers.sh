@@ -18,12 +18,15 @@ mkdir -p "$findings"
 run_one() {
   local name=$1
   local seeds=(fuzz/corpus/"$name")
-  [ "$name" = SceneFuzzer ] && seeds+=(assets/scenes)
+  local timeout=30
+  # A whole show under the sanitizers: the project's heaviest scenes (blob text meshing
+  # thousands of balls) take tens of seconds an input when every fuzzer shares the cores.
+  [ "$name" = SceneFuzzer ] && seeds+=(assets/scenes) && timeout=180
   mkdir -p "$scratch/$name"
-  # -timeout: a single input running 30 s is a hang; -rss_limit_mb: the player's memory
+  # -timeout: a single input running past it is a hang; -rss_limit_mb: the player's memory
   # must stay bounded whatever a file says. Leak checks are off as in the test pass.
   if ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$build/$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=65536 \
+      "$build/$name" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=4096 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "$scratch/$name" "${seeds[@]}" >"$scratch/$name.log" 2>&1; then
     echo "[fuzz] $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$') runs, clean"
