@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Numeric.h"
+#include "effects/sources/RecordSurfaceMaterial.h"
 #include "effects/sources/metaballs/SphericalUv.h"
 
 namespace Orvanti::Effects::Sources {
@@ -113,21 +114,7 @@ void MetaballMCSourceEffect::Render(const Rendering::EffectContext& context, Ren
                                        p.WireframeB, p.WireframeThickness);
         return;
     }
-    const Rendering::SurfaceMaterial material{
-        .ColorR = p.ObjectR,
-        .ColorG = p.ObjectG,
-        .ColorB = p.ObjectB,
-        .Ambient = p.AmbientStrength,
-        .Diffuse = p.DiffuseStrength,
-        .Specular = p.SpecularStrength,
-        .SpecularPower = p.SpecularPower,
-        .TextureMode = textured ? SurfaceTextureMode::Baked : p.TextureMode,
-        .EnvBlend = p.EnvBlend,
-        .EnvBlendMode = p.EnvBlendMode,
-        .TextureFreqU = kTextureFrequency,
-        .TextureFreqV = kTextureFrequency,
-        .TwoSided = false,
-    };
+    const Rendering::SurfaceMaterial material = RecordSurfaceMaterial(p, textured, kTextureFrequency);
     if (uvComputed_)
         rasterizer_.RasterizeTriangles(target, mesher_.X, mesher_.Y, mesher_.Z, mesher_.NX, mesher_.NY, mesher_.NZ,
                                        u_, v_, count, material, lightX, lightY, lightZ, flash);

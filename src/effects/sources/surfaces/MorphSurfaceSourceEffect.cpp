@@ -7,13 +7,13 @@
 
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
+#include "effects/sources/RecordSurfaceMaterial.h"
 
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
 using Core::Effects::Params::SurfaceLightingMode;
 using Core::Effects::Params::SurfaceShape;
-using Core::Effects::Params::SurfaceTextureMode;
 using Rendering::FrameBuffer;
 
 namespace {
@@ -144,21 +144,7 @@ void MorphSurfaceSourceEffect::Render(const Rendering::EffectContext& context, F
                                        p.WireframeThickness);
         return;
     }
-    const Rendering::SurfaceMaterial material{
-        .ColorR = p.ObjectR,
-        .ColorG = p.ObjectG,
-        .ColorB = p.ObjectB,
-        .Ambient = p.AmbientStrength,
-        .Diffuse = p.DiffuseStrength,
-        .Specular = p.SpecularStrength,
-        .SpecularPower = p.SpecularPower,
-        .TextureMode = textured ? SurfaceTextureMode::Baked : p.TextureMode,
-        .EnvBlend = p.EnvBlend,
-        .EnvBlendMode = p.EnvBlendMode,
-        .TextureFreqU = kPatternFrequency,
-        .TextureFreqV = kPatternFrequency,
-        .TwoSided = false,
-    };
+    const Rendering::SurfaceMaterial material = RecordSurfaceMaterial(p, textured, kPatternFrequency);
     rasterizer_.RasterizeTriangles(target, x_, y_, z_, nx_, ny_, nz_, u_, v_, count, material, kLightX, kLightY,
                                    kLightZ, context.State.FlashIntensity);
 }
