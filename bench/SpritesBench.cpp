@@ -84,40 +84,26 @@ void Clear(FrameBuffer& fb) { std::fill(fb.Pixels.begin(), fb.Pixels.end(), 0u);
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
-void BM_Particles(benchmark::State& state) {
-    ParticleSourceEffect effect;
+// One effect over a layer buffer cleared each frame, at defaults or with its heavy record.
+template <class Effect>
+void RunClearedLayer(benchmark::State& state, ParamsPtr (*heavy)()) {
+    Effect effect;
     FrameBuffer target(kW, kH);
-    const ParamsPtr params = state.range(1) ? HeavyParticles() : nullptr;
+    const ParamsPtr params = heavy && state.range(1) ? heavy() : nullptr;
     RunFrames(state, [&](float t) {
         Clear(target);
         effect.Render(Context(t, params, t), target);
     });
 }
 
-void BM_VectorBalls(benchmark::State& state) {
-    VectorBallsSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    const ParamsPtr params = state.range(1) ? HeavyVectorBalls() : nullptr;
-    RunFrames(state, [&](float t) {
-        Clear(target);
-        effect.Render(Context(t, params, t), target);
-    });
-}
+void BM_Particles(benchmark::State& state) { RunClearedLayer<ParticleSourceEffect>(state, HeavyParticles); }
+void BM_VectorBalls(benchmark::State& state) { RunClearedLayer<VectorBallsSourceEffect>(state, HeavyVectorBalls); }
+void BM_TentacleSphere(benchmark::State& state) { RunClearedLayer<TentacleSphereSourceEffect>(state, HeavyTentacles); }
 
 void BM_Sperm(benchmark::State& state) {
     SpermSourceEffect effect;
     FrameBuffer target(kW, kH);
     RunFrames(state, [&](float t) { effect.Render(Context(t, nullptr, t), target); });
-}
-
-void BM_TentacleSphere(benchmark::State& state) {
-    TentacleSphereSourceEffect effect;
-    FrameBuffer target(kW, kH);
-    const ParamsPtr params = state.range(1) ? HeavyTentacles() : nullptr;
-    RunFrames(state, [&](float t) {
-        Clear(target);
-        effect.Render(Context(t, params, t), target);
-    });
 }
 
 void BM_PictureInPicture(benchmark::State& state) {
