@@ -1,6 +1,7 @@
 // Every source effect, every modifier and both masks, with each number of its record set in
 // turn to what a downloaded scene may hold (NaN, ±∞, 0, −1, huge values, huge counts) and
-// drawn at 1 × 1, an odd size and 2560 × 1440. Members come from the JSON registry, so a new
+// drawn at 1 × 1, an odd size and a large size (2560 × 1440 in Release, 640 × 360 under the
+// sanitizers). Members come from the JSON registry, so a new
 // effect or member is swept without an edit here. The test passes when nothing crashes, the
 // sanitizers stay silent and no frame runs past a generous bound (a hang, not slowness).
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ using Rendering::FrameBuffer;
 using Sequencing::Timeline::JsonValueType;
 using Sequencing::Timeline::RecordBinding;
 
-// A hang never ends; a sanitizer build at 2560 × 1440 may well take a second or two.
+// A hang never ends, so the bound can be generous.
 #if defined(__SANITIZE_ADDRESS__)
 #define TOVREL_SWEEP_INSTRUMENTED 1
 #elif defined(__has_feature)
@@ -44,8 +45,8 @@ using Sequencing::Timeline::RecordBinding;
 #endif
 #endif
 #ifdef TOVREL_SWEEP_INSTRUMENTED
-// Instrumented code runs several times slower, and the ray-marched kinds take seconds a
-// frame at 2560 × 1440 even in Release: a hang still never ends.
+// Instrumented code runs many times slower: the woven tube took more than 150 s a
+// frame at 640 × 360 with every number huge.
 constexpr std::chrono::seconds kFrameBound{150};
 #else
 constexpr std::chrono::seconds kFrameBound{20};

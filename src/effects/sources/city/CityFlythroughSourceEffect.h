@@ -27,7 +27,7 @@ public:
     struct BillboardSlot {
         Core::City::BillboardDef Billboard;
         std::unique_ptr<Rendering::FrameBuffer> Buffer;
-        ISourceEffect* Effect = nullptr;     // null: the kind is not available, the buffer stays black
+        ISourceEffect* Effect = nullptr;     // null: no CPU effect for the kind; the buffer stays black
         ISourceEffect* FullEffect = nullptr;
         std::vector<uint32_t> CachedPixels;  // the buffer's first frame
     };
