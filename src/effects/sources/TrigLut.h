@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
@@ -20,6 +21,8 @@ public:
     static const std::array<float, 256>& CosTable() { return Get().Cos; }
     static float Sin(float radians) { return Lookup(Get().Sin, radians); }
     static float Cos(float radians) { return Lookup(Get().Cos, radians); }
+    // Sin on four lanes, lane for lane the same value as the one-angle form.
+    static Core::Float4 Sin(Core::Float4 radians) { return Lookup(Get().Sin, radians); }
 
 private:
     struct Tables {
@@ -39,6 +42,22 @@ private:
         const int i = static_cast<int>(static_cast<uint32_t>(Core::Num::ToInt64(fl)) & 255u);
         const int j = (i + 1) & 255;
         return t[i] + (f - fl) * (t[j] - t[i]);
+    }
+    static Core::Float4 Lookup(const std::array<float, 256>& t, Core::Float4 x) {
+        using Core::Float4;
+        using Core::Int4;
+        const Float4 f = x * Float4(Scale);
+        const Float4 fl = Float4::Floor(f);
+        // The 32-bit conversion gives INT_MIN past ±2^31, whose low bits are 0 like those of
+        // every float that large; only the int64 saturation at the top ends in 255.
+        const Int4 low = Core::TruncateToInt(fl) & Int4(255);
+        const Int4 top = Core::FloatToBits(fl >= Float4(9.22337204e18f));
+        const Int4 i = (low & (top ^ Int4(-1))) | (top & Int4(255));
+        alignas(16) int32_t idx[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), i.v);
+        const Float4 ti(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+        const Float4 tj(t[(idx[0] + 1) & 255], t[(idx[1] + 1) & 255], t[(idx[2] + 1) & 255], t[(idx[3] + 1) & 255]);
+        return ti + (f - fl) * (tj - ti);
     }
 };
 

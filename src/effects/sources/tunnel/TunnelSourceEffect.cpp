@@ -8,6 +8,7 @@
 #include "effects/sources/TrigLut.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
+#include "core/HsvSector.h"
 #include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
@@ -238,55 +239,159 @@ void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, in
 }
 
 namespace {
-// One run of up to kSpan pixels of a row: the geometry of one tunnel, filled four lanes at a
-// time where a whole group fits (the lanes do the scalar kernel's operations in its order,
-// but for e^x: SimdMath::ExpFine, a few float ulps from libm's). Against the exact path
-// (bench/KernelAgreementBench, 60 default frames at 1280×720): no pixel differs; the test
+// The 4-lane row kernel: geometry, textures and shading of four neighbouring pixels at a time,
+// every lane doing the scalar kernel's float operations in its order, so the bytes are the
+// same but for e^x (SimdMath::ExpFine, a few float ulps from libm's) and for the breakup
+// noise, whose sine stays libm's one lane at a time. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, defaults): no pixel differs; the test
 // FourLaneFrameAgreesWithTheExactPathWithinOneLevel bounds other records to one level.
-constexpr int kSpan = 64;
-struct SpanGeometry {
-    alignas(16) float Dx[kSpan];
-    alignas(16) float A[kSpan];
-    alignas(16) float Z[kSpan];
-    alignas(16) float Fall[kSpan];
-    alignas(16) float Edge[kSpan];
+using Core::Float4;
+using Core::Int4;
+
+struct Rgb4 {
+    Float4 R, G, B;
 };
 
-void FillGeometry(SpanGeometry& g, const TunnelSourceEffect::FrameConstants& k, int x0, int n, float centerX, float W,
-                  float dy, float dy2) {
-    using Core::Float4;
-    using Rendering::SimdMath;
-    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(centerX), w(W), dy4(dy), dy24(dy2);
-    const Float4 minR2(kMinRadiusSquared), zScale(0.08f), maxDepth(kMaxDepth);
-    const Float4 radius(k.Radius), darkness(k.Darkness), zero(0.0f), one(1.0f);
-    const bool soft = k.Darkness > 0.001f;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
-        const Float4 dx = (Float4(static_cast<float>(x0 + i)) + lanes - cx) / w;
-        Float4 r2 = dx * dx + dy24;
-        r2 = Float4::Select(r2 < minR2, minR2, r2);
-        const Float4 r = Float4::Sqrt(r2);
-        dx.Store(g.Dx + i);
-        SimdMath::Atan2Fast(dy4, dx).Store(g.A + i);
-        Float4::Min(zScale / r, maxDepth).Store(g.Z + i);  // std::min(6, q): q < 6 ? q : 6
-        SimdMath::ExpFine(Float4(-2.5f) * r).Store(g.Fall + i);
-        const Float4 edge = soft ? one - SimdMath::ExpFine(-(r - radius) * darkness) : one;
-        Float4::Select(r <= radius, zero, edge).Store(g.Edge + i);
+Float4 Frac4(Float4 t) { return t - Float4::Floor(t); }
+
+// Odd lanes of a truncated value as a mask. NaN converts to INT_MIN here and to 0 in
+// Num::ToInt: both even.
+Float4 OddMask(Float4 v) {
+    return Core::BitsToFloat(Int4(0) - (Core::TruncateToInt(v) & Int4(1)));
+}
+
+Rgb4 Hsv4(Float4 hue, Float4 s, Float4 v) {
+    const Float4 one(1.0f);
+    const Float4 h = (hue - Float4::Floor(hue)) * Float4(6.0f);
+    // Num::ToInt: NaN gives sector 0; h lies in [0, 6] otherwise.
+    const Float4 i = Float4::Select(Float4::IsNumber(h), Float4::Truncate(h), Float4(0.0f));
+    const Float4 f = h - i;
+    const Float4 p = v * (one - s);
+    const Float4 q = v * (one - s * f);
+    const Float4 t = v * (one - (one - f) * s);
+    const Core::HsvChannels4 c = Core::HsvSector4(i, v, p, q, t);
+    return {c.R, c.G, c.B};
+}
+
+Rgb4 SampleSingle4(int index, Float4 v, Float4 u, float hueTime) {
+    const Float4 half(0.5f);
+    switch (index) {
+    case 0: {
+        const Float4 grey = (OddMask(Float4(8.0f) * v) ^ OddMask(Float4(16.0f) * u)) & Float4(1.0f);
+        return {grey, grey, grey};
     }
-    for (; i < n; ++i) {
-        const float dx = (static_cast<float>(x0 + i) - centerX) / W;
-        float r2 = dx * dx + dy2;
-        if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
-        const float r = std::sqrt(r2);
-        g.Dx[i] = dx;
-        g.A[i] = SimdMath::Atan2Fast(dy, dx);
-        g.Z[i] = std::min(kMaxDepth, 0.08f / r);
-        const Falloff fo = FalloffExact(k, r);
-        g.Fall[i] = fo.Fall;
-        g.Edge[i] = fo.Edge;
+    case 1: {
+        const Float4 grey = half + half * TrigLut::Sin(Float4(16.0f * kPi) * v);
+        return {grey, grey, grey};
+    }
+    case 2: {
+        const Float4 grey = (half + half * TrigLut::Sin(Float4(24.0f * kPi) * u)) *
+                            (half + half * TrigLut::Sin(Float4(16.0f * kPi) * v));
+        return {grey, grey, grey};
+    }
+    default: {
+        const Float4 a = Float4(kTwoPi) * v, b = Float4(kTwoPi) * u;
+        const Float4 s1 = TrigLut::Sin(Float4(2.0f) * a + b);
+        const Float4 s2 = TrigLut::Sin(Float4(3.0f) * a - Float4(2.0f) * b);
+        const Float4 s3 = TrigLut::Sin(Float4(4.0f) * b);
+        Float4 hue = half + Float4(hueTime) + Float4(0.25f) * s1 + Float4(0.2f) * s2;
+        hue = hue - Float4::Floor(hue);
+        const Float4 saturation = Float4(0.7f) + Float4(0.3f) * s2;
+        const Float4 value = Float4(0.6f) + Float4(0.4f) * (half * s3 + half);
+        return Hsv4(hue, saturation, value);
+    }
     }
 }
+
+Rgb4 SampleTexture4(const TunnelSourceEffect::FrameConstants& k, Float4 v, Float4 u) {
+    const Rgb4 ca = SampleSingle4(k.TextureA, v, u, k.HueTime);
+    if (k.Mix < 0.001f) return ca;
+    const Rgb4 cb = SampleSingle4(k.TextureB, v, u, k.HueTime);
+    const Float4 mix(k.Mix);
+    return {ca.R + (cb.R - ca.R) * mix, ca.G + (cb.G - ca.G) * mix, ca.B + (cb.B - ca.B) * mix};
+}
+
+// Num::Clamp on four lanes: NaN stays NaN.
+Float4 ClampKeepNaN(Float4 x, float lo, float hi) {
+    return Float4::Select(Float4::IsNumber(x), Float4::Min(Float4::Max(x, Float4(lo)), Float4(hi)), x);
+}
+
+struct Accum4 {
+    Float4 R, G, B;
+};
+
+// ShadeTunnel for four pixels of one row.
+void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
+                  float angleTurn, float scrollTime, float spinTime, Float4 dx, float dy, Float4 a, Float4 z,
+                  Float4 fall, Float4 edge, Accum4& acc) {
+    Float4 noise(0.0f);
+    if (k.Breakup > 0.0f) {
+        alignas(16) float x[4], n[4];
+        dx.Store(x);
+        for (int l = 0; l < 4; ++l) {
+            const float s = 43758.5f * std::sin(127.1f * x[l] + 311.7f * dy);
+            n[l] = (s - std::floor(s) - 0.5f) * k.Breakup * 0.3f;
+        }
+        noise = Float4::Load(n);
+    }
+    const Float4 depth = Float4(scrollTime * inst.SpeedScale) + z + noise;
+
+    Float4 u = Float4(angleTurn) + (a / Float4(kTwoPi) + Float4(0.5f)) + Float4(spinTime) + Float4(inst.TextureOffset) +
+               Float4(0.5f) * noise;
+    if (k.Swirl > 0.0f) u += Float4(k.Swirl) * depth * Float4(0.5f);
+    u = u - Float4::Floor(u);
+    if (k.Kaleidoscope > 1) {
+        const Float4 s = Float4(static_cast<float>(k.Kaleidoscope)) * u;
+        // Num::ToInt: NaN gives segment 0 (even), and f stays NaN either way.
+        const Float4 seg = Float4::Truncate(s);
+        const Float4 f = s - seg;
+        u = Float4::Select(OddMask(s), Float4(1.0f) - f, f);
+    }
+    const Float4 v = depth - Float4::Floor(depth);
+
+    Rgb4 c = SampleTexture4(k, v, u);
+    if (k.Blur > 0.0f) {
+        const Float4 D = ClampKeepNaN(Float4(k.Blur) * Float4::Abs(z - Float4(k.FocusDepth)) * Float4(0.12f), 0.0f, 0.25f);
+        const Float4 sharp = D < Float4(0.001f);
+        if (sharp.MoveMask() != 0xF) {
+            const Rgb4 s0 = SampleTexture4(k, Frac4(depth - D), u);
+            const Rgb4 s2 = SampleTexture4(k, Frac4(depth + D), u);
+            const Float4 third(kThird);
+            c = {Float4::Select(sharp, c.R, (s0.R + c.R + s2.R) * third),
+                 Float4::Select(sharp, c.G, (s0.G + c.G + s2.G) * third),
+                 Float4::Select(sharp, c.B, (s0.B + c.B + s2.B) * third)};
+        }
+    }
+
+    const Float4 lum = Float4(0.2126f) * c.R + Float4(0.7152f) * c.G + Float4(0.0722f) * c.B;
+    const Float4 k7(0.7f), k3(0.3f);
+    const Float4 shade = (k7 * lum + k3) * fall * edge;
+    acc.R += (k7 * c.R + k3) * shade * Float4(80.0f);
+    acc.G += lum * fall * Float4(20.0f) + (k7 * c.G + k3) * shade * Float4(160.0f);
+    acc.B += (k7 * c.B + k3) * shade * Float4(255.0f);
+}
+
+// The offset, angle, capped depth and fall-off of one tunnel at four pixels of a row.
+struct Geometry4 {
+    Float4 Dx, A, Z, Fall, Edge;
+};
+
+Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float centerX, float W, float dy,
+                   float dy2) {
+    using Rendering::SimdMath;
+    const Float4 dx = (xf - Float4(centerX)) / Float4(W);
+    Float4 r2 = dx * dx + Float4(dy2);
+    r2 = Float4::Select(r2 < Float4(kMinRadiusSquared), Float4(kMinRadiusSquared), r2);
+    const Float4 r = Float4::Sqrt(r2);
+    const Float4 radius(k.Radius), one(1.0f);
+    const Float4 edge = k.Darkness > 0.001f ? one - SimdMath::ExpFine(-(r - radius) * Float4(k.Darkness)) : one;
+    return {dx, SimdMath::Atan2Fast(Float4(dy), dx),
+            Float4::Min(Float4(0.08f) / r, Float4(kMaxDepth)),  // std::min(6, q): q < 6 ? q : 6
+            SimdMath::ExpFine(Float4(-2.5f) * r), Float4::Select(r <= radius, Float4(0.0f), edge)};
+}
+
+// ClampToByte on four lanes: max(NaN, 0) gives 0 with SSE operand order.
+Int4 Byte4(Float4 v) { return Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, Float4(0.0f)))); }
 } // namespace
 
 void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
@@ -294,32 +399,49 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
     const float scrollTime = k.Time * k.Scroll;
     const float spinTime = k.Time * k.Spin;
     const float flashBase = 0.3f * k.Flash * 255.0f;
-    std::array<float, 4> angleTurns{};
+    const Float4 flashR(flashBase * kRedFlash), flashG(flashBase * kGreenFlash), flashB(flashBase);
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    std::array<float, 4> angleTurns{}, dys{}, dy2s{};
     for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
-    SpanGeometry g;
-    float accR[kSpan], accG[kSpan], accB[kSpan];
+    const int groups = k.Width / 4 * 4;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
-        for (int x0 = 0; x0 < k.Width; x0 += kSpan) {
-            const int n = std::min(kSpan, k.Width - x0);
-            std::fill_n(accR, n, 0.0f);
-            std::fill_n(accG, n, 0.0f);
-            std::fill_n(accB, n, 0.0f);
+        for (int j = 0; j < k.Count; ++j) {
+            dys[j] = (static_cast<float>(y) - k.CenterY[j]) / H;
+            dy2s[j] = dys[j] * dys[j];
+        }
+        for (int x = 0; x < groups; x += 4) {
+            // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
+            const Float4 xf = Float4(static_cast<float>(x)) + lanes;
+            Accum4 acc{Float4(0.0f), Float4(0.0f), Float4(0.0f)};
             // Tunnels in the scalar kernel's order, so each pixel's sums add up the same way.
             for (int j = 0; j < k.Count; ++j) {
-                const TunnelInstance& inst = k.Instances[j];
-                const float dy = (static_cast<float>(y) - k.CenterY[j]) / H;
-                FillGeometry(g, k, x0, n, k.CenterX[j], W, dy, dy * dy);
-                for (int i = 0; i < n; ++i)
-                    ShadeTunnel(k, inst, angleTurns[j], scrollTime, spinTime, g.Dx[i], dy, g.A[i], g.Z[i], g.Fall[i],
-                                g.Edge[i], accR[i], accG[i], accB[i]);
+                const Geometry4 g = Geometry(k, xf, k.CenterX[j], W, dys[j], dy2s[j]);
+                ShadeTunnel4(k, k.Instances[j], angleTurns[j], scrollTime, spinTime, g.Dx, dys[j], g.A, g.Z, g.Fall,
+                             g.Edge, acc);
             }
-            for (int i = 0; i < n; ++i) {
-                const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR[i]));
-                const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG[i]));
-                const uint32_t blue = static_cast<uint32_t>(ClampToByte(accB[i] + flashBase));
-                row[x0 + i] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+            const Int4 px = alpha | Byte4(flashR + acc.R).ShiftLeft(16) | Byte4(flashG + acc.G).ShiftLeft(8) |
+                            Byte4(acc.B + flashB);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+        }
+        for (int x = groups; x < k.Width; ++x) {
+            float accR = 0.0f, accG = 0.0f, accB = 0.0f;
+            for (int j = 0; j < k.Count; ++j) {
+                const float dx = (static_cast<float>(x) - k.CenterX[j]) / W;
+                float r2 = dx * dx + dy2s[j];
+                if (r2 < kMinRadiusSquared) r2 = kMinRadiusSquared;
+                const float r = std::sqrt(r2);
+                const float a = Rendering::SimdMath::Atan2Fast(dys[j], dx);
+                const float z = std::min(kMaxDepth, 0.08f / r);
+                const Falloff fo = FalloffExact(k, r);
+                ShadeTunnel(k, k.Instances[j], angleTurns[j], scrollTime, spinTime, dx, dys[j], a, z, fo.Fall, fo.Edge,
+                            accR, accG, accB);
             }
+            const uint32_t red = static_cast<uint32_t>(ClampToByte(flashBase * kRedFlash + accR));
+            const uint32_t green = static_cast<uint32_t>(ClampToByte(flashBase * kGreenFlash + accG));
+            const uint32_t blue = static_cast<uint32_t>(ClampToByte(accB + flashBase));
+            row[x] = 0xFF000000u | (red << 16) | (green << 8) | blue;
         }
     }
 }

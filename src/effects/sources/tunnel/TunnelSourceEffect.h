@@ -58,8 +58,8 @@ public:
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
 
-    // Rows [start, end) of the frame: the per-pixel geometry (offset, angle, depth, fall-off)
-    // four lanes at a time, textures and shading per pixel. Within one level of RenderRowsScalar.
+    // Rows [start, end) of the frame, four neighbouring pixels at a time: geometry, textures
+    // and shading in the scalar kernel's order. Within one level of RenderRowsScalar.
     static void RenderRows(const FrameConstants& k, int start, int end);
     // The plain one-pixel-at-a-time form, kept as the reference RenderRows is tested against.
     static void RenderRowsScalar(const FrameConstants& k, int start, int end);
