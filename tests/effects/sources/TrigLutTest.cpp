@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 using Orvanti::Effects::Sources::TrigLut;
 
@@ -22,4 +23,25 @@ TEST(TrigLutTest, InterpolatesBetweenEntriesAndWraps) {
     // Far-out and non-finite angles stay inside the table.
     EXPECT_TRUE(std::isfinite(TrigLut::Sin(1e30f)) || std::isnan(TrigLut::Sin(1e30f)));
     (void)TrigLut::Sin(std::nanf(""));
+}
+
+// The 4-lane sine is the one-angle sine lane for lane, bit for bit, also where the index
+// conversion changes width: past ±2^31 table steps, at the int64 limit and for non-finite angles.
+TEST(TrigLutTest, FourLaneSineEqualsTheOneAngleForm) {
+    using Orvanti::Core::Float4;
+    const float inf = INFINITY, nan = std::nanf("");
+    const float angles[] = {0.0f,    -0.0f,   0.3f,    -1.9f,   6.2831853f, 100.7f, -2345.6f, 5.27e7f, -5.27e7f,
+                            3.4e8f,  -3.4e8f, 2.26e17f, 2.27e17f, 3e20f,    -3e20f, 1e30f,    inf,     -inf,
+                            nan,     1e-40f,  12.25f,  -12.25f};
+    static_assert(std::size(angles) % 2 == 0);
+    for (size_t i = 0; i + 4 <= std::size(angles) + 2; i += 2) {
+        float in[4], out[4];
+        for (int l = 0; l < 4; ++l) in[l] = angles[(i + l) % std::size(angles)];
+        TrigLut::Sin(Float4::Load(in)).Store(out);
+        for (int l = 0; l < 4; ++l) {
+            const float expected = TrigLut::Sin(in[l]);
+            if (std::isnan(expected)) EXPECT_TRUE(std::isnan(out[l])) << in[l];
+            else EXPECT_EQ(out[l], expected) << in[l];
+        }
+    }
 }
