@@ -44,3 +44,23 @@ TEST(TestPatternSourceEffectTest, RampFollowsTheIntegerFormulaAtAnyWidth) {
         }
     }
 }
+
+// Every pixel of whole cards against the formula, one instance drawing sizes in turn (wider,
+// narrower, tails of one to three pixels past a group of four), so rows made for one size never
+// leak into the next.
+TEST(TestPatternSourceEffectTest, WholeCardsFollowTheFormulaAcrossSizeChanges) {
+    TestPatternSourceEffect effect;
+    struct Size { int W, H; };
+    for (const Size s : {Size{37, 50}, Size{1280, 40}, Size{5, 33}, Size{66, 1}, Size{1, 1}, Size{203, 70}}) {
+        FrameBuffer fb(s.W, s.H);
+        std::fill(fb.Pixels.begin(), fb.Pixels.end(), 0x12345678u);
+        effect.Render(MakeContext({}), fb);
+        for (int y = 0; y < s.H; ++y)
+            for (int x = 0; x < s.W; ++x) {
+                const int checker = (x / 16 + y / 16) % 2 == 0 ? 40 : 0;
+                const int gx = s.W > 1 ? x * 255 / (s.W - 1) : 0, gy = s.H > 1 ? y * 255 / (s.H - 1) : 0;
+                ASSERT_EQ(fb.Row(y)[x], Argb(std::min(255, gx + checker), std::min(255, gy + checker), checker + 90))
+                    << s.W << "x" << s.H << " at " << x << "," << y;
+            }
+    }
+}
