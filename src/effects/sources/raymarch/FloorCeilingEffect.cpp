@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "core/Numeric.h"
+#include "core/Float4.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+#include "rendering/SimdSwitch.h"
 #include "textures/ProceduralTextureGenerator.h"
 
 namespace Orvanti::Effects::Sources {
@@ -113,6 +116,112 @@ FloorCeilingEffect::FrameConst FloorCeilingEffect::MakeFrameConst(const Params& 
     return f;
 }
 
+namespace {
+// What one row needs besides the frame's constants: its plane, its ray span and its fog.
+struct RowConst {
+    const uint32_t* Texture;
+    float Scale, Amp, Freq, Phase;
+    float X0, Z0, Sx, Sz;
+    int Vis, FogR, FogG, FogB;
+    float Side, H, SpecR, SpecG, SpecB, BumpScale;
+};
+
+// Row y, not the horizon row.
+RowConst MakeRowConst(const FloorCeilingEffect::FrameConst& f, const uint32_t* floorTexture, const uint32_t* ceilTexture,
+                      int y) {
+    // 64-bit: a horizon fraction far off the frame saturates the row to the int range.
+    const int64_t dy = int64_t{y} - f.HorizonRow;
+    const bool floor = dy > 0;
+    RowConst r;
+    r.Texture = floor ? floorTexture : ceilTexture;
+    r.Scale = floor ? f.FloorTexScale : f.CeilTexScale;
+    r.Amp = floor ? f.FloorWarpAmp : f.CeilWarpAmp;
+    r.Freq = floor ? f.FloorWarpFreq : f.CeilWarpFreq;
+    const float fogDens = floor ? f.FloorFogDens : f.CeilFogDens;
+    r.Phase = f.Time * (floor ? f.FloorWarpSpeed : f.CeilWarpSpeed);
+
+    const float H = static_cast<float>(f.Height);
+    const float d = f.CamHeight * H / std::fabs(static_cast<float>(dy));
+    r.X0 = d * f.RayLeftX + f.CamX;
+    r.Z0 = d * f.RayLeftZ + f.CamZ;
+    r.Sx = d * f.RayStepX;
+    r.Sz = d * f.RayStepZ;
+
+    // Kept share and fog bytes bounded so that odd fog settings never carry into the
+    // neighbouring channel.
+    r.Vis = Clamp(ToInt(H / (d * fogDens + H) * 256.0f), 0, 256);
+    const int inv = 256 - r.Vis;
+    r.FogR = Clamp(ToInt(255.0f * f.FogColorR), 0, 255) * inv;
+    r.FogG = Clamp(ToInt(255.0f * f.FogColorG), 0, 255) * inv;
+    r.FogB = Clamp(ToInt(255.0f * f.FogColorB), 0, 255) * inv;
+
+    r.Side = floor ? 1.0f : -1.0f;
+    r.H = floor ? f.CamHeight : -f.CamHeight;
+    r.SpecR = 255.0f * f.LightColorR;
+    r.SpecG = 255.0f * f.LightColorG;
+    r.SpecB = 255.0f * f.LightColorB;
+    r.BumpScale = f.BumpStrength * kInv765;
+    return r;
+}
+
+// Texel (u, v) seen at world point (x, z): lit when the frame is, then fogged.
+inline uint32_t ShadeTexel(const FloorCeilingEffect::FrameConst& f, const RowConst& rc, int u, int v, float x, float z) {
+    const uint32_t* texture = rc.Texture;
+    const uint32_t texel = texture[(v << 8) | u];
+    int r = static_cast<int>((texel >> 16) & 255u);
+    int g = static_cast<int>((texel >> 8) & 255u);
+    int b = static_cast<int>(texel & 255u);
+
+    if (f.Lit) {
+        float nx = 0.0f, ny = rc.Side, nz = 0.0f;
+        if (f.Bumped) {
+            const int left = BrightnessSum(texture, v, u - 1);
+            const int right = BrightnessSum(texture, v, u + 1);
+            const int up = BrightnessSum(texture, v - 1, u);
+            const int down = BrightnessSum(texture, v + 1, u);
+            nx = static_cast<float>(left - right) * rc.BumpScale;
+            nz = static_cast<float>(up - down) * rc.BumpScale;
+            const float invLen = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
+            nx *= invLen;
+            ny *= invLen;
+            nz *= invLen;
+        }
+        const float nl = std::max(0.0f, nx * f.LightDirX + ny * f.LightDirY + nz * f.LightDirZ);
+        float vx = f.CamX - x, vy = rc.H, vz = f.CamZ - z;
+        const float invView = 1.0f / std::sqrt(vx * vx + vy * vy + vz * vz);
+        vx *= invView;
+        vy *= invView;
+        vz *= invView;
+        float hx = vx + f.LightDirX, hy = vy + f.LightDirY, hz = vz + f.LightDirZ;
+        const float invHalf = 1.0f / std::sqrt(hx * hx + hy * hy + hz * hz);
+        hx *= invHalf;
+        hy *= invHalf;
+        hz *= invHalf;
+        const float nh = nx * hx + ny * hy + nz * hz;
+        const float spec = nh > 0.0f ? std::pow(nh, f.Shininess) : 0.0f;
+        const float light = nl * f.DiffuseStrength + f.AmbientStrength;
+        const float specular = spec * f.SpecularStrength;
+        r = LitChannel(static_cast<float>(r) * light + specular * rc.SpecR);
+        g = LitChannel(static_cast<float>(g) * light + specular * rc.SpecG);
+        b = LitChannel(static_cast<float>(b) * light + specular * rc.SpecB);
+    }
+
+    const uint32_t R = static_cast<uint32_t>((r * rc.Vis + rc.FogR) >> 8);
+    const uint32_t G = static_cast<uint32_t>((g * rc.Vis + rc.FogG) >> 8);
+    const uint32_t B = static_cast<uint32_t>((b * rc.Vis + rc.FogB) >> 8);
+    return 0xFF000000u | (R << 16) | (G << 8) | B;
+}
+
+// Num::ToInt(value) & 255 on four lanes: the conversion gives INT_MIN (low byte 0) past the
+// int range and for NaN, where Num::ToInt gives 0 for NaN and below, INT_MAX (low byte 255)
+// from 2^31 up.
+Core::Int4 WrapByte4(Core::Float4 value) {
+    using Core::Int4;
+    const Int4 top = Core::FloatToBits(value >= Core::Float4(2147483648.0f));
+    return (Core::TruncateToInt(value) & Int4(255)) | (top & Int4(255));
+}
+} // namespace
+
 void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const uint32_t* floorTexture,
                                    const uint32_t* ceilTexture, int y) {
     uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
@@ -120,87 +229,76 @@ void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const 
         std::fill(row, row + f.Width, 0xFF000000u);
         return;
     }
-    // 64-bit: a horizon fraction far off the frame saturates the row to the int range.
-    const int64_t dy = int64_t{y} - f.HorizonRow;
-    const bool floor = dy > 0;
-    const uint32_t* texture = floor ? floorTexture : ceilTexture;
-    const float scale = floor ? f.FloorTexScale : f.CeilTexScale;
-    const float amp = floor ? f.FloorWarpAmp : f.CeilWarpAmp;
-    const float freq = floor ? f.FloorWarpFreq : f.CeilWarpFreq;
-    const float fogDens = floor ? f.FloorFogDens : f.CeilFogDens;
-    const float phase = f.Time * (floor ? f.FloorWarpSpeed : f.CeilWarpSpeed);
-
-    const float H = static_cast<float>(f.Height);
-    const float d = f.CamHeight * H / std::fabs(static_cast<float>(dy));
-    const float x0 = d * f.RayLeftX + f.CamX;
-    const float z0 = d * f.RayLeftZ + f.CamZ;
-    const float sx = d * f.RayStepX;
-    const float sz = d * f.RayStepZ;
-
-    // Kept share and fog bytes bounded so that odd fog settings never carry into the
-    // neighbouring channel.
-    const int vis = Clamp(ToInt(H / (d * fogDens + H) * 256.0f), 0, 256);
-    const int inv = 256 - vis;
-    const int fR = Clamp(ToInt(255.0f * f.FogColorR), 0, 255) * inv;
-    const int fG = Clamp(ToInt(255.0f * f.FogColorG), 0, 255) * inv;
-    const int fB = Clamp(ToInt(255.0f * f.FogColorB), 0, 255) * inv;
-
-    const float side = floor ? 1.0f : -1.0f;
-    const float h = floor ? f.CamHeight : -f.CamHeight;
-    const float specR = 255.0f * f.LightColorR;
-    const float specG = 255.0f * f.LightColorG;
-    const float specB = 255.0f * f.LightColorB;
-    const float bumpScale = f.BumpStrength * kInv765;
-
+    const RowConst rc = MakeRowConst(f, floorTexture, ceilTexture, y);
     for (int i = 0; i < f.Width; ++i) {
         const float fi = static_cast<float>(i);
-        const float x = fi * sx + x0;
-        const float z = fi * sz + z0;
-        const int u = ToInt(((std::sin(z * freq + phase) * amp + x) * scale) * 256.0f) & 255;
-        const int v = ToInt(((std::cos(x * freq + phase) * amp + z) * scale) * 256.0f) & 255;
-        const uint32_t texel = texture[(v << 8) | u];
-        int r = static_cast<int>((texel >> 16) & 255u);
-        int g = static_cast<int>((texel >> 8) & 255u);
-        int b = static_cast<int>(texel & 255u);
+        const float x = fi * rc.Sx + rc.X0;
+        const float z = fi * rc.Sz + rc.Z0;
+        const int u = ToInt(((std::sin(z * rc.Freq + rc.Phase) * rc.Amp + x) * rc.Scale) * 256.0f) & 255;
+        const int v = ToInt(((std::cos(x * rc.Freq + rc.Phase) * rc.Amp + z) * rc.Scale) * 256.0f) & 255;
+        row[i] = ShadeTexel(f, rc, u, v, x, z);
+    }
+}
 
+// RenderRow with the warp's sine and cosine from SimdMath::SinCosFine, four pixels at a time
+// (the texel lookups and, when lit, the shading stay per pixel). A few float ulps in the sine
+// move a coordinate across a texel edge now and then. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, defaults): 40 of 55.3 million pixels
+// differ, single pixels showing the neighbouring texel, worst channel difference 48. Angles
+// past about 1e4 (a camera thousands of units out) lose the polynomial's precision: other
+// texels there, never outside the texture.
+void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, const uint32_t* floorTexture,
+                                       const uint32_t* ceilTexture, int y) {
+    using Core::Float4;
+    using Core::Int4;
+    using Rendering::SimdMath;
+    uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+    if (y == f.HorizonRow) {
+        std::fill(row, row + f.Width, 0xFF000000u);
+        return;
+    }
+    const RowConst rc = MakeRowConst(f, floorTexture, ceilTexture, y);
+    const Float4 sx(rc.Sx), sz(rc.Sz), x0(rc.X0), z0(rc.Z0), freq(rc.Freq), phase(rc.Phase), amp(rc.Amp);
+    const Float4 scale(rc.Scale), texels(256.0f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const Int4 vis(rc.Vis), fogR(rc.FogR), fogG(rc.FogG), fogB(rc.FogB), byteMask(255);
+    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    int i = 0;
+    for (; i + 4 <= f.Width; i += 4) {
+        const Float4 fi = Float4(static_cast<float>(i)) + lanes;  // exact, as static_cast<float>(i + lane)
+        const Float4 x = fi * sx + x0;
+        const Float4 z = fi * sz + z0;
+        Float4 sinZ, cosZ, sinX, cosX;
+        SimdMath::SinCosFine(z * freq + phase, sinZ, cosZ);
+        SimdMath::SinCosFine(x * freq + phase, sinX, cosX);
+        const Int4 u = WrapByte4(((sinZ * amp + x) * scale) * texels);
+        const Int4 v = WrapByte4(((cosX * amp + z) * scale) * texels);
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), (v.ShiftLeft(8) | u).v);
         if (f.Lit) {
-            float nx = 0.0f, ny = side, nz = 0.0f;
-            if (f.Bumped) {
-                const int left = BrightnessSum(texture, v, u - 1);
-                const int right = BrightnessSum(texture, v, u + 1);
-                const int up = BrightnessSum(texture, v - 1, u);
-                const int down = BrightnessSum(texture, v + 1, u);
-                nx = static_cast<float>(left - right) * bumpScale;
-                nz = static_cast<float>(up - down) * bumpScale;
-                const float invLen = 1.0f / std::sqrt(nx * nx + ny * ny + nz * nz);
-                nx *= invLen;
-                ny *= invLen;
-                nz *= invLen;
-            }
-            const float nl = std::max(0.0f, nx * f.LightDirX + ny * f.LightDirY + nz * f.LightDirZ);
-            float vx = f.CamX - x, vy = h, vz = f.CamZ - z;
-            const float invView = 1.0f / std::sqrt(vx * vx + vy * vy + vz * vz);
-            vx *= invView;
-            vy *= invView;
-            vz *= invView;
-            float hx = vx + f.LightDirX, hy = vy + f.LightDirY, hz = vz + f.LightDirZ;
-            const float invHalf = 1.0f / std::sqrt(hx * hx + hy * hy + hz * hz);
-            hx *= invHalf;
-            hy *= invHalf;
-            hz *= invHalf;
-            const float nh = nx * hx + ny * hy + nz * hz;
-            const float spec = nh > 0.0f ? std::pow(nh, f.Shininess) : 0.0f;
-            const float light = nl * f.DiffuseStrength + f.AmbientStrength;
-            const float specular = spec * f.SpecularStrength;
-            r = LitChannel(static_cast<float>(r) * light + specular * specR);
-            g = LitChannel(static_cast<float>(g) * light + specular * specG);
-            b = LitChannel(static_cast<float>(b) * light + specular * specB);
+            alignas(16) int32_t us[4], vs[4];
+            alignas(16) float xs[4], zs[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(us), u.v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(vs), v.v);
+            x.Store(xs);
+            z.Store(zs);
+            for (int l = 0; l < 4; ++l) row[i + l] = ShadeTexel(f, rc, us[l], vs[l], xs[l], zs[l]);
+            continue;
         }
-
-        const uint32_t R = static_cast<uint32_t>((r * vis + fR) >> 8);
-        const uint32_t G = static_cast<uint32_t>((g * vis + fG) >> 8);
-        const uint32_t B = static_cast<uint32_t>((b * vis + fB) >> 8);
-        row[i] = 0xFF000000u | (R << 16) | (G << 8) | B;
+        const uint32_t* t = rc.Texture;
+        const Int4 texel(static_cast<int32_t>(t[index[0]]), static_cast<int32_t>(t[index[1]]),
+                         static_cast<int32_t>(t[index[2]]), static_cast<int32_t>(t[index[3]]));
+        const Int4 R = ((texel.ShiftRightLogical(16) & byteMask) * vis + fogR).ShiftRightLogical(8);
+        const Int4 G = ((texel.ShiftRightLogical(8) & byteMask) * vis + fogG).ShiftRightLogical(8);
+        const Int4 B = ((texel & byteMask) * vis + fogB).ShiftRightLogical(8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), (alpha | R.ShiftLeft(16) | G.ShiftLeft(8) | B).v);
+    }
+    for (; i < f.Width; ++i) {
+        const float fi = static_cast<float>(i);
+        const float x = fi * rc.Sx + rc.X0;
+        const float z = fi * rc.Sz + rc.Z0;
+        const int u = ToInt(((std::sin(z * rc.Freq + rc.Phase) * rc.Amp + x) * rc.Scale) * 256.0f) & 255;
+        const int v = ToInt(((std::cos(x * rc.Freq + rc.Phase) * rc.Amp + z) * rc.Scale) * 256.0f) & 255;
+        row[i] = ShadeTexel(f, rc, u, v, x, z);
     }
 }
 
@@ -220,9 +318,14 @@ void FloorCeilingEffect::Render(const Rendering::EffectContext& context, Renderi
     const Job job{MakeFrameConst(p, context.Time, W, H), target.Pixels.data(), floorTexture_.data(),
                   ceilTexture_.data()};
     // One pointer captured: the pool's body stays inside std::function's own storage.
-    Rendering::ParallelRender::For(H, [&job](int start, int end) {
-        for (int y = start; y < end; ++y) RenderRow(job.Frame, job.Pixels, job.Floor, job.Ceil, y);
-    });
+    if (Rendering::UseSimdKernels.load(std::memory_order_relaxed))
+        Rendering::ParallelRender::For(H, [&job](int start, int end) {
+            for (int y = start; y < end; ++y) RenderRowSimd(job.Frame, job.Pixels, job.Floor, job.Ceil, y);
+        });
+    else
+        Rendering::ParallelRender::For(H, [&job](int start, int end) {
+            for (int y = start; y < end; ++y) RenderRow(job.Frame, job.Pixels, job.Floor, job.Ceil, y);
+        });
 }
 
 } // namespace Orvanti::Effects::Sources

@@ -53,9 +53,13 @@ public:
     // The frame's constants for a width × height target at time t.
     static FrameConst MakeFrameConst(const Params& p, float t, int width, int height);
 
-    // Writes every pixel of row y (0 ≤ y < Height) of `pixels`, opaque.
+    // Writes every pixel of row y (0 ≤ y < Height) of `pixels`, opaque: the exact form, with
+    // libm's sine and cosine, drawn while UseSimdKernels is off.
     static void RenderRow(const FrameConst& f, uint32_t* pixels, const uint32_t* floorTexture,
                           const uint32_t* ceilTexture, int y);
+    // The same row four pixels at a time with polynomial sine and cosine (the default).
+    static void RenderRowSimd(const FrameConst& f, uint32_t* pixels, const uint32_t* floorTexture,
+                              const uint32_t* ceilTexture, int y);
 
     std::span<const uint32_t> FloorTexture() const { return floorTexture_; }
     std::span<const uint32_t> CeilTexture() const { return ceilTexture_; }

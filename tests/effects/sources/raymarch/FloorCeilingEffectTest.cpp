@@ -365,3 +365,50 @@ TEST(FloorCeilingEffectTest, RecordReadsAbsentKeysAsDefaultsAndWritesEveryMember
     EXPECT_TRUE(*ReadRecord<FloorCeilingParams>(json::value(WriteRecord(want))) == want);
     EXPECT_NE(TimelineJsonContext::Default().GetTypeInfo(std::string("FloorCeilingParams")), nullptr);
 }
+
+// The 4-lane row against the exact one. Without warp the sine drops out, so every pixel must
+// be the same: texel wrapping of far, huge and non-finite coordinates, the fog arithmetic, the
+// lit shading per lane and the tails of rows whose width is not a multiple of four. With the
+// warp on only the odd pixel may show a neighbouring texel, but for a camera billions of units
+// out, where the polynomial's angle reduction gives up (still opaque, still inside the texture).
+TEST(FloorCeilingEffectTest, FourLaneRowsFollowTheExactRows) {
+    std::vector<uint32_t> tex(65536);
+    for (size_t i = 0; i < tex.size(); ++i) tex[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+    FloorCeilingParams lit;
+    lit.DiffuseStrength = 0.8f;
+    lit.SpecularStrength = 0.6f;
+    lit.BumpStrength = 1.5f;
+    lit.FogColorG = 0.4f;
+    FloorCeilingParams far;
+    far.CameraX = 3e9f;
+    far.CameraZ = -5e8f;
+    FloorCeilingParams hostile;
+    hostile.CameraX = kInf;
+    hostile.CameraZ = kNaN;
+    hostile.FloorTexScale = 1e30f;
+    FloorCeilingParams wide;
+    wide.FieldOfView = 179.0f;
+    wide.FloorFogDens = 0.0f;
+    const FloorCeilingParams records[] = {FloorCeilingParams{}, lit, far, hostile, wide};
+    for (size_t ri = 0; ri < std::size(records); ++ri) {
+        for (bool warp : {false, true}) {
+            FloorCeilingParams p = records[ri];
+            if (!warp) p.FloorWarpAmp = p.CeilWarpAmp = 0.0f;
+            for (int w : {1, 6, 203}) {
+                const FrameConst f = FloorCeilingEffect::MakeFrameConst(p, 7.5f, w, 120);
+                std::vector<uint32_t> exact(size_t(w) * 120), fast(size_t(w) * 120, 0u);
+                for (int y = 0; y < 120; ++y) {
+                    FloorCeilingEffect::RenderRow(f, exact.data(), tex.data(), tex.data(), y);
+                    FloorCeilingEffect::RenderRowSimd(f, fast.data(), tex.data(), tex.data(), y);
+                }
+                size_t differing = 0;
+                for (size_t i = 0; i < exact.size(); ++i) {
+                    ASSERT_EQ(fast[i] >> 24, 0xFFu);
+                    differing += exact[i] != fast[i];
+                }
+                if (!warp || ri == 3) EXPECT_EQ(differing, 0u) << "record " << ri << " width " << w;
+                else if (ri != 2) EXPECT_LE(differing, exact.size() / 1000) << "record " << ri << " width " << w;
+            }
+        }
+    }
+}
