@@ -3,8 +3,9 @@
 // (t = 1 … 2 s, 1280×720, defaults) with the scalar switch off and on and reports the worst
 // channel difference and the number of differing pixels summed over the frames — the figures
 // written beside each approximated kernel. Sources alone; modifiers on a line-field layer.
-// With TOVREL_AGREEMENT_PPM=<dir> the middle frame is written as <dir>/<name>.ppm, exact path
-// left and 4-lane path right, for looking at the two side by side.
+// With TOVREL_AGREEMENT_PPM=<dir> the frame where most pixels differ (the middle one when none
+// do) is written as <dir>/<name>.ppm, exact path left and 4-lane path right, for looking at
+// the two side by side. Records the show gives some sources are compared too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include "BenchSupport.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
+#include "effects/sources/tunnel/TunnelParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -62,6 +65,8 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
     frame.Layers = std::move(layers);
     const Orvanti::Sequencing::SequencerState sequencer;
     Difference d;
+    FrameBuffer keptExact(kW, kH), keptFast(kW, kH);
+    long keptDiffering = -1;
     for (auto _ : state) {
         for (int i = 0; i < kFrames; ++i) {
             frame.Time = 1.0f + static_cast<float>(i) / 60.0f;
@@ -71,10 +76,17 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
             UseSimdKernels = true;
             fast.ClearRenderTargetAssignments();
             fast.RenderFrame(frame, 1.0f / 60.0f, sequencer);
+            const long before = d.DifferingPixels;
             Accumulate(exact.FeedbackBuffer, fast.FeedbackBuffer, d);
-            if (i == kFrames / 2) WriteSideBySide(name, exact.FeedbackBuffer, fast.FeedbackBuffer);
+            const long differing = d.DifferingPixels - before;
+            if (differing > keptDiffering && (differing > 0 || i == kFrames / 2)) {
+                keptDiffering = differing;
+                keptExact.Pixels = exact.FeedbackBuffer.Pixels;
+                keptFast.Pixels = fast.FeedbackBuffer.Pixels;
+            }
         }
     }
+    WriteSideBySide(name, keptExact, keptFast);
     UseSimdKernels = saved;
     state.counters["worst_channel"] = d.WorstChannel;
     state.counters["differing_pixels"] = static_cast<double>(d.DifferingPixels);
@@ -96,6 +108,59 @@ void BM_SourceAgreement(benchmark::State& state) {
     Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
 BENCHMARK(BM_SourceAgreement)->DenseRange(0, int(std::size(kSources)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Records the show draws these sources with (assets/scenes/demo-*.json).
+Effects::Params::ParamsPtr ShowTunnel(int which) {
+    Effects::Params::TunnelParams p;
+    switch (which) {
+    case 0:  // build 2
+        p.ScrollSpeed = 1.5f, p.SpinSpeed = 0.8f, p.CenterStability = 0.4f, p.TextureMorph = 0.6f;
+        break;
+    case 1:  // crash
+        p.ScrollSpeed = 3.0f, p.SpinSpeed = 2.0f, p.CenterStability = 0.3f, p.TextureMorph = 1.0f, p.BreakupAmount = 0.15f;
+        break;
+    default:  // drop 1
+        p.TextureMorph = 3.0f, p.Kaleidoscope = 4, p.SwirlAmount = 0.3f, p.ScrollSpeed = 2.2f, p.SpinSpeed = 1.2f;
+        p.HueSpeed = 0.35f, p.CenterStability = 0.5f;
+        break;
+    }
+    return Effects::Params::MakeParams(p);
+}
+Effects::Params::ParamsPtr ShowVortex(int which) {
+    Effects::Params::VortexTunnelParams p;
+    if (which == 0) {  // drop 1
+        p.VortexCount = 3, p.Octaves = 2, p.ScrollSpeed = 0.5f, p.SpinSpeed = 0.12f, p.VortexSpin0 = 0.5f;
+        p.VortexSpin2 = -0.4f, p.FeedbackAmount = 0.45f, p.HueSpeed = 0.08f, p.Contrast = 1.35f, p.PaletteFreq = 1.6f;
+        p.PaletteShiftB = 0.25f;
+    } else {  // crash
+        p.ScrollSpeed = 0.9f, p.SpinSpeed = 0.3f, p.FeedbackAmount = 0.2f, p.Contrast = 1.3f;
+    }
+    return Effects::Params::MakeParams(p);
+}
+
+struct ShowRecord {
+    const char* Name;
+    SourceEffectKind Kind;
+    Effects::Params::ParamsPtr (*Make)(int);
+    int Which;
+};
+const ShowRecord kShowRecords[] = {
+    {"Tunnel-build2", SourceEffectKind::Tunnel, ShowTunnel, 0},
+    {"Tunnel-crash", SourceEffectKind::Tunnel, ShowTunnel, 1},
+    {"Tunnel-drop1", SourceEffectKind::Tunnel, ShowTunnel, 2},
+    {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
+    {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
+};
+
+void BM_ShowRecordAgreement(benchmark::State& state) {
+    const ShowRecord& record = kShowRecords[state.range(0)];
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = record.Kind;
+    layers[0].Params = record.Make(record.Which);
+    state.SetLabel(record.Name);
+    Compare(state, record.Name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_ShowRecordAgreement)->DenseRange(0, int(std::size(kShowRecords)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ModifierAgreement(benchmark::State& state) {
     std::vector<EffectLayer> layers(1);
