@@ -4,6 +4,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "core/HsvSector.h"
 #include "core/Numeric.h"
@@ -97,6 +98,13 @@ VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameC
         }
     }
     return c;
+}
+
+// A finished row into the isolated feedback's next frame, while it is still in cache.
+void KeepRow(const VortexTunnelSourceEffect::FrameConstants& k, const uint32_t* row, int y) {
+    if (k.Next != nullptr)
+        std::memcpy(k.Next + static_cast<size_t>(y) * static_cast<size_t>(k.Width), row,
+                    static_cast<size_t>(k.Width) * sizeof(uint32_t));
 }
 
 uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y) {
@@ -193,31 +201,50 @@ Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Flo
     return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
 }
 
-// Per-vortex values as 4-lane copies, made once per row range.
+// Per-vortex values as 4-lane copies, made once per row range. Every octave of a vortex
+// points the same way (its offsets scale by a positive factor), so its direction enters the
+// sums once, weighted by the octave weights' total.
 struct VortexLanes {
-    Float4 CenterX, CenterY, Weight, Warp, Spin, Sign, Scroll;
+    Float4 CenterX, CenterY, Warp, Spin, Weight, DirWeight, SignedDirWeight;
 };
 
 // The frame constants as 4-lane copies, made once per row range, so the stages below
 // touch nothing else.
 struct Frame4 {
     std::array<VortexLanes, VortexTunnelSourceEffect::MaxVortices> Vortices;
-    Float4 S, T, UK, VK, SpinPhase, ScrollPhase, WeightStep, ScaleStep;
-    Float4 Base, Amp, Freq, VMod, ShiftR, ShiftG, ShiftB;
+    std::array<Float4, 4> OctaveScale{}, OctaveWeight{};  // sj and wj of each octave
+    Float4 S, T, UK, VK, SpinPhase, ScrollPhase, ScrollSum;
+    Float4 Base, Amp, Freq, VMod;
+    Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
     Float4 Hue, Contrast, Brightness;
     bool ContrastOn;
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
-        : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase),
-          WeightStep(k.WeightStep), ScaleStep(k.ScaleStep), Base(k.Base), Amp(k.Amp), Freq(k.Freq), VMod(k.VMod),
-          ShiftR(k.ShiftR), ShiftG(k.ShiftG), ShiftB(k.ShiftB), Width(static_cast<float>(k.Width)),
+        : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
+          Amp(k.Amp), Freq(k.Freq), VMod(k.VMod), CosShiftR(std::cos(k.ShiftR * kTwoPi)),
+          SinShiftR(std::sin(k.ShiftR * kTwoPi)), CosShiftG(std::cos(k.ShiftG * kTwoPi)),
+          SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
+          SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
           Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
           FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue(k.Hue), Contrast(k.Contrast),
           Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
-        for (int i = 0; i < k.Count; ++i)
-            Vortices[i] = {Float4(k.CenterX[i]), Float4(k.CenterY[i]), Float4(k.Weight[i]), Float4(k.Warp[i]),
-                           Float4(k.Spin[i]), Float4(k.Sign[i]), Float4(k.Scroll[i])};
+        float wj = 1.0f, sj = 1.0f, weights = 0.0f;
+        for (int j = 0; j < k.Octaves; ++j) {
+            OctaveScale[j] = Float4(sj);
+            OctaveWeight[j] = Float4(wj);
+            weights += wj;
+            wj *= k.WeightStep;
+            sj *= k.ScaleStep;
+        }
+        float scroll = 0.0f;
+        for (int i = 0; i < k.Count; ++i) {
+            Vortices[i] = {Float4(k.CenterX[i]), Float4(k.CenterY[i]), Float4(k.Warp[i]), Float4(k.Spin[i]),
+                           Float4(k.Weight[i]), Float4(k.Weight[i] * weights),
+                           Float4(k.Weight[i] * k.Sign[i] * weights)};
+            scroll += k.Weight[i] * k.Scroll[i];
+        }
+        ScrollSum = Float4(scroll * k.T * weights);
     }
 };
 
@@ -227,43 +254,49 @@ struct Field4 {
     Float4 Dx, Dy, U, V;
 };
 
-// FieldScalar: every octave of every vortex adds its direction and its log-radius scroll.
+// FieldScalar regrouped: per vortex one offset, radius and direction (through the angle when
+// spun or warped), then per octave only the log-radius term; the scroll terms are one frame
+// constant. Sums in another order than the scalar kernel's, so a few float ulps apart; the
+// logarithm is SimdMath::Log1p (about 1e-5), the angle's sine and cosine SinCosFine. Against
+// the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, feedback carried from
+// frame to frame): defaults 3.2 % of pixels differ, worst channel difference 2; the show's
+// spun drop record 3.1 %, worst 3 (before this regrouping, with SinPoly / CosPoly per octave:
+// 11.5 %, worst 228); its crash record 1.4 %, worst 2.
 Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
     const Float4 one(1.0f), eps(kEpsilon);
-    Float4 Dx(0.0f), Dy(0.0f), S(0.0f), wj = one, sj = one;
-    for (int j = 0; j < k.Octaves; ++j) {
-        for (int v = 0; v < k.Count; ++v) {
-            const VortexLanes& L = c.Vortices[v];
-            const Float4 dx = (xf - L.CenterX) * c.S * sj;
-            const Float4 dy = (yf - L.CenterY) * c.S * sj;
-            const Float4 r = Float4::Sqrt(dx * dx + dy * dy);
-            const Float4 u = wj * L.Weight;
-            Float4 cs, sn;
-            if (k.Simple) {
-                const Float4 q = one / (r + eps);
-                cs = dx * q;
-                sn = dy * q;
-            } else {
-                const Float4 a = SimdMath::Atan2Fast(dy, dx) * L.Warp + L.Spin * c.T;
-                cs = SimdMath::CosPoly(a);
-                sn = SimdMath::SinPoly(a);
-            }
-            Dx += cs * u;
-            Dy += sn * (u * L.Sign);
-            S += u * (SimdMath::Log1p(r) + L.Scroll * c.T);
+    Float4 Dx(0.0f), Dy(0.0f), S(0.0f);
+    for (int v = 0; v < k.Count; ++v) {
+        const VortexLanes& L = c.Vortices[v];
+        const Float4 dx = (xf - L.CenterX) * c.S;
+        const Float4 dy = (yf - L.CenterY) * c.S;
+        const Float4 r = Float4::Sqrt(dx * dx + dy * dy);
+        Float4 cs, sn;
+        if (k.Simple) {
+            const Float4 q = one / (r + eps);
+            cs = dx * q;
+            sn = dy * q;
+        } else {
+            SimdMath::SinCosFine(SimdMath::Atan2Fast(dy, dx) * L.Warp + L.Spin * c.T, sn, cs);
         }
-        wj *= c.WeightStep;
-        sj *= c.ScaleStep;
+        Dx += cs * L.DirWeight;
+        Dy += sn * L.SignedDirWeight;
+        Float4 logs(0.0f);
+        for (int j = 0; j < k.Octaves; ++j) logs += c.OctaveWeight[j] * SimdMath::Log1p(c.OctaveScale[j] * r);
+        S += L.Weight * logs;
     }
+    S += c.ScrollSum;
     return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx) * c.UK + Float4(0.5f) + c.SpinPhase, S * c.VK + c.ScrollPhase};
 }
 
-// The cosine palette of the untextured tunnel.
+// The cosine palette of the untextured tunnel: one sine and cosine of the phase, turned by
+// each channel's shift.
 Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
-    const Float4 p = f.V * c.VMod + f.U * c.Freq, twoPi(kTwoPi);
-    return {SimdMath::CosPoly((p + c.ShiftR) * twoPi) * c.Amp + c.Base,
-            SimdMath::CosPoly((p + c.ShiftG) * twoPi) * c.Amp + c.Base,
-            SimdMath::CosPoly((p + c.ShiftB) * twoPi) * c.Amp + c.Base};
+    const Float4 p = f.V * c.VMod + f.U * c.Freq;
+    Float4 sn, cs;
+    SimdMath::SinCosFine(p * Float4(kTwoPi), sn, cs);
+    return {(cs * c.CosShiftR - sn * c.SinShiftR) * c.Amp + c.Base,
+            (cs * c.CosShiftG - sn * c.SinShiftG) * c.Amp + c.Base,
+            (cs * c.CosShiftB - sn * c.SinShiftB) * c.Amp + c.Base};
 }
 
 // TextureColor per lane (the bilinear texture lookup stays scalar).
@@ -504,6 +537,9 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         } else {
             isolatedFrame_ = std::make_unique<Rendering::FrameBuffer>(W, H);
         }
+        if (!isolatedNext_ || isolatedNext_->Width != W || isolatedNext_->Height != H)
+            isolatedNext_ = std::make_unique<Rendering::FrameBuffer>(W, H);
+        k.Next = isolatedNext_->Data();
     } else {
         const Rendering::FrameBuffer* prev = context.PreviousFrame;
         // Only a frame of exactly the target's size: rows read it around their own position.
@@ -513,13 +549,14 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
     if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
     else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
 
-    if (p.IsolateFeedback) std::memcpy(isolatedFrame_->Data(), target.Data(), target.PixelCount() * sizeof(uint32_t));
+    if (p.IsolateFeedback) std::swap(isolatedFrame_, isolatedNext_);  // the rows copied themselves into the spare
 }
 
 void VortexTunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         for (int x = 0; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
+        KeepRow(k, row, y);
     }
 }
 
@@ -539,6 +576,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
         for (; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
+        KeepRow(k, row, y);
     }
 }
 

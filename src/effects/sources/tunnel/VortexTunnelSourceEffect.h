@@ -41,6 +41,7 @@ public:
         int Width = 0;
         int Height = 0;
         const uint32_t* Previous = nullptr;  // null: no feedback, no motion blur
+        uint32_t* Next = nullptr;            // non-null: each finished row is copied here too
         const uint32_t* Texture = nullptr;   // null: cosine palette
         int Count = 1;
         int Octaves = 1;
@@ -103,6 +104,7 @@ private:
     const std::vector<uint32_t>* currentTexture_ = nullptr; // in textures_; null until first texture-mode call
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
+    std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
 };
 
 } // namespace Orvanti::Effects::Sources
