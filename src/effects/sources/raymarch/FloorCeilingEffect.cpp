@@ -212,6 +212,16 @@ inline uint32_t ShadeTexel(const FloorCeilingEffect::FrameConst& f, const RowCon
     return 0xFF000000u | (R << 16) | (G << 8) | B;
 }
 
+// Pixel i of the row with libm's sine and cosine.
+inline uint32_t ShadeExact(const FloorCeilingEffect::FrameConst& f, const RowConst& rc, int i) {
+    const float fi = static_cast<float>(i);
+    const float x = fi * rc.Sx + rc.X0;
+    const float z = fi * rc.Sz + rc.Z0;
+    const int u = ToInt(((std::sin(z * rc.Freq + rc.Phase) * rc.Amp + x) * rc.Scale) * 256.0f) & 255;
+    const int v = ToInt(((std::cos(x * rc.Freq + rc.Phase) * rc.Amp + z) * rc.Scale) * 256.0f) & 255;
+    return ShadeTexel(f, rc, u, v, x, z);
+}
+
 // Num::ToInt(value) & 255 on four lanes: the conversion gives INT_MIN (low byte 0) past the
 // int range and for NaN, where Num::ToInt gives 0 for NaN and below, INT_MAX (low byte 255)
 // from 2^31 up.
@@ -230,14 +240,7 @@ void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const 
         return;
     }
     const RowConst rc = MakeRowConst(f, floorTexture, ceilTexture, y);
-    for (int i = 0; i < f.Width; ++i) {
-        const float fi = static_cast<float>(i);
-        const float x = fi * rc.Sx + rc.X0;
-        const float z = fi * rc.Sz + rc.Z0;
-        const int u = ToInt(((std::sin(z * rc.Freq + rc.Phase) * rc.Amp + x) * rc.Scale) * 256.0f) & 255;
-        const int v = ToInt(((std::cos(x * rc.Freq + rc.Phase) * rc.Amp + z) * rc.Scale) * 256.0f) & 255;
-        row[i] = ShadeTexel(f, rc, u, v, x, z);
-    }
+    for (int i = 0; i < f.Width; ++i) row[i] = ShadeExact(f, rc, i);
 }
 
 // RenderRow with the warp's sine and cosine from SimdMath::SinCosFine, four pixels at a time
@@ -292,14 +295,7 @@ void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, co
         const Int4 B = ((texel & byteMask) * vis + fogB).ShiftRightLogical(8);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), (alpha | R.ShiftLeft(16) | G.ShiftLeft(8) | B).v);
     }
-    for (; i < f.Width; ++i) {
-        const float fi = static_cast<float>(i);
-        const float x = fi * rc.Sx + rc.X0;
-        const float z = fi * rc.Sz + rc.Z0;
-        const int u = ToInt(((std::sin(z * rc.Freq + rc.Phase) * rc.Amp + x) * rc.Scale) * 256.0f) & 255;
-        const int v = ToInt(((std::cos(x * rc.Freq + rc.Phase) * rc.Amp + z) * rc.Scale) * 256.0f) & 255;
-        row[i] = ShadeTexel(f, rc, u, v, x, z);
-    }
+    for (; i < f.Width; ++i) row[i] = ShadeExact(f, rc, i);
 }
 
 void FloorCeilingEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
