@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <boost/mp11/algorithm.hpp>
 
 #include <cmath>
@@ -203,6 +205,34 @@ TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackStartsClearAndFollowsOwnOutpu
     FrameBuffer other(21, 12);
     effect.Render(ctx, other);
     EXPECT_EQ(other.Pixels, DrawOnce(StillRecord(), true, 21, 12, 0.0f).Pixels);
+}
+
+// Isolated feedback is the same picture as feeding the effect its own last output through the
+// context, frame after frame: with either kernel, at widths that leave a scalar tail, and
+// across a size change and back.
+TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackEqualsItsOwnOutputFedBack) {
+    VortexTunnelParams isolated;
+    isolated.FeedbackAmount = 0.6f;
+    isolated.MotionBlurAmount = 0.3f;
+    VortexTunnelParams fed = isolated;
+    fed.IsolateFeedback = false;
+    struct Step { int W, H; };
+    const Step steps[] = {{37, 23}, {37, 23}, {37, 23}, {18, 9}, {37, 23}, {37, 23}};
+    for (bool simd : {false, true}) {
+        SimdSwitch sw(simd);
+        VortexTunnelSourceEffect own, byContext;
+        std::unique_ptr<FrameBuffer> last;  // none before the first frame
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const float t = 0.5f + 0.1f * static_cast<float>(i);
+            FrameBuffer a(steps[i].W, steps[i].H), b(steps[i].W, steps[i].H);
+            own.Render(MakeContext({.Time = t, .Params = MakeParams(isolated)}), a);
+            byContext.Render(MakeContext({.Time = t, .Params = MakeParams(fed), .Previous = last.get()}), b);
+            ASSERT_EQ(a.Pixels, b.Pixels) << "simd " << simd << " step " << i;
+            ASSERT_NE(own.IsolatedFrame(), nullptr);
+            EXPECT_EQ(own.IsolatedFrame()->Pixels, a.Pixels) << "step " << i;
+            last = std::make_unique<FrameBuffer>(b);
+        }
+    }
 }
 
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
