@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <boost/mp11/algorithm.hpp>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
