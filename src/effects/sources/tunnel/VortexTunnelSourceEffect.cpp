@@ -257,11 +257,35 @@ struct Field4 {
 // FieldScalar regrouped: per vortex one offset, radius and direction (through the angle when
 // spun or warped), then per octave only the log-radius term; the scroll terms are one frame
 // constant. Sums in another order than the scalar kernel's, so a few float ulps apart; the
-// logarithm is SimdMath::Log1p (about 1e-5), the angle's sine and cosine SinCosFine. Against
+// octaves' logarithms come from the frame's table (linear between entries 1/256 apart: off by
+// at most h² / 8 · Σ wj sj², 6e-6 with the default octaves, 3e-5 with four doubling octaves
+// of full weight), the angle's sine and cosine from SinCosFine. Against
 // the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, feedback carried from
 // frame to frame): defaults 3.2 % of pixels differ, worst channel difference 2; the show's
 // spun drop record 3.1 %, worst 3 (before this regrouping, with SinPoly / CosPoly per octave:
 // 11.5 %, worst 228); its crash record 1.4 %, worst 2.
+// Σ wj · log(1 + sj · r) over the octaves: from the frame's table (linear between entries)
+// while every lane lies inside it, else from the logarithms themselves.
+Float4 OctaveLogs(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 r) {
+    using Table = VortexTunnelSourceEffect::OctaveLogTable;
+    if (k.OctaveLogs != nullptr) {
+        const Float4 at = r * Float4(Table::StepsPerUnit);
+        if ((at < Float4(static_cast<float>(Table::Entries - 1))).MoveMask() == 0xF) {  // NaN fails too
+            const Int4 i = Core::TruncateToInt(at);
+            const Float4 f = at - Core::ToFloat(i);
+            alignas(16) int32_t idx[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(idx), i.v);
+            const float* t = k.OctaveLogs;
+            const Float4 a(t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+            const Float4 b(t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+            return a + (b - a) * f;
+        }
+    }
+    Float4 logs(0.0f);
+    for (int j = 0; j < k.Octaves; ++j) logs += c.OctaveWeight[j] * SimdMath::Log1p(c.OctaveScale[j] * r);
+    return logs;
+}
+
 Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
     const Float4 one(1.0f), eps(kEpsilon);
     Float4 Dx(0.0f), Dy(0.0f), S(0.0f);
@@ -280,9 +304,7 @@ Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4
         }
         Dx += cs * L.DirWeight;
         Dy += sn * L.SignedDirWeight;
-        Float4 logs(0.0f);
-        for (int j = 0; j < k.Octaves; ++j) logs += c.OctaveWeight[j] * SimdMath::Log1p(c.OctaveScale[j] * r);
-        S += L.Weight * logs;
+        S += L.Weight * OctaveLogs(k, c, r);
     }
     S += c.ScrollSum;
     return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx) * c.UK + Float4(0.5f) + c.SpinPhase, S * c.VK + c.ScrollPhase};
@@ -358,6 +380,27 @@ Int4 PackSimd(const Channels4& col) {
     return alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
 }
 } // namespace
+
+const float* VortexTunnelSourceEffect::OctaveLogTable::Get(int octaves, float weightStep, float scaleStep) {
+    if (!(std::isfinite(weightStep) && std::isfinite(scaleStep))) return nullptr;
+    if (!values_.empty() && octaves == octaves_ && weightStep == weightStep_ && scaleStep == scaleStep_)
+        return values_.data();
+    values_.resize(Entries);  // once: the size never changes
+    octaves_ = octaves;
+    weightStep_ = weightStep;
+    scaleStep_ = scaleStep;
+    for (int e = 0; e < Entries; ++e) {
+        const double r = static_cast<double>(e) / StepsPerUnit;
+        double sum = 0.0, wj = 1.0, sj = 1.0;
+        for (int j = 0; j < octaves; ++j) {
+            sum += wj * std::log1p(sj * r);
+            wj *= weightStep;
+            sj *= scaleStep;
+        }
+        values_[e] = static_cast<float>(sum);
+    }
+    return values_.data();
+}
 
 int VortexTunnelSourceEffect::ClampToByte(float x) { return PixelKit::ClampToByte(x); }
 
@@ -530,6 +573,8 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
     k.ShiftR = p.PaletteShiftR;
     k.ShiftG = p.PaletteShiftG;
     k.ShiftB = p.PaletteShiftB;
+
+    if (UseSimd) k.OctaveLogs = octaveLogs_.Get(k.Octaves, k.WeightStep, k.ScaleStep);
 
     if (p.IsolateFeedback) {
         if (isolatedFrame_ && isolatedFrame_->Width == W && isolatedFrame_->Height == H) {

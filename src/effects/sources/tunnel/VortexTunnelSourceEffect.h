@@ -42,6 +42,7 @@ public:
         int Height = 0;
         const uint32_t* Previous = nullptr;  // null: no feedback, no motion blur
         uint32_t* Next = nullptr;            // non-null: each finished row is copied here too
+        const float* OctaveLogs = nullptr;   // OctaveLogTable's values; null: none
         const uint32_t* Texture = nullptr;   // null: cosine palette
         int Count = 1;
         int Octaves = 1;
@@ -66,6 +67,22 @@ public:
         std::array<float, MaxVortices> CenterX{};  // pixels
         std::array<float, MaxVortices> CenterY{};
         std::array<float, MaxVortices> Sign{}, Weight{}, Spin{}, Scroll{}, Warp{};
+    };
+
+    // Σ over the octaves of wj · log(1 + sj · r) as a function of the radius r, one entry
+    // every 1/StepsPerUnit up to Entries / StepsPerUnit, for the 4-lane kernel; remade only
+    // when the octave count, weight step or scale step changes.
+    class OctaveLogTable {
+    public:
+        static constexpr int StepsPerUnit = 256;
+        static constexpr int Entries = 8 * StepsPerUnit;
+        // Null for non-finite steps (the kernel then takes the logarithms itself).
+        const float* Get(int octaves, float weightStep, float scaleStep);
+
+    private:
+        std::vector<float> values_;
+        int octaves_ = 0;
+        float weightStep_ = 0.0f, scaleStep_ = 0.0f;
     };
 
     VortexTunnelSourceEffect() = default;
@@ -104,6 +121,7 @@ private:
     const std::vector<uint32_t>* currentTexture_ = nullptr; // in textures_; null until first texture-mode call
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
+    OctaveLogTable octaveLogs_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
 };
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,28 @@ TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackEqualsItsOwnOutputFedBack) {
             last = std::make_unique<FrameBuffer>(b);
         }
     }
+}
+
+// The octave table follows whichever octave count and steps it is asked for last (a stale
+// table would draw the previous record's walls), and refuses steps it cannot tabulate.
+TEST(VortexTunnelSourceEffectTest, OctaveLogTableFollowsTheOctaveSettings) {
+    using Table = VortexTunnelSourceEffect::OctaveLogTable;
+    struct Settings { int Octaves; float Weight, Scale; };
+    const Settings sequence[] = {{2, 0.5f, 2.0f}, {2, 0.7f, 2.0f}, {2, 0.7f, 3.0f}, {4, 0.7f, 3.0f}, {1, 0.7f, 3.0f},
+                                 {2, 0.5f, 2.0f}};
+    Table table;
+    for (const Settings& s : sequence) {
+        const float* values = table.Get(s.Octaves, s.Weight, s.Scale);
+        ASSERT_NE(values, nullptr);
+        for (int e : {0, 1, 77, 256, 1000, Table::Entries - 1}) {
+            const double r = double(e) / Table::StepsPerUnit;
+            double expected = 0.0;
+            for (int j = 0; j < s.Octaves; ++j) expected += std::pow(s.Weight, j) * std::log(1.0 + std::pow(s.Scale, j) * r);
+            EXPECT_NEAR(values[e], expected, 1e-6 * (1.0 + std::fabs(expected))) << s.Octaves << " " << s.Weight << " " << e;
+        }
+    }
+    EXPECT_EQ(table.Get(2, std::numeric_limits<float>::quiet_NaN(), 2.0f), nullptr);
+    EXPECT_EQ(table.Get(2, 0.5f, std::numeric_limits<float>::infinity()), nullptr);
 }
 
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
