@@ -168,25 +168,6 @@ RowTerms MakeRowTerms(int pattern, float Y, float t) {
     return r;
 }
 
-// x^p for 4 lanes: repeated squaring when p is a whole number 0..64 (the usual case),
-// else the platform's pow per lane.
-Float4 Pow4(Float4 x, float p) {
-    if (p >= 0.0f && p <= 64.0f && p == std::floor(p)) {
-        int n = static_cast<int>(p);
-        Float4 result(1.0f), base = x;
-        while (n > 0) {
-            if (n & 1) result = result * base;
-            base = base * base;
-            n >>= 1;
-        }
-        return result;
-    }
-    alignas(16) float lanes[4];
-    x.Store(lanes);
-    for (float& v : lanes) v = std::pow(v, p);
-    return Float4::Load(lanes);
-}
-
 } // namespace
 
 void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
@@ -255,7 +236,7 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
         nz = Float4::Select(longEnough, normalZ / n, nz);
         const Float4 diffuse = Float4::Clamp(nx * Float4(k.Lx) + ny * Float4(k.Ly) + nz * Float4(k.Lz), zero, one);
         const Float4 spec = Float4::Clamp(nx * Float4(k.Vx) + ny * Float4(k.Vy) + nz * Float4(k.Vz), zero, one);
-        const Float4 light = Pow4(spec, k.SpecPower) * Float4(k.SpecWeight) + (diffuse * Float4(k.Diffuse) + Float4(k.Ambient));
+        const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * Float4(k.SpecWeight) + (diffuse * Float4(k.Diffuse) + Float4(k.Ambient));
         const Float4 c = h0 * Float4(k.Colorize);
         const Float4 red = (c * Float4(1.0f - k.ObjectR) + Float4(k.ObjectR)) * light * Float4(255.0f);
         const Float4 green = (c * Float4(0.5f - k.ObjectG) * Float4(0.5f) + Float4(k.ObjectG)) * light * Float4(255.0f);
