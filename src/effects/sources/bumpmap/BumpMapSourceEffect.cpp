@@ -193,6 +193,33 @@ void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
     }
 }
 
+namespace {
+
+// The heights of four pixels' sample points: the column terms at one sample column, the row
+// terms of one sample row.
+struct SampleSource {
+    const float *A, *B, *C, *D, *X;
+};
+
+[[gnu::always_inline]] inline Float4 Sample(const SampleSource& col, int x, const RowTerms& r, int pattern, Float4 amp,
+                                            Float4 t) {
+    const Float4 half(0.5f);
+    const Float4 m0 = Float4::Load(col.A + x) * Float4(r.A) + Float4::Load(col.B + x) * Float4(r.B) +
+                      Float4::Load(col.C + x) * Float4(r.C) + Float4::Load(col.D + x) + Float4(r.D);
+    Float4 m = m0;
+    if (pattern == 0 || pattern == 1) {
+        const Float4 X = Float4::Load(col.X + x);
+        const Float4 r2 = X * X + Float4(r.Y * r.Y);
+        if (pattern == 0)
+            m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
+        else
+            m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
+    }
+    return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
+}
+
+} // namespace
+
 void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const {
     const float v = static_cast<float>(y) * k.InvH;
     const float e = k.E;
@@ -200,49 +227,59 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
                               MakeRowTerms(k.Pattern, (v + k.Sy) * k.Frequency, k.Time),
                               MakeRowTerms(k.Pattern, (v + e + k.Sy) * k.Frequency, k.Time)};
     const int W = k.W;
-    const Float4 zero(0.0f), one(1.0f), half(0.5f), normalZ(kNormalZ), twoE(2.0f * e);
-    const Float4 amp(k.Amplitude), t(k.Time);
-
-    // One sample: the column terms at `cp`, the row terms of `rp`.
-    auto sample = [&](int x, int cp, const RowTerms& r) {
-        const Float4 m0 = Float4::Load(Column(kTermA, cp, W) + x) * Float4(r.A) +
-                          Float4::Load(Column(kTermB, cp, W) + x) * Float4(r.B) +
-                          Float4::Load(Column(kTermC, cp, W) + x) * Float4(r.C) +
-                          Float4::Load(Column(kTermD, cp, W) + x) + Float4(r.D);
-        Float4 m = m0;
-        if (k.Pattern == 0 || k.Pattern == 1) {
-            const Float4 X = Float4::Load(Column(kTermX, cp, W) + x);
-            const Float4 r2 = X * X + Float4(r.Y * r.Y);
-            if (k.Pattern == 0)
-                m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
-            else
-                m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + one) + Float4(0.5f) * t);
-        }
-        return Float4::Clamp(m * amp * half + half, zero, one);
-    };
-
     const int full = W & ~3;
+    const Float4 zero(0.0f), one(1.0f), normalZ(kNormalZ);
+    const Float4 amp(k.Amplitude), t(k.Time);
+    auto source = [&](int position) {
+        return SampleSource{Column(kTermA, position, W), Column(kTermB, position, W), Column(kTermC, position, W),
+                            Column(kTermD, position, W), Column(kTermX, position, W)};
+    };
+    const SampleSource left = source(kLeft), centre = source(kCentre), right = source(kRight);
+
+    // The five heights of the row first, one sample kind per loop: every step is independent
+    // of the last, so the long sine and square-root chains overlap instead of waiting on the
+    // shading's divisions.
+    thread_local std::vector<float> scratch;
+    if (scratch.size() < 5 * static_cast<size_t>(full)) scratch.resize(5 * static_cast<size_t>(full));
+    float* const h0 = scratch.data();
+    float* const hR = h0 + full;
+    float* const hL = hR + full;
+    float* const hD = hL + full;
+    float* const hU = hD + full;
+    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[1], k.Pattern, amp, t).Store(h0 + x);
+    for (int x = 0; x < full; x += 4) Sample(right, x, rows[1], k.Pattern, amp, t).Store(hR + x);
+    for (int x = 0; x < full; x += 4) Sample(left, x, rows[1], k.Pattern, amp, t).Store(hL + x);
+    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[2], k.Pattern, amp, t).Store(hD + x);
+    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[0], k.Pattern, amp, t).Store(hU + x);
+
+    // Slopes times 1 / 2e and the normal times one reciprocal instead of five divisions.
+    const Float4 invTwoE(1.0f / (2.0f * e));
+    const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
+    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient), colorize(k.Colorize);
+    const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
+    const Float4 c255(255.0f);
+    const Core::Int4 lo(0), hi(255);
     for (int x = 0; x < full; x += 4) {
-        const Float4 h0 = sample(x, kCentre, rows[1]);
-        const Float4 hR = sample(x, kRight, rows[1]);
-        const Float4 hL = sample(x, kLeft, rows[1]);
-        const Float4 hD = sample(x, kCentre, rows[2]);
-        const Float4 hU = sample(x, kCentre, rows[0]);
-        Float4 nx = (hL - hR) / twoE, ny = (hU - hD) / twoE, nz = normalZ;
+        Float4 nx = (Float4::Load(hL + x) - Float4::Load(hR + x)) * invTwoE;
+        Float4 ny = (Float4::Load(hU + x) - Float4::Load(hD + x)) * invTwoE, nz = normalZ;
         const Float4 n = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
         const Float4 longEnough = n > Float4(0.0001f);
-        nx = Float4::Select(longEnough, nx / n, nx);
-        ny = Float4::Select(longEnough, ny / n, ny);
-        nz = Float4::Select(longEnough, normalZ / n, nz);
-        const Float4 diffuse = Float4::Clamp(nx * Float4(k.Lx) + ny * Float4(k.Ly) + nz * Float4(k.Lz), zero, one);
-        const Float4 spec = Float4::Clamp(nx * Float4(k.Vx) + ny * Float4(k.Vy) + nz * Float4(k.Vz), zero, one);
-        const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * Float4(k.SpecWeight) + (diffuse * Float4(k.Diffuse) + Float4(k.Ambient));
-        const Float4 c = h0 * Float4(k.Colorize);
-        const Float4 red = (c * Float4(1.0f - k.ObjectR) + Float4(k.ObjectR)) * light * Float4(255.0f);
-        const Float4 green = (c * Float4(0.5f - k.ObjectG) * Float4(0.5f) + Float4(k.ObjectG)) * light * Float4(255.0f);
-        const Float4 blue = light * (Float4(k.ObjectB) - Float4(0.3f) * c) * Float4(255.0f);
+        const Float4 inv = one / n;
+        nx = Float4::Select(longEnough, nx * inv, nx);
+        ny = Float4::Select(longEnough, ny * inv, ny);
+        nz = Float4::Select(longEnough, normalZ * inv, nz);
+        const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
+        const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
+        const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
+        light.Store(hR + x); // this pixel's slope is read; the slot is free
+    }
+    for (int x = 0; x < full; x += 4) {
+        const Float4 light = Float4::Load(hR + x);
+        const Float4 c = Float4::Load(h0 + x) * colorize;
+        const Float4 red = (c * redA + redB) * light * c255;
+        const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
+        const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
         // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
-        const Core::Int4 lo(0), hi(255);
         const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
         const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
         const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);

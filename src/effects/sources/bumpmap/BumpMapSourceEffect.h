@@ -7,7 +7,9 @@
 // evaluated per sample; same formula, different rounding. Mostly the two agree within a
 // level or two, but where the height clamps at 0 or 1 the normal jumps and the rounding
 // moves that edge by a fraction of a pixel: over 12 frames at 1280x720 (patterns 0-3, times
-// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1.
+// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1;
+// through the pipeline (bench/KernelAgreementBench, 60 default frames) 95,906 of 55.3 M pixels
+// differ, worst 56 levels. The row kernel fills the five heights of a row first, then shades.
 #pragma once
 
 #include <atomic>
