@@ -30,7 +30,9 @@ uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
            static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.B));
 }
 
-int64_t WrapInt(int64_t a, int64_t n) { return ((a % n) + n) % n; }
+// Indices inside the first period skip the two 64-bit divisions (the usual case at zooms
+// near 1); the result is the same.
+int64_t WrapInt(int64_t a, int64_t n) { return a >= 0 && a < n ? a : ((a % n) + n) % n; }
 
 int64_t FloorIndex(float v) { return std::clamp(Num::ToInt64(std::floor(v)), -kIndexLimit, kIndexLimit); }
 
@@ -161,7 +163,7 @@ int RotoZoomSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(
 
 int64_t RotoZoomSourceEffect::MirrorInt(int64_t a, int64_t n) {
     const int64_t m = 2 * n;
-    const int64_t r = ((a % m) + m) % m;
+    const int64_t r = a >= 0 && a < m ? a : ((a % m) + m) % m;
     return r < n ? r : m - r - 1;
 }
 

@@ -55,7 +55,8 @@ TEST(RotoZoomSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
 TEST(RotoZoomSourceEffectTest, MirrorHelpers) {
     struct IntCase { int64_t A, N, Expected; };
     for (const IntCase& c : {IntCase{-1, 4, 0}, IntCase{4, 4, 3}, IntCase{8, 4, 0}, IntCase{5, 4, 2}, IntCase{-9, 4, 0},
-                             IntCase{2, 4, 2}})
+                             IntCase{2, 4, 2}, IntCase{0, 4, 0}, IntCase{3, 4, 3}, IntCase{7, 4, 0}, IntCase{15, 4, 0},
+                             IntCase{-8, 4, 0}, IntCase{-5, 4, 3}})
         EXPECT_EQ(RotoZoomSourceEffect::MirrorInt(c.A, c.N), c.Expected) << c.A;
     EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(1.25f, 1.0f), 0.75f);
     EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(-0.25f, 1.0f), 0.25f);
