@@ -130,6 +130,94 @@ void PlasmaRowsSimd(const Frame& f, int start, int end) {
     }
 }
 
+// The layer plane without chroma split four pixels at a time: the same float operations per
+// lane as SampleLayerArgb, so the same pixels. Groups whose corners leave the first period
+// (or whose coordinates are not finite or far out) take the scalar form.
+bool LayerFourLanes(const Frame& f) { return f.Source != nullptr && !f.Chroma; }
+
+void LayerRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    using Core::Int4;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH), ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
+    const float sw = static_cast<float>(f.SourceWidth), sh = static_cast<float>(f.SourceHeight);
+    const Float4 width(sw), height(sh), halfW(0.5f * sw), halfH(0.5f * sh), one(1.0f), zero(0.0f), c255(255.0f);
+    const Float4 limit(1073741824.0f); // 2^30: floors convert to int32 exactly
+    const bool mirror = f.P->MirrorTiling;
+    // Corner indices x0 and x0 + 1 both inside [0, period): the wrap or mirror is then a
+    // comparison, no division.
+    const int periodX = mirror ? 2 * f.SourceWidth : f.SourceWidth;
+    const int periodY = mirror ? 2 * f.SourceHeight : f.SourceHeight;
+    const Int4 lastX(periodX - 1), lastY(periodY - 1), minusOne(-1);
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
+        const Float4 py(pyScalar);
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4) {
+            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+            const Float4 u = (ca * px - sa * py) * invZoom;
+            const Float4 v = (sa * px + ca * py) * invZoom;
+            const Float4 sx = u * height + halfW, sy = v * height + halfH;
+            const Float4 fsx = Float4::Floor(sx), fsy = Float4::Floor(sy);
+            // Also false for NaN: such lanes take the scalar form.
+            const Float4 near = (Float4::Abs(fsx) < limit) & (Float4::Abs(fsy) < limit);
+            const Int4 x0 = Core::TruncateToInt(fsx), y0 = Core::TruncateToInt(fsy);
+            const Int4 inside = Int4(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0.v, minusOne.v), _mm_cmpgt_epi32(lastX.v, x0.v)),
+                                                   _mm_and_si128(_mm_cmpgt_epi32(y0.v, minusOne.v), _mm_cmpgt_epi32(lastY.v, y0.v))));
+            if ((near.MoveMask() & _mm_movemask_ps(_mm_castsi128_ps(inside.v))) != 15) {
+                for (int i = 0; i < 4; ++i) {
+                    const float pxs = (static_cast<float>(x + i) - f.Cx) * f.InvH;
+                    row[x + i] = ShadePixel(f, (f.Ca * pxs - f.Sa * pyScalar) * f.InvZoom,
+                                            (f.Sa * pxs + f.Ca * pyScalar) * f.InvZoom);
+                }
+                continue;
+            }
+            const Float4 fx = sx - fsx, fy = sy - fsy;
+            alignas(16) int32_t xs[4], ys[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0.v);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0.v);
+            alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
+            for (int i = 0; i < 4; ++i) {
+                int ix0 = xs[i], ix1 = xs[i] + 1, iy0 = ys[i], iy1 = ys[i] + 1;
+                if (mirror) {
+                    ix0 = ix0 < f.SourceWidth ? ix0 : periodX - ix0 - 1;
+                    ix1 = ix1 < f.SourceWidth ? ix1 : periodX - ix1 - 1;
+                    iy0 = iy0 < f.SourceHeight ? iy0 : periodY - iy0 - 1;
+                    iy1 = iy1 < f.SourceHeight ? iy1 : periodY - iy1 - 1;
+                } else {
+                    ix1 = ix1 < f.SourceWidth ? ix1 : 0;
+                    iy1 = iy1 < f.SourceHeight ? iy1 : 0;
+                }
+                const uint32_t* r0 = f.Source + static_cast<size_t>(iy0) * static_cast<size_t>(f.SourceWidth);
+                const uint32_t* r1 = f.Source + static_cast<size_t>(iy1) * static_cast<size_t>(f.SourceWidth);
+                c00[i] = r0[ix0];
+                c10[i] = r0[ix1];
+                c01[i] = r1[ix0];
+                c11[i] = r1[ix1];
+            }
+            const Int4 p00(_mm_load_si128(reinterpret_cast<const __m128i*>(c00)));
+            const Int4 p10(_mm_load_si128(reinterpret_cast<const __m128i*>(c10)));
+            const Int4 p01(_mm_load_si128(reinterpret_cast<const __m128i*>(c01)));
+            const Int4 p11(_mm_load_si128(reinterpret_cast<const __m128i*>(c11)));
+            const Float4 gx = one - fx, gy = one - fy;
+            Int4 out(static_cast<int32_t>(0xFF000000u));
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                auto channel = [&](Int4 c) { return Core::ToFloat(c.ShiftRightLogical(shift) & Int4(0xFF)); };
+                const Float4 a = channel(p00), b = channel(p10), c = channel(p01), d = channel(p11);
+                const Float4 value = (a * gx + b * fx) * gy + (c * gx + d * fx) * fy;
+                // value > 0 ? min(value, 255) : 0, truncated; NaN gives 0 as in the scalar form.
+                const Float4 held = Float4::Min(Float4::Select(value > zero, value, zero), c255);
+                out = out | Core::TruncateToInt(held).ShiftLeft(shift);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), out.v);
+        }
+        for (; x < f.Width; ++x) {
+            const float pxs = (static_cast<float>(x) - f.Cx) * f.InvH;
+            row[x] = ShadePixel(f, (f.Ca * pxs - f.Sa * pyScalar) * f.InvZoom, (f.Sa * pxs + f.Ca * pyScalar) * f.InvZoom);
+        }
+    }
+}
+
 struct Trail {
     uint32_t* Pixels;
     const uint32_t* Previous;
@@ -286,8 +374,11 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Shift = p.ChromaShift;
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
-    if (UseSimd.load(std::memory_order_relaxed) && PlasmaFourLanes(f))
+    const bool simd = UseSimd.load(std::memory_order_relaxed);
+    if (simd && PlasmaFourLanes(f))
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { PlasmaRowsSimd(f, s, e); });
+    else if (simd && LayerFourLanes(f))
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
     else
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
 
