@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
@@ -169,7 +170,16 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
 
-    Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    if (UseSimd.load(std::memory_order_relaxed)) {
+        // Tiles of four groups (a cache line of pixels per row).
+        const int groups = W / 4, tiles = (groups + 3) / 4;
+        Rendering::ParallelRender::RowRanges(tiles, [&](int t0, int t1) {
+            for (int t = t0; t < t1; ++t) MarchColumnGroups(k, target, 4 * t, std::min(groups, 4 * t + 4));
+        });
+        MarchColumns(k, target, 4 * groups, W);
+    } else {
+        Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    }
 
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     const int32_t* tops = columnTop_.data();
@@ -205,18 +215,116 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
             if (!(row < static_cast<float>(H))) continue; // still below the frame's bottom edge
             const int r = TruncClamp(row, 0, H - 1);
             if (r >= e) continue;
-            int R, G, B;
-            if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
-            else TerrainPalette(h, clearance, d, k.Phase, k.Pulse, R, G, B);
-            const float fg = k.Fog[i];
-            const uint32_t colour = PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
-                                               ClampToByte(static_cast<float>(G) * fg + (1.0f - fg) * kFogG),
-                                               ClampToByte(static_cast<float>(B) * fg + (1.0f - fg) * kFogB));
+            const uint32_t colour = SampleColour(k, i, h);
             for (int y = r; y < e; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = colour;
             e = r;
         }
         columnTop_[static_cast<size_t>(x)] = e;
     }
+}
+
+uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
+    const VoxelLandscapeParams& p = *k.P;
+    const float d = distance_[static_cast<size_t>(step)];
+    int R, G, B;
+    if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
+    else TerrainPalette(h, k.CamH - h, d, k.Phase, k.Pulse, R, G, B);
+    const float fg = k.Fog[static_cast<size_t>(step)];
+    return PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
+                      ClampToByte(static_cast<float>(G) * fg + (1.0f - fg) * kFogG),
+                      ClampToByte(static_cast<float>(B) * fg + (1.0f - fg) * kFogB));
+}
+
+void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
+    const VoxelLandscapeParams& p = *k.P;
+    const int W = k.W, H = k.H;
+    const float hrF = static_cast<float>(k.Hr);
+    const bool twisted = p.TwistAmount > 0.0f;
+    // Runs go to a per-thread tile 16 columns wide, copied to the frame at the end: writing the
+    // frame a column at a time would touch a cache line per pixel.
+    constexpr int kTileColumns = 16;
+    thread_local std::vector<uint32_t> tileStore;
+    const size_t tileSize = static_cast<size_t>(H) * kTileColumns;
+    if (tileStore.size() < tileSize) tileStore.resize(tileSize);
+    uint32_t* const tile = tileStore.data();
+    const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
+    const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
+    int tileTop = H;
+    for (int g = g0; g < g1; ++g) {
+        const int x0 = 4 * g, c0 = 4 * (g - g0);
+        alignas(16) float gs[4];
+        for (int lane = 0; lane < 4; ++lane) gs[lane] = (static_cast<float>(x0 + lane) / static_cast<float>(W) - 0.5f) * 2.0f;
+        const Float4 g4 = Float4::Load(gs);
+        Int4 top(H);
+        const Int4 zeroI(0);
+        for (int i = kSteps - 1; i >= 0 && _mm_movemask_epi8(_mm_cmpgt_epi32(top.v, zeroI.v)) != 0; --i) {
+            const float d = distance_[static_cast<size_t>(i)];
+            Float4 x = Float4(d) * g4 * Float4(0.85f);
+            if (twisted) x = x + Float4(std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount) * g4 * Float4(0.2f);
+            else x = x + Float4(0.0f);
+            const float z = k.Z0 + d;
+            const Float4 X = x * Float4(scale);
+            const float Z = z * scale;
+            // Octaves in order, each lane summing as the scalar loop does.
+            Float4 sum1(0.0f), sum2(0.0f);
+            float m = 1.0f, w = 1.0f;
+            for (int octave = 0; octave < 4; ++octave) {
+                auto noise = [](Float4 nx, float ny) {
+                    const Int4 ix = Core::TruncateToInt(Float4::Floor(nx));
+                    const int32_t iy = TruncOrMin(std::floor(ny));
+                    const Float4 fx = nx - Core::ToFloat(ix);
+                    const float fy = ny - static_cast<float>(iy);
+                    const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                    const float sy = fy * fy * (3.0f - 2.0f * fy);
+                    const Int4 iy0(iy), iy1(static_cast<int32_t>(static_cast<uint32_t>(iy) + 1u));
+                    const Int4 ix1 = ix + Int4(1);
+                    const Float4 a = Hash4(ix, iy0), b = Hash4(ix1, iy0), c = Hash4(ix, iy1), dd = Hash4(ix1, iy1);
+                    const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
+                    return u + (v - u) * Float4(sy);
+                };
+                const Float4 n1 = noise(X * Float4(0.15f) * Float4(m), Z * 0.15f * m);
+                const Float4 n2 = noise((X * Float4(0.4f) + Float4(5.0f)) * Float4(m), Z * 0.4f * m);
+                sum1 = sum1 + (Float4(2.0f) * n1 - Float4(1.0f)) * Float4(w);
+                sum2 = sum2 + (Float4(2.0f) * n2 - Float4(1.0f)) * Float4(w);
+                m *= 2.0f;
+                w *= 0.5f;
+            }
+            const Float4 base = sum1 / Float4(1.875f), detail = sum2 / Float4(1.875f);
+            alignas(16) float xs[4], waves[4];
+            x.Store(xs);
+            const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
+            for (int lane = 0; lane < 4; ++lane)
+                waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
+            const Float4 h = (Float4::Load(waves) + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
+            const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
+            const int below = (row < Float4(static_cast<float>(H))).MoveMask();
+            if (below == 0) continue;
+            alignas(16) float rows[4], heights[4];
+            alignas(16) int32_t tops[4];
+            row.Store(rows);
+            h.Store(heights);
+            _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!((below >> lane) & 1)) continue; // still below the frame's bottom edge
+                const int r = TruncClamp(rows[lane], 0, H - 1);
+                if (r >= tops[lane]) continue;
+                const uint32_t colour = SampleColour(k, i, heights[lane]);
+                for (int y = r; y < tops[lane]; ++y) tile[static_cast<size_t>(y) * kTileColumns + static_cast<size_t>(c0 + lane)] = colour;
+                tops[lane] = r;
+            }
+            top = Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops)));
+        }
+        alignas(16) int32_t tops[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
+        for (int lane = 0; lane < 4; ++lane) {
+            columnTop_[static_cast<size_t>(x0 + lane)] = tops[lane];
+            tileTop = std::min(tileTop, tops[lane]);
+        }
+    }
+    // Rows above a column's top hold another column's leftovers; the sky pass paints them.
+    const size_t columns = static_cast<size_t>(4 * (g1 - g0));
+    for (int y = tileTop; y < H; ++y)
+        std::copy_n(tile + static_cast<size_t>(y) * kTileColumns, columns, target.Row(y) + 4 * g0);
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {
