@@ -109,7 +109,10 @@ void BumpMapSourceEffect::ShadeRowScalar(const FrameConstants& k, uint32_t* row,
 namespace {
 
 enum Term { kTermA, kTermB, kTermC, kTermD, kTermX, kTermCount };
-enum Position { kLeft, kCentre, kRight };
+// Sample columns: u, and u + e for x from −3 on, which serves as the right sample of x and
+// (e being 1.5 pixels) the left sample of x + 3.
+constexpr int kCentre = 0, kHalf = 1, kPositions = 2;
+constexpr int kHalfLead = 3;
 
 // The height of one pattern as m = A(X)·A(Y) + B(X)·B(Y) + C(X)·C(Y) + D(X) + D(Y) + radial(X, Y).
 struct RowTerms {
@@ -171,26 +174,26 @@ RowTerms MakeRowTerms(int pattern, float Y, float t) {
 } // namespace
 
 void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
-    const size_t needed = static_cast<size_t>(kTermCount) * 3 * static_cast<size_t>(k.W);
+    const size_t stride = ColumnStride(k.W);
+    const size_t needed = static_cast<size_t>(kTermCount) * kPositions * stride;
     if (columns_.size() < needed) columns_.resize(needed);
     const float e = k.E;
-    for (int x = 0; x < k.W; ++x) {
-        const float u = static_cast<float>(x) * k.InvW;
-        // Same sums as the scalar kernel, so X is the same float.
-        const float positions[3] = {u - e + k.Sx, u + k.Sx, u + e + k.Sx};
-        for (int p = 0; p < 3; ++p) {
-            const float X = positions[p] * k.Frequency;
+    for (int p = 0; p < kPositions; ++p)
+        for (size_t j = 0; j < stride; ++j) {
+            const int x = static_cast<int>(j) - (p == kHalf ? kHalfLead : 0);
+            const float u = static_cast<float>(x) * k.InvW;
+            // Same sums as the scalar kernel, so X is the same float (the left sample's differs
+            // by its rounding).
+            const float X = (p == kHalf ? u + e + k.Sx : u + k.Sx) * k.Frequency;
             float a, b, c, d;
             ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
-            float* base = columns_.data() + static_cast<size_t>(x);
-            const size_t stride = static_cast<size_t>(k.W);
-            base[(kTermA * 3 + p) * stride] = a;
-            base[(kTermB * 3 + p) * stride] = b;
-            base[(kTermC * 3 + p) * stride] = c;
-            base[(kTermD * 3 + p) * stride] = d;
-            base[(kTermX * 3 + p) * stride] = X;
+            float* base = columns_.data() + j;
+            base[(kTermA * kPositions + p) * stride] = a;
+            base[(kTermB * kPositions + p) * stride] = b;
+            base[(kTermC * kPositions + p) * stride] = c;
+            base[(kTermD * kPositions + p) * stride] = d;
+            base[(kTermX * kPositions + p) * stride] = X;
         }
-    }
 }
 
 namespace {
@@ -234,21 +237,24 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
         return SampleSource{Column(kTermA, position, W), Column(kTermB, position, W), Column(kTermC, position, W),
                             Column(kTermD, position, W), Column(kTermX, position, W)};
     };
-    const SampleSource left = source(kLeft), centre = source(kCentre), right = source(kRight);
+    const SampleSource centre = source(kCentre), halfStep = source(kHalf);
 
     // The five heights of the row first, one sample kind per loop: every step is independent
     // of the last, so the long sine and square-root chains overlap instead of waiting on the
     // shading's divisions.
+    // hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
+    const int halfCount = (full + kHalfLead + 3) & ~3;
     thread_local std::vector<float> scratch;
-    if (scratch.size() < 5 * static_cast<size_t>(full)) scratch.resize(5 * static_cast<size_t>(full));
+    const size_t size = 4 * static_cast<size_t>(full) + static_cast<size_t>(halfCount);
+    if (scratch.size() < size) scratch.resize(size);
     float* const h0 = scratch.data();
-    float* const hR = h0 + full;
-    float* const hL = hR + full;
-    float* const hD = hL + full;
+    float* const hD = h0 + full;
     float* const hU = hD + full;
+    float* const lights = hU + full;
+    float* const hL = lights + full;
+    const float* const hR = hL + kHalfLead;
     for (int x = 0; x < full; x += 4) Sample(centre, x, rows[1], k.Pattern, amp, t).Store(h0 + x);
-    for (int x = 0; x < full; x += 4) Sample(right, x, rows[1], k.Pattern, amp, t).Store(hR + x);
-    for (int x = 0; x < full; x += 4) Sample(left, x, rows[1], k.Pattern, amp, t).Store(hL + x);
+    for (int x = 0; x < halfCount; x += 4) Sample(halfStep, x, rows[1], k.Pattern, amp, t).Store(hL + x);
     for (int x = 0; x < full; x += 4) Sample(centre, x, rows[2], k.Pattern, amp, t).Store(hD + x);
     for (int x = 0; x < full; x += 4) Sample(centre, x, rows[0], k.Pattern, amp, t).Store(hU + x);
 
@@ -271,10 +277,10 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
         const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
         const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
         const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
-        light.Store(hR + x); // this pixel's slope is read; the slot is free
+        light.Store(lights + x);
     }
     for (int x = 0; x < full; x += 4) {
-        const Float4 light = Float4::Load(hR + x);
+        const Float4 light = Float4::Load(lights + x);
         const Float4 c = Float4::Load(h0 + x) * colorize;
         const Float4 red = (c * redA + redB) * light * c255;
         const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
