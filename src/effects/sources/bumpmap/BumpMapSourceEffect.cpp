@@ -177,23 +177,31 @@ void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
     const size_t stride = ColumnStride(k.W);
     const size_t needed = static_cast<size_t>(kTermCount) * kPositions * stride;
     if (columns_.size() < needed) columns_.resize(needed);
-    const float e = k.E;
-    for (int p = 0; p < kPositions; ++p)
-        for (size_t j = 0; j < stride; ++j) {
-            const int x = static_cast<int>(j) - (p == kHalf ? kHalfLead : 0);
-            const float u = static_cast<float>(x) * k.InvW;
-            // Same sums as the scalar kernel, so X is the same float (the left sample's differs
-            // by its rounding).
-            const float X = (p == kHalf ? u + e + k.Sx : u + k.Sx) * k.Frequency;
-            float a, b, c, d;
-            ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
-            float* base = columns_.data() + j;
-            base[(kTermA * kPositions + p) * stride] = a;
-            base[(kTermB * kPositions + p) * stride] = b;
-            base[(kTermC * kPositions + p) * stride] = c;
-            base[(kTermD * kPositions + p) * stride] = d;
-            base[(kTermX * kPositions + p) * stride] = X;
-        }
+    // A few thousand sines: on the pool too, in column bands.
+    struct Job {
+        const FrameConstants& k;
+        float* columns;
+    } job{k, columns_.data()};
+    Rendering::ParallelRender::RowRanges(static_cast<int>(stride), [&job](int j0, int j1) {
+        const FrameConstants& k = job.k;
+        const size_t stride = ColumnStride(k.W);
+        for (int p = 0; p < kPositions; ++p)
+            for (int j = j0; j < j1; ++j) {
+                const int x = j - (p == kHalf ? kHalfLead : 0);
+                const float u = static_cast<float>(x) * k.InvW;
+                // Same sums as the scalar kernel, so X is the same float (the left sample's
+                // differs by its rounding).
+                const float X = (p == kHalf ? u + k.E + k.Sx : u + k.Sx) * k.Frequency;
+                float a, b, c, d;
+                ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
+                float* base = job.columns + static_cast<size_t>(j);
+                base[(kTermA * kPositions + p) * stride] = a;
+                base[(kTermB * kPositions + p) * stride] = b;
+                base[(kTermC * kPositions + p) * stride] = c;
+                base[(kTermD * kPositions + p) * stride] = d;
+                base[(kTermX * kPositions + p) * stride] = X;
+            }
+    });
 }
 
 namespace {
