@@ -1,5 +1,6 @@
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/sources/PixelMath.h"
@@ -247,25 +248,6 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     };
     const SampleSource centre = source(kCentre), halfStep = source(kHalf);
 
-    // The five heights of the row first, one sample kind per loop: every step is independent
-    // of the last, so the long sine and square-root chains overlap instead of waiting on the
-    // shading's divisions.
-    // hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
-    const int halfCount = (full + kHalfLead + 3) & ~3;
-    thread_local std::vector<float> scratch;
-    const size_t size = 4 * static_cast<size_t>(full) + static_cast<size_t>(halfCount);
-    if (scratch.size() < size) scratch.resize(size);
-    float* const h0 = scratch.data();
-    float* const hD = h0 + full;
-    float* const hU = hD + full;
-    float* const lights = hU + full;
-    float* const hL = lights + full;
-    const float* const hR = hL + kHalfLead;
-    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[1], k.Pattern, amp, t).Store(h0 + x);
-    for (int x = 0; x < halfCount; x += 4) Sample(halfStep, x, rows[1], k.Pattern, amp, t).Store(hL + x);
-    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[2], k.Pattern, amp, t).Store(hD + x);
-    for (int x = 0; x < full; x += 4) Sample(centre, x, rows[0], k.Pattern, amp, t).Store(hU + x);
-
     // Slopes times 1 / 2e and the normal times one reciprocal instead of five divisions.
     const Float4 invTwoE(1.0f / (2.0f * e));
     const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
@@ -273,33 +255,48 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
     const Float4 c255(255.0f);
     const Core::Int4 lo(0), hi(255);
-    for (int x = 0; x < full; x += 4) {
-        Float4 nx = (Float4::Load(hL + x) - Float4::Load(hR + x)) * invTwoE;
-        Float4 ny = (Float4::Load(hU + x) - Float4::Load(hD + x)) * invTwoE, nz = normalZ;
-        const Float4 n = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-        const Float4 longEnough = n > Float4(0.0001f);
-        const Float4 inv = one / n;
-        nx = Float4::Select(longEnough, nx * inv, nx);
-        ny = Float4::Select(longEnough, ny * inv, ny);
-        nz = Float4::Select(longEnough, normalZ * inv, nz);
-        const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
-        const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
-        const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
-        light.Store(lights + x);
-    }
-    for (int x = 0; x < full; x += 4) {
-        const Float4 light = Float4::Load(lights + x);
-        const Float4 c = Float4::Load(h0 + x) * colorize;
-        const Float4 red = (c * redA + redB) * light * c255;
-        const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
-        const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
-        // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
-        const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
-        const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
-        const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
-        const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
-                                            _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+
+    // A segment's heights first, one sample kind per loop: every step is independent of the
+    // last, so the long sine and square-root chains overlap instead of waiting on the shading's
+    // divisions. hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
+    constexpr int kSegment = 256;
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], hL[kSegment + 4];
+    const float* const hR = hL + kHalfLead;
+    for (int s0 = 0; s0 < full; s0 += kSegment) {
+        const int n = std::min(kSegment, full - s0);
+        const int halfCount = (n + kHalfLead + 3) & ~3;
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[1], k.Pattern, amp, t).Store(h0 + i);
+        for (int i = 0; i < halfCount; i += 4) Sample(halfStep, s0 + i, rows[1], k.Pattern, amp, t).Store(hL + i);
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[2], k.Pattern, amp, t).Store(hD + i);
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[0], k.Pattern, amp, t).Store(hU + i);
+        for (int i = 0; i < n; i += 4) {
+            Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
+            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE, nz = normalZ;
+            const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+            const Float4 longEnough = len > Float4(0.0001f);
+            const Float4 inv = one / len;
+            nx = Float4::Select(longEnough, nx * inv, nx);
+            ny = Float4::Select(longEnough, ny * inv, ny);
+            nz = Float4::Select(longEnough, normalZ * inv, nz);
+            const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
+            const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
+            const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
+            light.Store(lights + i);
+        }
+        for (int i = 0; i < n; i += 4) {
+            const Float4 light = Float4::Load(lights + i);
+            const Float4 c = Float4::Load(h0 + i) * colorize;
+            const Float4 red = (c * redA + redB) * light * c255;
+            const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
+            const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
+            // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
+            const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
+            const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
+            const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
+            const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
+                                                _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + s0 + i), packed);
+        }
     }
     ShadeRowScalar(k, row, y, full, W);
 }
@@ -310,10 +307,18 @@ void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& targ
     const FrameConstants k = MakeConstants(p, context.Time, context.State.FlashIntensity, target.Width, target.Height);
     const bool simd = UseSimd.load(std::memory_order_relaxed);
     if (simd) BuildColumnTables(k);
-    Rendering::ParallelRender::RowRanges(k.H, [&](int y0, int y1) {
+    // One reference in the row lambda: more would not fit std::function's inline storage and
+    // would allocate every frame.
+    struct Job {
+        const BumpMapSourceEffect* self;
+        const FrameConstants& k;
+        FrameBuffer& target;
+        bool simd;
+    } job{this, k, target, simd};
+    Rendering::ParallelRender::RowRanges(k.H, [&job](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            if (simd) ShadeRowSimd(k, target.Row(y), y);
-            else ShadeRowScalar(k, target.Row(y), y, 0, k.W);
+            if (job.simd) job.self->ShadeRowSimd(job.k, job.target.Row(y), y);
+            else ShadeRowScalar(job.k, job.target.Row(y), y, 0, job.k.W);
         }
     });
 }

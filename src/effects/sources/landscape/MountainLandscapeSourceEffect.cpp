@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
@@ -37,6 +36,7 @@ struct MountainLandscapeSourceEffect::FrameConstants {
     float CamX, CamY, Projection, HeightFactor, FlashTerm, EndDistance;
     Vec3 Light, Half;
     uint32_t HorizonColor;
+    uint32_t* Tiles; // the 4-lane march's tiles, 16 columns × (H − Hr) rows each
 };
 
 float MountainLandscapeSourceEffect::SampleHeight(float x, float z, int octaves) {
@@ -106,10 +106,18 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     // A horizon outside 0..1 is held to the frame's edge (NaN to the top) so no write leaves it.
     const float horizon = p.Horizon > 1.0f ? 1.0f : (p.Horizon >= 0.0f ? p.Horizon : 0.0f);
     k.Hr = TruncClamp(static_cast<float>(H) * horizon, 0, H);
-    Rendering::ParallelRender::RowRanges(k.Hr, [&](int y0, int y1) {
+    // Row lambdas capture one reference: more would not fit std::function's inline storage
+    // and would allocate every frame.
+    struct Sky {
+        FrameBuffer& target;
+        uint32_t top, horizon;
+        int hr;
+    } sky{target, top, k.HorizonColor, k.Hr};
+    Rendering::ParallelRender::RowRanges(k.Hr, [&sky](int y0, int y1) {
+        const int H = sky.target.Height, W = sky.target.Width;
         for (int y = y0; y < y1; ++y) {
-            const float t = H > 1 ? static_cast<float>(y) / static_cast<float>(k.Hr) : 0.0f;
-            std::fill(target.Row(y), target.Row(y) + W, LerpColor(top, k.HorizonColor, t));
+            const float t = H > 1 ? static_cast<float>(y) / static_cast<float>(sky.hr) : 0.0f;
+            std::fill(sky.target.Row(y), sky.target.Row(y) + W, LerpColor(sky.top, sky.horizon, t));
         }
     });
 
@@ -124,11 +132,21 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     k.Light = NormalizedIfLong({ce * std::cos(p.LightAngle), std::sin(p.LightElevation), ce * std::sin(p.LightAngle)});
     k.Half = NormalizedIfLong({k.Light.X, k.Light.Y + 1.0f, k.Light.Z});
 
+    if (k.Hr >= H) return; // no ground row on screen
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // Tiles of four groups (a cache line of pixels per row).
+        // Tiles of four groups (a cache line of pixels per row), each its own slice of scratch.
         const int groups = W / 4, tiles = (groups + 3) / 4;
-        Rendering::ParallelRender::RowRanges(tiles, [&](int t0, int t1) {
-            for (int t = t0; t < t1; ++t) MarchColumnGroups(k, target, 4 * t, std::min(groups, 4 * t + 4));
+        const size_t needed = static_cast<size_t>(tiles) * 16 * static_cast<size_t>(H - k.Hr);
+        if (tiles_.size() < needed) tiles_.resize(needed);
+        k.Tiles = tiles_.data();
+        struct Job {
+            const FrameConstants& k;
+            FrameBuffer& target;
+            int groups;
+        } job{k, target, groups};
+        Rendering::ParallelRender::RowRanges(tiles, [&job](int t0, int t1) {
+            for (int t = t0; t < t1; ++t)
+                MarchColumnGroups(job.k, job.target, 4 * t, std::min(job.groups, 4 * t + 4));
         });
         MarchColumns(k, target, 4 * groups, W);
     } else {
@@ -195,13 +213,12 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
     constexpr int kMaxOctaves = 5;
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
-    // Runs go to a per-thread tile, 16 columns wide, rows hr..H − 1, copied to the frame at the
-    // end: writing the frame a column at a time would touch a cache line per pixel.
+    // Runs go to this tile's scratch, 16 columns wide, rows hr..H − 1, copied to the frame at
+    // the end: writing the frame a column at a time would touch a cache line per pixel.
     constexpr int kTileColumns = 16;
-    thread_local std::vector<uint32_t> tileStore;
     const size_t tileSize = static_cast<size_t>(H - hr) * kTileColumns;
-    if (tileStore.size() < tileSize) tileStore.resize(tileSize);
-    uint32_t* const tile = tileStore.data() - static_cast<size_t>(hr) * kTileColumns; // indexed by frame row
+    // Indexed by frame row.
+    uint32_t* const tile = k.Tiles + static_cast<size_t>(g0 / 4) * tileSize - static_cast<size_t>(hr) * kTileColumns;
     // Per octave: amplitude, frequency, phases, and the sines of the half steps between the
     // slope samples (±2 world units in x and z) in both waves' angles.
     float amp[kMaxOctaves], freq[kMaxOctaves], phase1[kMaxOctaves], phase2[kMaxOctaves];

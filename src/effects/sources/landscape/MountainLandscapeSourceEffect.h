@@ -1,7 +1,7 @@
 // Mountain landscape: a sky gradient above a horizon row and a sine-sum height field below,
 // one ray per column marched from near to far, each sample that rises above the nearer
 // ones' skyline lit, coloured by height, hazed and written as a vertical run. Stateless; the
-// columns are independent and spread over the pool.
+// columns are independent and spread over the pool (one rendering thread per instance).
 // The 4-lane path marches four neighbouring columns in step (the march distances do not
 // depend on the column) with SimdMath's fine sine and cosine instead of libm's, and takes the
 // lit samples' slopes from the same sines and cosines by the angle-addition rule instead of
@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -43,6 +44,8 @@ private:
     static void MarchColumnGroups(const FrameConstants& k, Rendering::FrameBuffer& target, int g0, int g1);
     static uint32_t ShadeSample(const FrameConstants& k, float A, float hw, float slopeX, float slopeZ);
     static uint32_t Colour(const FrameConstants& k, float A, float hw, float brightness);
+
+    std::vector<uint32_t> tiles_; // the 4-lane march's runs; grows with the frame, one user at a time
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -172,10 +172,21 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
 
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // Tiles of four groups (a cache line of pixels per row).
+        // Tiles of four groups (a cache line of pixels per row), each its own slice of scratch.
         const int groups = W / 4, tiles = (groups + 3) / 4;
-        Rendering::ParallelRender::RowRanges(tiles, [&](int t0, int t1) {
-            for (int t = t0; t < t1; ++t) MarchColumnGroups(k, target, 4 * t, std::min(groups, 4 * t + 4));
+        const size_t needed = static_cast<size_t>(tiles) * 16 * static_cast<size_t>(H);
+        if (tiles_.size() < needed) tiles_.resize(needed);
+        // Row lambdas capture one reference: more would not fit std::function's inline
+        // storage and would allocate every frame.
+        struct Job {
+            VoxelLandscapeSourceEffect* self;
+            const FrameConstants& k;
+            FrameBuffer& target;
+            int groups;
+        } job{this, k, target, groups};
+        Rendering::ParallelRender::RowRanges(tiles, [&job](int t0, int t1) {
+            for (int t = t0; t < t1; ++t)
+                job.self->MarchColumnGroups(job.k, job.target, 4 * t, std::min(job.groups, 4 * t + 4));
         });
         MarchColumns(k, target, 4 * groups, W);
     } else {
@@ -183,14 +194,18 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     }
 
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
-    const int32_t* tops = columnTop_.data();
-    const uint32_t* sky = skyRows_.data();
-    Rendering::ParallelRender::RowRanges(H, [&](int y0, int y1) {
+    struct Sky {
+        const int32_t* tops;
+        const uint32_t* colours;
+        FrameBuffer& target;
+    } sky{columnTop_.data(), skyRows_.data(), target};
+    Rendering::ParallelRender::RowRanges(H, [&sky](int y0, int y1) {
+        const int W = sky.target.Width;
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = target.Row(y);
-            const uint32_t colour = sky[y];
+            uint32_t* row = sky.target.Row(y);
+            const uint32_t colour = sky.colours[y];
             for (int x = 0; x < W; ++x)
-                if (tops[x] > y) row[x] = colour;
+                if (sky.tops[x] > y) row[x] = colour;
         }
     });
 }
@@ -288,14 +303,12 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Runs go to a per-thread tile 16 columns wide, copied to the frame at the end: writing the
-    // frame a column at a time would touch a cache line per pixel.
+    // Runs go to this tile's scratch, 16 columns wide, copied to the frame at the end: writing
+    // the frame a column at a time would touch a cache line per pixel.
     constexpr int kTileColumns = 4 * kMaxGroups;
-    thread_local std::vector<uint32_t> tileStore;
     const size_t tileSize = static_cast<size_t>(H) * kTileColumns;
-    if (tileStore.size() < tileSize) tileStore.resize(tileSize);
-    uint32_t* const tile = tileStore.data();
-    thread_local LatticeRow lattice[2];
+    uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0 / kMaxGroups) * tileSize;
+    LatticeRow lattice[2];
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
 
