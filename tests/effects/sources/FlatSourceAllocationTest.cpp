@@ -3,13 +3,8 @@
 // also not through a row lambda too large for std::function's inline storage.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
-
-#include <oneapi/tbb/parallel_for.h>
 
 #include "core/Record.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
@@ -54,17 +49,8 @@ TEST(FlatSourceAllocation, SteadyFramesAllocateNothing) {
             pipeline.RenderFrame(frame, 1.0f / 60.0f, state);
         };
         for (int i = 0; i < 3; ++i) render(1.0f + 0.1f * static_cast<float>(i));
-        // Bring every worker up before counting (late workers allocate their own state).
-        {
-            const int workers = ParallelRender::ProcessorCount();
-            std::atomic<int> arrived{0};
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-            tbb::parallel_for(0, workers, [&](int) {
-                arrived.fetch_add(1);
-                while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-            }, tbb::simple_partitioner());
-        }
         namespace Probe = Orvanti::Testing::HeapProbe;
+        Probe::BringUpWorkers();
         Probe::Start();
         for (int i = 3; i < 13; ++i) render(1.0f + 0.1f * static_cast<float>(i));
         Probe::Stop();
