@@ -36,7 +36,7 @@ struct MountainLandscapeSourceEffect::FrameConstants {
     float CamX, CamY, Projection, HeightFactor, FlashTerm, EndDistance;
     Vec3 Light, Half;
     uint32_t HorizonColor;
-    uint32_t* Tiles; // the 4-lane march's tiles, 16 columns × (H − Hr) rows each
+    uint32_t* Tiles; // the 4-lane march's scratch, 4 columns × (H − Hr) rows per group
 };
 
 float MountainLandscapeSourceEffect::SampleHeight(float x, float z, int octaves) {
@@ -134,19 +134,18 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
 
     if (k.Hr >= H) return; // no ground row on screen
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // Tiles of four groups (a cache line of pixels per row), each its own slice of scratch.
-        const int groups = W / 4, tiles = (groups + 3) / 4;
-        const size_t needed = static_cast<size_t>(tiles) * 16 * static_cast<size_t>(H - k.Hr);
+        // The pool spreads groups of four columns; each band marches them in tiles of up to
+        // four groups (a cache line of pixels per row), each group with its own scratch.
+        const int groups = W / 4;
+        const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H - k.Hr);
         if (tiles_.size() < needed) tiles_.resize(needed);
         k.Tiles = tiles_.data();
         struct Job {
             const FrameConstants& k;
             FrameBuffer& target;
-            int groups;
-        } job{k, target, groups};
-        Rendering::ParallelRender::RowRanges(tiles, [&job](int t0, int t1) {
-            for (int t = t0; t < t1; ++t)
-                MarchColumnGroups(job.k, job.target, 4 * t, std::min(job.groups, 4 * t + 4));
+        } job{k, target};
+        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
+            for (int g = g0; g < g1; g += 4) MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
         });
         MarchColumns(k, target, 4 * groups, W);
     } else {
@@ -213,12 +212,14 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
     constexpr int kMaxOctaves = 5;
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
-    // Runs go to this tile's scratch, 16 columns wide, rows hr..H − 1, copied to the frame at
+    // Runs go to this tile's scratch, up to 16 columns wide, rows hr..H − 1, copied to the frame at
     // the end: writing the frame a column at a time would touch a cache line per pixel.
-    constexpr int kTileColumns = 16;
-    const size_t tileSize = static_cast<size_t>(H - hr) * kTileColumns;
-    // Indexed by frame row.
-    uint32_t* const tile = k.Tiles + static_cast<size_t>(g0 / 4) * tileSize - static_cast<size_t>(hr) * kTileColumns;
+    // The groups' own scratch (4 columns × rows each), rows of `stride` pixels.
+    const size_t stride = static_cast<size_t>(4 * (g1 - g0));
+    uint32_t* const tile = k.Tiles + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H - hr);
+    auto at = [&](int y, int column) -> uint32_t& {
+        return tile[static_cast<size_t>(y - hr) * stride + static_cast<size_t>(column)];
+    };
     // Per octave: amplitude, frequency, phases, and the sines of the half steps between the
     // slope samples (±2 world units in x and z) in both waves' angles.
     float amp[kMaxOctaves], freq[kMaxOctaves], phase1[kMaxOctaves], phase2[kMaxOctaves];
@@ -314,7 +315,7 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
                     const uint32_t colour = (exact >> lane) & 1 ? ShadeSample(k, A, hws[lane], sx[lane], sz[lane])
                                                                 : Colour(k, A, hws[lane], lights[lane]);
                     const size_t x = static_cast<size_t>(c0 + lane);
-                    for (int y = rows[lane]; y < tops[lane]; ++y) tile[static_cast<size_t>(y) * kTileColumns + x] = colour;
+                    for (int y = rows[lane]; y < tops[lane]; ++y) at(y, static_cast<int>(x)) = colour;
                 }
                 top = Int4::Min(top, r);
             }
@@ -324,11 +325,11 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
         _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
         for (int lane = 0; lane < 4; ++lane)
             for (int y = hr; y < tops[lane]; ++y)
-                tile[static_cast<size_t>(y) * kTileColumns + static_cast<size_t>(c0 + lane)] = k.HorizonColor;
+                at(y, c0 + lane) = k.HorizonColor;
     }
     const size_t columns = static_cast<size_t>(4 * (g1 - g0));
     for (int y = hr; y < H; ++y)
-        std::copy_n(tile + static_cast<size_t>(y) * kTileColumns, columns, target.Row(y) + 4 * g0);
+        std::copy_n(&at(y, 0), columns, target.Row(y) + 4 * g0);
 }
 
 } // namespace Orvanti::Effects::Sources

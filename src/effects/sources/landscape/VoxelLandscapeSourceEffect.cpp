@@ -172,9 +172,10 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
 
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // Tiles of four groups (a cache line of pixels per row), each its own slice of scratch.
-        const int groups = W / 4, tiles = (groups + 3) / 4;
-        const size_t needed = static_cast<size_t>(tiles) * 16 * static_cast<size_t>(H);
+        // The pool spreads groups of four columns; each band marches them in tiles of up to
+        // four groups (a cache line of pixels per row), each group with its own scratch.
+        const int groups = W / 4;
+        const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
         // Row lambdas capture one reference: more would not fit std::function's inline
         // storage and would allocate every frame.
@@ -182,11 +183,9 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
             FrameBuffer& target;
-            int groups;
-        } job{this, k, target, groups};
-        Rendering::ParallelRender::RowRanges(tiles, [&job](int t0, int t1) {
-            for (int t = t0; t < t1; ++t)
-                job.self->MarchColumnGroups(job.k, job.target, 4 * t, std::min(job.groups, 4 * t + 4));
+        } job{this, k, target};
+        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
+            for (int g = g0; g < g1; g += 4) job.self->MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
         });
         MarchColumns(k, target, 4 * groups, W);
     } else {
@@ -303,11 +302,11 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Runs go to this tile's scratch, 16 columns wide, copied to the frame at the end: writing
+    // Runs go to this tile's scratch, up to 16 columns wide, copied to the frame at the end: writing
     // the frame a column at a time would touch a cache line per pixel.
-    constexpr int kTileColumns = 4 * kMaxGroups;
-    const size_t tileSize = static_cast<size_t>(H) * kTileColumns;
-    uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0 / kMaxGroups) * tileSize;
+    // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
+    const size_t stride = static_cast<size_t>(4 * (g1 - g0));
+    uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
     LatticeRow lattice[2];
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
@@ -328,7 +327,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         return false;
     };
     // The tile's groups march in step, so each noise octave's lattice row is hashed once per
-    // step for all sixteen columns (the hash values are those SmoothNoise4 computes).
+    // step for all its columns (the hash values are those SmoothNoise4 computes).
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
         const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
@@ -408,7 +407,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 if (r >= top) continue;
                 const uint32_t colour = SampleColour(k, i, heights[lane]);
                 const size_t column = static_cast<size_t>(4 * gi + lane);
-                for (int y = r; y < top; ++y) tile[static_cast<size_t>(y) * kTileColumns + column] = colour;
+                for (int y = r; y < top; ++y) tile[static_cast<size_t>(y) * stride + column] = colour;
                 top = r;
             }
         }
@@ -422,7 +421,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // Rows above a column's top hold another column's leftovers; the sky pass paints them.
     const size_t columns = static_cast<size_t>(4 * groups);
     for (int y = tileTop; y < H; ++y)
-        std::copy_n(tile + static_cast<size_t>(y) * kTileColumns, columns, target.Row(y) + 4 * g0);
+        std::copy_n(tile + static_cast<size_t>(y) * stride, columns, target.Row(y) + 4 * g0);
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {

@@ -55,7 +55,7 @@ private:
 
     std::vector<int32_t> columnTop_;      // topmost row drawn per column; H = none. Grows with the width.
     std::vector<uint32_t> skyRows_;       // sky colour per row of the current call; grows with the height.
-    std::vector<uint32_t> tiles_;         // the 4-lane march's runs, 16 columns per tile; grows with the frame
+    std::vector<uint32_t> tiles_;         // the 4-lane march's runs, 4 columns × H per group; grows with the frame
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 
