@@ -125,6 +125,23 @@ void BM_RotoZoomLayerTexture(benchmark::State& state) {
     RunFrames(state, [&](float t) { effect.Render(Context(t, params, nullptr, &input), target); });
 }
 
+// The show's rotozoom (build2): the layer below as texture, mirror tiled, with a trail.
+void BM_RotoZoomShowLayer(benchmark::State& state) {
+    RotoZoomSourceEffect effect;
+    FrameBuffer target(kW, kH), input(kW, kH), previous(kW, kH);
+    for (size_t i = 0; i < input.Pixels.size(); ++i) input.Pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    p.MirrorTiling = true;
+    p.TrailBlend = 0.3f;
+    p.RotationSpeed = 0.6f;
+    p.ZoomMin = 0.5f;
+    p.ZoomMax = 1.3f;
+    p.ZoomSpeed = 0.6f;
+    const ParamsPtr params = MakeParams(p);
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params, &previous, &input), target); });
+}
+
 void BM_PolarWarp(benchmark::State& state) {
     PolarWarpSourceEffect effect;
     FrameBuffer target(kW, kH);
@@ -191,6 +208,7 @@ BENCHMARK(BM_Tunnel)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_VortexTunnel)->Apply(ThreadsHeavySimd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotoZoom)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotoZoomLayerTexture)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotoZoomShowLayer)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PolarWarp)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialGradient)->Apply(ThreadsSimd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LineField)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();

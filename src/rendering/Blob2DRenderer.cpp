@@ -90,12 +90,15 @@ void Blob2DRenderer::Begin(int width, int height) {
     height = std::max(height, 0);
     const size_t needed = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (width == Width && height == Height && FieldPlane.size() >= needed) {
-        for (int y = PrevMinY; y < PrevMaxY; ++y) {
-            const size_t from = static_cast<size_t>(y) * Width + PrevMinX;
-            const size_t to = static_cast<size_t>(y) * Width + PrevMaxX;
-            std::fill(FieldPlane.begin() + from, FieldPlane.begin() + to, 0.0f);
-            std::fill(WeightPlane.begin() + from, WeightPlane.begin() + to, 0.0f);
-        }
+        if (PrevMaxX > PrevMinX)
+            ParallelRender::RowRanges(PrevMaxY - PrevMinY, [this](int start, int end) {
+                for (int y = PrevMinY + start; y < PrevMinY + end; ++y) {
+                    const size_t from = static_cast<size_t>(y) * Width + PrevMinX;
+                    const size_t to = static_cast<size_t>(y) * Width + PrevMaxX;
+                    std::fill(FieldPlane.begin() + from, FieldPlane.begin() + to, 0.0f);
+                    std::fill(WeightPlane.begin() + from, WeightPlane.begin() + to, 0.0f);
+                }
+            });
     } else {
         FieldPlane.assign(needed, 0.0f);
         WeightPlane.assign(needed, 0.0f);
@@ -166,17 +169,20 @@ void Blob2DRenderer::AddBlob(float x, float y, float radius, float strength, flo
     }
 }
 
-void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0,
-                                float weight1) {
-    if (static_cast<unsigned>(row) >= static_cast<unsigned>(Height) || !(radius > 0.25f) || !(strength > 0.0f)) return;
+bool Blob2DRenderer::SpanColumns(int row, float& x0, float& x1, float radius, float strength, float& weight0,
+                                 float& weight1, int& xs, int& xe) const {
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(Height) || !(radius > 0.25f) || !(strength > 0.0f)) return false;
     if (x0 > x1) {
         std::swap(x0, x1);
         std::swap(weight0, weight1);
     }
-    const int xs = std::max(0, Core::Num::FloorToInt(x0 - radius));
-    const int xe = EndBefore(Width, x1 + radius);
-    if (xs >= xe) return;
-    GrowDirty(xs, row, xe, row + 1);
+    xs = std::max(0, Core::Num::FloorToInt(x0 - radius));
+    xe = EndBefore(Width, x1 + radius);
+    return xs < xe;
+}
+
+void Blob2DRenderer::AddSpanPixels(int row, float x0, float x1, float radius, float strength, float weight0,
+                                   float weight1, int xs, int xe) {
     const float k = 1.0f / (radius * radius);
     const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
     const size_t base = static_cast<size_t>(row) * Width;
@@ -190,6 +196,42 @@ void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float
         FieldPlane[base + i] += v;
         WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
     }
+}
+
+void Blob2DRenderer::AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0,
+                                float weight1) {
+    int xs = 0, xe = 0;
+    if (!SpanColumns(row, x0, x1, radius, strength, weight0, weight1, xs, xe)) return;
+    GrowDirty(xs, row, xe, row + 1);
+    AddSpanPixels(row, x0, x1, radius, strength, weight0, weight1, xs, xe);
+}
+
+void Blob2DRenderer::AddSpanRows(int firstRow, int rows, int bars, const SpanRow* spans) {
+    if (rows <= 0 || bars <= 0) return;
+    const size_t stride = static_cast<size_t>(rows);
+    // The dirty rectangle first (shared), then the rows' pixels (each row its own).
+    for (int j = 0; j < bars; ++j)
+        for (int i = 0; i < rows; ++i) {
+            SpanRow sp = spans[static_cast<size_t>(j) * stride + static_cast<size_t>(i)];
+            int xs = 0, xe = 0;
+            if (SpanColumns(firstRow + i, sp.X0, sp.X1, sp.Radius, sp.Strength, sp.Weight0, sp.Weight1, xs, xe))
+                GrowDirty(xs, firstRow + i, xe, firstRow + i + 1);
+        }
+    struct Job {
+        Blob2DRenderer* self;
+        const SpanRow* spans;
+        int firstRow, rows, bars;
+    } job{this, spans, firstRow, rows, bars};
+    ParallelRender::RowRanges(rows, [&job](int start, int end) {
+        for (int i = start; i < end; ++i)
+            for (int j = 0; j < job.bars; ++j) {
+                SpanRow sp = job.spans[static_cast<size_t>(j) * static_cast<size_t>(job.rows) + static_cast<size_t>(i)];
+                int xs = 0, xe = 0;
+                const int row = job.firstRow + i;
+                if (job.self->SpanColumns(row, sp.X0, sp.X1, sp.Radius, sp.Strength, sp.Weight0, sp.Weight1, xs, xe))
+                    job.self->AddSpanPixels(row, sp.X0, sp.X1, sp.Radius, sp.Strength, sp.Weight0, sp.Weight1, xs, xe);
+            }
+    });
 }
 
 void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& style) {

@@ -37,6 +37,13 @@ public:
     void AddBlob(float x, float y, float radius, float strength, float weight);
     // A horizontal bar of field on one row, its weight ramping from weight0 to weight1.
     void AddSpanRow(int row, float x0, float x1, float radius, float strength, float weight0, float weight1);
+    struct SpanRow {
+        float X0, X1, Radius, Strength, Weight0, Weight1;
+    };
+    // Many bars' spans with the rows on the pool: spans[j × rows + i] is bar j's span on row
+    // firstRow + i. Each row adds its bars in bar order, so the planes equal those of
+    // AddSpanRow called bar by bar, row by row.
+    void AddSpanRows(int firstRow, int rows, int bars, const SpanRow* spans);
     bool HasContent() const { return DirtyMaxX > DirtyMinX && DirtyMaxY > DirtyMinY; }
     void Resolve(Rendering::FrameBuffer& target, const Blob2DResolveStyle& style);
     void CompositeMask(Rendering::FrameBuffer& destination, const Rendering::FrameBuffer& source, float threshold,
@@ -52,6 +59,12 @@ public:
 
 private:
     void GrowDirty(int x0, int y0, int x1, int y1);
+    // The span's column range [xs, xe) with x0 ≤ x1 (weights swapped along); false when the
+    // span adds nothing.
+    bool SpanColumns(int row, float& x0, float& x1, float radius, float strength, float& weight0, float& weight1,
+                     int& xs, int& xe) const;
+    void AddSpanPixels(int row, float x0, float x1, float radius, float strength, float weight0, float weight1, int xs,
+                       int xe);
     void RecordPrevious();
     void ResolveOutline(Rendering::FrameBuffer& target, const Blob2DResolveStyle& style, int x0, int y0, int x1,
                         int y1, float opacity);

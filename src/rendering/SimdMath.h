@@ -6,6 +6,7 @@
 // few 1e-7 relative, for terms that are raised to high powers.
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 #include "core/Float4.h"
@@ -83,6 +84,24 @@ public:
     [[gnu::always_inline]] static Float4 PowFast(Float4 base, Float4 power) { return Exp2Fast(power * Log2Fast(base)); }
     static Float4 Atan2Fast(Float4 y, Float4 x);
     static Float4 Log1p(Float4 x);
+    // x^p with one exponent for all lanes: repeated squaring when p is a whole number 0..64
+    // (specular powers; a few ulps from powf), else the platform's pow per lane.
+    static Float4 PowUniform(Float4 x, float p) {
+        if (p >= 0.0f && p <= 64.0f && p == std::floor(p)) {
+            int n = static_cast<int>(p);
+            Float4 result(1.0f), base = x;
+            while (n > 0) {
+                if (n & 1) result = result * base;
+                base = base * base;
+                n >>= 1;
+            }
+            return result;
+        }
+        alignas(16) float lanes[4];
+        x.Store(lanes);
+        for (float& v : lanes) v = std::pow(v, p);
+        return Float4::Load(lanes);
+    }
 
     // atan2 in [−π, π] (atan2(0, 0) = 0); sine and cosine of one angle, |x| up to about 1e4.
     // Inline: the polar kernels call them up to three times per pixel.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <vector>
 
+#include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
 using namespace Orvanti::Effects::Sources;
@@ -289,4 +291,36 @@ TEST(Blob2DRenderer, HugeAndNonFiniteExtentsStayInsideTheFrame) {
     for (float f : scattered.FieldPlane) ASSERT_TRUE(std::isfinite(f));
     EXPECT_LE(scattered.DirtyMaxX, kSize);
     EXPECT_LE(scattered.DirtyMaxY, kSize);
+}
+
+// Rows added on the pool must give the planes (bit for bit, overlapping bars summed in bar
+// order) and the dirty rectangle of the same spans added one by one on the calling thread.
+TEST(Blob2DRenderer, SpanRowsOnThePoolEqualSpansAddedOneByOne) {
+    constexpr int kW = 200, kH = 150, kBars = 3, kFirst = 10, kRows = 130;
+    std::vector<Blob2DRenderer::SpanRow> spans(static_cast<size_t>(kBars) * kRows);
+    for (int j = 0; j < kBars; ++j)
+        for (int i = 0; i < kRows; ++i) {
+            const float c = 60.0f + 40.0f * static_cast<float>(j) + 10.0f * std::sin(0.1f * static_cast<float>(i));
+            const float hw = 30.0f * std::cos(0.07f * static_cast<float>(i + 9 * j)); // negative: swapped ends
+            const float strength = (i + j) % 17 == 0 ? 0.0f : 0.3f + 0.01f * static_cast<float>(i % 50);
+            spans[static_cast<size_t>(j) * kRows + i] = {c - hw, c + hw, 4.0f + static_cast<float>(i % 7), strength,
+                                                         0.2f, 0.9f};
+        }
+    spans[5] = {-1e30f, 1e30f, 1e30f, 1.0f, 0.0f, 1.0f}; // the whole row
+    Blob2DRenderer one, pooled;
+    one.Begin(kW, kH);
+    pooled.Begin(kW, kH);
+    for (int j = 0; j < kBars; ++j)
+        for (int i = 0; i < kRows; ++i) {
+            const auto& s = spans[static_cast<size_t>(j) * kRows + i];
+            one.AddSpanRow(kFirst + i, s.X0, s.X1, s.Radius, s.Strength, s.Weight0, s.Weight1);
+        }
+    const bool was = Orvanti::Rendering::ParallelRender::UseParallel.exchange(true);
+    pooled.AddSpanRows(kFirst, kRows, kBars, spans.data());
+    Orvanti::Rendering::ParallelRender::UseParallel = was;
+    EXPECT_TRUE(one.FieldPlane == pooled.FieldPlane);
+    EXPECT_TRUE(one.WeightPlane == pooled.WeightPlane);
+    EXPECT_EQ(std::vector<int>({one.DirtyMinX, one.DirtyMinY, one.DirtyMaxX, one.DirtyMaxY}),
+              std::vector<int>({pooled.DirtyMinX, pooled.DirtyMinY, pooled.DirtyMaxX, pooled.DirtyMaxY}));
+    EXPECT_EQ(pooled.DirtyMinY, kFirst);
 }

@@ -101,18 +101,8 @@ TEST(PipelineAllocation, SteadyFramesAllocateNothing) {
         pipeline.RenderFrame(frame, 1.0f / 60.0f, state);
     };
     for (int i = 0; i < 3; ++i) render(0.1f * static_cast<float>(i)); // first frames may size their scratch
-    // Worker threads that start late (a loaded machine) allocate their own thread state:
-    // bring every worker up before counting, without waiting more than a second.
-    {
-        const int workers = ParallelRender::ProcessorCount();
-        std::atomic<int> arrived{0};
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        tbb::parallel_for(0, workers, [&](int) {
-            arrived.fetch_add(1);
-            while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-        }, tbb::simple_partitioner());
-    }
     namespace Probe = Orvanti::Testing::HeapProbe;
+    Probe::BringUpWorkers();
     Probe::Start();
     void* volatile probe = ::operator new(16); // the hook itself must see this one
     ::operator delete(probe);

@@ -4,7 +4,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
+
+#include <oneapi/tbb/parallel_for.h>
+
+#include "rendering/ParallelRender.h"
 
 namespace Orvanti::Testing::HeapProbe {
 
@@ -26,5 +32,17 @@ inline void Start() {
     Active = true;
 }
 inline void Stop() { Active = false; }
+
+// Worker threads that start late (a loaded machine) allocate their own thread state: bring
+// every worker up before counting, without waiting more than a second.
+inline void BringUpWorkers() {
+    const int workers = Rendering::ParallelRender::ProcessorCount();
+    std::atomic<int> arrived{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    tbb::parallel_for(0, workers, [&](int) {
+        arrived.fetch_add(1);
+        while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    }, tbb::simple_partitioner());
+}
 
 } // namespace Orvanti::Testing::HeapProbe

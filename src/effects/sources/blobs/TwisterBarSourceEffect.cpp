@@ -6,6 +6,7 @@
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/blobs/BlobRampStyle.h"
+#include "rendering/ParallelRender.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -47,7 +48,10 @@ void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Ren
     const TwisterBarParams& p = context.ParamsOrDefault<TwisterBarParams>();
     const float t = context.LocalTime();
     const float flash = context.State.FlashIntensity;
-    std::fill(target.Pixels.begin(), target.Pixels.end(), context.ClearColor());
+    const uint32_t clear = context.ClearColor();
+    Rendering::ParallelRender::RowRanges(target.Height, [&target, clear](int y0, int y1) {
+        std::fill(target.Row(y0), target.Row(y0) + static_cast<size_t>(y1 - y0) * static_cast<size_t>(target.Width), clear);
+    });
 
     const int W = target.Width, H = target.Height;
     const float w = static_cast<float>(W), h = static_cast<float>(H);
@@ -66,36 +70,50 @@ void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Ren
     // bars to an empty or frame-sized range.
     const int firstRow = std::max(0, Core::Num::FloorToInt(y0));
     const int lastRow = std::min(Core::Num::CeilToInt(y1), H - 1);
+    const int rows = std::max(0, lastRow - firstRow + 1);
 
     Renderer.Begin(W, H);
-    for (int j = 0; j < bars; ++j) {
-        const float cx = (p.CenterX + (static_cast<float>(j) - middle) * p.Spacing) * w;
+    const size_t needed = static_cast<size_t>(bars) * static_cast<size_t>(rows);
+    if (spans_.size() < needed) spans_.resize(needed);
+    // Each row's span of every bar; rows without one get strength 0, which adds nothing.
+    auto spanOf = [&](int j, int y) -> Blob2DRenderer::SpanRow {
         const float phase = static_cast<float>(j) * p.PhaseOffset;
-        for (int y = firstRow; y <= lastRow; ++y) {
-            const float fy = static_cast<float>(y);
-            const float ly = fy - y0;
-            const float a = ly / L * p.TwistFrequency * kTwoPi + t * p.TwistSpeed + phase;
-            const float ca = std::cos(a), sa = std::sin(a);
-            float hw = BW * ca;
-            float rho = R * (0.4f + 0.6f * std::fabs(ca));
-            const float d = std::min(ly, y1 - fy);
-            const float e = d >= rho ? 1.0f : std::max(0.0f, d) / rho;
-            float s = e * e * (3.0f - 2.0f * e);
-            if (!(s > kMinStrength)) continue;
-            float bias = 0.0f;
-            if (B > 0.001f) {
-                const float lump = LumpField(fy, y0, L, N, lumpRadius, flow, phase) * s;
-                const float sign = hw < 0.0f ? -1.0f : 1.0f;
-                hw = sign * (std::fabs(hw) * (1.0f - B + B * lump) + 0.22f * B * lump * BW);
-                rho *= 1.0f + B * lump;
-                s *= 1.0f - 0.8f * B * (1.0f - std::min(1.0f, lump));
-                bias = 0.25f * B * std::min(1.0f, lump);
-                if (!(s > kMinStrength)) continue;
-            }
-            Renderer.AddSpanRow(y, cx - hw, cx + hw, rho, s, std::min(1.0f, 0.5f - 0.5f * sa + bias),
-                                std::min(1.0f, 0.5f + 0.5f * sa + bias));
+        const float cx = (p.CenterX + (static_cast<float>(j) - middle) * p.Spacing) * w;
+        const float fy = static_cast<float>(y);
+        const float ly = fy - y0;
+        const float a = ly / L * p.TwistFrequency * kTwoPi + t * p.TwistSpeed + phase;
+        const float ca = std::cos(a), sa = std::sin(a);
+        float hw = BW * ca;
+        float rho = R * (0.4f + 0.6f * std::fabs(ca));
+        const float d = std::min(ly, y1 - fy);
+        const float e = d >= rho ? 1.0f : std::max(0.0f, d) / rho;
+        float s = e * e * (3.0f - 2.0f * e);
+        if (!(s > kMinStrength)) return {};
+        float bias = 0.0f;
+        if (B > 0.001f) {
+            const float lump = LumpField(fy, y0, L, N, lumpRadius, flow, phase) * s;
+            const float sign = hw < 0.0f ? -1.0f : 1.0f;
+            hw = sign * (std::fabs(hw) * (1.0f - B + B * lump) + 0.22f * B * lump * BW);
+            rho *= 1.0f + B * lump;
+            s *= 1.0f - 0.8f * B * (1.0f - std::min(1.0f, lump));
+            bias = 0.25f * B * std::min(1.0f, lump);
+            if (!(s > kMinStrength)) return {};
         }
-    }
+        return {cx - hw, cx + hw, rho, s, std::min(1.0f, 0.5f - 0.5f * sa + bias), std::min(1.0f, 0.5f + 0.5f * sa + bias)};
+    };
+    // One reference in the row lambda keeps the pool's body in std::function's inline storage.
+    struct Job {
+        decltype(spanOf)& span;
+        Blob2DRenderer::SpanRow* out;
+        int bars, rows, firstRow;
+    } job{spanOf, spans_.data(), bars, rows, firstRow};
+    Rendering::ParallelRender::RowRanges(rows, [&job](int i0, int i1) {
+        for (int j = 0; j < job.bars; ++j)
+            for (int i = i0; i < i1; ++i)
+                job.out[static_cast<size_t>(j) * static_cast<size_t>(job.rows) + static_cast<size_t>(i)] =
+                    job.span(j, job.firstRow + i);
+    });
+    Renderer.AddSpanRows(firstRow, rows, bars, spans_.data());
     Renderer.Resolve(target, StyleOf(p, flash));
 }
 

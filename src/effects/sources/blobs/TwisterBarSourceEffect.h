@@ -1,8 +1,11 @@
 // Twister bar: one to eight upright ribbons twisting about their vertical axis, drawn as
 // a 2-D metaball field of one horizontal span per row, with tapered ends, lumps that travel
 // along the bar and a darker side on each twisted face. A pure function of the effect
-// time; the only state is the field renderer's planes (one rendering thread at a time).
+// time; the only state is the field renderer's planes and the span scratch (one rendering
+// thread at a time). Span rows are worked out and added on the pool.
 #pragma once
+
+#include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/blobs/TwisterBarParams.h"
@@ -26,6 +29,9 @@ public:
     static Blob2DResolveStyle StyleOf(const TwisterBarParams& p, float flash);
 
     Blob2DRenderer Renderer;
+
+private:
+    std::vector<Blob2DRenderer::SpanRow> spans_; // bar by bar, row by row; grows with the frame height
 };
 
 } // namespace Orvanti::Effects::Sources

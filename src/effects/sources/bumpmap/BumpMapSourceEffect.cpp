@@ -1,5 +1,6 @@
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "effects/sources/PixelMath.h"
@@ -109,7 +110,10 @@ void BumpMapSourceEffect::ShadeRowScalar(const FrameConstants& k, uint32_t* row,
 namespace {
 
 enum Term { kTermA, kTermB, kTermC, kTermD, kTermX, kTermCount };
-enum Position { kLeft, kCentre, kRight };
+// Sample columns: u, and u + e for x from −3 on, which serves as the right sample of x and
+// (e being 1.5 pixels) the left sample of x + 3.
+constexpr int kCentre = 0, kHalf = 1, kPositions = 2;
+constexpr int kHalfLead = 3;
 
 // The height of one pattern as m = A(X)·A(Y) + B(X)·B(Y) + C(X)·C(Y) + D(X) + D(Y) + radial(X, Y).
 struct RowTerms {
@@ -168,49 +172,65 @@ RowTerms MakeRowTerms(int pattern, float Y, float t) {
     return r;
 }
 
-// x^p for 4 lanes: repeated squaring when p is a whole number 0..64 (the usual case),
-// else the platform's pow per lane.
-Float4 Pow4(Float4 x, float p) {
-    if (p >= 0.0f && p <= 64.0f && p == std::floor(p)) {
-        int n = static_cast<int>(p);
-        Float4 result(1.0f), base = x;
-        while (n > 0) {
-            if (n & 1) result = result * base;
-            base = base * base;
-            n >>= 1;
-        }
-        return result;
-    }
-    alignas(16) float lanes[4];
-    x.Store(lanes);
-    for (float& v : lanes) v = std::pow(v, p);
-    return Float4::Load(lanes);
-}
-
 } // namespace
 
 void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
-    const size_t needed = static_cast<size_t>(kTermCount) * 3 * static_cast<size_t>(k.W);
+    const size_t stride = ColumnStride(k.W);
+    const size_t needed = static_cast<size_t>(kTermCount) * kPositions * stride;
     if (columns_.size() < needed) columns_.resize(needed);
-    const float e = k.E;
-    for (int x = 0; x < k.W; ++x) {
-        const float u = static_cast<float>(x) * k.InvW;
-        // Same sums as the scalar kernel, so X is the same float.
-        const float positions[3] = {u - e + k.Sx, u + k.Sx, u + e + k.Sx};
-        for (int p = 0; p < 3; ++p) {
-            const float X = positions[p] * k.Frequency;
-            float a, b, c, d;
-            ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
-            float* base = columns_.data() + static_cast<size_t>(x);
-            const size_t stride = static_cast<size_t>(k.W);
-            base[(kTermA * 3 + p) * stride] = a;
-            base[(kTermB * 3 + p) * stride] = b;
-            base[(kTermC * 3 + p) * stride] = c;
-            base[(kTermD * 3 + p) * stride] = d;
-            base[(kTermX * 3 + p) * stride] = X;
-        }
-    }
+    // A few thousand sines: on the pool too, in column bands.
+    struct Job {
+        const FrameConstants& k;
+        float* columns;
+    } job{k, columns_.data()};
+    Rendering::ParallelRender::RowRanges(static_cast<int>(stride), [&job](int j0, int j1) {
+        const FrameConstants& k = job.k;
+        const size_t stride = ColumnStride(k.W);
+        for (int p = 0; p < kPositions; ++p)
+            for (int j = j0; j < j1; ++j) {
+                const int x = j - (p == kHalf ? kHalfLead : 0);
+                const float u = static_cast<float>(x) * k.InvW;
+                // Same sums as the scalar kernel, so X is the same float (the left sample's
+                // differs by its rounding).
+                const float X = (p == kHalf ? u + k.E + k.Sx : u + k.Sx) * k.Frequency;
+                float a, b, c, d;
+                ColumnTerms(k.Pattern, X, k.Time, a, b, c, d);
+                float* base = job.columns + static_cast<size_t>(j);
+                base[(kTermA * kPositions + p) * stride] = a;
+                base[(kTermB * kPositions + p) * stride] = b;
+                base[(kTermC * kPositions + p) * stride] = c;
+                base[(kTermD * kPositions + p) * stride] = d;
+                base[(kTermX * kPositions + p) * stride] = X;
+            }
+    });
 }
+
+namespace {
+
+// The heights of four pixels' sample points: the column terms at one sample column, the row
+// terms of one sample row.
+struct SampleSource {
+    const float *A, *B, *C, *D, *X;
+};
+
+[[gnu::always_inline]] inline Float4 Sample(const SampleSource& col, int x, const RowTerms& r, int pattern, Float4 amp,
+                                            Float4 t) {
+    const Float4 half(0.5f);
+    const Float4 m0 = Float4::Load(col.A + x) * Float4(r.A) + Float4::Load(col.B + x) * Float4(r.B) +
+                      Float4::Load(col.C + x) * Float4(r.C) + Float4::Load(col.D + x) + Float4(r.D);
+    Float4 m = m0;
+    if (pattern == 0 || pattern == 1) {
+        const Float4 X = Float4::Load(col.X + x);
+        const Float4 r2 = X * X + Float4(r.Y * r.Y);
+        if (pattern == 0)
+            m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
+        else
+            m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
+    }
+    return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
+}
+
+} // namespace
 
 void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const {
     const float v = static_cast<float>(y) * k.InvH;
@@ -219,55 +239,64 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
                               MakeRowTerms(k.Pattern, (v + k.Sy) * k.Frequency, k.Time),
                               MakeRowTerms(k.Pattern, (v + e + k.Sy) * k.Frequency, k.Time)};
     const int W = k.W;
-    const Float4 zero(0.0f), one(1.0f), half(0.5f), normalZ(kNormalZ), twoE(2.0f * e);
-    const Float4 amp(k.Amplitude), t(k.Time);
-
-    // One sample: the column terms at `cp`, the row terms of `rp`.
-    auto sample = [&](int x, int cp, const RowTerms& r) {
-        const Float4 m0 = Float4::Load(Column(kTermA, cp, W) + x) * Float4(r.A) +
-                          Float4::Load(Column(kTermB, cp, W) + x) * Float4(r.B) +
-                          Float4::Load(Column(kTermC, cp, W) + x) * Float4(r.C) +
-                          Float4::Load(Column(kTermD, cp, W) + x) + Float4(r.D);
-        Float4 m = m0;
-        if (k.Pattern == 0 || k.Pattern == 1) {
-            const Float4 X = Float4::Load(Column(kTermX, cp, W) + x);
-            const Float4 r2 = X * X + Float4(r.Y * r.Y);
-            if (k.Pattern == 0)
-                m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
-            else
-                m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + one) + Float4(0.5f) * t);
-        }
-        return Float4::Clamp(m * amp * half + half, zero, one);
-    };
-
     const int full = W & ~3;
-    for (int x = 0; x < full; x += 4) {
-        const Float4 h0 = sample(x, kCentre, rows[1]);
-        const Float4 hR = sample(x, kRight, rows[1]);
-        const Float4 hL = sample(x, kLeft, rows[1]);
-        const Float4 hD = sample(x, kCentre, rows[2]);
-        const Float4 hU = sample(x, kCentre, rows[0]);
-        Float4 nx = (hL - hR) / twoE, ny = (hU - hD) / twoE, nz = normalZ;
-        const Float4 n = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-        const Float4 longEnough = n > Float4(0.0001f);
-        nx = Float4::Select(longEnough, nx / n, nx);
-        ny = Float4::Select(longEnough, ny / n, ny);
-        nz = Float4::Select(longEnough, normalZ / n, nz);
-        const Float4 diffuse = Float4::Clamp(nx * Float4(k.Lx) + ny * Float4(k.Ly) + nz * Float4(k.Lz), zero, one);
-        const Float4 spec = Float4::Clamp(nx * Float4(k.Vx) + ny * Float4(k.Vy) + nz * Float4(k.Vz), zero, one);
-        const Float4 light = Pow4(spec, k.SpecPower) * Float4(k.SpecWeight) + (diffuse * Float4(k.Diffuse) + Float4(k.Ambient));
-        const Float4 c = h0 * Float4(k.Colorize);
-        const Float4 red = (c * Float4(1.0f - k.ObjectR) + Float4(k.ObjectR)) * light * Float4(255.0f);
-        const Float4 green = (c * Float4(0.5f - k.ObjectG) * Float4(0.5f) + Float4(k.ObjectG)) * light * Float4(255.0f);
-        const Float4 blue = light * (Float4(k.ObjectB) - Float4(0.3f) * c) * Float4(255.0f);
-        // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
-        const Core::Int4 lo(0), hi(255);
-        const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
-        const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
-        const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
-        const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
-                                            _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+    const Float4 zero(0.0f), one(1.0f), normalZ(kNormalZ);
+    const Float4 amp(k.Amplitude), t(k.Time);
+    auto source = [&](int position) {
+        return SampleSource{Column(kTermA, position, W), Column(kTermB, position, W), Column(kTermC, position, W),
+                            Column(kTermD, position, W), Column(kTermX, position, W)};
+    };
+    const SampleSource centre = source(kCentre), halfStep = source(kHalf);
+
+    // Slopes times 1 / 2e and the normal times one reciprocal instead of five divisions.
+    const Float4 invTwoE(1.0f / (2.0f * e));
+    const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
+    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient), colorize(k.Colorize);
+    const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
+    const Float4 c255(255.0f);
+    const Core::Int4 lo(0), hi(255);
+
+    // A segment's heights first, one sample kind per loop: every step is independent of the
+    // last, so the long sine and square-root chains overlap instead of waiting on the shading's
+    // divisions. hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
+    constexpr int kSegment = 256;
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], hL[kSegment + 4];
+    const float* const hR = hL + kHalfLead;
+    for (int s0 = 0; s0 < full; s0 += kSegment) {
+        const int n = std::min(kSegment, full - s0);
+        const int halfCount = (n + kHalfLead + 3) & ~3;
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[1], k.Pattern, amp, t).Store(h0 + i);
+        for (int i = 0; i < halfCount; i += 4) Sample(halfStep, s0 + i, rows[1], k.Pattern, amp, t).Store(hL + i);
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[2], k.Pattern, amp, t).Store(hD + i);
+        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[0], k.Pattern, amp, t).Store(hU + i);
+        for (int i = 0; i < n; i += 4) {
+            Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
+            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE, nz = normalZ;
+            const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+            const Float4 longEnough = len > Float4(0.0001f);
+            const Float4 inv = one / len;
+            nx = Float4::Select(longEnough, nx * inv, nx);
+            ny = Float4::Select(longEnough, ny * inv, ny);
+            nz = Float4::Select(longEnough, normalZ * inv, nz);
+            const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
+            const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
+            const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
+            light.Store(lights + i);
+        }
+        for (int i = 0; i < n; i += 4) {
+            const Float4 light = Float4::Load(lights + i);
+            const Float4 c = Float4::Load(h0 + i) * colorize;
+            const Float4 red = (c * redA + redB) * light * c255;
+            const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
+            const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
+            // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
+            const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
+            const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
+            const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
+            const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
+                                                _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + s0 + i), packed);
+        }
     }
     ShadeRowScalar(k, row, y, full, W);
 }
@@ -278,10 +307,18 @@ void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& targ
     const FrameConstants k = MakeConstants(p, context.Time, context.State.FlashIntensity, target.Width, target.Height);
     const bool simd = UseSimd.load(std::memory_order_relaxed);
     if (simd) BuildColumnTables(k);
-    Rendering::ParallelRender::RowRanges(k.H, [&](int y0, int y1) {
+    // One reference in the row lambda: more would not fit std::function's inline storage and
+    // would allocate every frame.
+    struct Job {
+        const BumpMapSourceEffect* self;
+        const FrameConstants& k;
+        FrameBuffer& target;
+        bool simd;
+    } job{this, k, target, simd};
+    Rendering::ParallelRender::RowRanges(k.H, [&job](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            if (simd) ShadeRowSimd(k, target.Row(y), y);
-            else ShadeRowScalar(k, target.Row(y), y, 0, k.W);
+            if (job.simd) job.self->ShadeRowSimd(job.k, job.target.Row(y), y);
+            else ShadeRowScalar(job.k, job.target.Row(y), y, 0, job.k.W);
         }
     });
 }

@@ -7,7 +7,10 @@
 // evaluated per sample; same formula, different rounding. Mostly the two agree within a
 // level or two, but where the height clamps at 0 or 1 the normal jumps and the rounding
 // moves that edge by a fraction of a pixel: over 12 frames at 1280x720 (patterns 0-3, times
-// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1.
+// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1;
+// through the pipeline (bench/KernelAgreementBench, 60 default frames) 98,300 of 55.3 M pixels
+// differ, worst 56 levels. The row kernel fills a row's heights first, then shades; the left
+// sample of x is the right sample of x − 3 (e is 1.5 pixels), so four heights per pixel.
 #pragma once
 
 #include <atomic>
@@ -51,11 +54,12 @@ public:
     void ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const;
 
 private:
-    // Per column and per sample column (u − e, u, u + e): the four column terms and X.
-    // Sized for the widest target seen; owned by one call at a time.
+    // Per column and per sample column (u, and u + e from three columns before the first):
+    // the four column terms and X. Sized for the widest target seen; owned by one call at a time.
     std::vector<float> columns_;
+    static size_t ColumnStride(int width) { return static_cast<size_t>(width) + 8; }
     const float* Column(int term, int position, int width) const {
-        return columns_.data() + static_cast<size_t>(term * 3 + position) * static_cast<size_t>(width);
+        return columns_.data() + static_cast<size_t>(term * 2 + position) * ColumnStride(width);
     }
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -34,6 +36,7 @@ struct MountainLandscapeSourceEffect::FrameConstants {
     float CamX, CamY, Projection, HeightFactor, FlashTerm, EndDistance;
     Vec3 Light, Half;
     uint32_t HorizonColor;
+    uint32_t* Tiles; // the 4-lane march's scratch, 4 columns × (H − Hr) rows per group
 };
 
 float MountainLandscapeSourceEffect::SampleHeight(float x, float z, int octaves) {
@@ -103,10 +106,18 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     // A horizon outside 0..1 is held to the frame's edge (NaN to the top) so no write leaves it.
     const float horizon = p.Horizon > 1.0f ? 1.0f : (p.Horizon >= 0.0f ? p.Horizon : 0.0f);
     k.Hr = TruncClamp(static_cast<float>(H) * horizon, 0, H);
-    Rendering::ParallelRender::RowRanges(k.Hr, [&](int y0, int y1) {
+    // Row lambdas capture one reference: more would not fit std::function's inline storage
+    // and would allocate every frame.
+    struct Sky {
+        FrameBuffer& target;
+        uint32_t top, horizon;
+        int hr;
+    } sky{target, top, k.HorizonColor, k.Hr};
+    Rendering::ParallelRender::RowRanges(k.Hr, [&sky](int y0, int y1) {
+        const int H = sky.target.Height, W = sky.target.Width;
         for (int y = y0; y < y1; ++y) {
-            const float t = H > 1 ? static_cast<float>(y) / static_cast<float>(k.Hr) : 0.0f;
-            std::fill(target.Row(y), target.Row(y) + W, LerpColor(top, k.HorizonColor, t));
+            const float t = H > 1 ? static_cast<float>(y) / static_cast<float>(sky.hr) : 0.0f;
+            std::fill(sky.target.Row(y), sky.target.Row(y) + W, LerpColor(sky.top, sky.horizon, t));
         }
     });
 
@@ -121,11 +132,47 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     k.Light = NormalizedIfLong({ce * std::cos(p.LightAngle), std::sin(p.LightElevation), ce * std::sin(p.LightAngle)});
     k.Half = NormalizedIfLong({k.Light.X, k.Light.Y + 1.0f, k.Light.Z});
 
-    Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    if (k.Hr >= H) return; // no ground row on screen
+    if (UseSimd.load(std::memory_order_relaxed)) {
+        // The pool spreads groups of four columns; each band marches them in tiles of up to
+        // four groups (a cache line of pixels per row), each group with its own scratch.
+        const int groups = W / 4;
+        const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H - k.Hr);
+        if (tiles_.size() < needed) tiles_.resize(needed);
+        k.Tiles = tiles_.data();
+        struct Job {
+            const FrameConstants& k;
+            FrameBuffer& target;
+        } job{k, target};
+        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
+            for (int g = g0; g < g1; g += 4) MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
+        });
+        MarchColumns(k, target, 4 * groups, W);
+    } else {
+        Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    }
+}
+
+uint32_t MountainLandscapeSourceEffect::ShadeSample(const FrameConstants& k, float A, float hw, float slopeX,
+                                                    float slopeZ) {
+    const MountainLandscapeParams& p = *k.P;
+    const Vec3 N = NormalizedIfLong({slopeX, 1.0f, slopeZ});
+    const float diffuse = ClampF(Dot(N, k.Light), 0.0f, 1.0f);
+    const float specular = std::pow(ClampF(Dot(N, k.Half), 0.0f, 1.0f), p.SpecularPower);
+    const float brightness =
+        ClampF(p.AmbientLight + diffuse * p.DiffuseStrength + specular * p.SpecularStrength + k.FlashTerm, 0.0f, 2.0f);
+    return Colour(k, A, hw, brightness);
+}
+
+uint32_t MountainLandscapeSourceEffect::Colour(const FrameConstants& k, float A, float hw, float brightness) {
+    const MountainLandscapeParams& p = *k.P;
+    const float heightFraction = ClampF(hw / (k.HeightFactor + 0.001f), 0.0f, 1.0f);
+    const float haze = ClampF(A / p.ViewDistance * p.HazeDensity, 0.0f, 1.0f);
+    return LerpColor(GetTerrainColor(heightFraction, p.ColorPalette, p.TerrainColorShift, brightness), k.HorizonColor,
+                     haze);
 }
 
 void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuffer& target, int x0, int x1) {
-    const MountainLandscapeParams& p = *k.P;
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
     uint32_t* const pixels = target.Data();
@@ -145,15 +192,7 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
             if (r < top) {
                 const float hxp = SampleHeight(px + 2.0f, pz, n) * E, hxm = SampleHeight(px - 2.0f, pz, n) * E;
                 const float hzp = SampleHeight(px, pz + 2.0f, n) * E, hzm = SampleHeight(px, pz - 2.0f, n) * E;
-                const Vec3 N = NormalizedIfLong({(hxm - hxp) / 4.0f, 1.0f, (hzm - hzp) / 4.0f});
-                const float diffuse = ClampF(Dot(N, k.Light), 0.0f, 1.0f);
-                const float specular = std::pow(ClampF(Dot(N, k.Half), 0.0f, 1.0f), p.SpecularPower);
-                const float brightness = ClampF(p.AmbientLight + diffuse * p.DiffuseStrength +
-                                                    specular * p.SpecularStrength + k.FlashTerm, 0.0f, 2.0f);
-                const float heightFraction = ClampF(hw / (E + 0.001f), 0.0f, 1.0f);
-                const float haze = ClampF(A / p.ViewDistance * p.HazeDensity, 0.0f, 1.0f);
-                const uint32_t colour = LerpColor(GetTerrainColor(heightFraction, p.ColorPalette, p.TerrainColorShift, brightness),
-                                                  k.HorizonColor, haze);
+                const uint32_t colour = ShadeSample(k, A, hw, (hxm - hxp) / 4.0f, (hzm - hzp) / 4.0f);
                 for (int y = r; y < top; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = colour;
                 top = r;
             }
@@ -162,6 +201,135 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
         // Ground beyond the view distance has faded into the horizon haze.
         for (int y = hr; y < top; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = k.HorizonColor;
     }
+}
+
+// Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst
+// channel difference 2 levels, 1,914 of 55.3 M pixels differ (slopes rounded differently).
+void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
+    using Core::Float4;
+    using Core::Int4;
+    using Rendering::SimdMath;
+    constexpr int kMaxOctaves = 5;
+    const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
+    const float E = k.HeightFactor;
+    // Runs go to this tile's scratch, up to 16 columns wide, rows hr..H − 1, copied to the frame at
+    // the end: writing the frame a column at a time would touch a cache line per pixel.
+    // The groups' own scratch (4 columns × rows each), rows of `stride` pixels.
+    const size_t stride = static_cast<size_t>(4 * (g1 - g0));
+    uint32_t* const tile = k.Tiles + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H - hr);
+    auto at = [&](int y, int column) -> uint32_t& {
+        return tile[static_cast<size_t>(y - hr) * stride + static_cast<size_t>(column)];
+    };
+    // Per octave: amplitude, frequency, phases, and the sines of the half steps between the
+    // slope samples (±2 world units in x and z) in both waves' angles.
+    float amp[kMaxOctaves], freq[kMaxOctaves], phase1[kMaxOctaves], phase2[kMaxOctaves];
+    float dx1[kMaxOctaves], dx2[kMaxOctaves], dz1[kMaxOctaves], dz2[kMaxOctaves];
+    float norm = 0.0f;
+    {
+        float a = 1.0f, f = 0.012f;
+        for (int i = 0; i < n; ++i) {
+            const float fi = static_cast<float>(i);
+            amp[i] = a;
+            freq[i] = f;
+            phase1[i] = 1.3f * fi;
+            phase2[i] = 0.7f * fi;
+            // sin(θ − δ) − sin(θ + δ) = −2 cos θ sin δ
+            dx1[i] = -2.0f * a * std::sin(2.0f * f);
+            dx2[i] = 2.0f * a * std::sin(1.2f * f);
+            dz1[i] = -2.0f * a * std::sin(1.46f * f);
+            dz2[i] = -2.0f * a * std::sin(2.2f * f);
+            norm += 2.0f * a;
+            a *= 0.55f;
+            f *= 2.1f;
+        }
+    }
+    const float slopeScale = E / norm / 4.0f;
+    const Float4 camX(k.CamX), camY(k.CamY), projection(k.Projection), hrF(static_cast<float>(hr)),
+        heightF(static_cast<float>(H)), half(0.5f), e4(E), normF(norm);
+    const Int4 hrI(hr), lastRow(H - 1), heightI(H);
+    const MountainLandscapeParams& p = *k.P;
+    const Float4 light[3] = {Float4(k.Light.X), Float4(k.Light.Y), Float4(k.Light.Z)};
+    const Float4 halfway[3] = {Float4(k.Half.X), Float4(k.Half.Y), Float4(k.Half.Z)};
+    const Float4 ambient(p.AmbientLight), diffuseStrength(p.DiffuseStrength), specularStrength(p.SpecularStrength),
+        flashTerm(k.FlashTerm);
+    for (int g = g0; g < g1; ++g) {
+        const int x0 = 4 * g, c0 = 4 * (g - g0);
+        alignas(16) float sines[4], cosines[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const float theta = (static_cast<float>(x0 + lane) / static_cast<float>(W) - 0.5f) * 1.4f;
+            sines[lane] = std::sin(theta);
+            cosines[lane] = std::cos(theta);
+        }
+        const Float4 s = Float4::Load(sines), c = Float4::Load(cosines);
+        Int4 top(H);
+        float A = 1.0f;
+        while (A <= k.EndDistance && _mm_movemask_epi8(_mm_cmpgt_epi32(top.v, hrI.v)) != 0) {
+            const Float4 a4(A);
+            const Float4 px = a4 * s + camX, pz = a4 * c;
+            Float4 sum(0.0f), cos1[kMaxOctaves], cos2[kMaxOctaves];
+            for (int i = 0; i < n; ++i) {
+                const Float4 f(freq[i]);
+                const Float4 zf = pz * f, xf = px * f;
+                Float4 sin1, sin2;
+                SimdMath::SinCosFine(Float4(0.73f) * zf + xf + Float4(phase1[i]), sin1, cos1[i]);
+                SimdMath::SinCosFine(Float4(1.1f) * zf - Float4(0.6f) * xf + Float4(phase2[i]), sin2, cos2[i]);
+                sum = sum + (Float4(amp[i]) * sin1 + Float4(amp[i]) * sin2);
+            }
+            const Float4 hw = (sum / normF + half) * e4;
+            const Float4 row = ((camY - hw) / a4) * projection + hrF;
+            const Int4 below = Core::FloatToBits(row < heightF);
+            // Truncated and held to hr..H − 1 as the scalar TruncClamp does; lanes still below
+            // the frame (or NaN) count as H.
+            const Int4 clamped = Int4::Min(Int4::Max(Core::TruncateToInt(row), hrI), lastRow);
+            const Int4 r = (clamped & below) | (heightI & Int4(_mm_andnot_si128(below.v, _mm_set1_epi32(-1))));
+            if (_mm_movemask_epi8(_mm_cmplt_epi32(r.v, top.v)) != 0) {
+                Float4 slopeX(0.0f), slopeZ(0.0f);
+                for (int i = 0; i < n; ++i) {
+                    slopeX = slopeX + (Float4(dx1[i]) * cos1[i] + Float4(dx2[i]) * cos2[i]);
+                    slopeZ = slopeZ + (Float4(dz1[i]) * cos1[i] + Float4(dz2[i]) * cos2[i]);
+                }
+                slopeX = slopeX * Float4(slopeScale);
+                slopeZ = slopeZ * Float4(slopeScale);
+                // The scalar shading's float operations per lane up to the brightness.
+                const Float4 one(1.0f), zero(0.0f);
+                const Float4 len = Float4::Sqrt(slopeX * slopeX + one * one + slopeZ * slopeZ);
+                const Float4 nx = slopeX / len, ny = one / len, nz = slopeZ / len;
+                const Float4 diffuse = Float4::Min(Float4::Max(nx * light[0] + ny * light[1] + nz * light[2], zero), one);
+                const Float4 facing = Float4::Min(Float4::Max(nx * halfway[0] + ny * halfway[1] + nz * halfway[2], zero), one);
+                const Float4 specular = SimdMath::PowUniform(facing, p.SpecularPower);
+                const Float4 brightness = Float4::Min(
+                    Float4::Max(ambient + diffuse * diffuseStrength + specular * specularStrength + flashTerm, zero),
+                    Float4(2.0f));
+                alignas(16) float hws[4], sx[4], sz[4], lights[4];
+                alignas(16) int32_t rows[4], tops[4];
+                hw.Store(hws);
+                slopeX.Store(sx);
+                slopeZ.Store(sz);
+                brightness.Store(lights);
+                _mm_store_si128(reinterpret_cast<__m128i*>(rows), r.v);
+                _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
+                // NaN anywhere (hostile records) takes the scalar shading, whose clamps pass NaN on.
+                const int exact = Float4::IsNumber(brightness + slopeX + slopeZ).MoveMask() ^ 15;
+                for (int lane = 0; lane < 4; ++lane) {
+                    if (rows[lane] >= tops[lane]) continue;
+                    const uint32_t colour = (exact >> lane) & 1 ? ShadeSample(k, A, hws[lane], sx[lane], sz[lane])
+                                                                : Colour(k, A, hws[lane], lights[lane]);
+                    const size_t x = static_cast<size_t>(c0 + lane);
+                    for (int y = rows[lane]; y < tops[lane]; ++y) at(y, static_cast<int>(x)) = colour;
+                }
+                top = Int4::Min(top, r);
+            }
+            A += std::max(1.0f, 0.008f * A);
+        }
+        alignas(16) int32_t tops[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
+        for (int lane = 0; lane < 4; ++lane)
+            for (int y = hr; y < tops[lane]; ++y)
+                at(y, c0 + lane) = k.HorizonColor;
+    }
+    const size_t columns = static_cast<size_t>(4 * (g1 - g0));
+    for (int y = hr; y < H; ++y)
+        std::copy_n(&at(y, 0), columns, target.Row(y) + 4 * g0);
 }
 
 } // namespace Orvanti::Effects::Sources

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
@@ -169,17 +171,40 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
 
-    Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    if (UseSimd.load(std::memory_order_relaxed)) {
+        // The pool spreads groups of four columns; each band marches them in tiles of up to
+        // four groups (a cache line of pixels per row), each group with its own scratch.
+        const int groups = W / 4;
+        const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
+        if (tiles_.size() < needed) tiles_.resize(needed);
+        // Row lambdas capture one reference: more would not fit std::function's inline
+        // storage and would allocate every frame.
+        struct Job {
+            VoxelLandscapeSourceEffect* self;
+            const FrameConstants& k;
+            FrameBuffer& target;
+        } job{this, k, target};
+        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
+            for (int g = g0; g < g1; g += 4) job.self->MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
+        });
+        MarchColumns(k, target, 4 * groups, W);
+    } else {
+        Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
+    }
 
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
-    const int32_t* tops = columnTop_.data();
-    const uint32_t* sky = skyRows_.data();
-    Rendering::ParallelRender::RowRanges(H, [&](int y0, int y1) {
+    struct Sky {
+        const int32_t* tops;
+        const uint32_t* colours;
+        FrameBuffer& target;
+    } sky{columnTop_.data(), skyRows_.data(), target};
+    Rendering::ParallelRender::RowRanges(H, [&sky](int y0, int y1) {
+        const int W = sky.target.Width;
         for (int y = y0; y < y1; ++y) {
-            uint32_t* row = target.Row(y);
-            const uint32_t colour = sky[y];
+            uint32_t* row = sky.target.Row(y);
+            const uint32_t colour = sky.colours[y];
             for (int x = 0; x < W; ++x)
-                if (tops[x] > y) row[x] = colour;
+                if (sky.tops[x] > y) row[x] = colour;
         }
     });
 }
@@ -205,18 +230,198 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
             if (!(row < static_cast<float>(H))) continue; // still below the frame's bottom edge
             const int r = TruncClamp(row, 0, H - 1);
             if (r >= e) continue;
-            int R, G, B;
-            if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
-            else TerrainPalette(h, clearance, d, k.Phase, k.Pulse, R, G, B);
-            const float fg = k.Fog[i];
-            const uint32_t colour = PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
-                                               ClampToByte(static_cast<float>(G) * fg + (1.0f - fg) * kFogG),
-                                               ClampToByte(static_cast<float>(B) * fg + (1.0f - fg) * kFogB));
+            const uint32_t colour = SampleColour(k, i, h);
             for (int y = r; y < e; ++y) pixels[static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(x)] = colour;
             e = r;
         }
         columnTop_[static_cast<size_t>(x)] = e;
     }
+}
+
+uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
+    const VoxelLandscapeParams& p = *k.P;
+    const float d = distance_[static_cast<size_t>(step)];
+    int R, G, B;
+    if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
+    else TerrainPalette(h, k.CamH - h, d, k.Phase, k.Pulse, R, G, B);
+    const float fg = k.Fog[static_cast<size_t>(step)];
+    return PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
+                      ClampToByte(static_cast<float>(G) * fg + (1.0f - fg) * kFogG),
+                      ClampToByte(static_cast<float>(B) * fg + (1.0f - fg) * kFogB));
+}
+
+namespace {
+
+constexpr int kMaxGroups = 4;      // four-column groups per tile
+constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
+
+// The hash of one lattice row, kLatticeSpan + 1 columns from x0, twice over: entry j holds
+// the values at columns x0 + j and x0 + j + 1 side by side, so one 8-byte load gives a cell's
+// two corners.
+struct LatticeRow {
+    alignas(16) float Pairs[2 * (kLatticeSpan + 1)];
+    void Fill(int32_t x0, int count, int32_t y) {
+        alignas(16) float values[kLatticeSpan + 4];
+        for (int j = 0; j <= count; j += 4) {
+            const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
+            Hash4(xs, Int4(y)).Store(values + j);
+        }
+        for (int j = 0; j < count; ++j) {
+            Pairs[2 * j] = values[j];
+            Pairs[2 * j + 1] = values[j + 1];
+        }
+    }
+};
+
+// Value noise at four points of one lattice row pair (iy, iy + 1): the corners from the
+// tables, the interpolation as in SmoothNoise4.
+[[gnu::always_inline]] inline Float4 NoiseFromRows(const LatticeRow& r0, const LatticeRow& r1, Int4 offsets, Float4 sx,
+                                                   float sy) {
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets.v);
+    auto pairs = [&](const LatticeRow& r, Float4& left, Float4& right) {
+        const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Pairs + 2 * at[0])),
+                                        reinterpret_cast<const __m64*>(r.Pairs + 2 * at[1]));
+        const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Pairs + 2 * at[2])),
+                                        reinterpret_cast<const __m64*>(r.Pairs + 2 * at[3]));
+        left = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        right = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    };
+    Float4 a, b, c, d;
+    pairs(r0, a, b);
+    pairs(r1, c, d);
+    const Float4 u = a + (b - a) * sx, v = c + (d - c) * sx;
+    return u + (v - u) * Float4(sy);
+}
+
+} // namespace
+
+void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
+    const VoxelLandscapeParams& p = *k.P;
+    const int W = k.W, H = k.H;
+    const int groups = g1 - g0; // 1 … kMaxGroups
+    const float hrF = static_cast<float>(k.Hr);
+    const bool twisted = p.TwistAmount > 0.0f;
+    // Runs go to this tile's scratch, up to 16 columns wide, copied to the frame at the end: writing
+    // the frame a column at a time would touch a cache line per pixel.
+    // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
+    const size_t stride = static_cast<size_t>(4 * (g1 - g0));
+    uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
+    LatticeRow lattice[2];
+    const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
+    const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
+
+    Float4 g4[kMaxGroups];
+    alignas(16) int32_t tops[kMaxGroups][4];
+    for (int gi = 0; gi < groups; ++gi) {
+        alignas(16) float gs[4];
+        for (int lane = 0; lane < 4; ++lane)
+            gs[lane] = (static_cast<float>(4 * (g0 + gi) + lane) / static_cast<float>(W) - 0.5f) * 2.0f;
+        g4[gi] = Float4::Load(gs);
+        for (int lane = 0; lane < 4; ++lane) tops[gi][lane] = H;
+    }
+    auto anyOpen = [&] {
+        for (int gi = 0; gi < groups; ++gi)
+            for (int lane = 0; lane < 4; ++lane)
+                if (tops[gi][lane] > 0) return true;
+        return false;
+    };
+    // The tile's groups march in step, so each noise octave's lattice row is hashed once per
+    // step for all its columns (the hash values are those SmoothNoise4 computes).
+    for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
+        const float d = distance_[static_cast<size_t>(i)];
+        const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
+        const float z = k.Z0 + d;
+        const float Z = z * scale;
+        Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
+        for (int gi = 0; gi < groups; ++gi) {
+            x[gi] = Float4(d) * g4[gi] * Float4(0.85f);
+            x[gi] = x[gi] + (twisted ? Float4(twist) * g4[gi] * Float4(0.2f) : Float4(0.0f));
+            X[gi] = x[gi] * Float4(scale);
+            sum1[gi] = sum2[gi] = Float4(0.0f);
+        }
+        float m = 1.0f, w = 1.0f;
+        for (int octave = 0; octave < 4; ++octave) {
+            for (int kind = 0; kind < 2; ++kind) {
+                const float ny = kind == 0 ? Z * 0.15f * m : Z * 0.4f * m;
+                const int32_t iy = TruncOrMin(std::floor(ny));
+                const float fy = ny - static_cast<float>(iy);
+                const float sy = fy * fy * (3.0f - 2.0f * fy);
+                const int32_t iy1 = static_cast<int32_t>(static_cast<uint32_t>(iy) + 1u);
+                Float4 nx[kMaxGroups];
+                Int4 ix[kMaxGroups];
+                Int4 lo(std::numeric_limits<int32_t>::max()), hi(std::numeric_limits<int32_t>::min());
+                for (int gi = 0; gi < groups; ++gi) {
+                    nx[gi] = kind == 0 ? X[gi] * Float4(0.15f) * Float4(m) : (X[gi] * Float4(0.4f) + Float4(5.0f)) * Float4(m);
+                    ix[gi] = Core::TruncateToInt(Float4::Floor(nx[gi]));
+                    lo = Int4::Min(lo, ix[gi]);
+                    hi = Int4::Max(hi, ix[gi]);
+                }
+                alignas(16) int32_t los[4], his[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(los), lo.v);
+                _mm_store_si128(reinterpret_cast<__m128i*>(his), hi.v);
+                const int32_t x0 = std::min({los[0], los[1], los[2], los[3]});
+                const int64_t span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
+                const bool table = span <= kLatticeSpan;
+                if (table) {
+                    lattice[0].Fill(x0, static_cast<int>(span), iy);
+                    lattice[1].Fill(x0, static_cast<int>(span), iy1);
+                }
+                for (int gi = 0; gi < groups; ++gi) {
+                    const Float4 fx = nx[gi] - Core::ToFloat(ix[gi]);
+                    const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                    Float4 n;
+                    if (table) {
+                        n = NoiseFromRows(lattice[0], lattice[1], ix[gi] - Int4(x0), sx, sy);
+                    } else {
+                        const Int4 ix1 = ix[gi] + Int4(1), y0(iy), y1(iy1);
+                        const Float4 a = Hash4(ix[gi], y0), b = Hash4(ix1, y0), c = Hash4(ix[gi], y1), dd = Hash4(ix1, y1);
+                        const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
+                        n = u + (v - u) * Float4(sy);
+                    }
+                    Float4& sum = kind == 0 ? sum1[gi] : sum2[gi];
+                    sum = sum + (Float4(2.0f) * n - Float4(1.0f)) * Float4(w);
+                }
+            }
+            m *= 2.0f;
+            w *= 0.5f;
+        }
+        const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
+        for (int gi = 0; gi < groups; ++gi) {
+            const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
+            alignas(16) float xs[4], waves[4];
+            x[gi].Store(xs);
+            for (int lane = 0; lane < 4; ++lane)
+                waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
+            const Float4 h = (Float4::Load(waves) + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
+            const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
+            const int below = (row < Float4(static_cast<float>(H))).MoveMask();
+            if (below == 0) continue;
+            alignas(16) float rows[4], heights[4];
+            row.Store(rows);
+            h.Store(heights);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (!((below >> lane) & 1)) continue; // still below the frame's bottom edge
+                const int r = TruncClamp(rows[lane], 0, H - 1);
+                int32_t& top = tops[gi][lane];
+                if (r >= top) continue;
+                const uint32_t colour = SampleColour(k, i, heights[lane]);
+                const size_t column = static_cast<size_t>(4 * gi + lane);
+                for (int y = r; y < top; ++y) tile[static_cast<size_t>(y) * stride + column] = colour;
+                top = r;
+            }
+        }
+    }
+    int tileTop = H;
+    for (int gi = 0; gi < groups; ++gi)
+        for (int lane = 0; lane < 4; ++lane) {
+            columnTop_[static_cast<size_t>(4 * (g0 + gi) + lane)] = tops[gi][lane];
+            tileTop = std::min(tileTop, tops[gi][lane]);
+        }
+    // Rows above a column's top hold another column's leftovers; the sky pass paints them.
+    const size_t columns = static_cast<size_t>(4 * groups);
+    for (int y = tileTop; y < H; ++y)
+        std::copy_n(tile + static_cast<size_t>(y) * stride, columns, target.Row(y) + 4 * g0);
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {

@@ -3,14 +3,19 @@
 // glow above each column's highest run. The column buffer follows the target width; its
 // contents matter only within one call, so one instance renders from one thread at a time.
 // Columns are independent and spread over the pool, the sky pass over rows.
+// The 4-lane path marches four neighbouring columns in step (the distances, the noise's z
+// lattice and the z wave do not depend on the column) with the scalar float operations per
+// lane, so its frames equal the scalar path's bit for bit.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -20,6 +25,9 @@ public:
 
     static constexpr int kSteps = 200;
     static constexpr int kInitialColumns = 2048;
+
+    // The pipeline's switch: four columns per march while on.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     VoxelLandscapeSourceEffect();
 
@@ -40,10 +48,14 @@ public:
 private:
     struct FrameConstants;
     void MarchColumns(const FrameConstants& k, Rendering::FrameBuffer& target, int x0, int x1);
+    // Columns [4 g0, 4 g1), four at a time.
+    void MarchColumnGroups(const FrameConstants& k, Rendering::FrameBuffer& target, int g0, int g1);
+    uint32_t SampleColour(const FrameConstants& k, int step, float h) const;
     void RenderSky(const FrameConstants& k, float phase, float glow, float pulse);
 
     std::vector<int32_t> columnTop_;      // topmost row drawn per column; H = none. Grows with the width.
     std::vector<uint32_t> skyRows_;       // sky colour per row of the current call; grows with the height.
+    std::vector<uint32_t> tiles_;         // the 4-lane march's runs, 4 columns × H per group; grows with the frame
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 

@@ -30,7 +30,9 @@ uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
            static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.B));
 }
 
-int64_t WrapInt(int64_t a, int64_t n) { return ((a % n) + n) % n; }
+// Indices inside the first period skip the two 64-bit divisions (the usual case at zooms
+// near 1); the result is the same.
+int64_t WrapInt(int64_t a, int64_t n) { return a >= 0 && a < n ? a : ((a % n) + n) % n; }
 
 int64_t FloorIndex(float v) { return std::clamp(Num::ToInt64(std::floor(v)), -kIndexLimit, kIndexLimit); }
 
@@ -70,18 +72,40 @@ uint32_t ShadePixel(const Frame& f, float u, float v) {
            (Procedural(f, mu(u - s), mv(v + s)) & 0x000000FFu);
 }
 
+// One pixel by the scalar formula, py being the row's centred coordinate.
+uint32_t PixelAt(const Frame& f, int x, float py) {
+    const float px = (static_cast<float>(x) - f.Cx) * f.InvH;
+    return ShadePixel(f, (f.Ca * px - f.Sa * py) * f.InvZoom, (f.Sa * px + f.Ca * py) * f.InvZoom);
+}
+
 // Flattened: the pattern, HSV and packing helpers called per pixel cost more in call
 // overhead than in arithmetic; inlining changes no operation, so no pixel.
 [[gnu::flatten]] void MainRows(const Frame& f, int start, int end) {
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float py = (static_cast<float>(y) - f.Cy) * f.InvH;
-        for (int x = 0; x < f.Width; ++x) {
-            const float px = (static_cast<float>(x) - f.Cx) * f.InvH;
-            const float u = (f.Ca * px - f.Sa * py) * f.InvZoom;
-            const float v = (f.Sa * px + f.Ca * py) * f.InvZoom;
-            row[x] = ShadePixel(f, u, v);
+        for (int x = 0; x < f.Width; ++x) row[x] = PixelAt(f, x, py);
+    }
+}
+
+// Rows [start, end) four pixels at a time: `four(out, x, u, v, py)` writes pixels x … x + 3
+// from their rotated coordinates (as the scalar path computes them); width mod 4 pixels take
+// the scalar formula.
+template <class Four>
+void FourLaneRows(const Frame& f, int start, int end, const Four& four) {
+    using Core::Float4;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH), ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
+        const Float4 py(pyScalar);
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4) {
+            // x + lane is exact, as static_cast<float>(x + lane) is.
+            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+            four(row + x, x, (ca * px - sa * py) * invZoom, (sa * px + ca * py) * invZoom, pyScalar);
         }
+        for (; x < f.Width; ++x) row[x] = PixelAt(f, x, pyScalar);
     }
 }
 
@@ -98,34 +122,91 @@ void PlasmaRowsSimd(const Frame& f, int start, int end) {
     using Core::Float4;
     using Rendering::SimdMath;
     const float c = f.Time * f.P->ColorCycleSpeed;
-    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH), ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
     const Float4 freq(f.P->TextureFrequency), half(0.5f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
     const Float4 phase1(c), phase2(0.8f * c), phase3(1.2f * c), phase4(0.9f * c), hueBase(0.05f * c);
     const Core::Int4 alpha(static_cast<int32_t>(0xFF000000u));
-    for (int y = start; y < end; ++y) {
-        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
-        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
-        const Float4 py(pyScalar);
-        int x = 0;
-        for (; x + 4 <= f.Width; x += 4) {
-            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
-            const Float4 a = (ca * px - sa * py) * invZoom * freq;
-            const Float4 b = (sa * px + ca * py) * invZoom * freq;
-            const Float4 s1 = SimdMath::SinFine(phase1 + a);
-            const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
-            const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
-            const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-            const Float4 hue = PixelKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
-            const PixelKit::Rgb4 rgb = PixelKit::HsvToRgbWrappedTruncated(hue, saturation, value);
-            const Core::Int4 px4 = alpha | PixelKit::UnitToByte(rgb.R).ShiftLeft(16) |
-                                   PixelKit::UnitToByte(rgb.G).ShiftLeft(8) | PixelKit::UnitToByte(rgb.B);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px4.v);
+    FourLaneRows(f, start, end, [&](uint32_t* out, int, Float4 u, Float4 v, float) {
+        const Float4 a = u * freq, b = v * freq;
+        const Float4 s1 = SimdMath::SinFine(phase1 + a);
+        const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
+        const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
+        const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
+        const Float4 hue = PixelKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
+        const PixelKit::Rgb4 rgb = PixelKit::HsvToRgbWrappedTruncated(hue, saturation, value);
+        const Core::Int4 px4 = alpha | PixelKit::UnitToByte(rgb.R).ShiftLeft(16) | PixelKit::UnitToByte(rgb.G).ShiftLeft(8) |
+                               PixelKit::UnitToByte(rgb.B);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
+    });
+}
+
+// The layer plane without chroma split four pixels at a time: the same float operations per
+// lane as SampleLayerArgb, so the same pixels. Groups whose corners leave the first period
+// (or whose coordinates are not finite or far out) take the scalar form.
+bool LayerFourLanes(const Frame& f) { return f.Source != nullptr && !f.Chroma; }
+
+void LayerRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    using Core::Int4;
+    const float sw = static_cast<float>(f.SourceWidth), sh = static_cast<float>(f.SourceHeight);
+    const Float4 height(sh), halfW(0.5f * sw), halfH(0.5f * sh), one(1.0f), zero(0.0f), c255(255.0f);
+    const Float4 limit(1073741824.0f); // 2^30: floors convert to int32 exactly
+    const bool mirror = f.P->MirrorTiling;
+    // Corner indices x0 and x0 + 1 both inside [0, period): the wrap or mirror is then a
+    // comparison, no division.
+    const int periodX = mirror ? 2 * f.SourceWidth : f.SourceWidth;
+    const int periodY = mirror ? 2 * f.SourceHeight : f.SourceHeight;
+    const Int4 lastX(periodX - 1), lastY(periodY - 1), minusOne(-1);
+    FourLaneRows(f, start, end, [&](uint32_t* out, int x, Float4 u, Float4 v, float py) {
+        const Float4 sx = u * height + halfW, sy = v * height + halfH;
+        const Float4 fsx = Float4::Floor(sx), fsy = Float4::Floor(sy);
+        // Also false for NaN: such lanes take the scalar form.
+        const Float4 near = (Float4::Abs(fsx) < limit) & (Float4::Abs(fsy) < limit);
+        const Int4 x0 = Core::TruncateToInt(fsx), y0 = Core::TruncateToInt(fsy);
+        const Int4 inside = Int4(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0.v, minusOne.v), _mm_cmpgt_epi32(lastX.v, x0.v)),
+                                               _mm_and_si128(_mm_cmpgt_epi32(y0.v, minusOne.v), _mm_cmpgt_epi32(lastY.v, y0.v))));
+        if ((near.MoveMask() & _mm_movemask_ps(_mm_castsi128_ps(inside.v))) != 15) {
+            for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
+            return;
         }
-        for (; x < f.Width; ++x) {
-            const float px = (static_cast<float>(x) - f.Cx) * f.InvH;
-            row[x] = ShadePixel(f, (f.Ca * px - f.Sa * pyScalar) * f.InvZoom, (f.Sa * px + f.Ca * pyScalar) * f.InvZoom);
+        const Float4 fx = sx - fsx, fy = sy - fsy;
+        alignas(16) int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0.v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0.v);
+        alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
+        for (int i = 0; i < 4; ++i) {
+            int ix0 = xs[i], ix1 = xs[i] + 1, iy0 = ys[i], iy1 = ys[i] + 1;
+            if (mirror) {
+                ix0 = ix0 < f.SourceWidth ? ix0 : periodX - ix0 - 1;
+                ix1 = ix1 < f.SourceWidth ? ix1 : periodX - ix1 - 1;
+                iy0 = iy0 < f.SourceHeight ? iy0 : periodY - iy0 - 1;
+                iy1 = iy1 < f.SourceHeight ? iy1 : periodY - iy1 - 1;
+            } else {
+                ix1 = ix1 < f.SourceWidth ? ix1 : 0;
+                iy1 = iy1 < f.SourceHeight ? iy1 : 0;
+            }
+            const uint32_t* r0 = f.Source + static_cast<size_t>(iy0) * static_cast<size_t>(f.SourceWidth);
+            const uint32_t* r1 = f.Source + static_cast<size_t>(iy1) * static_cast<size_t>(f.SourceWidth);
+            c00[i] = r0[ix0];
+            c10[i] = r0[ix1];
+            c01[i] = r1[ix0];
+            c11[i] = r1[ix1];
         }
-    }
+        const Int4 p00(_mm_load_si128(reinterpret_cast<const __m128i*>(c00)));
+        const Int4 p10(_mm_load_si128(reinterpret_cast<const __m128i*>(c10)));
+        const Int4 p01(_mm_load_si128(reinterpret_cast<const __m128i*>(c01)));
+        const Int4 p11(_mm_load_si128(reinterpret_cast<const __m128i*>(c11)));
+        const Float4 gx = one - fx, gy = one - fy;
+        Int4 result(static_cast<int32_t>(0xFF000000u));
+        for (int shift = 16; shift >= 0; shift -= 8) {
+            auto channel = [&](Int4 c) { return Core::ToFloat(c.ShiftRightLogical(shift) & Int4(0xFF)); };
+            const Float4 a = channel(p00), b = channel(p10), c = channel(p01), d = channel(p11);
+            const Float4 value = (a * gx + b * fx) * gy + (c * gx + d * fx) * fy;
+            // value > 0 ? min(value, 255) : 0, truncated; NaN gives 0 as in the scalar form.
+            const Float4 held = Float4::Min(Float4::Select(value > zero, value, zero), c255);
+            result = result | Core::TruncateToInt(held).ShiftLeft(shift);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result.v);
+    });
 }
 
 struct Trail {
@@ -161,7 +242,7 @@ int RotoZoomSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(
 
 int64_t RotoZoomSourceEffect::MirrorInt(int64_t a, int64_t n) {
     const int64_t m = 2 * n;
-    const int64_t r = ((a % m) + m) % m;
+    const int64_t r = a >= 0 && a < m ? a : ((a % m) + m) % m;
     return r < n ? r : m - r - 1;
 }
 
@@ -284,8 +365,11 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Shift = p.ChromaShift;
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
-    if (UseSimd.load(std::memory_order_relaxed) && PlasmaFourLanes(f))
+    const bool simd = UseSimd.load(std::memory_order_relaxed);
+    if (simd && PlasmaFourLanes(f))
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { PlasmaRowsSimd(f, s, e); });
+    else if (simd && LayerFourLanes(f))
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
     else
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
 

@@ -186,3 +186,25 @@ TEST(VoxelLandscapeSourceEffectTest, SerialAndParallelAgreeAndHostileValuesFinis
         }
     }
 }
+
+// The four-column march does the scalar float operations per lane, so the frames are equal bit
+// for bit: twisted and not, both palettes, looking down and up, a width not a multiple of four,
+// and the hostile values the march must survive.
+TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchEqualsTheScalarMarch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { VoxelLandscapeParams p; float time; };
+    const Case cases[] = {
+        {{}, 1.0f},
+        {{.TwistAmount = 2.0f, .NaturalColors = false}, 4.0f},
+        {{.Speed = 3.0f, .HeightScale = 6.0f, .CameraHeight = 12.0f, .CameraPitch = -1.0f}, 9.0f},
+        {{.WaveFrequency = 4.0f, .CameraPitch = 0.8f, .TerrainScale = 0.05f}, 2.5f},
+        {{.Speed = nan, .TwistAmount = 3e38f, .TerrainScale = nan}, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const auto fast = Render(c.p, 302, 171, c.time);
+        const bool was = VoxelLandscapeSourceEffect::UseSimd.exchange(false);
+        const auto exact = Render(c.p, 302, 171, c.time);
+        VoxelLandscapeSourceEffect::UseSimd = was;
+        EXPECT_TRUE(fast == exact) << "t " << c.time;
+    }
+}

@@ -55,7 +55,8 @@ TEST(RotoZoomSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
 TEST(RotoZoomSourceEffectTest, MirrorHelpers) {
     struct IntCase { int64_t A, N, Expected; };
     for (const IntCase& c : {IntCase{-1, 4, 0}, IntCase{4, 4, 3}, IntCase{8, 4, 0}, IntCase{5, 4, 2}, IntCase{-9, 4, 0},
-                             IntCase{2, 4, 2}})
+                             IntCase{2, 4, 2}, IntCase{0, 4, 0}, IntCase{3, 4, 3}, IntCase{7, 4, 0}, IntCase{15, 4, 0},
+                             IntCase{-8, 4, 0}, IntCase{-5, 4, 3}})
         EXPECT_EQ(RotoZoomSourceEffect::MirrorInt(c.A, c.N), c.Expected) << c.A;
     EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(1.25f, 1.0f), 0.75f);
     EXPECT_FLOAT_EQ(RotoZoomSourceEffect::MirrorFloat(-0.25f, 1.0f), 0.25f);
@@ -205,5 +206,34 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLeve
                 << "time " << c.Time << " pixel " << i;
         }
         EXPECT_LT(differing, c.Width * c.Height / 10000 + 1) << "time " << c.Time;
+    }
+}
+
+// The 4-lane layer sampling does the scalar float operations per lane and leaves groups that
+// reach outside the texture's first period to the scalar form, so the two paths agree to the
+// bit: wrapped and mirrored, zoomed in and far out (many periods), a texture of another size.
+TEST(RotoZoomSourceEffectTest, FourLaneLayerSamplingEqualsTheExactPath) {
+    FrameBuffer texture(97, 61);
+    for (size_t i = 0; i < texture.Pixels.size(); ++i)
+        texture.Pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+    struct Case {
+        bool Mirror;
+        float ZoomMin, ZoomMax, Time;
+    };
+    for (const Case& c : {Case{false, 1.0f, 1.0f, 0.0f}, Case{true, 0.5f, 1.3f, 2.3f}, Case{false, 0.05f, 0.1f, 7.0f},
+                          Case{true, 3.0f, 6.0f, 11.0f}, Case{true, 1e-3f, 1e-3f, 1.0f}}) {
+        RotoZoomParams p;
+        p.UseLayerAsTexture = true;
+        p.MirrorTiling = c.Mirror;
+        p.ZoomMin = c.ZoomMin;
+        p.ZoomMax = c.ZoomMax;
+        p.RotationSpeed = 0.6f;
+        const ContextSpec spec{.Time = c.Time, .Params = MakeParams(p), .Input = &texture};
+        const FrameBuffer fast = Draw(spec, 203, 117);
+        const FrameBuffer exact = [&] {
+            const TestFrames::ScopedValue<std::atomic<bool>> scalar(RotoZoomSourceEffect::UseSimd, false);
+            return Draw(spec, 203, 117);
+        }();
+        EXPECT_TRUE(fast.Pixels == exact.Pixels) << "mirror " << c.Mirror << " zoom " << c.ZoomMin << " t " << c.Time;
     }
 }
