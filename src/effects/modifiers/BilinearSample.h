@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Modifiers::Bilinear {
@@ -30,6 +31,30 @@ inline Axis Split(float position) {
     // Just below a whole number the fraction can round to 1.0f: weight 256 is still a valid split.
     const int32_t weight = Core::Num::ToInt((position - cell) * 256.0f);
     return {Core::Num::FloorToInt(position), static_cast<uint32_t>(weight < 0 ? 0 : (weight > 256 ? 256 : weight))};
+}
+
+// Split of four positions on each axis with Split's steps per lane (the same cells and
+// weights); a group with any lane beyond 2^30 or NaN takes the scalar Split lane by lane.
+inline void SplitFour(Core::Float4 x, Core::Float4 y, Axis* ax, Axis* ay) {
+    using Core::Float4;
+    const Float4 range(kPlainRange);
+    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) == 0xF) {
+        const Float4 cellX = Float4::Floor(x), cellY = Float4::Floor(y);
+        alignas(16) int32_t cx[4], cy[4], wx[4], wy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cx), Core::TruncateToInt(cellX).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cy), Core::TruncateToInt(cellY).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wx), Core::TruncateToInt((x - cellX) * Float4(256.0f)).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wy), Core::TruncateToInt((y - cellY) * Float4(256.0f)).v);
+        for (int l = 0; l < 4; ++l) {
+            ax[l] = {cx[l], static_cast<uint32_t>(wx[l])};
+            ay[l] = {cy[l], static_cast<uint32_t>(wy[l])};
+        }
+        return;
+    }
+    alignas(16) float px[4], py[4];
+    x.Store(px);
+    y.Store(py);
+    for (int l = 0; l < 4; ++l) ax[l] = Split(px[l]), ay[l] = Split(py[l]);
 }
 
 // Remainder with the sign of the divisor: any index into 0..n−1 (n ≥ 1).

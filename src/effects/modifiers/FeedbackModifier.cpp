@@ -116,8 +116,7 @@ uint32_t Sample(const FrameBuffer& frame, float x, float y) {
     return SampleAt<kMode>(frame, Bilinear::Split(x), Bilinear::Split(y));
 }
 
-// The source position and its split, four columns at a time with the scalar operations
-// per lane; a group with any position beyond 2^30 (or NaN) splits through the guarded path.
+// The source positions of four columns, split with the scalar operations per lane.
 inline void SplitFour(const FrameConstants& c, int x, float dy, Bilinear::Axis* ax, Bilinear::Axis* ay) {
     using Core::Float4;
     const float fx = static_cast<float>(x);
@@ -127,26 +126,8 @@ inline void SplitFour(const FrameConstants& c, int x, float dy, Bilinear::Axis* 
         rx = dx * Float4(c.Cos) + Float4(dy) * Float4(c.Sin);
         ry = -dx * Float4(c.Sin) + Float4(dy) * Float4(c.Cos);
     }
-    const Float4 sx = Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX);
-    const Float4 sy = Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
-    const Float4 range(Bilinear::kPlainRange);
-    if (_mm_movemask_ps(((Float4::Abs(sx) < range) & (Float4::Abs(sy) < range)).v) == 0xF) {
-        const Float4 cellX = Float4::Floor(sx), cellY = Float4::Floor(sy);
-        alignas(16) int32_t cx[4], cy[4], wx[4], wy[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cx), Core::TruncateToInt(cellX).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cy), Core::TruncateToInt(cellY).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(wx), Core::TruncateToInt((sx - cellX) * Float4(256.0f)).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(wy), Core::TruncateToInt((sy - cellY) * Float4(256.0f)).v);
-        for (int l = 0; l < 4; ++l) {
-            ax[l] = {cx[l], static_cast<uint32_t>(wx[l])};
-            ay[l] = {cy[l], static_cast<uint32_t>(wy[l])};
-        }
-        return;
-    }
-    alignas(16) float px[4], py[4];
-    sx.Store(px);
-    sy.Store(py);
-    for (int l = 0; l < 4; ++l) ax[l] = Bilinear::Split(px[l]), ay[l] = Bilinear::Split(py[l]);
+    Bilinear::SplitFour(Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX),
+                        Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY), ax, ay);
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
