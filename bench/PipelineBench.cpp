@@ -2,7 +2,7 @@
 // the 4-lane blend against its scalar twin on one thread, the blob mask, a strip-masked
 // modifier, the whole-frame overhead of three empty layers with post effects, and whole
 // frames of an empty scene, of each 2-D source effect alone and of each modifier on a line
-// field (stages off, defaults).
+// field (stages off; defaults, and the show's settings), with heap allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
