@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ShowModifierSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
 #include "effects/sources/tunnel/TunnelParams.h"
@@ -173,5 +174,17 @@ void BM_ModifierAgreement(benchmark::State& state) {
     Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
 BENCHMARK(BM_ModifierAgreement)->DenseRange(0, int(kLayerModifierKindCount) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The show's settings of the modifiers whose kernels it changes (see ShowModifierSettings.h).
+void BM_ShowModifierAgreement(benchmark::State& state) {
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = SourceEffectKind::LineField;
+    const LayerModifier modifier = Orvanti::Bench::ShowModifier(static_cast<int>(state.range(0)));
+    layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
+    const std::string name = "show-" + std::to_string(state.range(0)) + "-" + std::string(Records::EnumName(modifier.Kind));
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_ShowModifierAgreement)->DenseRange(0, Orvanti::Bench::kShowModifiers - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,19 +2,25 @@
 // the 4-lane blend against its scalar twin on one thread, the blob mask, a strip-masked
 // modifier, the whole-frame overhead of three empty layers with post effects, and whole
 // frames of an empty scene, of each 2-D source effect alone and of each modifier on a line
-// field (stages off, defaults).
+// field (stages off; defaults, and the show's settings), with heap allocations per frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
+#include <oneapi/tbb/global_control.h>
+
+#define TOVREL_BENCH_COUNT_ALLOCATIONS
 #include "BenchSupport.h"
+#include "ShowModifierSettings.h"
 #include "rendering/BlendModes.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -138,14 +144,19 @@ void BM_ThreeEmptyLayersWithPostFx(benchmark::State& state) {
 BENCHMARK(BM_ThreeEmptyLayersWithPostFx)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One whole frame through the sequencer's entry point: no layer at all (the fixed cost), or
-// a single layer with defaults; argument "pool" 0 keeps every row loop on the calling thread.
+// a single layer with defaults; argument "pool" 0 keeps every row loop on the calling thread
+// (the pool's own loops too: one worker in all).
 void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<EffectLayer>> layers, bool pool) {
     const bool saved = ParallelRender::UseParallel.exchange(pool);
+    std::optional<tbb::global_control> oneWorker;
+    if (!pool) oneWorker.emplace(tbb::global_control::max_allowed_parallelism, 1);
     RenderPipeline pipeline(kW, kH);
     FrameState frame;
     frame.Layers = std::move(layers);
     const Orvanti::Sequencing::SequencerState sequencer;
     float t = 0.0f;
+    pipeline.RenderFrame(frame, 1.0f / 60.0f, sequencer); // warm-up: scratch planes and caches
+    const long allocations = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) {
         frame.Time = t;
         pipeline.ClearRenderTargetAssignments();
@@ -153,6 +164,8 @@ void RunWholeFrame(benchmark::State& state, std::shared_ptr<const std::vector<Ef
         t += 1.0f / 60.0f;
         benchmark::ClobberMemory();
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(Orvanti::Bench::AllocationCount.load() - allocations) /
+                                         static_cast<double>(std::max<int64_t>(1, state.iterations()));
     ParallelRender::UseParallel = saved;
 }
 
@@ -187,21 +200,48 @@ void BM_FlatSourceFrame(benchmark::State& state) {
 BENCHMARK(BM_FlatSourceFrame)->DenseRange(0, int(std::size(kFlatSources)) - 1)->ArgName("effect")
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Argument: modifier kind, or -1 for the bare line field.
-void BM_ModifierOnLineFieldFrame(benchmark::State& state) {
+// Arguments: modifier kind (-1: the bare line field) and pool (0: every row loop on the
+// calling thread, for steady single-thread figures on a busy machine).
+void RunModifierOnLineField(benchmark::State& state, std::optional<LayerModifier> modifier) {
     std::vector<EffectLayer> layers(1);
     layers[0].Kind = SourceEffectKind::LineField;
-    if (state.range(0) >= 0) {
-        LayerModifier modifier;
-        modifier.Kind = static_cast<LayerModifierKind>(state.range(0));
-        layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
-        state.SetLabel(Orvanti::Core::Records::EnumName(modifier.Kind));
+    if (modifier) {
+        state.SetLabel(Orvanti::Core::Records::EnumName(modifier->Kind));
+        layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, *modifier);
     } else {
         state.SetLabel("none");
     }
-    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), true);
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), state.range(1) != 0);
 }
-BENCHMARK(BM_ModifierOnLineFieldFrame)->DenseRange(-1, int(kLayerModifierKindCount) - 1)->ArgName("modifier")
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ModifierOnLineFieldFrame(benchmark::State& state) {
+    std::optional<LayerModifier> modifier;
+    if (state.range(0) >= 0) {
+        modifier.emplace();
+        modifier->Kind = static_cast<LayerModifierKind>(state.range(0));
+    }
+    RunModifierOnLineField(state, modifier);
+}
+BENCHMARK(BM_ModifierOnLineFieldFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(-1, int(kLayerModifierKindCount) - 1, 1), {1, 0}})
+    ->ArgNames({"modifier", "pool"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+void BM_ShowModifierOnLineFieldFrame(benchmark::State& state) {
+    RunModifierOnLineField(state, Orvanti::Bench::ShowModifier(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ShowModifierOnLineFieldFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, Orvanti::Bench::kShowModifiers - 1, 1), {1, 0}})
+    ->ArgNames({"setting", "pool"})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same through the exact scalar kernels, on the calling thread: what the 4-lane ones save.
+void BM_ShowModifierExactOnLineFieldFrame(benchmark::State& state) {
+    const bool saved = UseSimdKernels.exchange(false);
+    RunModifierOnLineField(state, Orvanti::Bench::ShowModifier(static_cast<int>(state.range(0))));
+    UseSimdKernels = saved;
+}
+BENCHMARK(BM_ShowModifierExactOnLineFieldFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, Orvanti::Bench::kShowModifiers - 1, 1), {0}})
+    ->ArgNames({"setting", "pool"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -4,13 +4,15 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
+
+#include "core/FunctionRef.h"
 
 namespace Orvanti::Rendering {
 
 class ParallelRender {
 public:
-    using Body = std::function<void(int start, int end)>;
+    // A reference to the caller's row lambda: any number of captures, no heap per call.
+    using Body = Core::FunctionRef<void(int start, int end)>;
 
     // On exactly when there is more than one processor; toggled by the host at run time.
     static std::atomic<bool> UseParallel;

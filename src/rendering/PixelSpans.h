@@ -16,8 +16,7 @@ namespace Orvanti::Rendering::PixelSpans {
 
 using Core::Int4;
 
-// body(firstPixel, pixelCount) per chunk of whole rows. The lambda handed to the row loop
-// captures one reference and one int, so it fits std::function's inline storage (no heap).
+// body(firstPixel, pixelCount) per chunk of whole rows.
 template <class Body>
 void ForEachRowSpan(int width, int height, const Body& body) {
     ParallelRender::RowRanges(height, [&body, width](int start, int end) {

@@ -6,9 +6,11 @@
 
 #include <smmintrin.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 
 namespace Orvanti::Effects::Modifiers::Bilinear {
@@ -30,6 +32,30 @@ inline Axis Split(float position) {
     // Just below a whole number the fraction can round to 1.0f: weight 256 is still a valid split.
     const int32_t weight = Core::Num::ToInt((position - cell) * 256.0f);
     return {Core::Num::FloorToInt(position), static_cast<uint32_t>(weight < 0 ? 0 : (weight > 256 ? 256 : weight))};
+}
+
+// Split of four positions on each axis with Split's steps per lane (the same cells and
+// weights); a group with any lane beyond 2^30 or NaN takes the scalar Split lane by lane.
+inline void SplitFour(Core::Float4 x, Core::Float4 y, Axis* ax, Axis* ay) {
+    using Core::Float4;
+    const Float4 range(kPlainRange);
+    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) == 0xF) {
+        const Float4 cellX = Float4::Floor(x), cellY = Float4::Floor(y);
+        alignas(16) int32_t cx[4], cy[4], wx[4], wy[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cx), Core::TruncateToInt(cellX).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cy), Core::TruncateToInt(cellY).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wx), Core::TruncateToInt((x - cellX) * Float4(256.0f)).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(wy), Core::TruncateToInt((y - cellY) * Float4(256.0f)).v);
+        for (int l = 0; l < 4; ++l) {
+            ax[l] = {cx[l], static_cast<uint32_t>(wx[l])};
+            ay[l] = {cy[l], static_cast<uint32_t>(wy[l])};
+        }
+        return;
+    }
+    alignas(16) float px[4], py[4];
+    x.Store(px);
+    y.Store(py);
+    for (int l = 0; l < 4; ++l) ax[l] = Split(px[l]), ay[l] = Split(py[l]);
 }
 
 // Remainder with the sign of the divisor: any index into 0..n−1 (n ≥ 1).
@@ -91,6 +117,47 @@ inline uint32_t MixAdjacent(const uint32_t* row0, const uint32_t* row1, int x, u
     // c00 c10 c01 c11 → (c00, c10) per channel, then (c01, c11).
     const __m128i pairs = _mm_shuffle_epi8(quad, _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
     return MixPairs(pairs, wx0, wx1, wy0, wy1);
+}
+
+// MixAdjacent of four positions whose cells all lie inside the frame (row-major `pixels`,
+// w × h): the cells, weights and indices for the four at once, then the same integer mix per
+// pixel, so the bytes are MixAdjacent's. False, with nothing written, when any lane is beyond
+// 2^30, NaN or on a border cell; the caller then splits and folds lane by lane.
+inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+    using Core::Float4;
+    using Core::Int4;
+    const Float4 range(kPlainRange);
+    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) != 0xF) return false;
+    const Float4 cellX = Float4::Floor(x), cellY = Float4::Floor(y);
+    const Int4 cx = Core::TruncateToInt(cellX), cy = Core::TruncateToInt(cellY);
+    // 0 ≤ cell < n − 1 per lane as one unsigned compare (sign bits flipped).
+    const Int4 flip(INT32_MIN);
+    const __m128i inX = _mm_cmpgt_epi32((Int4(w - 1) + flip).v, (cx + flip).v);
+    const __m128i inY = _mm_cmpgt_epi32((Int4(h - 1) + flip).v, (cy + flip).v);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) != 0xF) return false;
+    const Int4 wx = Core::TruncateToInt((x - cellX) * Float4(256.0f));
+    const Int4 wy = Core::TruncateToInt((y - cellY) * Float4(256.0f));
+    alignas(16) int32_t index[4], wxPair[4], wy0[4], wy1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), (cy * Int4(w) + cx).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(wxPair), ((Int4(256) - wx) | wx.ShiftLeft(16)).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(wy0), (Int4(256) - wy).v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(wy1), wy.v);
+    const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m128i zero = _mm_setzero_si128();
+    for (int l = 0; l < 4; ++l) {
+        const uint32_t* p0 = pixels + index[l];
+        const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
+        const __m128i pairs = _mm_shuffle_epi8(quad, order);
+        const __m128i weights = _mm_set1_epi32(wxPair[l]);
+        const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, zero), weights);
+        const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights);
+        const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(top, _mm_set1_epi32(wy0[l])),
+                                          _mm_mullo_epi32(bottom, _mm_set1_epi32(wy1[l])));
+        const __m128i channels = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
+        out[l] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, zero)));
+    }
+    return true;
 }
 
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -1,8 +1,9 @@
 #include "effects/modifiers/BloomModifier.h"
 
-#include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -30,6 +31,7 @@ void BloomModifier::EnsurePlanes(size_t count) {
     planeR_.assign(count, 0.0f);
     planeG_.assign(count, 0.0f);
     planeB_.assign(count, 0.0f);
+    bright_.assign(count, 0u);
 }
 
 void BloomModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
@@ -50,10 +52,80 @@ void BloomModifier::Apply(const Rendering::EffectContext& context, const FrameBu
     VerticalPass(source, destination, radius, k, p.Strength);
 }
 
+namespace {
+
+// BrightPixel of a whole row, four pixels at a time (the same integer luma and test).
+void BrightRow(const uint32_t* row, uint32_t* out, int w, int threshold) {
+    const Int4 byteMask(0xFF), limit(threshold), rw(77), gw(150), bw(29);
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        const Int4 luma = (rw * (px.ShiftRightLogical(16) & byteMask) + gw * (px.ShiftRightLogical(8) & byteMask) +
+                           bw * (px & byteMask)).ShiftRightArithmetic(8);
+        const __m128i dark = _mm_cmpgt_epi32(limit.v, luma.v); // luma below the threshold
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(dark, px.v));
+    }
+    for (; x < w; ++x) out[x] = BloomModifier::BrightPixel(row[x], threshold);
+}
+
+inline Int4 Column(const uint32_t* const* rows, int x) {
+    return _mm_setr_epi32(static_cast<int>(rows[0][x]), static_cast<int>(rows[1][x]), static_cast<int>(rows[2][x]),
+                          static_cast<int>(rows[3][x]));
+}
+
+inline void StoreLanes(Float4 v, float* const* rows, int x) {
+    const auto put = [](float* at, int bits) { std::memcpy(at, &bits, sizeof(float)); };
+    _mm_store_ss(rows[0] + x, v.v);
+    put(rows[1] + x, _mm_extract_ps(v.v, 1));
+    put(rows[2] + x, _mm_extract_ps(v.v, 2));
+    put(rows[3] + x, _mm_extract_ps(v.v, 3));
+}
+
+} // namespace
+
+// Four rows at once, one per lane: the running sums are whole numbers, kept in integers here
+// and in floats by the one-row pass (exact either way below 2^24), so the planes are equal.
+void BloomModifier::HorizontalFourRows(const FrameBuffer& source, int y, int radius, int threshold, float k) {
+    const int w = source.Width;
+    const uint32_t* bright[4];
+    float *outR[4], *outG[4], *outB[4];
+    for (int l = 0; l < 4; ++l) {
+        const size_t base = static_cast<size_t>(y + l) * static_cast<size_t>(w);
+        BrightRow(source.Row(y + l), bright_.data() + base, w, threshold);
+        bright[l] = bright_.data() + base;
+        outR[l] = planeR_.data() + base;
+        outG[l] = planeG_.data() + base;
+        outB[l] = planeB_.data() + base;
+    }
+    const Int4 byteMask(0xFF);
+    const Float4 kv(k);
+    Int4 sr(0), sg(0), sb(0);
+    for (int i = -radius; i <= radius; ++i) {
+        const Int4 c = Column(bright, std::clamp(i, 0, w - 1));
+        sr = sr + (c.ShiftRightLogical(16) & byteMask);
+        sg = sg + (c.ShiftRightLogical(8) & byteMask);
+        sb = sb + (c & byteMask);
+    }
+    for (int x = 0; x < w; ++x) {
+        StoreLanes(Core::ToFloat(sr) * kv, outR, x);
+        StoreLanes(Core::ToFloat(sg) * kv, outG, x);
+        StoreLanes(Core::ToFloat(sb) * kv, outB, x);
+        const Int4 in = Column(bright, std::min(x + radius + 1, w - 1));
+        const Int4 out = Column(bright, std::max(x - radius, 0));
+        sr = sr + (in.ShiftRightLogical(16) & byteMask) - (out.ShiftRightLogical(16) & byteMask);
+        sg = sg + (in.ShiftRightLogical(8) & byteMask) - (out.ShiftRightLogical(8) & byteMask);
+        sb = sb + (in & byteMask) - (out & byteMask);
+    }
+}
+
 void BloomModifier::HorizontalPass(const FrameBuffer& source, int radius, int threshold, float k) {
     const int w = source.Width;
+    const bool simd = UseSimd;
     ParallelRender::RowRanges(source.Height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+        int y = y0;
+        if (simd)
+            for (; y + 4 <= y1; y += 4) HorizontalFourRows(source, y, radius, threshold, k);
+        for (; y < y1; ++y) {
             const uint32_t* row = source.Row(y);
             const size_t base = static_cast<size_t>(y) * static_cast<size_t>(w);
             float* outR = planeR_.data() + base;

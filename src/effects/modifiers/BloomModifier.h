@@ -23,7 +23,8 @@ struct BloomRgb {
 class BloomModifier final : public IModifierEffect {
 public:
     // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses
-    // the 4-column vertical pass, which gives the same bytes as the one-column pass.
+    // the 4-column vertical pass and the four-row horizontal one, which give the same bytes
+    // as the one-column and one-row passes.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
@@ -57,11 +58,13 @@ private:
 
     void EnsurePlanes(size_t count);
     void HorizontalPass(const Rendering::FrameBuffer& source, int radius, int threshold, float k);
+    void HorizontalFourRows(const Rendering::FrameBuffer& source, int y, int radius, int threshold, float k);
     void VerticalPass(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int radius,
                       float k, float strength);
 
     // Horizontally blurred bright pass, row-major, between the two passes of one call.
     std::vector<float> planeR_, planeG_, planeB_;
+    std::vector<uint32_t> bright_; // bright pass of the source, read by the four-row pass
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -1,6 +1,7 @@
 #include "effects/modifiers/DistortionMapModifier.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -10,6 +11,8 @@
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/DistortionMapParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -146,6 +149,77 @@ void WaveRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& d
     }
 }
 
+// Four nearest reads at once: indices in one step when every lane truncates inside the
+// frame, else SampleWrapped's steps lane by lane (the same pixels either way).
+inline void NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+    using Core::Float4;
+    using Core::Int4;
+    const Float4 range(Bilinear::kPlainRange);
+    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) == 0xF) {
+        const Int4 ix = Core::TruncateToInt(x), iy = Core::TruncateToInt(y);
+        // Unsigned compare by flipping the sign bits: 0 ≤ i < n in one test per lane.
+        const Int4 bias(INT32_MIN);
+        const __m128i inX = _mm_cmpgt_epi32((Int4(w - INT32_MAX - 1)).v, (ix + bias).v);
+        const __m128i inY = _mm_cmpgt_epi32((Int4(h - INT32_MAX - 1)).v, (iy + bias).v);
+        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) == 0xF) {
+            alignas(16) int32_t index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), (iy * Int4(w) + ix).v);
+            for (int l = 0; l < 4; ++l) out[l] = pixels[index[l]];
+            return;
+        }
+    }
+    alignas(16) float px[4], py[4];
+    x.Store(px);
+    y.Store(py);
+    for (int l = 0; l < 4; ++l) out[l] = Nearest(pixels, w, h, px[l], py[l]);
+}
+
+// WaveRows four columns at a time with its steps per lane; the sine is SimdMath's
+// polynomial (~3e-7) instead of the library's, which moves a read only where the exact
+// position lies within a few millionths of a pixel of a whole one. Against the exact path
+// (bench/KernelAgreementBench, 60 line-field frames at 1280×720): with the defaults the
+// displacement depends on the column only and no sine is taken per pixel (no pixel
+// differs); with the show's setting (30°, chroma 0.006) 3 of 55.3 M pixels differ, worst
+// channel difference 174 (a read one pixel over, across a line edge). Looked at side by side
+// (TOVREL_AGREEMENT_PPM): no visible change.
+void WaveRowsFour(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+                  int rowEnd) {
+    using Core::Float4;
+    const int w = source.Width, h = source.Height;
+    const uint32_t* pixels = source.Data();
+    const float e = c.Time * c.Speed;
+    const float scaleX = static_cast<float>(w) * c.SinTheta, scaleY = static_cast<float>(h) * c.CosTheta;
+    const Float4 frequency(c.Frequency), twoPi(kTwoPiAsWritten), ev(e), k(c.K), sx(scaleX), sy(scaleY);
+    const Float4 red(1.0f + c.ChromaShift), blue(1.0f - c.ChromaShift), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const int w4 = w - w % 4;
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float fy = static_cast<float>(y);
+        const float vsRow = fy * c.InvH * c.SinTheta;
+        const Float4 fyv(fy), vs(vsRow);
+        for (int x = 0; x < w4; x += 4) {
+            const Float4 s = c.WaveByColumn
+                                 ? Float4::Load(c.ColumnA + x)
+                                 : Rendering::SimdMath::SinFine((Float4::Load(c.ColumnA + x) + vs) * frequency * twoPi - ev) * k;
+            const Float4 dx = sx * s, dy = sy * s, fx = Float4(static_cast<float>(x)) + lanes;
+            if (!c.Chroma) {
+                NearestFour(pixels, w, h, fx + dx, fyv + dy, dst + x);
+                continue;
+            }
+            alignas(16) uint32_t r[4], ag[4], b[4];
+            NearestFour(pixels, w, h, fx + red * dx, fyv + red * dy, r);
+            NearestFour(pixels, w, h, fx + dx, fyv + dy, ag);
+            NearestFour(pixels, w, h, fx + blue * dx, fyv + blue * dy, b);
+            for (int l = 0; l < 4; ++l) dst[x + l] = (ag[l] & 0xFF00FF00u) | (r[l] & 0x00FF0000u) | (b[l] & 0x000000FFu);
+        }
+        for (int x = w4; x < w; ++x) {
+            const float s = c.WaveByColumn ? c.ColumnA[x]
+                                           : std::sin((c.ColumnA[x] + vsRow) * c.Frequency * kTwoPiAsWritten - e) * c.K;
+            dst[x] = Displaced(c, pixels, w, h, static_cast<float>(x), fy, scaleX * s, scaleY * s);
+        }
+    }
+}
+
 // Noise: ColumnA and ColumnB hold 127.1 (a + e) and 127.1 (a + 1.3) of the column. The
 // library sines of a stretch of the row come first; the hash fractions and displacements
 // then run four columns at a time with the scalar steps per lane.
@@ -271,7 +345,10 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
         Rendering::ParallelRender::RowRanges(h, [&](int start, int end) { rows(c, source, destination, start, end); });
     };
     switch (c.Mode) {
-    case 0: run(WaveRows); break;
+    case 0:
+        if (Rendering::UseSimdKernels.load(std::memory_order_relaxed)) run(WaveRowsFour);
+        else run(WaveRows);
+        break;
     case 1: run(NoiseRows); break;
     case 2: run(DistortRows<2>); break;
     case 3: run(DistortRows<3>); break;

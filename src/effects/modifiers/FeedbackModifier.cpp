@@ -1,6 +1,7 @@
 #include "effects/modifiers/FeedbackModifier.h"
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/Float4.h"
@@ -10,6 +11,7 @@
 #include "effects/modifiers/FeedbackBlend.h"
 #include "effects/modifiers/FeedbackParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/PixelSpans.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -116,37 +118,21 @@ uint32_t Sample(const FrameBuffer& frame, float x, float y) {
     return SampleAt<kMode>(frame, Bilinear::Split(x), Bilinear::Split(y));
 }
 
-// The source position and its split, four columns at a time with the scalar operations
-// per lane; a group with any position beyond 2^30 (or NaN) splits through the guarded path.
-inline void SplitFour(const FrameConstants& c, int x, float dy, Bilinear::Axis* ax, Bilinear::Axis* ay) {
-    using Core::Float4;
+// The source positions of four columns, with the scalar operations per lane.
+inline Core::Float4 OffsetX(const FrameConstants& c, int x) {
     const float fx = static_cast<float>(x);
-    const Float4 dx = Float4(fx, fx + 1.0f, fx + 2.0f, fx + 3.0f) - Float4(c.Cx);
-    Float4 rx = dx, ry(dy);
-    if (c.Rotate) {
-        rx = dx * Float4(c.Cos) + Float4(dy) * Float4(c.Sin);
-        ry = -dx * Float4(c.Sin) + Float4(dy) * Float4(c.Cos);
-    }
-    const Float4 sx = Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX);
-    const Float4 sy = Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
-    const Float4 range(Bilinear::kPlainRange);
-    if (_mm_movemask_ps(((Float4::Abs(sx) < range) & (Float4::Abs(sy) < range)).v) == 0xF) {
-        const Float4 cellX = Float4::Floor(sx), cellY = Float4::Floor(sy);
-        alignas(16) int32_t cx[4], cy[4], wx[4], wy[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cx), Core::TruncateToInt(cellX).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(cy), Core::TruncateToInt(cellY).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(wx), Core::TruncateToInt((sx - cellX) * Float4(256.0f)).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(wy), Core::TruncateToInt((sy - cellY) * Float4(256.0f)).v);
-        for (int l = 0; l < 4; ++l) {
-            ax[l] = {cx[l], static_cast<uint32_t>(wx[l])};
-            ay[l] = {cy[l], static_cast<uint32_t>(wy[l])};
-        }
-        return;
-    }
-    alignas(16) float px[4], py[4];
-    sx.Store(px);
-    sy.Store(py);
-    for (int l = 0; l < 4; ++l) ax[l] = Bilinear::Split(px[l]), ay[l] = Bilinear::Split(py[l]);
+    return Core::Float4(fx, fx + 1.0f, fx + 2.0f, fx + 3.0f) - Core::Float4(c.Cx);
+}
+inline Core::Float4 SourceX(const FrameConstants& c, int x, float dy) {
+    using Core::Float4;
+    const Float4 dx = OffsetX(c, x);
+    const Float4 rx = c.Rotate ? dx * Float4(c.Cos) + Float4(dy) * Float4(c.Sin) : dx;
+    return Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX);
+}
+inline Core::Float4 SourceY(const FrameConstants& c, int x, float dy) {
+    using Core::Float4;
+    const Float4 ry = c.Rotate ? -OffsetX(c, x) * Float4(c.Sin) + Float4(dy) * Float4(c.Cos) : Float4(dy);
+    return Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
@@ -162,10 +148,15 @@ void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const Fram
         const float dy = static_cast<float>(y) - c.Cy;
         int x = 0;
         for (; x + 4 <= fourEnd; x += 4) {
-            Bilinear::Axis ax[4], ay[4];
-            SplitFour(c, x, dy, ax, ay);
+            const Core::Float4 sx = SourceX(c, x, dy), sy = SourceY(c, x, dy);
+            alignas(16) uint32_t sampled[4];
+            if (!Bilinear::MixFourInterior(history.Data(), history.Width, history.Height, sx, sy, sampled)) {
+                Bilinear::Axis ax[4], ay[4];
+                Bilinear::SplitFour(sx, sy, ax, ay);
+                for (int l = 0; l < 4; ++l) sampled[l] = SampleAt<kMode>(history, ax[l], ay[l]);
+            }
             for (int l = 0; l < 4; ++l)
-                dst[x + l] = FeedbackBlend::MixSimd(src[x + l], SampleAt<kMode>(history, ax[l], ay[l]), c.K, c.H, gain);
+                dst[x + l] = FeedbackBlend::MixSimd(src[x + l], sampled[l], c.K, c.H, gain);
         }
         for (; x < w; ++x) {
             const float dx = static_cast<float>(x) - c.Cx;
@@ -241,7 +232,14 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
     default: run(std::integral_constant<BoundaryMode, BoundaryMode::Clamp>{}); break;
     }
 
-    if (isolated != nullptr) isolated->CopyFrom(destination);
+    // The copy waits for every row: other rows read the old history anywhere in it.
+    if (isolated != nullptr) {
+        const uint32_t* from = destination.Data();
+        uint32_t* to = isolated->Data();
+        Rendering::PixelSpans::ForEachRowSpan(w, h, [from, to](size_t first, size_t count) {
+            std::memcpy(to + first, from + first, count * sizeof(uint32_t));
+        });
+    }
 }
 
 } // namespace Orvanti::Effects::Modifiers

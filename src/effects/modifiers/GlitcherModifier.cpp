@@ -35,18 +35,22 @@ inline void CopyRowSegment(const FrameBuffer& source, int sourceRow, FrameBuffer
 }
 
 // Calls body(i, j, x0, y0, bw, bh) for every block of the grid of edge b from the top-left
-// corner, the last row and column of blocks cut to the picture.
+// corner, the last row and column of blocks cut to the picture. A block's output depends only
+// on its indices and the source, so the rows of blocks run on the pool.
 template <class Body>
-void ForEachBlock(int width, int height, int b, Body&& body) {
-    int j = 0;
-    for (int64_t y0 = 0; y0 < height; y0 += b, ++j) {
-        const int bh = static_cast<int>(std::min<int64_t>(b, height - y0));
-        int i = 0;
-        for (int64_t x0 = 0; x0 < width; x0 += b, ++i) {
-            const int bw = static_cast<int>(std::min<int64_t>(b, width - x0));
-            body(i, j, static_cast<int>(x0), static_cast<int>(y0), bw, bh);
+void ForEachBlock(int width, int height, int b, const Body& body) {
+    const int64_t blockRows = (static_cast<int64_t>(height) + b - 1) / b;
+    Rendering::ParallelRender::For(static_cast<int>(blockRows), [&](int jStart, int jEnd) {
+        for (int j = jStart; j < jEnd; ++j) {
+            const int64_t y0 = static_cast<int64_t>(j) * b;
+            const int bh = static_cast<int>(std::min<int64_t>(b, height - y0));
+            int i = 0;
+            for (int64_t x0 = 0; x0 < width; x0 += b, ++i) {
+                const int bw = static_cast<int>(std::min<int64_t>(b, width - x0));
+                body(i, j, static_cast<int>(x0), static_cast<int>(y0), bw, bh);
+            }
         }
-    }
+    });
 }
 
 } // namespace
@@ -94,13 +98,13 @@ void GlitcherModifier::ApplyTear(const Params& p, int32_t n, float s, const Fram
     const float chance = std::min(1.0f, kTearChancePerStrength * p.Strength);
     const float amplitude = p.Strength * kTearAmplitudePixels * s;
     const float hashStep = IntToFloat(WrapAdd(n, 17));
-    int k = 0;
-    for (int64_t y0 = 0; y0 < h; y0 += band, ++k) {
-        const int yEnd = static_cast<int>(std::min<int64_t>(h, y0 + band));
-        int d = 0;
-        if (chance > Hash2(IntToFloat(k), IntToFloat(n)))
-            d = LimitShift(ToInt((Hash2(1.37f * IntToFloat(k), hashStep) - 0.5f) * 2.0f * amplitude), w);
-        for (int y = static_cast<int>(y0); y < yEnd; ++y) {
+    // Each row works out its band's shift (two hashes), so rows run on the pool in any order.
+    Rendering::ParallelRender::RowRanges(h, [&](int rowStart, int rowEnd) {
+        for (int y = rowStart; y < rowEnd; ++y) {
+            const int k = y / band;
+            int d = 0;
+            if (chance > Hash2(IntToFloat(k), IntToFloat(n)))
+                d = LimitShift(ToInt((Hash2(1.37f * IntToFloat(k), hashStep) - 0.5f) * 2.0f * amplitude), w);
             if (d == 0) {
                 CopyRowSegment(source, y, destination, y, 0, w);
                 continue;
@@ -109,7 +113,7 @@ void GlitcherModifier::ApplyTear(const Params& p, int32_t n, float s, const Fram
             uint32_t* out = destination.Row(y);
             for (int x = 0; x < w; ++x) out[x] = in[std::clamp(x - d, 0, w - 1)];
         }
-    }
+    });
 }
 
 void GlitcherModifier::ApplyMpegBlocks(const Params& p, int32_t n, float s, const FrameBuffer& source,

@@ -11,7 +11,8 @@ namespace Orvanti::Effects::Modifiers {
 
 class KaleidoscopeModifier final : public IModifierEffect {
 public:
-    // Off: libm's atan2, sine and cosine per pixel; on: the 4-lane polynomial kernel.
+    // Off: libm's atan2, sine and cosine per pixel; on: one linear map per half-wedge run of
+    // a row (beyond 256 sectors the 4-lane polynomial kernel).
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/WarpParams.h"
@@ -28,10 +29,9 @@ struct FrameConstants {
     const float* V;
 };
 
-// WarpModifier::SampleBilinearWrapped for a non-empty frame, inlined into the row loop.
-[[gnu::always_inline]] inline uint32_t SampleWrapped(const FrameBuffer& frame, float x, float y) {
+// A split position of a non-empty frame, both axes wrapped; inlined into the row loop.
+[[gnu::always_inline]] inline uint32_t SampleWrappedAt(const FrameBuffer& frame, Bilinear::Axis ax, Bilinear::Axis ay) {
     const int w = frame.Width, h = frame.Height;
-    const Bilinear::Axis ax = Bilinear::Split(x), ay = Bilinear::Split(y);
     const uint32_t wx = ax.Weight, wy = ay.Weight;
     if (Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h)) {
         const uint32_t* row0 = frame.Row(static_cast<int>(ay.Cell));
@@ -43,6 +43,39 @@ struct FrameConstants {
     const uint32_t* row0 = frame.Row(y0);
     const uint32_t* row1 = frame.Row(y1);
     return 0xFF000000u | Bilinear::MixSimd(row0[x0], row0[x1], row1[x0], row1[x1], 256 - wx, wx, 256 - wy, wy);
+}
+
+[[gnu::always_inline]] inline uint32_t SampleWrapped(const FrameBuffer& frame, float x, float y) {
+    return SampleWrappedAt(frame, Bilinear::Split(x), Bilinear::Split(y));
+}
+
+// Four columns from x (a multiple of 4) run the scalar steps per lane, so the bytes are the
+// same; the four share one grid cell, since a cell is 8 pixels wide.
+[[gnu::always_inline]] inline void WarpFour(const FrameConstants& c, const FrameBuffer& source, uint32_t* dst, int x,
+                                            float fy, float sy0, const float* h0, const float* h1, const float* v0,
+                                            const float* v1) {
+    using Core::Float4;
+    const float fxBase = static_cast<float>(x);
+    const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+    const Float4 gx = Float4(kInvCell) * px;
+    const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+    const Float4 fx = gx - Float4(static_cast<float>(ix));
+    const Float4 one(1.0f), fyv(fy), gy0 = one - fyv, gx0 = one - fx;
+    const Float4 dx = gy0 * (gx0 * Float4(h0[ix]) + fx * Float4(h0[ix + 1])) +
+                      fyv * (gx0 * Float4(h1[ix]) + fx * Float4(h1[ix + 1]));
+    const Float4 dy = gy0 * (gx0 * Float4(v0[ix]) + fx * Float4(v0[ix + 1])) +
+                      fyv * (gx0 * Float4(v1[ix]) + fx * Float4(v1[ix + 1]));
+    const Float4 sx = (px - Float4(c.Cx)) * Float4(c.Zoom) + Float4(c.Cx) + dx;
+    const Float4 sy = Float4(sy0) + dy;
+    if (Bilinear::MixFourInterior(source.Data(), source.Width, source.Height, sx, sy, dst + x)) {
+        const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        __m128i* four = reinterpret_cast<__m128i*>(dst + x);
+        _mm_storeu_si128(four, _mm_or_si128(_mm_loadu_si128(four), opaque));
+        return;
+    }
+    Bilinear::Axis ax[4], ay[4];
+    Bilinear::SplitFour(sx, sy, ax, ay);
+    for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
 }
 
 void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
@@ -58,7 +91,9 @@ void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& d
         const float* h1 = h0 + gw;
         const float* v0 = c.V + static_cast<size_t>(iy) * gw;
         const float* v1 = v0 + gw;
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+        for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, h0, h1, v0, v1);
+        for (; x < w; ++x) {
             const float gx = kInvCell * static_cast<float>(x);
             const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
             const float fx = gx - static_cast<float>(ix);
@@ -131,7 +166,6 @@ void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int he
         vertical_.resize(points);
     }
     // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
-    // One captured reference keeps the body inside std::function's own storage (no heap).
     const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, 1.0f / static_cast<float>(width),
                          1.0f / static_cast<float>(height), time, strength};
     Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });

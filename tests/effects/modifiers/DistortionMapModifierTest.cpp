@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
 #include "effects/modifiers/DistortionMapParams.h"
+#include "rendering/SimdSwitch.h"
 #include "support/ModifierTestFrames.h"
+#include "support/TestFrames.h"
 
 namespace {
 
@@ -249,8 +253,52 @@ TEST(DistortionMapModifierTest, RowKernelsMatchThePerPixelFormulas) {
             p.Frequency = c.Frequency;
             p.Speed = 0.8f;
             p.CenterX = 0.4f;
+            // The 4-lane wave takes a polynomial sine where the wave depends on the row too
+            // (tested below); everywhere else both paths give these bytes.
+            const bool sineByPixel = c.Mode == 0 && std::sin(c.Direction * 3.14159265f / 180.0f) != 0.0f;
+            for (const bool simd : {false, true}) {
+                if (simd && sineByPixel) continue;
+                const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, simd);
+                DistortionMapModifier m;
+                EXPECT_EQ(Apply(m, p, src, 0.0f, c.Time).Pixels, PerPixelDistortion(p, src, 0.0f, c.Time, -1.0f).Pixels)
+                    << w << "x" << h << " mode " << c.Mode << " direction " << c.Direction << " simd " << simd;
+            }
+        }
+}
+
+// A wave across the rows through the 4-lane kernel: each read lands within one pixel
+// (wrapped) of the exact path's read, and only where the exact position lies a hair from a
+// whole pixel, so a handful of pixels differ at most.
+TEST(DistortionMapModifierTest, FourLaneWaveReadsWithinAPixelOfTheExactPath) {
+    const int w = 322, h = 181;
+    FrameBuffer src(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) src.Pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t(x) << 12 | uint32_t(y);
+    const auto wrapped = [](int a, int b, int n) {
+        const int d = std::abs(a - b);
+        return std::min(d, n - d);
+    };
+    for (const float direction : {30.0f, 90.0f, -137.0f})
+        for (const float time : {0.4f, 7.9f, 250.0f}) {
+            DistortionMapParams p;
+            p.DirectionAngle = direction;
+            p.Strength = 0.08f;
+            p.Frequency = 4.0f;
+            const FrameBuffer exact = [&] {
+                const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, false);
+                DistortionMapModifier m;
+                return Apply(m, p, src, 0.0f, time);
+            }();
             DistortionMapModifier m;
-            EXPECT_EQ(Apply(m, p, src, 0.0f, c.Time).Pixels, PerPixelDistortion(p, src, 0.0f, c.Time, -1.0f).Pixels)
-                << w << "x" << h << " mode " << c.Mode << " direction " << c.Direction;
+            const FrameBuffer fast = Apply(m, p, src, 0.0f, time);
+            int worst = 0, differing = 0;
+            for (size_t i = 0; i < exact.Pixels.size(); ++i) {
+                const uint32_t e = exact.Pixels[i], f = fast.Pixels[i];
+                differing += e != f;
+                worst = std::max({worst, wrapped(int(e >> 12 & 0xFFFu), int(f >> 12 & 0xFFFu), w),
+                                  wrapped(int(e & 0xFFFu), int(f & 0xFFFu), h)});
+            }
+            EXPECT_LE(worst, 1) << direction << " " << time;
+            EXPECT_LE(differing, w * h / 1000) << direction << " " << time;
         }
 }

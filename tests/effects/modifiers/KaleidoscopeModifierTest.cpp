@@ -160,7 +160,8 @@ TEST(KaleidoscopeModifierTest, AngleWrapMatchesTheLibraryRemainder) {
     }
 }
 
-// The 4-lane kernel (polynomial atan2, sine, cosine) against the exact path: every output
+// The fast kernels (one linear map per half-wedge run; beyond 256 sectors polynomial atan2,
+// sine, cosine per pixel) against the exact path: every output
 // pixel samples within one source pixel of the exact path's sample. Against positions worked
 // in double it samples the truncated position wherever that lies at least 0.01 px from a
 // whole pixel (on whole pixels — the unmirrored wedge maps pixels exactly onto themselves —
@@ -175,7 +176,12 @@ TEST(KaleidoscopeModifierTest, FourLaneKernelSamplesWithinAPixelOfTheExactPath) 
     const Case cases[] = {{{}, 1.0f},
                           {{.Sectors = 3, .CenterX = 0.31f, .Scale = 0.6f}, 7.3f},
                           {{.Sectors = 64, .Rotation = -2.3f, .RotationSpeed = 1.7f}, 1234.5f},
-                          {{.Sectors = 1, .Scale = 1.7f}, 0.0f}};
+                          {{.Sectors = 1, .Scale = 1.7f}, 0.0f},
+                          // Centre rows on the top and bottom edges (a row through the centre, rows
+                          // on one side only), and more wedges than the run kernel takes.
+                          {{.Sectors = 5, .CenterX = 0.25f, .CenterY = 0.0f, .Rotation = 0.4f}, 2.0f},
+                          {{.Sectors = 7, .CenterX = 0.0f, .CenterY = 1.0f, .Rotation = -1.0f}, 0.5f},
+                          {{.Sectors = 1000, .Scale = 0.9f}, 3.0f}};
     for (const Case& c : cases) {
         const FrameBuffer exact = [&] {
             const TestFrames::ScopedValue<std::atomic<bool>> scalar(KaleidoscopeModifier::UseSimd, false);
