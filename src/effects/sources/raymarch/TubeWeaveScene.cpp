@@ -14,6 +14,7 @@
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
+using Core::Float4;
 
 namespace {
 constexpr float kTwoPi = 6.2831855f;
@@ -85,6 +86,7 @@ TubeWeaveEffect::Tentacle TubeWeaveEffect::MakeTentacle(int32_t ring, int32_t se
     c.RadiusA = rho * p.TentacleTaperInner;
     c.RadiusB = rho * p.TentacleTaperOuter;
     c.MaxRadius = std::max(c.RadiusA, c.RadiusB);
+    c.CullRadius = c.MaxRadius + kCullRelative * (std::fabs(c.RadiusA) + std::fabs(c.RadiusB));
     return c;
 }
 
@@ -106,9 +108,26 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
     table.RingCount = static_cast<int32_t>(rings);
     const int count = f.SectorCount;
     for (int32_t r = 0; r < table.RingCount; ++r)
-        for (int32_t s = 0; s < count; ++s)
-            slots_[static_cast<size_t>(r) * count + s] = MakeTentacle(table.FirstRing + r, s, p, f);
+        for (int32_t s = 0; s < count; ++s) {
+            const size_t i = static_cast<size_t>(r) * count + s;
+            const Tentacle& c = slots_[i] = MakeTentacle(table.FirstRing + r, s, p, f);
+            TentacleLanes& w = laneSlots_[i];
+            w.Ax = Float4(c.Ax);
+            w.Ay = Float4(c.Ay);
+            w.Z = Float4(c.Z);
+            w.BaX = Float4(c.BaX);
+            w.BaY = Float4(c.BaY);
+            w.InvBaLengthSq = Float4(c.InvBaLengthSq);
+            w.RadiusA = Float4(c.RadiusA);
+            w.RadiusSpan = Float4(c.RadiusB - c.RadiusA);
+            w.MaxRadius = Float4(c.MaxRadius);
+            w.CullRadius = Float4(c.CullRadius);
+            w.Present = c.Present;
+        }
     table.Slots = slots_.data();
+    table.Lanes = laneSlots_.data();
+    constexpr int64_t kExactFloatInts = int64_t(1) << 24;
+    table.FloatIndices = std::abs(int64_t(table.FirstRing)) + table.RingCount < kExactFloatInts;
     return table;
 }
 
