@@ -68,11 +68,19 @@ public:
         bool Present = false;
     };
 
+    // The tentacles a point of ring row r and sector s reads, present ones only, in the order
+    // of the scalar search: sectors s − 1, s, s + 1 of row r, then of row r + 1.
+    struct Neighbours {
+        int32_t Count = 0;
+        int32_t Index[6] = {};  // into SlotTable.Lanes
+    };
+
     // The tentacles of a run of rings, worked out once per frame (memoised Tentacle values,
     // the same numbers as computing them per sample). Rings outside the run are computed.
     struct SlotTable {
         const Tentacle* Slots = nullptr;      // RingCount × SectorCount, ring-major
         const TentacleLanes* Lanes = nullptr; // the same, lane-wide
+        const Neighbours* Around = nullptr;   // per row and sector, rows 0 … RingCount − 2
         int32_t FirstRing = 0;
         int32_t RingCount = 0;
         // Ring and sector indices of the table are exact floats (below 2^24), so lanes can
@@ -123,6 +131,9 @@ public:
     // as EvalScene and March.
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
     static Core::Float4 StepScaleLanes(Core::Float4 x, Core::Float4 y, const Scene& scene);
+    // Both at once (one radius for the two).
+    static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene,
+                                       Core::Float4& stepScale);
     static float EvalScene(SdfVec3 point, const Scene& scene);
     // Distance to the nearest tentacle of the point's ring and the next, three sectors each
     // (1000 when all six are empty).
@@ -171,6 +182,7 @@ public:
 private:
     std::vector<Tentacle> slots_;
     std::vector<TentacleLanes> laneSlots_;
+    std::vector<Neighbours> around_;
 };
 
 } // namespace Orvanti::Effects::Sources

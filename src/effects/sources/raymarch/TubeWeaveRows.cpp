@@ -149,28 +149,38 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
     const Float4 first = _mm_shuffle_ps(index.v, index.v, 0);
     if ((valid & (index == first)).MoveMask() != 0xF) return TentaclesPerLane(x, y, z, theta, scene, cull);
 
-    const int32_t sectorCount = f.SectorCount;
-    const int32_t s = _mm_cvtss_si32(sector.v);
-    const int32_t base = _mm_cvtss_si32(row.v) * sectorCount;
-    int32_t sectors[3] = {s - 1, s, s + 1 - sectorCount};
-    if (sectors[0] < 0) sectors[0] += sectorCount;
-    if (sectors[2] < 0) sectors[2] += sectorCount;
+    const TubeWeaveEffect::Neighbours& around = table.Around[_mm_cvtss_si32(index.v)];
     const Float4 sag4 = Float4(4.0f * scene.Record->TentacleSag);
-    Float4 best(1000.0f);
-    for (int k = 0; k < 6; ++k) {
-        const TubeWeaveEffect::TentacleLanes& c = table.Lanes[base + (k / 3) * sectorCount + sectors[k % 3]];
-        if (!c.Present) continue;
+    // The capsules first, each on its own (their square roots overlap), then the scalar
+    // search's running minimum with its skips over the finished distances.
+    Float4 distance[6], bound[6], culled[6];
+    int kept = 0;
+    for (int k = 0; k < around.Count; ++k) {
+        const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[k]];
         const Float4 az = z - c.Z;
-        const Float4 skip = SkipLanes(Float4::Abs(az), c.MaxRadius, c.CullRadius, best, cull);
-        if (skip.MoveMask() == 0xF) continue;
-        const Float4 d = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan);
-        best = Float4::Select(skip, best, Float4::Min(d, best));  // std::min(best, d)
+        const Float4 absAz = Float4::Abs(az);
+        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
+        if (beyond.MoveMask() == 0xF) continue;
+        culled[kept] = beyond;
+        bound[kept] = absAz - c.MaxRadius;
+        distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan);
+        ++kept;
+    }
+    Float4 best(1000.0f);
+    for (int k = 0; k < kept; ++k) {
+        const Float4 skip = (bound[k] >= best) | culled[k];
+        best = Float4::Select(skip, best, Float4::Min(distance[k], best));  // std::min(best, d)
     }
     return best;
 }
 } // namespace
 
 Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene) {
+    Float4 unused;
+    return EvalSceneLanes(x, y, z, scene, unused);
+}
+
+Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale) {
     const Params& p = *scene.Record;
     const FrameConstants& f = scene.Frame;
     const Float4 r = Float4::Sqrt(x * x + y * y);
@@ -178,6 +188,7 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
     const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
     const Float4 walls = SdfOpsSimd::SmoothUnionWith(scene.Blend, inner, outer);
     const Float4 outside = Float4::Abs(r - Float4(f.MidRadius)) > Float4(f.BandHalfWidth);
+    stepScale = Float4::Select(outside, Float4(p.StepScaleOuter), Float4(p.StepScale));
     if (outside.MoveMask() == 0xF) return walls;
     const Float4 cull = walls + Float4(scene.CullOffset) +
                         (Float4(TubeWeaveEffect::kCullAbsolute) +
@@ -300,16 +311,16 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     const auto& p = *scene.Record;
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f,
                                  scene.Steps};
-    const auto field = [&scene](V& px, V& py, V& pz) {
-        V d;
-        for (int g = 0; g < N; ++g) d.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene);
-        return d;
-    };
-    const auto stepScale = [&scene](const V& px, const V& py, const V&) {
+    // The march asks for the step factor first, then the distance, at the same point: both
+    // come from one pass over the scene, the distance kept for the second call.
+    V distance;
+    const auto stepScale = [&scene, &distance](const V& px, const V& py, const V& pz) {
         V s;
-        for (int g = 0; g < N; ++g) s.g[g] = TubeWeaveEffect::StepScaleLanes(px.g[g], py.g[g], scene);
+        for (int g = 0; g < N; ++g)
+            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g]);
         return s;
     };
+    const auto field = [&distance](V&, V&, V&) { return distance; };
     V t, hit;
     MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 

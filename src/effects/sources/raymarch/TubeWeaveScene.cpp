@@ -124,8 +124,19 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
             w.CullRadius = Float4(c.CullRadius);
             w.Present = c.Present;
         }
+    for (int32_t r = 0; r + 1 < table.RingCount; ++r)
+        for (int32_t s = 0; s < count; ++s) {
+            Neighbours& n = around_[static_cast<size_t>(r) * count + s];
+            n.Count = 0;
+            const int32_t sectors[3] = {s == 0 ? count - 1 : s - 1, s, s + 1 == count ? 0 : s + 1};
+            for (int32_t k = 0; k < 6; ++k) {
+                const int32_t i = (r + k / 3) * count + sectors[k % 3];
+                if (slots_[static_cast<size_t>(i)].Present) n.Index[n.Count++] = i;
+            }
+        }
     table.Slots = slots_.data();
     table.Lanes = laneSlots_.data();
+    table.Around = around_.data();
     constexpr int64_t kExactFloatInts = int64_t(1) << 24;
     table.FloatIndices = std::abs(int64_t(table.FirstRing)) + table.RingCount < kExactFloatInts;
     return table;
