@@ -36,6 +36,12 @@ TubeWeaveEffect::Scene::Scene(const Params& p, float t)
     const float lightLength = Light.Length();
     if (lightLength >= 0.001f) Light = Light * (1.0f / lightLength);
     MissFog = 1.0f - std::exp(-Frame.MarchLimit * p.FogDensity);
+    using Core::Float4;
+    Lanes = {Float4(p.InnerRadius),     Float4(p.InnerThickness), Float4(Frame.OuterPulsed),
+             Float4(p.OuterThickness),  Float4(Frame.MidRadius),  Float4(Frame.BandHalfWidth),
+             Float4(p.StepScale),       Float4(p.StepScaleOuter), Float4(CullOffset),
+             Float4(Frame.InvRingSpacing), Float4(Frame.SectorAngle), Float4(static_cast<float>(Frame.SectorCount)),
+             Float4(4.0f * p.TentacleSag)};
 }
 
 SdfVec3 TubeWeaveEffect::EyePosition(const Params& p, float t) {

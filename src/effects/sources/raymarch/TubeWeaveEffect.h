@@ -86,6 +86,7 @@ public:
         // Ring and sector indices of the table are exact floats (below 2^24), so lanes can
         // work them out in float.
         bool FloatIndices = false;
+        Core::Float4 FirstRingLanes, LastRowLanes;  // FirstRing and RingCount − 1 in all lanes
     };
 
     // What the scene reads per sample.
@@ -101,6 +102,11 @@ public:
         float CullOffset = 0.0f;
         SdfVec3 Light;                  // unit light direction (as given when shorter than 0.001)
         float MissFog = 0.0f;           // 1 − e^(−MarchLimit × FogDensity): how far misses are fogged
+        // The values the 4-lane field reads per sample, already in all four lanes.
+        struct LaneConstants {
+            Core::Float4 InnerRadius, InnerThickness, OuterPulsed, OuterThickness, MidRadius, BandHalfWidth;
+            Core::Float4 StepScale, StepScaleOuter, CullOffset, InvRingSpacing, SectorAngle, SectorCount, Sag4;
+        } Lanes;
 
         // Without a table: every tentacle computed per sample.
         Scene(const Params& p, float t);

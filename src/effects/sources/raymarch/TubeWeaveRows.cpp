@@ -3,6 +3,7 @@
 // for operation (walls, smooth unions, the fast arctangent, each lane's six tentacles read
 // from the same table, the same skips, NaN passed on as the scalar min/max pass it), so a
 // pixel is the same whichever way it was marched.
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -124,12 +125,40 @@ Float4 TentaclesPerLane(Float4 x, Float4 y, Float4 z, Float4 theta, const TubeWe
     return best;
 }
 
+// The tentacles of one table cell (a ring row and a sector) at four points, as the scalar
+// search finds them for a point of that cell.
+Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull, int32_t cell) {
+    const TubeWeaveEffect::SlotTable& table = scene.Table;
+    const TubeWeaveEffect::Neighbours& around = table.Around[cell];
+    const Float4 sag4 = scene.Lanes.Sag4;
+    // The capsules first, each on its own (their square roots overlap), then the scalar
+    // search's running minimum with its skips over the finished distances.
+    __m128 distance[6], bound[6], culled[6];  // raw: only the first `kept` are written and read
+    int kept = 0;
+    for (int i = 0; i < around.Count; ++i) {
+        const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[i]];
+        const Float4 az = z - c.Z;
+        const Float4 absAz = Float4::Abs(az);
+        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
+        if (beyond.MoveMask() == 0xF) continue;
+        culled[kept] = beyond.v;
+        bound[kept] = (absAz - c.MaxRadius).v;
+        distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan).v;
+        ++kept;
+    }
+    Float4 best(1000.0f);
+    for (int i = 0; i < kept; ++i) {
+        const Float4 skip = (Float4(bound[i]) >= best) | Float4(culled[i]);
+        best = Float4::Select(skip, best, Float4::Min(distance[i], best));  // std::min(best, d)
+    }
+    return best;
+}
+
 // The nearest tentacle at four points, or a value at or beyond `cull` where none comes
 // nearer than that (lanes with cull +∞ get the exact nearest distance). Rays of a group lie
 // side by side, so their points nearly always share ring and sector: then the six
 // tentacles are the same for all four lanes and come from the lane-wide table.
 Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull) {
-    const TubeWeaveEffect::FrameConstants& f = scene.Frame;
     const TubeWeaveEffect::SlotTable& table = scene.Table;
     Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
     theta = Float4::Select(theta < Float4(0.0f), theta + Float4(kTwoPi), theta);
@@ -137,41 +166,31 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
 
     // Ring and sector as the scalar field finds them (floor of the same product and quotient,
     // one wrap at the top), as exact whole floats.
-    const Float4 count(static_cast<float>(f.SectorCount));
-    const Float4 ring = Float4::Floor(z * Float4(f.InvRingSpacing));
-    Float4 sector = Float4::Floor(theta / Float4(f.SectorAngle));
-    sector = Float4::Select(sector >= count, sector - count, sector);
-    const Float4 row = ring - Float4(static_cast<float>(table.FirstRing));
+    const auto& k = scene.Lanes;
+    const Float4 ring = Float4::Floor(z * k.InvRingSpacing);
+    Float4 sector = Float4::Floor(theta / k.SectorAngle);
+    sector = Float4::Select(sector >= k.SectorCount, sector - k.SectorCount, sector);
+    const Float4 row = ring - table.FirstRingLanes;
     // Both rings in the table, the sector in range (NaN fails every test).
-    const Float4 valid = (row >= Float4(0.0f)) & (row < Float4(static_cast<float>(table.RingCount - 1))) &
-                         (sector >= Float4(0.0f)) & (sector < count);
-    const Float4 index = row * count + sector;
+    const Float4 zero(0.0f);
+    const Float4 valid = (row >= zero) & (row < table.LastRowLanes) & (sector >= zero) & (sector < k.SectorCount);
+    const Float4 index = row * k.SectorCount + sector;
     const Float4 first = _mm_shuffle_ps(index.v, index.v, 0);
-    if ((valid & (index == first)).MoveMask() != 0xF) return TentaclesPerLane(x, y, z, theta, scene, cull);
-
-    const TubeWeaveEffect::Neighbours& around = table.Around[_mm_cvtss_si32(index.v)];
-    const Float4 sag4 = Float4(4.0f * scene.Record->TentacleSag);
-    // The capsules first, each on its own (their square roots overlap), then the scalar
-    // search's running minimum with its skips over the finished distances.
-    Float4 distance[6], bound[6], culled[6];
-    int kept = 0;
-    for (int k = 0; k < around.Count; ++k) {
-        const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[k]];
-        const Float4 az = z - c.Z;
-        const Float4 absAz = Float4::Abs(az);
-        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
-        if (beyond.MoveMask() == 0xF) continue;
-        culled[kept] = beyond;
-        bound[kept] = absAz - c.MaxRadius;
-        distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan);
-        ++kept;
+    if ((valid & (index == first)).MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, _mm_cvtss_si32(index.v));
+    if (valid.MoveMask() != 0xF) return TentaclesPerLane(x, y, z, theta, scene, cull);
+    // Lanes in two or more cells: each cell's tentacles for all four lanes, kept in the
+    // lanes of that cell.
+    alignas(16) float indices[4];
+    index.Store(indices);
+    Float4 result;
+    int remaining = 0xF;
+    while (remaining) {
+        const int lane = std::countr_zero(static_cast<unsigned>(remaining));
+        const Float4 mine = index == Float4(indices[lane]);
+        result = Float4::Select(mine, CellTentacles(x, y, z, scene, cull, static_cast<int32_t>(indices[lane])), result);
+        remaining &= ~mine.MoveMask();
     }
-    Float4 best(1000.0f);
-    for (int k = 0; k < kept; ++k) {
-        const Float4 skip = (bound[k] >= best) | culled[k];
-        best = Float4::Select(skip, best, Float4::Min(distance[k], best));  // std::min(best, d)
-    }
-    return best;
+    return result;
 }
 } // namespace
 
@@ -181,18 +200,17 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 }
 
 Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale) {
-    const Params& p = *scene.Record;
-    const FrameConstants& f = scene.Frame;
+    const auto& k = scene.Lanes;
     const Float4 r = Float4::Sqrt(x * x + y * y);
-    const Float4 inner = Float4::Abs(r - Float4(p.InnerRadius)) - Float4(p.InnerThickness);
-    const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
+    const Float4 inner = Float4::Abs(r - k.InnerRadius) - k.InnerThickness;
+    const Float4 outer = Float4::Abs(r - k.OuterPulsed) - k.OuterThickness;
     const Float4 walls = SdfOpsSimd::SmoothUnionWith(scene.Blend, inner, outer);
-    const Float4 outside = Float4::Abs(r - Float4(f.MidRadius)) > Float4(f.BandHalfWidth);
-    stepScale = Float4::Select(outside, Float4(p.StepScaleOuter), Float4(p.StepScale));
+    const Float4 outside = Float4::Abs(r - k.MidRadius) > k.BandHalfWidth;
+    stepScale = Float4::Select(outside, k.StepScaleOuter, k.StepScale);
     if (outside.MoveMask() == 0xF) return walls;
-    const Float4 cull = walls + Float4(scene.CullOffset) +
+    const Float4 cull = walls + k.CullOffset +
                         (Float4(TubeWeaveEffect::kCullAbsolute) +
-                         (Float4::Abs(walls) + Float4(scene.CullOffset)) * Float4(TubeWeaveEffect::kCullRelative));
+                         (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
     const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, scene, cull));
     return Float4::Select(outside, walls, joined);
 }

@@ -139,6 +139,8 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
     table.Around = around_.data();
     constexpr int64_t kExactFloatInts = int64_t(1) << 24;
     table.FloatIndices = std::abs(int64_t(table.FirstRing)) + table.RingCount < kExactFloatInts;
+    table.FirstRingLanes = Float4(static_cast<float>(table.FirstRing));
+    table.LastRowLanes = Float4(static_cast<float>(table.RingCount - 1));
     return table;
 }
 
