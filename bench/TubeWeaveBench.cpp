@@ -1,6 +1,7 @@
-// Woven tube at 1280×720: ms per frame with the defaults and with the heaviest documented
+// Woven tube at 1280×720: ms per frame with the defaults, with the heaviest documented
 // settings (every sector filled, closer rings, thin fog so the march runs to MaxDistance,
-// more steps), one thread and all, beside the frame copy. The effect ignores quality and
+// more steps) and with the show's settings (drop 2's background: 32 steps, no occlusion),
+// one thread and all, beside the frame copy. The effect ignores quality and
 // resolution scale, so there is one size only.
 // Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
 // evals_per_s (scene evaluations: march steps plus the normal and occlusion samples of hits),
@@ -35,6 +36,20 @@ TubeWeaveParams Heaviest() {
     return p;
 }
 
+// As assets/scenes/demo-drop2-weave.json sets it.
+TubeWeaveParams Show() {
+    TubeWeaveParams p;
+    p.CamForwardSpeed = 4.0f;
+    p.MaxSteps = 32;
+    p.MaxDistance = 18.0f;
+    p.FogDensity = 0.12f;
+    p.AoStrength = 0.0f;
+    p.EmissivePulseSpeed = 5.5f;
+    return p;
+}
+
+TubeWeaveParams Settings(int64_t which) { return which == 1 ? Heaviest() : which == 2 ? Show() : TubeWeaveParams{}; }
+
 struct Counts {
     double Rays = 0, Steps = 0, Evaluations = 0;
 };
@@ -63,9 +78,9 @@ Counts CountFrame(const TubeWeaveParams& p) {
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
-// Arguments: threads (1 or 0 = all), settings (0 = defaults, 1 = heaviest).
+// Arguments: threads (1 or 0 = all), settings (0 = defaults, 1 = heaviest, 2 = the show's).
 void BM_TubeWeave(benchmark::State& state) {
-    const TubeWeaveParams record = state.range(1) ? Heaviest() : TubeWeaveParams{};
+    const TubeWeaveParams record = Settings(state.range(1));
     const ParamsPtr params = MakeParams(record);
     TubeWeaveEffect effect;
     FrameBuffer target(kW, kH);
@@ -79,11 +94,13 @@ void BM_TubeWeave(benchmark::State& state) {
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TubeWeave)
-    ->ArgNames({"threads", "heaviest"})
+    ->ArgNames({"threads", "settings"})
     ->Args({1, 0})
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -57,15 +57,36 @@ public:
         float InvBaLengthSq = 0.0f;           // 0 when the ends (nearly) meet
         float RadiusA = 0.0f, RadiusB = 0.0f, MaxRadius = 0.0f;
         float PresentMask = 0.0f;             // all bits set when present (a lane mask)
+        float CullRadius = 0.0f;              // MaxRadius widened by rounding room (see CullOffset)
         bool Present = false;
+    };
+
+    // The same tentacle with every value in all four lanes, for a group of rays that share
+    // their ring and sector: plain aligned loads, no transpose.
+    struct alignas(16) TentacleLanes {
+        Core::Float4 Ax, Ay, Z, BaX, BaY, InvBaLengthSq, RadiusA, RadiusSpan /* B − A */, MaxRadius, CullRadius;
+        bool Present = false;
+    };
+
+    // The tentacles a point of ring row r and sector s reads, present ones only, in the order
+    // of the scalar search: sectors s − 1, s, s + 1 of row r, then of row r + 1.
+    struct Neighbours {
+        int32_t Count = 0;
+        int32_t Index[6] = {};  // into SlotTable.Lanes
     };
 
     // The tentacles of a run of rings, worked out once per frame (memoised Tentacle values,
     // the same numbers as computing them per sample). Rings outside the run are computed.
     struct SlotTable {
-        const Tentacle* Slots = nullptr;  // RingCount × SectorCount, ring-major
+        const Tentacle* Slots = nullptr;      // RingCount × SectorCount, ring-major
+        const TentacleLanes* Lanes = nullptr; // the same, lane-wide
+        const Neighbours* Around = nullptr;   // per row and sector, rows 0 … RingCount − 2
         int32_t FirstRing = 0;
         int32_t RingCount = 0;
+        // Ring and sector indices of the table are exact floats (below 2^24), so lanes can
+        // work them out in float.
+        bool FloatIndices = false;
+        Core::Float4 FirstRingLanes, LastRowLanes;  // FirstRing and RingCount − 1 in all lanes
     };
 
     // What the scene reads per sample.
@@ -75,10 +96,20 @@ public:
         SlotTable Table;
         SdfOps::SmoothUnionWith Blend;  // SmoothUnionRadius
         int Steps = 0;                  // the record's steps within the frame's budget
+        // Where every tentacle lies at least this far beyond the walls, the union with them
+        // is the walls exactly (its blend term is zero): the 4-lane field skips them. NaN
+        // (no skipping) when the blend radius is not finite.
+        float CullOffset = 0.0f;
+        SdfVec3 Light;                  // unit light direction (as given when shorter than 0.001)
+        float MissFog = 0.0f;           // 1 − e^(−MarchLimit × FogDensity): how far misses are fogged
+        // The values the 4-lane field reads per sample, already in all four lanes.
+        struct LaneConstants {
+            Core::Float4 InnerRadius, InnerThickness, OuterPulsed, OuterThickness, MidRadius, BandHalfWidth;
+            Core::Float4 StepScale, StepScaleOuter, CullOffset, InvRingSpacing, SectorAngle, SectorCount, Sag4;
+        } Lanes;
 
         // Without a table: every tentacle computed per sample.
-        Scene(const Params& p, float t)
-            : Record(&p), Frame(t, p), Blend(p.SmoothUnionRadius), Steps(std::min(p.MaxSteps, kMaxStepsCap)) {}
+        Scene(const Params& p, float t);
     };
 
     TubeWeaveEffect();
@@ -106,6 +137,9 @@ public:
     // as EvalScene and March.
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
     static Core::Float4 StepScaleLanes(Core::Float4 x, Core::Float4 y, const Scene& scene);
+    // Both at once (one radius for the two).
+    static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene,
+                                       Core::Float4& stepScale);
     static float EvalScene(SdfVec3 point, const Scene& scene);
     // Distance to the nearest tentacle of the point's ring and the next, three sectors each
     // (1000 when all six are empty).
@@ -117,11 +151,19 @@ public:
     // toward −y by up to `sag` at its middle.
     static float TentacleSdf(const Tentacle& c, SdfVec3 point, float sag);
     static float SegHash(int32_t a, int32_t b);
+    // n divided by its length, or (0, 1, 0) when that is below 0.0001 (or NaN).
+    static SdfVec3 UnitNormal(SdfVec3 n);
     static SdfVec3 CalcNormal(SdfVec3 point, const Scene& scene);
     static SdfVec3 CalcNormalCheap(SdfVec3 point, const Scene& scene);
     // Linear RGB, not clamped.
     static SdfVec3 Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, const Scene& scene,
                          bool cheap);
+    // Shade with the occlusion factor and the on-a-tentacle test of the pulses already known.
+    static SdfVec3 ShadeLit(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, const Scene& scene,
+                            float occlusion, bool onTentacle);
+    // The occlusion factor from the scene distances at 0.12, 0.24 and 0.36 along the normal.
+    static float Occlusion(float d1, float d2, float d3, const Params& p);
+    static uint32_t MissPixel(SdfVec3 direction, const Scene& scene);
     static SdfVec3 SampleEnv(SdfVec3 reflection, float scroll);
 
     // Steps beyond this change nothing a scene would show but could stall a frame.
@@ -132,6 +174,12 @@ public:
     static int StepsFor(int maxSteps, int width, int height);
     // Largest tentacle table kept per frame; beyond it the tentacles are computed per sample.
     static constexpr int kMaxTableSlots = 16384;
+    // Rounding room of the 4-lane field's skip against the walls: a tentacle is left out only
+    // where |Δz| × (1 − this) − CullRadius reaches the walls + CullOffset, widened by
+    // kCullAbsolute + this × (|walls| + CullOffset). A few float ulps of every term at most
+    // separate the computed capsule distance from these bounds; 1e-5 is ~80 of them.
+    static constexpr float kCullRelative = 1.0e-5f;
+    static constexpr float kCullAbsolute = 1.0e-4f;
 
     // Fills the effect's table with the tentacles of every ring a ray from eyeZ can reach
     // (an empty table when they would not fit); valid until the next call.
@@ -139,6 +187,8 @@ public:
 
 private:
     std::vector<Tentacle> slots_;
+    std::vector<TentacleLanes> laneSlots_;
+    std::vector<Neighbours> around_;
 };
 
 } // namespace Orvanti::Effects::Sources

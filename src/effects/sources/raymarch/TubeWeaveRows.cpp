@@ -3,11 +3,14 @@
 // for operation (walls, smooth unions, the fast arctangent, each lane's six tentacles read
 // from the same table, the same skips, NaN passed on as the scalar min/max pass it), so a
 // pixel is the same whichever way it was marched.
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/LaneMarch.h"
+#include "effects/sources/raymarch/LinearArgb.h"
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
 #include "effects/sources/sdf/SdfOpsSimd.h"
 #include "rendering/SimdMath.h"
@@ -22,14 +25,15 @@ constexpr float kTwoPi = 6.2831855f;
 constexpr int kInterleavedGroups = 2;
 
 // Four lanes' tentacles of one of the six slots, field by field.
-struct TentacleLanes {
-    Float4 Ax, Ay, Z, BaX, BaY, InvBaLengthSq, RadiusA, RadiusB, MaxRadius, Present;
+struct GatheredTentacles {
+    Float4 Ax, Ay, Z, BaX, BaY, InvBaLengthSq, RadiusA, RadiusB, MaxRadius, Present, CullRadius;
 };
 
-TentacleLanes Gather(const TubeWeaveEffect::Tentacle* const c[4]) {
+GatheredTentacles Gather(const TubeWeaveEffect::Tentacle* const c[4]) {
     static_assert(sizeof(TubeWeaveEffect::Tentacle) == 48 && offsetof(TubeWeaveEffect::Tentacle, BaY) == 16 &&
-                  offsetof(TubeWeaveEffect::Tentacle, MaxRadius) == 32);
-    TentacleLanes t;
+                  offsetof(TubeWeaveEffect::Tentacle, MaxRadius) == 32 &&
+                  offsetof(TubeWeaveEffect::Tentacle, CullRadius) == 40);
+    GatheredTentacles t;
     auto block = [&c](int offset, Float4& a, Float4& b, Float4& d, Float4& e) {
         __m128 r0 = _mm_load_ps(reinterpret_cast<const float*>(c[0]) + offset);
         __m128 r1 = _mm_load_ps(reinterpret_cast<const float*>(c[1]) + offset);
@@ -44,14 +48,35 @@ TentacleLanes Gather(const TubeWeaveEffect::Tentacle* const c[4]) {
     block(0, t.Ax, t.Ay, t.Z, t.BaX);
     block(4, t.BaY, t.InvBaLengthSq, t.RadiusA, t.RadiusB);
     Float4 unused;
-    block(8, t.MaxRadius, t.Present, unused, unused);
+    block(8, t.MaxRadius, t.Present, t.CullRadius, unused);
     return t;
 }
 
-Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene) {
+// One capsule at four points (az = z − its Z), operation for operation as the scalar
+// TentacleDistance.
+template <class T>
+ORVANTI_LANE_INLINE Float4 CapsuleLanes(Float4 x, Float4 y, Float4 az, Float4 sag4, const T& c, Float4 span) {
+    const Float4 ax = x - c.Ax, ay = y - c.Ay;
+    const Float4 along = (ax * c.BaX + ay * c.BaY) * c.InvBaLengthSq;
+    const Float4 h = Float4::Min(Float4(1.0f), Float4::Max(Float4(0.0f), along));  // std::clamp(v, 0, 1)
+    const Float4 qx = ax - h * c.BaX;
+    const Float4 qy = (ay - h * c.BaY) + sag4 * h * (Float4(1.0f) - h);
+    return Float4::Sqrt(qx * qx + qy * qy + az * az) - (c.RadiusA + span * h);
+}
+
+// Whether a tentacle can change the field at the four points: the scalar field skips one
+// whose lower bound |Δz| − MaxRadius cannot beat the best so far (skipping the same ones
+// keeps the lanes bit for bit equal to it); the lanes also skip one that lies at least the
+// blend radius beyond the walls (`cull`), where the union is the walls whatever it is.
+ORVANTI_LANE_INLINE Float4 SkipLanes(Float4 absAz, Float4 maxRadius, Float4 cullRadius, Float4 best, Float4 cull) {
+    return ((absAz - maxRadius) >= best) |
+           ((absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - cullRadius) >= cull);
+}
+
+// Each lane's tentacles looked up one by one (lanes in different rings or sectors, or
+// rings outside the table).
+Float4 TentaclesPerLane(Float4 x, Float4 y, Float4 z, Float4 theta, const TubeWeaveEffect::Scene& scene, Float4 cull) {
     const TubeWeaveEffect::FrameConstants& f = scene.Frame;
-    Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
-    theta = Float4::Select(theta < Float4(0.0f), theta + Float4(kTwoPi), theta);
     alignas(16) float thetas[4], zs[4];
     theta.Store(thetas);
     z.Store(zs);
@@ -89,34 +114,104 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
     const Float4 sag4 = Float4(4.0f * scene.Record->TentacleSag);
     Float4 best(1000.0f);
     for (int k = 0; k < 6; ++k) {
-        const TentacleLanes c = Gather(slots[k]);
-        // The scalar field skips a tentacle whose lower bound cannot beat the best; skipping
-        // the same ones keeps the lanes bit for bit equal to it.
-        const Float4 skip = (Float4::Abs(z - c.Z) - c.MaxRadius) >= best;
-        const Float4 ax = x - c.Ax, ay = y - c.Ay, az = z - c.Z;
-        const Float4 along = (ax * c.BaX + ay * c.BaY) * c.InvBaLengthSq;
-        const Float4 h = Float4::Min(Float4(1.0f), Float4::Max(Float4(0.0f), along));  // std::clamp(v, 0, 1)
-        const Float4 qx = ax - h * c.BaX;
-        const Float4 qy = (ay - h * c.BaY) + sag4 * h * (Float4(1.0f) - h);
-        const Float4 d =
-            Float4::Sqrt(qx * qx + qy * qy + az * az) - (c.RadiusA + (c.RadiusB - c.RadiusA) * h);
+        const GatheredTentacles c = Gather(slots[k]);
+        const Float4 az = z - c.Z;
+        const Float4 skip = SkipLanes(Float4::Abs(az), c.MaxRadius, c.CullRadius, best, cull);
         const Float4 use = Lanes::AndNot(skip, c.Present);
+        if (use.MoveMask() == 0) continue;
+        const Float4 d = CapsuleLanes(x, y, az, sag4, c, c.RadiusB - c.RadiusA);
         best = Float4::Select(use, Float4::Min(d, best), best);  // std::min(best, d)
     }
     return best;
 }
+
+// The tentacles of one table cell (a ring row and a sector) at four points, as the scalar
+// search finds them for a point of that cell.
+Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull, int32_t cell) {
+    const TubeWeaveEffect::SlotTable& table = scene.Table;
+    const TubeWeaveEffect::Neighbours& around = table.Around[cell];
+    const Float4 sag4 = scene.Lanes.Sag4;
+    // The capsules first, each on its own (their square roots overlap), then the scalar
+    // search's running minimum with its skips over the finished distances.
+    __m128 distance[6], bound[6], culled[6];  // raw: only the first `kept` are written and read
+    int kept = 0;
+    for (int i = 0; i < around.Count; ++i) {
+        const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[i]];
+        const Float4 az = z - c.Z;
+        const Float4 absAz = Float4::Abs(az);
+        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
+        if (beyond.MoveMask() == 0xF) continue;
+        culled[kept] = beyond.v;
+        bound[kept] = (absAz - c.MaxRadius).v;
+        distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan).v;
+        ++kept;
+    }
+    Float4 best(1000.0f);
+    for (int i = 0; i < kept; ++i) {
+        const Float4 skip = (Float4(bound[i]) >= best) | Float4(culled[i]);
+        best = Float4::Select(skip, best, Float4::Min(distance[i], best));  // std::min(best, d)
+    }
+    return best;
+}
+
+// The nearest tentacle at four points, or a value at or beyond `cull` where none comes
+// nearer than that (lanes with cull +∞ get the exact nearest distance). Rays of a group lie
+// side by side, so their points nearly always share ring and sector: then the six
+// tentacles are the same for all four lanes and come from the lane-wide table.
+Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull) {
+    const TubeWeaveEffect::SlotTable& table = scene.Table;
+    Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
+    theta = Float4::Select(theta < Float4(0.0f), theta + Float4(kTwoPi), theta);
+    if (!table.FloatIndices) return TentaclesPerLane(x, y, z, theta, scene, cull);
+
+    // Ring and sector as the scalar field finds them (floor of the same product and quotient,
+    // one wrap at the top), as exact whole floats.
+    const auto& k = scene.Lanes;
+    const Float4 ring = Float4::Floor(z * k.InvRingSpacing);
+    Float4 sector = Float4::Floor(theta / k.SectorAngle);
+    sector = Float4::Select(sector >= k.SectorCount, sector - k.SectorCount, sector);
+    const Float4 row = ring - table.FirstRingLanes;
+    // Both rings in the table, the sector in range (NaN fails every test).
+    const Float4 zero(0.0f);
+    const Float4 valid = (row >= zero) & (row < table.LastRowLanes) & (sector >= zero) & (sector < k.SectorCount);
+    const Float4 index = row * k.SectorCount + sector;
+    const Float4 first = _mm_shuffle_ps(index.v, index.v, 0);
+    if ((valid & (index == first)).MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, _mm_cvtss_si32(index.v));
+    if (valid.MoveMask() != 0xF) return TentaclesPerLane(x, y, z, theta, scene, cull);
+    // Lanes in two or more cells: each cell's tentacles for all four lanes, kept in the
+    // lanes of that cell.
+    alignas(16) float indices[4];
+    index.Store(indices);
+    Float4 result;
+    int remaining = 0xF;
+    while (remaining) {
+        const int lane = std::countr_zero(static_cast<unsigned>(remaining));
+        const Float4 mine = index == Float4(indices[lane]);
+        result = Float4::Select(mine, CellTentacles(x, y, z, scene, cull, static_cast<int32_t>(indices[lane])), result);
+        remaining &= ~mine.MoveMask();
+    }
+    return result;
+}
 } // namespace
 
 Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene) {
-    const Params& p = *scene.Record;
-    const FrameConstants& f = scene.Frame;
+    Float4 unused;
+    return EvalSceneLanes(x, y, z, scene, unused);
+}
+
+Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale) {
+    const auto& k = scene.Lanes;
     const Float4 r = Float4::Sqrt(x * x + y * y);
-    const Float4 inner = Float4::Abs(r - Float4(p.InnerRadius)) - Float4(p.InnerThickness);
-    const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
+    const Float4 inner = Float4::Abs(r - k.InnerRadius) - k.InnerThickness;
+    const Float4 outer = Float4::Abs(r - k.OuterPulsed) - k.OuterThickness;
     const Float4 walls = SdfOpsSimd::SmoothUnionWith(scene.Blend, inner, outer);
-    const Float4 outside = Float4::Abs(r - Float4(f.MidRadius)) > Float4(f.BandHalfWidth);
+    const Float4 outside = Float4::Abs(r - k.MidRadius) > k.BandHalfWidth;
+    stepScale = Float4::Select(outside, k.StepScaleOuter, k.StepScale);
     if (outside.MoveMask() == 0xF) return walls;
-    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, scene));
+    const Float4 cull = walls + k.CullOffset +
+                        (Float4(TubeWeaveEffect::kCullAbsolute) +
+                         (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
+    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, scene, cull));
     return Float4::Select(outside, walls, joined);
 }
 
@@ -127,6 +222,96 @@ Float4 TubeWeaveEffect::StepScaleLanes(Float4 x, Float4 y, const Scene& scene) {
 }
 
 namespace {
+// The shading of four marched rays: the scene samples of the normals, the occlusion and the
+// pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
+// samples), the rest per pixel as ShadeMarch does it.
+void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
+                Float4 hit, uint32_t* out) {
+    const auto& p = *scene.Record;
+    const auto& f = scene.Frame;
+    alignas(16) float dxs[4], dys[4], dzs[4];
+    dx.Store(dxs);
+    dy.Store(dys);
+    dz.Store(dzs);
+    const int hits = hit.MoveMask();
+    if (hits == 0) {
+        for (int l = 0; l < 4; ++l) out[l] = TubeWeaveEffect::MissPixel({dxs[l], dys[l], dzs[l]}, scene);
+        return;
+    }
+    auto eval = [&scene](Float4 x, Float4 y, Float4 z) { return TubeWeaveEffect::EvalSceneLanes(x, y, z, scene); };
+    // point = origin + direction × distance
+    const Float4 px = Float4(eye.x) + dx * t, py = Float4(eye.y) + dy * t, pz = Float4(eye.z) + dz * t;
+    const Float4 cheap = t > Float4(0.6f * f.MarchLimit);
+    const int full = hits & ~cheap.MoveMask(), few = hits & cheap.MoveMask();
+    const Float4 e(p.NormalEpsilon), zero(0.0f);
+    Float4 nx, ny, nz;
+    if (full) {
+        // Central differences (point + (e, 0, 0) adds 0 to the other two, as the scalar sum does).
+        nx = eval(px + e, py + zero, pz + zero) - eval(px - e, py - zero, pz - zero);
+        ny = eval(px + zero, py + e, pz + zero) - eval(px - zero, py - e, pz - zero);
+        nz = eval(px + zero, py + zero, pz + e) - eval(px - zero, py - zero, pz - e);
+    }
+    if (few) {
+        const Float4 ne = -e;
+        const Float4 f1 = eval(px + e, py + ne, pz + ne), f2 = eval(px + ne, py + ne, pz + e);
+        const Float4 f3 = eval(px + ne, py + e, pz + ne), f4 = eval(px + e, py + e, pz + e);
+        const Float4 cheapMask = cheap;
+        nx = Float4::Select(cheapMask, f1 - f2 - f3 + f4, nx);
+        ny = Float4::Select(cheapMask, -f1 - f2 + f3 + f4, ny);
+        nz = Float4::Select(cheapMask, -f1 + f2 - f3 + f4, nz);
+    }
+    alignas(16) float nxs[4], nys[4], nzs[4];
+    nx.Store(nxs);
+    ny.Store(nys);
+    nz.Store(nzs);
+    SdfVec3 normals[4];
+    for (int l = 0; l < 4; ++l) normals[l] = TubeWeaveEffect::UnitNormal({nxs[l], nys[l], nzs[l]});
+
+    alignas(16) float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (full && p.AoStrength > 0.001f) {
+        const Float4 ux(normals[0].x, normals[1].x, normals[2].x, normals[3].x);
+        const Float4 uy(normals[0].y, normals[1].y, normals[2].y, normals[3].y);
+        const Float4 uz(normals[0].z, normals[1].z, normals[2].z, normals[3].z);
+        auto along = [&](float k) { return eval(px + ux * Float4(k), py + uy * Float4(k), pz + uz * Float4(k)); };
+        alignas(16) float d1[4], d2[4], d3[4];
+        along(0.12f).Store(d1);
+        along(0.24f).Store(d2);
+        along(0.36f).Store(d3);
+        for (int l = 0; l < 4; ++l)
+            if (full & (1 << l)) occlusion[l] = TubeWeaveEffect::Occlusion(d1[l], d2[l], d3[l], p);
+    }
+
+    int onTentacle = 0;
+    if (p.EmissivePulseStrength > 0.001f) {
+        const Float4 r = Float4::Sqrt(px * px + py * py);
+        const Float4 inBand = Float4::Abs(r - Float4(f.MidRadius)) <= Float4(f.BandHalfWidth);
+        if (hits & inBand.MoveMask()) {
+            const Float4 inner = Float4::Abs(r - Float4(p.InnerRadius)) - Float4(p.InnerThickness);
+            const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
+            const Float4 walls = Float4::Min(outer, inner);  // std::min(inner, outer)
+            const Float4 nearest =
+                Tentacles(px, py, pz, scene, Float4(std::numeric_limits<float>::infinity()));
+            onTentacle = hits & (inBand & (walls > nearest)).MoveMask();
+        }
+    }
+
+    alignas(16) float pxs[4], pys[4], pzs[4], ts[4];
+    px.Store(pxs);
+    py.Store(pys);
+    pz.Store(pzs);
+    t.Store(ts);
+    for (int l = 0; l < 4; ++l) {
+        const SdfVec3 dir{dxs[l], dys[l], dzs[l]};
+        if (!(hits & (1 << l))) {
+            out[l] = TubeWeaveEffect::MissPixel(dir, scene);
+            continue;
+        }
+        const SdfVec3 c = TubeWeaveEffect::ShadeLit({pxs[l], pys[l], pzs[l]}, dir, normals[l], ts[l], scene,
+                                                    occlusion[l], (onTentacle & (1 << l)) != 0);
+        out[l] = LinearToArgb(c.x, c.y, c.z);
+    }
+}
+
 template <int N>
 void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
                 uint32_t* row) {
@@ -144,25 +329,20 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     const auto& p = *scene.Record;
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f,
                                  scene.Steps};
-    const auto field = [&scene](V& px, V& py, V& pz) {
-        V d;
-        for (int g = 0; g < N; ++g) d.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene);
-        return d;
-    };
-    const auto stepScale = [&scene](const V& px, const V& py, const V&) {
+    // The march asks for the step factor first, then the distance, at the same point: both
+    // come from one pass over the scene, the distance kept for the second call.
+    V distance;
+    const auto stepScale = [&scene, &distance](const V& px, const V& py, const V& pz) {
         V s;
-        for (int g = 0; g < N; ++g) s.g[g] = TubeWeaveEffect::StepScaleLanes(px.g[g], py.g[g], scene);
+        for (int g = 0; g < N; ++g)
+            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g]);
         return s;
     };
+    const auto field = [&distance](V&, V&, V&) { return distance; };
     V t, hit;
     MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 
-    ForEachMarchedRay(t, dx, dy, dz, hit, [&](int i, float distance, SdfVec3 dir, bool hitSurface) {
-        TubeWeaveEffect::MarchResult m;
-        m.Distance = distance;
-        m.Hit = hitSurface;
-        row[x0 + i] = TubeWeaveEffect::ShadeMarch(eye, dir, m, scene);
-    });
+    for (int g = 0; g < N; ++g) ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], row + x0 + 4 * g);
 }
 } // namespace
 

@@ -14,6 +14,7 @@
 namespace Orvanti::Effects::Sources {
 
 namespace Num = Core::Num;
+using Core::Float4;
 
 namespace {
 constexpr float kTwoPi = 6.2831855f;
@@ -85,6 +86,7 @@ TubeWeaveEffect::Tentacle TubeWeaveEffect::MakeTentacle(int32_t ring, int32_t se
     c.RadiusA = rho * p.TentacleTaperInner;
     c.RadiusB = rho * p.TentacleTaperOuter;
     c.MaxRadius = std::max(c.RadiusA, c.RadiusB);
+    c.CullRadius = c.MaxRadius + kCullRelative * (std::fabs(c.RadiusA) + std::fabs(c.RadiusB));
     return c;
 }
 
@@ -106,9 +108,39 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
     table.RingCount = static_cast<int32_t>(rings);
     const int count = f.SectorCount;
     for (int32_t r = 0; r < table.RingCount; ++r)
-        for (int32_t s = 0; s < count; ++s)
-            slots_[static_cast<size_t>(r) * count + s] = MakeTentacle(table.FirstRing + r, s, p, f);
+        for (int32_t s = 0; s < count; ++s) {
+            const size_t i = static_cast<size_t>(r) * count + s;
+            const Tentacle& c = slots_[i] = MakeTentacle(table.FirstRing + r, s, p, f);
+            TentacleLanes& w = laneSlots_[i];
+            w.Ax = Float4(c.Ax);
+            w.Ay = Float4(c.Ay);
+            w.Z = Float4(c.Z);
+            w.BaX = Float4(c.BaX);
+            w.BaY = Float4(c.BaY);
+            w.InvBaLengthSq = Float4(c.InvBaLengthSq);
+            w.RadiusA = Float4(c.RadiusA);
+            w.RadiusSpan = Float4(c.RadiusB - c.RadiusA);
+            w.MaxRadius = Float4(c.MaxRadius);
+            w.CullRadius = Float4(c.CullRadius);
+            w.Present = c.Present;
+        }
+    for (int32_t r = 0; r + 1 < table.RingCount; ++r)
+        for (int32_t s = 0; s < count; ++s) {
+            Neighbours& n = around_[static_cast<size_t>(r) * count + s];
+            n.Count = 0;
+            const int32_t sectors[3] = {s == 0 ? count - 1 : s - 1, s, s + 1 == count ? 0 : s + 1};
+            for (int32_t k = 0; k < 6; ++k) {
+                const int32_t i = (r + k / 3) * count + sectors[k % 3];
+                if (slots_[static_cast<size_t>(i)].Present) n.Index[n.Count++] = i;
+            }
+        }
     table.Slots = slots_.data();
+    table.Lanes = laneSlots_.data();
+    table.Around = around_.data();
+    constexpr int64_t kExactFloatInts = int64_t(1) << 24;
+    table.FloatIndices = std::abs(int64_t(table.FirstRing)) + table.RingCount < kExactFloatInts;
+    table.FirstRingLanes = Float4(static_cast<float>(table.FirstRing));
+    table.LastRowLanes = Float4(static_cast<float>(table.RingCount - 1));
     return table;
 }
 

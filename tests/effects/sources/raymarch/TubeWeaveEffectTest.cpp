@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -402,6 +403,59 @@ TEST(TubeWeaveEffectTest, FramesAreOpaqueAndMatchTheSerialRowLoop) {
     EXPECT_EQ(ta.Pixels, tb.Pixels);
     FrameBuffer empty(0, 5);
     a.Render(At(1.0f, TubeWeaveParams{}), empty);
+}
+
+TEST(TubeWeaveEffectTest, LaneFieldEqualsTheScalarFieldBitForBit) {
+    // The 4-lane field looks tentacles up once for a group whose points share ring and
+    // sector, per lane otherwise, and leaves out tentacles that lie a blend radius beyond the
+    // walls; none of it may move a single bit of the scene distance.
+    TubeWeaveParams hardMinimum;
+    hardMinimum.SmoothUnionRadius = 0.0f;
+    TubeWeaveParams wideBlend;
+    wideBlend.SmoothUnionRadius = 0.9f;
+    wideBlend.TentacleDensity = 1.0f;
+    TubeWeaveParams nanBlend;
+    nanBlend.SmoothUnionRadius = kNaN;
+    TubeWeaveParams infiniteBlend;
+    infiniteBlend.SmoothUnionRadius = kInf;
+    TubeWeaveParams thickWalls;  // the walls fill most of the gap, tentacles reach into them
+    thickWalls.InnerThickness = 1.1f;
+    thickWalls.OuterThickness = 1.2f;
+    thickWalls.TentacleRadiusMax = 0.6f;
+    TubeWeaveParams negativeRadii;
+    negativeRadii.TentacleRadiusMin = -0.3f;
+    negativeRadii.TentacleTaperOuter = -1.0f;
+    const TubeWeaveParams records[] = {TubeWeaveParams{}, hardMinimum, wideBlend, nanBlend,
+                                       infiniteBlend,     thickWalls,  negativeRadii};
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const TubeWeaveParams& p : records) {
+        TubeWeaveEffect effect;
+        Scene scene(p, 3.1f);
+        scene.Table = effect.BuildTable(p, scene.Frame, 0.0f);
+        ASSERT_NE(scene.Table.Lanes, nullptr);
+        int checked = 0;
+        for (const SdfVec3& P : GapPoints(p)) {
+            // Four points a pixel's width apart (nearly always one ring and sector), and four
+            // spread over sectors and rings.
+            for (const float spread : {0.002f, 0.7f}) {
+                alignas(16) float xs[4], ys[4], zs[4], got[4];
+                for (int l = 0; l < 4; ++l) {
+                    xs[l] = P.x + spread * static_cast<float>(l) * P.y * 0.3f;
+                    ys[l] = P.y - spread * static_cast<float>(l) * P.x * 0.3f;
+                    zs[l] = P.z + spread * static_cast<float>(l);
+                }
+                TubeWeaveEffect::EvalSceneLanes(Orvanti::Core::Float4::Load(xs), Orvanti::Core::Float4::Load(ys),
+                                                Orvanti::Core::Float4::Load(zs), scene)
+                    .Store(got);
+                for (int l = 0; l < 4; ++l) {
+                    const float want = TubeWeaveEffect::EvalScene({xs[l], ys[l], zs[l]}, scene);
+                    ASSERT_EQ(bits(got[l]), bits(want)) << (&p - records) << ": " << xs[l] << ' ' << ys[l] << ' ' << zs[l];
+                    ++checked;
+                }
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
 }
 
 TEST(TubeWeaveEffectTest, RecordReadsAbsentKeysAsDefaultsAndWritesEveryMember) {
