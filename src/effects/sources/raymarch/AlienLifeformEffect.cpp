@@ -85,7 +85,7 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     uint32_t* out = reduced ? EnsureScratch(Wt * Ht) : target.Data();
     const RowJob job{&p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
                      StepsForQuality(context.RaymarchQuality), flash,
-                     Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
+                     Rendering::UseSimdKernels.load(std::memory_order_relaxed), TerrainTopNear(p, pose.Eye)};
     const struct {
         const AlienLifeformEffect* Effect;
         const RowJob* Job;

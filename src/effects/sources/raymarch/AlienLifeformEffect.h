@@ -72,8 +72,13 @@ public:
     V EvalBlobsLanes(const V& x, const V& y, const V& z) const;
     // The field the march follows: min(blob field, height above the terrain), and a large
     // value above the ceiling, so that one sphere-tracing step serves both surfaces.
+    // `blobNearer` receives the lanes where the blob is below the terrain height (the surface
+    // a hit there is on). `terrainTop` bounds |terrain height| for every point of the frame's
+    // march (infinity when unknown); where all lanes' blobs lie below y − terrainTop the
+    // terrain cannot be nearer and is not evaluated.
     template <class V>
-    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain) const;
+    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain, float terrainTop,
+                     V& blobNearer) const;
     MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
     SdfVec3 CalcBlobNormal(float x, float y, float z) const;
     static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);
@@ -95,7 +100,11 @@ public:
         int MaxSteps = 24;
         float Flash = 0.0f;
         bool Lanes = true;  // the 4-lane march for groups of four pixels
+        float TerrainTop = std::numeric_limits<float>::infinity();  // see EvalMarchLanes
     };
+    // A bound on |terrain height| with room for rounding, valid within the march's reach of
+    // `eye`; infinity where the terrain's sine arguments grow too large to bound safely.
+    static float TerrainTopNear(const Params& p, SdfVec3 eye);
     // Row y of the job's buffer; rays through pixel centres.
     void RenderRow(const RowJob& job, int y) const;
 

@@ -47,13 +47,24 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const 
 }
 
 template <class V>
-V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain) const {
+V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain,
+                                      float terrainTop, V& blobNearer) const {
+    const V blob = EvalBlobsLanes(x, y, z);
+    const V all = V(0.0f) < V(1.0f);
+    const V ceiling = y > V(8.0f);
+    // Blobs well above the highest terrain are nearer whatever the terrain's height there.
+    if (!Lanes::Any(Lanes::AndNot(blob < y - V(terrainTop), all))) {
+        blobNearer = all;
+        return Lanes::Select(ceiling, V(kAboveCeiling), blob);
+    }
     const V height = V(terrain.A1) * Lanes::Sin(V(terrain.Fx1) * x + V(0.31f) * z) +
                      V(terrain.A2) * Lanes::Sin(V(terrain.Fx2) * x - V(0.47f) * z + V(1.07f));
     const V above = y - height;
-    // The scalar march takes the blob where it is below the terrain height, else the terrain.
-    const V nearest = Lanes::Min(EvalBlobsLanes(x, y, z), above);
-    return Lanes::Select(y > V(8.0f), V(kAboveCeiling), nearest);
+    // The scalar march takes the blob where it is below the terrain height, else the terrain
+    // (NaN on either side: the terrain, as the min below picks it).
+    blobNearer = blob < above;
+    const V nearest = Lanes::Min(blob, above);
+    return Lanes::Select(ceiling, V(kAboveCeiling), nearest);
 }
 
 namespace {
@@ -77,18 +88,21 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
         dz.g[g] = z * inv;
     }
     const LaneMarchLimits limits{0.05f, 0.007f, 34.0f, 0.72f, j.MaxSteps};
-    const auto field = [&](V& px, V& py, V& pz) { return e.EvalMarchLanes(px, py, pz, terrain); };
+    // A stopped lane is evaluated again at the same point, so after the march `blobNearer`
+    // holds, for every hit, the surface the scalar march stopped on.
+    V blobNearer;
+    const auto field = [&](V& px, V& py, V& pz) {
+        return e.EvalMarchLanes(px, py, pz, terrain, j.TerrainTop, blobNearer);
+    };
     V t, hit;
     MarchLanes(field, j.Eye, dx, dy, dz, limits, t, hit);
+    const V onBlob = hit & blobNearer;
 
     ForEachMarchedRay(t, dx, dy, dz, hit, [&](int i, float distance, SdfVec3 dir, bool hitSurface) {
         int material = AlienLifeformEffect::Miss;
-        if (hitSurface) {
-            // The surface met is the one the scalar march would have stepped on.
-            const SdfVec3 P = j.Eye + dir * distance;
-            material = e.EvalBlobs(P.x, P.y, P.z) < P.y - terrain.Height(P.x, P.z) ? AlienLifeformEffect::Blob
-                                                                                     : AlienLifeformEffect::Terrain;
-        }
+        if (hitSurface)
+            material = (onBlob.g[i / 4].MoveMask() >> (i % 4)) & 1 ? AlienLifeformEffect::Blob
+                                                                   : AlienLifeformEffect::Terrain;
         row[x0 + i] = e.ShadePixel(j.Eye, dir, distance, material, *j.Record, j.Flash);
     });
 }
