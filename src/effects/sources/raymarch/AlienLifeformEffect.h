@@ -18,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/raymarch/AlienLifeformParams.h"
 #include "effects/sources/sdf/SdfOps.h"
@@ -137,7 +138,14 @@ private:
     void StoreSquash(int index, float lift, const Params& p);
     void FinishClusters(const Params& p);
 
+    // The blob arrays as 4-lane constants for the lane field, copied before the rows.
+    void PrepareLaneBlobs();
+    struct LaneBlobs {
+        std::array<Core::Float4, kBlobSlots> X, Y, Z, SqrtSquash, InvSquash, Radius;
+    };
+
     SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness
+    LaneBlobs laneBlobs_;
     std::array<float, kMaxClusters> clusterInvMaxSquash_{};
     std::vector<uint32_t> scratch_;
 };

@@ -4,6 +4,7 @@
 // the scalar min/max pick it), so a pixel is the same whichever way it was marched.
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "effects/sources/raymarch/AlienLifeformEffect.h"
 #include "effects/sources/raymarch/LaneMarch.h"
@@ -16,6 +17,19 @@ constexpr float kTanHalfFov = 0.46630767f;  // tan(0.43633232), 25°
 constexpr float kAboveCeiling = 1.0e30f;    // one step past the farthest march: a miss
 // Rays marched together per group (see LaneMarch.h).
 constexpr int kInterleavedGroups = 2;
+
+
+// A lane value holding the four lanes of `f` in every group.
+template <class V>
+ORVANTI_LANE_INLINE V Spread(const Float4& f) {
+    if constexpr (std::is_same_v<V, Float4>) {
+        return f;
+    } else {
+        V r;
+        for (int g = 0; g < V::kGroups; ++g) r.g[g] = f;
+        return r;
+    }
+}
 
 } // namespace
 
@@ -35,12 +49,14 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const 
         }
         V dNear = d;
         const int first = kMaxBlobs * i;
+        const LaneBlobs& b = laneBlobs_;
         for (int idx = first; idx < first + ActiveBlobCount; ++idx) {
-            const V sq(BlobSqrtSquash[idx]);
-            const V qx = (x - V(BlobX[idx])) * sq;
-            const V qy = (y - V(BlobY[idx])) * V(BlobInvSquash[idx]);
-            const V qz = (z - V(BlobZ[idx])) * sq;
-            dNear = SdfOpsSimd::SmoothUnionWith(blend_, dNear, Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - V(BlobRadius[idx]));
+            const V sq = Spread<V>(b.SqrtSquash[idx]);
+            const V qx = (x - Spread<V>(b.X[idx])) * sq;
+            const V qy = (y - Spread<V>(b.Y[idx])) * Spread<V>(b.InvSquash[idx]);
+            const V qz = (z - Spread<V>(b.Z[idx])) * sq;
+            dNear = SdfOpsSimd::SmoothUnionWith(blend_, dNear,
+                                                Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - Spread<V>(b.Radius[idx]));
         }
         d = Lanes::Select(far, dFar, dNear);
     }
