@@ -68,18 +68,20 @@ public:
     static float SampleTerrainHeight(float x, float z, const Params& p);
     float EvalBlobs(float x, float y, float z) const;
     // The blob field at 4 × N points (V is Float4 or LaneBlock<N>), lane for lane the
-    // scalar EvalBlobs.
+    // scalar EvalBlobs in the lanes set in `live` (elsewhere any value).
     template <class V>
-    V EvalBlobsLanes(const V& x, const V& y, const V& z) const;
+    V EvalBlobsLanes(const V& x, const V& y, const V& z, const V& live) const;
     // The field the march follows: min(blob field, height above the terrain), and a large
     // value above the ceiling, so that one sphere-tracing step serves both surfaces.
     // `blobNearer` receives the lanes where the blob is below the terrain height (the surface
     // a hit there is on). `terrainTop` bounds |terrain height| for every point of the frame's
     // march (infinity when unknown); where all lanes' blobs lie below y − terrainTop the
     // terrain cannot be nearer and is not evaluated.
+    // Only the lanes set in `live` are computed (and `blobNearer` set there); the others
+    // may hold any value.
     template <class V>
-    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain, float terrainTop,
-                     V& blobNearer) const;
+    V EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
+                     float terrainTop, V& blobNearer) const;
     MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
     SdfVec3 CalcBlobNormal(float x, float y, float z) const;
     static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);

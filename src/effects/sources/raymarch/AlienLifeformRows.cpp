@@ -34,16 +34,15 @@ ORVANTI_LANE_INLINE V Spread(const Float4& f) {
 } // namespace
 
 template <class V>
-V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const {
+V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z, const V& live) const {
     const V k(Smoothness);
-    const V all = V(0.0f) < V(1.0f);
     V d(std::numeric_limits<float>::max());
     for (int i = 0; i < ActiveClusterCount; ++i) {
         const V cx = x - V(ClusterCenterX[i]), cy = y - V(ClusterCenterY[i]), cz = z - V(ClusterCenterZ[i]);
         const V dc = Lanes::Sqrt(cx * cx + cy * cy + cz * cz) - V(ClusterBound[i]);
         const V far = dc > k;
         const V dFar = SdfOpsSimd::SmoothUnionWith(blend_, d, dc * V(clusterInvMaxSquash_[i]));
-        if (!Lanes::Any(Lanes::AndNot(far, all))) {
+        if (!Lanes::Any(Lanes::AndNot(far, live))) {
             d = dFar;
             continue;
         }
@@ -64,14 +63,13 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z) const 
 }
 
 template <class V>
-V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain,
+V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
                                       float terrainTop, V& blobNearer) const {
-    const V blob = EvalBlobsLanes(x, y, z);
-    const V all = V(0.0f) < V(1.0f);
+    const V blob = EvalBlobsLanes(x, y, z, live);
     const V ceiling = y > V(8.0f);
     // Blobs well above the highest terrain are nearer whatever the terrain's height there.
-    if (!Lanes::Any(Lanes::AndNot(blob < y - V(terrainTop), all))) {
-        blobNearer = all;
+    if (!Lanes::Any(Lanes::AndNot(blob < y - V(terrainTop), live))) {
+        blobNearer = blobNearer | live;
         return Lanes::Select(ceiling, V(kAboveCeiling), blob);
     }
     const V height = V(terrain.A1) * Lanes::Sin(V(terrain.Fx1) * x + V(0.31f) * z) +
@@ -79,7 +77,7 @@ V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const 
     const V above = y - height;
     // The scalar march takes the blob where it is below the terrain height, else the terrain
     // (NaN on either side: the terrain, as the min below picks it).
-    blobNearer = blob < above;
+    blobNearer = Lanes::Select(live, blob < above, blobNearer);
     const V nearest = Lanes::Min(blob, above);
     return Lanes::Select(ceiling, V(kAboveCeiling), nearest);
 }
@@ -181,10 +179,10 @@ private:
 
     Colour4 Blob(Float4 x, Float4 y, Float4 z, Float4 dx, Float4 dy, Float4 dz, Float4 onBlob) const {
         const Float4 e(0.004f);
-        const Float4 f1 = e_.EvalBlobsLanes(x + e, y - e, z - e);
-        const Float4 f2 = e_.EvalBlobsLanes(x - e, y - e, z + e);
-        const Float4 f3 = e_.EvalBlobsLanes(x - e, y + e, z - e);
-        const Float4 f4 = e_.EvalBlobsLanes(x + e, y + e, z + e);
+        const Float4 f1 = e_.EvalBlobsLanes(x + e, y - e, z - e, onBlob);
+        const Float4 f2 = e_.EvalBlobsLanes(x - e, y - e, z + e, onBlob);
+        const Float4 f3 = e_.EvalBlobsLanes(x - e, y + e, z - e, onBlob);
+        const Float4 f4 = e_.EvalBlobsLanes(x + e, y + e, z + e, onBlob);
         const Float4 gx = f1 - f2 - f3 + f4, gy = -f1 - f2 + f3 + f4, gz = -f1 + f2 - f3 + f4;
         const Float4 length = Float4::Sqrt(gx * gx + gy * gy + gz * gz);
         const Float4 usable = length >= Float4(1e-6f);
@@ -259,14 +257,14 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
         dz.g[g] = z * inv;
     }
     const LaneMarchLimits limits{0.05f, 0.007f, 34.0f, 0.72f, j.MaxSteps};
-    // A stopped lane is evaluated again at the same point, so after the march `blobNearer`
-    // holds, for every hit, the surface the scalar march stopped on.
-    V blobNearer;
-    const auto field = [&](V& px, V& py, V& pz) {
-        return e.EvalMarchLanes(px, py, pz, terrain, j.TerrainTop, blobNearer);
+    // `blobNearer` changes only in marching lanes, so after the march it holds, for every
+    // hit, the surface the scalar march stopped on.
+    V blobNearer(0.0f);
+    const auto field = [&](V& px, V& py, V& pz, const V& live) {
+        return e.EvalMarchLanes(px, py, pz, live, terrain, j.TerrainTop, blobNearer);
     };
     V t, hit;
-    MarchLanes(field, j.Eye, dx, dy, dz, limits, t, hit);
+    MarchLiveLanes(field, j.Eye, dx, dy, dz, limits, t, hit);
     const V onBlob = hit & blobNearer;
 
     const LaneShading shading(e, j, terrain);
