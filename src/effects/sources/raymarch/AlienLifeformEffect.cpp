@@ -28,7 +28,12 @@ uint32_t* AlienLifeformEffect::EnsureScratch(int count) {
 }
 
 void AlienLifeformEffect::PrepareLaneBlobs() {
-    for (int i = 0; i < ActiveClusterCount; ++i)
+    for (int i = 0; i < ActiveClusterCount; ++i) {
+        laneBlobs_.ClusterX[i] = Core::Float4(ClusterCenterX[i]);
+        laneBlobs_.ClusterY[i] = Core::Float4(ClusterCenterY[i]);
+        laneBlobs_.ClusterZ[i] = Core::Float4(ClusterCenterZ[i]);
+        laneBlobs_.ClusterBound[i] = Core::Float4(ClusterBound[i]);
+        laneBlobs_.ClusterInvMaxSquash[i] = Core::Float4(clusterInvMaxSquash_[i]);
         for (int k = kMaxBlobs * i; k < kMaxBlobs * i + ActiveBlobCount; ++k) {
             laneBlobs_.X[k] = Core::Float4(BlobX[k]);
             laneBlobs_.Y[k] = Core::Float4(BlobY[k]);
@@ -37,6 +42,7 @@ void AlienLifeformEffect::PrepareLaneBlobs() {
             laneBlobs_.InvSquash[k] = Core::Float4(BlobInvSquash[k]);
             laneBlobs_.Radius[k] = Core::Float4(BlobRadius[k]);
         }
+    }
 }
 
 AlienLifeformEffect::CameraPose AlienLifeformEffect::ComputeCinematicCamera(float time, float laneExtent,

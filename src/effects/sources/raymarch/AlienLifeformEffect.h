@@ -140,10 +140,11 @@ private:
     void StoreSquash(int index, float lift, const Params& p);
     void FinishClusters(const Params& p);
 
-    // The blob arrays as 4-lane constants for the lane field, copied before the rows.
+    // The blob and creature arrays as 4-lane constants for the lane field, copied before the rows.
     void PrepareLaneBlobs();
     struct LaneBlobs {
         std::array<Core::Float4, kBlobSlots> X, Y, Z, SqrtSquash, InvSquash, Radius;
+        std::array<Core::Float4, kMaxClusters> ClusterX, ClusterY, ClusterZ, ClusterBound, ClusterInvMaxSquash;
     };
 
     SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness

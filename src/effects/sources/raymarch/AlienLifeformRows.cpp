@@ -34,32 +34,39 @@ ORVANTI_LANE_INLINE V Spread(const Float4& f) {
 } // namespace
 
 template <class V>
-V AlienLifeformEffect::EvalBlobsLanes(const V& x, const V& y, const V& z, const V& live) const {
+V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V& yIn, const V& zIn, const V& live) const {
+    // Local copies and a local running value, so that the loops keep them in registers
+    // (the inputs and the result could otherwise alias the blob tables).
+    const V x = xIn, y = yIn, z = zIn;
+    const SdfOps::SmoothUnionWith blend = blend_;
     const V k(Smoothness);
+    const LaneBlobs& b = laneBlobs_;
     V d(std::numeric_limits<float>::max());
     for (int i = 0; i < ActiveClusterCount; ++i) {
-        const V cx = x - V(ClusterCenterX[i]), cy = y - V(ClusterCenterY[i]), cz = z - V(ClusterCenterZ[i]);
-        const V dc = Lanes::Sqrt(cx * cx + cy * cy + cz * cz) - V(ClusterBound[i]);
+        const V cx = x - Spread<V>(b.ClusterX[i]), cy = y - Spread<V>(b.ClusterY[i]),
+                cz = z - Spread<V>(b.ClusterZ[i]);
+        const V dc = Lanes::Sqrt(cx * cx + cy * cy + cz * cz) - Spread<V>(b.ClusterBound[i]);
         const V far = dc > k;
-        const V dFar = SdfOpsSimd::SmoothUnionWith(blend_, d, dc * V(clusterInvMaxSquash_[i]));
+        const V dFar = SdfOpsSimd::SmoothUnionWith(blend, d, dc * Spread<V>(b.ClusterInvMaxSquash[i]));
         if (!Lanes::Any(Lanes::AndNot(far, live))) {
             d = dFar;
             continue;
         }
         V dNear = d;
         const int first = kMaxBlobs * i;
-        const LaneBlobs& b = laneBlobs_;
         for (int idx = first; idx < first + ActiveBlobCount; ++idx) {
             const V sq = Spread<V>(b.SqrtSquash[idx]);
             const V qx = (x - Spread<V>(b.X[idx])) * sq;
             const V qy = (y - Spread<V>(b.Y[idx])) * Spread<V>(b.InvSquash[idx]);
             const V qz = (z - Spread<V>(b.Z[idx])) * sq;
-            dNear = SdfOpsSimd::SmoothUnionWith(blend_, dNear,
+            dNear = SdfOpsSimd::SmoothUnionWith(blend, dNear,
                                                 Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - Spread<V>(b.Radius[idx]));
         }
         d = Lanes::Select(far, dFar, dNear);
     }
-    return d;
+    V result;
+    result = d;
+    return result;
 }
 
 template <class V>
