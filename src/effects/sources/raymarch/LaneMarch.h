@@ -64,22 +64,22 @@ int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 ori
     return MarchLiveLanesScaled(everyLane, stepScale, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
-// The march with one step factor, limits.StepScale, for every point.
-template <class V, class Scene>
-int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
-               const LaneMarchLimits& limits, V& t, V& hit) {
-    const V scale(limits.StepScale);
-    const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
-    return MarchLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
-}
-
-// The same with the live lanes handed to the scene (see MarchLiveLanesScaled).
+// The march with one step factor, limits.StepScale, for every point, the scene told which
+// lanes still march (see MarchLiveLanesScaled).
 template <class V, class Scene>
 int MarchLiveLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
                    const LaneMarchLimits& limits, V& t, V& hit) {
     const V scale(limits.StepScale);
     const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
     return MarchLiveLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
+}
+
+// The same with a scene of x, y, z alone.
+template <class V, class Scene>
+int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
+               const LaneMarchLimits& limits, V& t, V& hit) {
+    const auto everyLane = [&scene](V& x, V& y, V& z, const V&) { return scene(x, y, z); };
+    return MarchLiveLanes(everyLane, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
 // Hands every ray of a marched block to fn(i, t, direction, hit), i = 4 × group + lane,
