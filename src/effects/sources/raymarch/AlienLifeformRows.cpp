@@ -1,7 +1,10 @@
-// The alien lifeform's rows: groups of four pixels marched together through the shared
-// 4-lane march (LaneMarch.h), the rest one by one. The lane field repeats the scalar one
-// operation for operation (the same polynomial sine, the same order of sums, NaN picked as
-// the scalar min/max pick it), so a pixel is the same whichever way it was marched.
+// The alien lifeform's rows: groups of four pixels marched and shaded together (the march
+// through the shared 4-lane march, LaneMarch.h), the rest one by one. The lane field and
+// shading repeat the scalar ones operation for operation (the same polynomial sine, the
+// same order of sums, NaN picked as the scalar min/max pick it, libm's power and e^x lane
+// by lane), so a pixel is the same whichever way it was drawn. What the lanes leave out is
+// only what cannot change a result: the terrain where every blob is certainly nearer, the
+// blobs of a creature no marching ray is near, and the lanes that have stopped.
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -202,12 +205,12 @@ private:
         const Float4 hx = Float4(light_.x) - dx, hy = Float4(light_.y) - dy, hz = Float4(light_.z) - dz;
         const Float4 halfLength = Float4::Sqrt(hx * hx + hy * hy + hz * hz);
         const Float4 halfDot = AtLeastZero((hx * nx + hy * ny + hz * nz) / halfLength);
-        alignas(16) float hd[4], spec[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        alignas(16) float hd[4], highlight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         halfDot.Store(hd);
         const int blobs = onBlob.MoveMask();
         for (int l = 0; l < 4; ++l)
-            if (blobs & (1 << l)) spec[l] = std::pow(hd[l], p_.Shininess) * p_.SpecularStrength;
-        const Float4 specular = Float4::Load(spec);
+            if (blobs & (1 << l)) highlight[l] = std::pow(hd[l], p_.Shininess) * p_.SpecularStrength;
+        const Float4 specular = Float4::Load(highlight);
 
         const Float4 dn = dx * nx + dy * ny + dz * nz;
         const Float4 twice = Float4(2.0f) * dn;
