@@ -1,6 +1,7 @@
 // Alien lifeform at 1280×720: ms per frame with the defaults by raymarch quality (1, 0.5)
-// and resolution scale (1, 0.5), and with the heaviest documented settings (8 creatures of
-// 16 blobs, tumbling, full quality and size), one thread and all, beside the frame copy.
+// and resolution scale (1, 0.5), with the heaviest documented settings (8 creatures of 16
+// blobs, tumbling, full quality and size) and with the show's settings (two creatures of six
+// blobs in the breakdown, mid-clip), one thread and all, beside the frame copy.
 // Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
 // evals_per_s (terrain-and-blob evaluations: march steps plus the four normal samples of
 // blob hits), steps_per_ray.
@@ -21,6 +22,7 @@ using namespace Orvanti::Core::Effects::Params;
 namespace {
 constexpr int kW = 1280, kH = 720;
 constexpr float kT = 6.0f;
+constexpr float kShowT = 1.7f;  // the middle of the breakdown's alien clip
 
 AlienLifeformParams Heaviest() {
     AlienLifeformParams p;
@@ -31,8 +33,25 @@ AlienLifeformParams Heaviest() {
     return p;
 }
 
-EffectContext Context(const ParamsPtr& params, float quality, float scale) {
-    return EffectContext{.Time = kT, .Params = params, .ClipLocalSeconds = kT, .RaymarchQuality = quality,
+// The breakdown's clip (assets/scenes/demo-breakdown.json).
+AlienLifeformParams Show() {
+    AlienLifeformParams p;
+    p.ClusterCount = 2;
+    p.BlobCount = 6;
+    p.AtmosphereStrength = 0.5f;
+    return p;
+}
+
+enum Settings { kDefaults = 0, kHeaviest = 1, kShow = 2 };
+
+AlienLifeformParams Record(int settings) {
+    return settings == kHeaviest ? Heaviest() : settings == kShow ? Show() : AlienLifeformParams{};
+}
+
+float TimeOf(int settings) { return settings == kShow ? kShowT : kT; }
+
+EffectContext Context(const ParamsPtr& params, float quality, float scale, float t) {
+    return EffectContext{.Time = t, .Params = params, .ClipLocalSeconds = t, .RaymarchQuality = quality,
                          .ResolutionScale = scale};
 }
 
@@ -41,11 +60,11 @@ struct Counts {
 };
 
 // The march of every traced pixel of one frame, by the effect's own camera.
-Counts CountFrame(const AlienLifeformParams& p, float quality, float scale) {
+Counts CountFrame(const AlienLifeformParams& p, float quality, float scale, float t) {
     AlienLifeformEffect e;
     FrameBuffer probe(kW, kH);
-    e.Render(Context(MakeParams(p), quality, 0.25f), probe);  // places the creatures and the camera
-    const auto pose = e.ComputeCamera(kT, p);
+    e.Render(Context(MakeParams(p), quality, 0.25f, t), probe);  // places the creatures and the camera
+    const auto pose = e.ComputeCamera(t, p);
     SdfVec3 F = pose.Target - pose.Eye;
     F = F * (1.0f / F.Length());
     const float flat = std::sqrt(F.z * F.z + F.x * F.x);
@@ -71,16 +90,19 @@ Counts CountFrame(const AlienLifeformParams& p, float quality, float scale) {
 
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
-// Arguments: threads (1 or 0 = all), quality and scale in percent, settings (0 = defaults, 1 = heaviest).
+// Arguments: threads (1 or 0 = all), quality and scale in percent, settings (0 = defaults, 1 = heaviest,
+// 2 = the show's).
 void BM_AlienLifeform(benchmark::State& state) {
     const float quality = static_cast<float>(state.range(1)) / 100.0f;
     const float scale = static_cast<float>(state.range(2)) / 100.0f;
-    const AlienLifeformParams record = state.range(3) ? Heaviest() : AlienLifeformParams{};
+    const int settings = static_cast<int>(state.range(3));
+    const AlienLifeformParams record = Record(settings);
+    const float t = TimeOf(settings);
     const ParamsPtr params = MakeParams(record);
     AlienLifeformEffect effect;
     FrameBuffer target(kW, kH);
-    const Counts counts = CountFrame(record, quality, scale);
-    Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(Context(params, quality, scale), target); });
+    const Counts counts = CountFrame(record, quality, scale, t);
+    Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(Context(params, quality, scale, t), target); });
     const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);
     state.counters["steps_per_ray"] = counts.Steps / std::max(1.0, counts.Rays);
@@ -89,7 +111,7 @@ void BM_AlienLifeform(benchmark::State& state) {
 
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlienLifeform)
-    ->ArgNames({"threads", "quality", "scale", "heaviest"})
+    ->ArgNames({"threads", "quality", "scale", "settings"})
     ->Args({1, 100, 100, 0})
     ->Args({0, 100, 100, 0})
     ->Args({0, 50, 100, 0})
@@ -97,6 +119,8 @@ BENCHMARK(BM_AlienLifeform)
     ->Args({0, 50, 50, 0})
     ->Args({1, 100, 100, 1})
     ->Args({0, 100, 100, 1})
+    ->Args({1, 100, 100, 2})
+    ->Args({0, 100, 100, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -27,6 +27,24 @@ uint32_t* AlienLifeformEffect::EnsureScratch(int count) {
     return scratch_.data();
 }
 
+void AlienLifeformEffect::PrepareLaneBlobs() {
+    for (int i = 0; i < ActiveClusterCount; ++i) {
+        laneBlobs_.ClusterX[i] = Core::Float4(ClusterCenterX[i]);
+        laneBlobs_.ClusterY[i] = Core::Float4(ClusterCenterY[i]);
+        laneBlobs_.ClusterZ[i] = Core::Float4(ClusterCenterZ[i]);
+        laneBlobs_.ClusterBound[i] = Core::Float4(ClusterBound[i]);
+        laneBlobs_.ClusterInvMaxSquash[i] = Core::Float4(clusterInvMaxSquash_[i]);
+        for (int k = kMaxBlobs * i; k < kMaxBlobs * i + ActiveBlobCount; ++k) {
+            laneBlobs_.X[k] = Core::Float4(BlobX[k]);
+            laneBlobs_.Y[k] = Core::Float4(BlobY[k]);
+            laneBlobs_.Z[k] = Core::Float4(BlobZ[k]);
+            laneBlobs_.SqrtSquash[k] = Core::Float4(BlobSqrtSquash[k]);
+            laneBlobs_.InvSquash[k] = Core::Float4(BlobInvSquash[k]);
+            laneBlobs_.Radius[k] = Core::Float4(BlobRadius[k]);
+        }
+    }
+}
+
 AlienLifeformEffect::CameraPose AlienLifeformEffect::ComputeCinematicCamera(float time, float laneExtent,
                                                                              const Params& p) const {
     const float u = time * p.CameraAnimSpeed;
@@ -85,7 +103,8 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     uint32_t* out = reduced ? EnsureScratch(Wt * Ht) : target.Data();
     const RowJob job{&p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
                      StepsForQuality(context.RaymarchQuality), flash,
-                     Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
+                     Rendering::UseSimdKernels.load(std::memory_order_relaxed), TerrainTopNear(p, pose.Eye)};
+    if (job.Lanes) PrepareLaneBlobs();
     const struct {
         const AlienLifeformEffect* Effect;
         const RowJob* Job;

@@ -18,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/raymarch/AlienLifeformParams.h"
 #include "effects/sources/sdf/SdfOps.h"
@@ -67,13 +68,20 @@ public:
     static float SampleTerrainHeight(float x, float z, const Params& p);
     float EvalBlobs(float x, float y, float z) const;
     // The blob field at 4 × N points (V is Float4 or LaneBlock<N>), lane for lane the
-    // scalar EvalBlobs.
+    // scalar EvalBlobs in the lanes set in `live` (elsewhere any value).
     template <class V>
-    V EvalBlobsLanes(const V& x, const V& y, const V& z) const;
+    V EvalBlobsLanes(const V& x, const V& y, const V& z, const V& live) const;
     // The field the march follows: min(blob field, height above the terrain), and a large
     // value above the ceiling, so that one sphere-tracing step serves both surfaces.
+    // `blobNearer` receives the lanes where the blob is below the terrain height (the surface
+    // a hit there is on). `terrainTop` bounds |terrain height| for every point of the frame's
+    // march (infinity when unknown); where all lanes' blobs lie below y − terrainTop the
+    // terrain cannot be nearer and is not evaluated.
+    // Only the lanes set in `live` are computed (and `blobNearer` set there); the others
+    // may hold any value.
     template <class V>
-    V EvalMarchLanes(const V& x, const V& y, const V& z, const TerrainField& terrain) const;
+    V EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
+                     float terrainTop, V& blobNearer) const;
     MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
     SdfVec3 CalcBlobNormal(float x, float y, float z) const;
     static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);
@@ -95,7 +103,11 @@ public:
         int MaxSteps = 24;
         float Flash = 0.0f;
         bool Lanes = true;  // the 4-lane march for groups of four pixels
+        float TerrainTop = std::numeric_limits<float>::infinity();  // see EvalMarchLanes
     };
+    // A bound on |terrain height| with room for rounding, valid within the march's reach of
+    // `eye`; infinity where the terrain's sine arguments grow too large to bound safely.
+    static float TerrainTopNear(const Params& p, SdfVec3 eye);
     // Row y of the job's buffer; rays through pixel centres.
     void RenderRow(const RowJob& job, int y) const;
 
@@ -128,7 +140,15 @@ private:
     void StoreSquash(int index, float lift, const Params& p);
     void FinishClusters(const Params& p);
 
+    // The blob and creature arrays as 4-lane constants for the lane field, copied before the rows.
+    void PrepareLaneBlobs();
+    struct LaneBlobs {
+        std::array<Core::Float4, kBlobSlots> X, Y, Z, SqrtSquash, InvSquash, Radius;
+        std::array<Core::Float4, kMaxClusters> ClusterX, ClusterY, ClusterZ, ClusterBound, ClusterInvMaxSquash;
+    };
+
     SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness
+    LaneBlobs laneBlobs_;
     std::array<float, kMaxClusters> clusterInvMaxSquash_{};
     std::vector<uint32_t> scratch_;
 };

@@ -44,6 +44,18 @@ float AlienLifeformEffect::TerrainField::Height(float x, float z) const {
            A2 * Rendering::SimdMath::SinPoly(Fx2 * x - 0.47f * z + 1.07f);
 }
 
+float AlienLifeformEffect::TerrainTopNear(const Params& p, SdfVec3 eye) {
+    const TerrainField t(p);
+    // Marched points lie within kFarthest of the eye. Below 1e4 the sine's argument
+    // reduction keeps |sin| within 1 + 1e-5; the margins cover that and the subtraction.
+    const float reach = kFarthest + 1.0f;
+    const float ax = std::fabs(eye.x) + reach, az = std::fabs(eye.z) + reach;
+    const float arg1 = std::fabs(t.Fx1) * ax + 0.31f * az;
+    const float arg2 = std::fabs(t.Fx2) * ax + 0.47f * az + 1.07f;
+    if (!(arg1 < 1.0e4f && arg2 < 1.0e4f)) return std::numeric_limits<float>::infinity();
+    return (std::fabs(t.A1) + std::fabs(t.A2)) * 1.001f + 1.0e-3f;
+}
+
 float AlienLifeformEffect::SampleTerrainHeight(float x, float z, const Params& p) { return TerrainField(p).Height(x, z); }
 
 int AlienLifeformEffect::StepsForQuality(float quality) {

@@ -25,13 +25,14 @@ struct LaneMarchLimits {
 };
 
 // Marches the rays origin + dir × t through `scene` (a callable taking x, y, z lane values
-// by reference, which it may overwrite, and returning distances). Each step advances by the
-// distance times `stepScale`(x, y, z) of the same point, asked before the scene. Leaves
+// by reference, which it may overwrite, and the mask of the lanes still marching, and
+// returning distances; what it returns in stopped lanes is not used). Each step advances by
+// the distance times `stepScale`(x, y, z) of the same point, asked before the scene. Leaves
 // each lane's final t in `t` and an all-ones mask in `hit` for hits. Returns the number of
 // scene evaluations made (one per step for the whole block). limits.StepScale is not read.
 template <class V, class Scene, class StepScale>
-int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX, const V& dirY,
-                     const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
+int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX,
+                         const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
     const V ox(origin.x), oy(origin.y), oz(origin.z);
     const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance);
     t = V(limits.Start);
@@ -43,7 +44,7 @@ int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 ori
         V py = dirY * t + oy;
         V pz = dirZ * t + oz;
         const V scale = stepScale(px, py, pz);
-        const V dist = scene(px, py, pz);
+        const V dist = scene(px, py, pz, static_cast<const V&>(active));
         ++steps;
         const V newHit = active & (dist < epsilon);
         hit = hit | newHit;
@@ -55,13 +56,30 @@ int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 ori
     return steps;
 }
 
-// The march with one step factor, limits.StepScale, for every point.
+// The same with a scene of x, y, z alone, evaluated in every lane.
+template <class V, class Scene, class StepScale>
+int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX, const V& dirY,
+                     const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
+    const auto everyLane = [&scene](V& x, V& y, V& z, const V&) { return scene(x, y, z); };
+    return MarchLiveLanesScaled(everyLane, stepScale, origin, dirX, dirY, dirZ, limits, t, hit);
+}
+
+// The march with one step factor, limits.StepScale, for every point, the scene told which
+// lanes still march (see MarchLiveLanesScaled).
+template <class V, class Scene>
+int MarchLiveLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
+                   const LaneMarchLimits& limits, V& t, V& hit) {
+    const V scale(limits.StepScale);
+    const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
+    return MarchLiveLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
+}
+
+// The same with a scene of x, y, z alone.
 template <class V, class Scene>
 int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
                const LaneMarchLimits& limits, V& t, V& hit) {
-    const V scale(limits.StepScale);
-    const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
-    return MarchLanesScaled(scene, constant, origin, dirX, dirY, dirZ, limits, t, hit);
+    const auto everyLane = [&scene](V& x, V& y, V& z, const V&) { return scene(x, y, z); };
+    return MarchLiveLanes(everyLane, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
 // Hands every ray of a marched block to fn(i, t, direction, hit), i = 4 × group + lane,

@@ -385,16 +385,29 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
             EXPECT_EQ(a.Pixels, b.Pixels);
         }
     }
-    // The 4-lane rows draw exactly what the one-ray rows draw (41 = 5 groups of 8 and 1 left).
-    for (const AlienLifeformParams& p : {AlienLifeformParams{}, tumble}) {
-        AlienLifeformEffect lanes, single;
-        FrameBuffer a(41, 23), b(41, 23);
-        lanes.Render(At(7.25f, p), a);
-        Orvanti::Rendering::UseSimdKernels = false;
-        single.Render(At(7.25f, p), b);
-        Orvanti::Rendering::UseSimdKernels = true;
-        EXPECT_EQ(a.Pixels, b.Pixels);
-    }
+    // The 4-lane rows (march, surface choice and shading) draw exactly what the one-ray rows
+    // draw (41 = 5 groups of 8 and 1 left), with and without fog and flash, for hostile
+    // records too. The close camera of the show's two small creatures has rays that pass
+    // high over the terrain, where the lanes skip it.
+    AlienLifeformParams show;
+    show.ClusterCount = 2;
+    show.BlobCount = 6;
+    show.AtmosphereStrength = 0.5f;
+    AlienLifeformParams clear;
+    clear.AtmosphereStrength = 0.0f;
+    clear.ShadowStrength = 1.0f;
+    clear.Shininess = 3.5f;
+    const AlienLifeformParams lanesCases[] = {AlienLifeformParams{}, tumble, hostile, nan, show, clear};
+    for (const AlienLifeformParams& p : lanesCases)
+        for (float flash : {0.0f, 0.6f}) {
+            AlienLifeformEffect lanes, single;
+            FrameBuffer a(41, 23), b(41, 23);
+            lanes.Render(At(7.25f, p, 1.0f, 1.0f, flash), a);
+            Orvanti::Rendering::UseSimdKernels = false;
+            single.Render(At(7.25f, p, 1.0f, 1.0f, flash), b);
+            Orvanti::Rendering::UseSimdKernels = true;
+            EXPECT_EQ(a.Pixels, b.Pixels) << (&p - lanesCases) << " flash " << flash;
+        }
     // Without a record of its type the effect uses the defaults; an empty target is fine.
     AlienLifeformEffect x, y;
     FrameBuffer tx(20, 12), ty(20, 12);
