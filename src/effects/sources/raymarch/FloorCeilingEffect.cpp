@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -141,9 +142,9 @@ void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const 
     // neighbouring channel.
     const int vis = Clamp(ToInt(H / (d * fogDens + H) * 256.0f), 0, 256);
     const int inv = 256 - vis;
-    const int fR = Clamp(ToInt(255.0f * f.FogColorR), 0, 255) * inv;
-    const int fG = Clamp(ToInt(255.0f * f.FogColorG), 0, 255) * inv;
-    const int fB = Clamp(ToInt(255.0f * f.FogColorB), 0, 255) * inv;
+    const int fR = Core::ColorKit::ByteTruncated(255.0f * f.FogColorR) * inv;
+    const int fG = Core::ColorKit::ByteTruncated(255.0f * f.FogColorG) * inv;
+    const int fB = Core::ColorKit::ByteTruncated(255.0f * f.FogColorB) * inv;
 
     const float side = floor ? 1.0f : -1.0f;
     const float h = floor ? f.CamHeight : -f.CamHeight;

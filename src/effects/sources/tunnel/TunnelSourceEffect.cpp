@@ -87,16 +87,10 @@ inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const Tunne
 }
 } // namespace
 
-int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
+int TunnelSourceEffect::ClampToByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
 TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v) {
-    const float h = (hue - std::floor(hue)) * 6.0f;
-    const int i = Num::ToInt(h);
-    const float f = h - static_cast<float>(i);
-    const float p = v * (1.0f - s);
-    const float q = v * (1.0f - s * f);
-    const float t = v * (1.0f - (1.0f - f) * s);
-    return PixelKit::HsvSector(i, v, p, q, t);  // 6h rounding up to 6 takes the last sector
+    return Core::ColorKit::HsvToRgbFloorWrappedSixLast(hue, s, v);
 }
 
 float TunnelSourceEffect::Checker(float v, float u) {
