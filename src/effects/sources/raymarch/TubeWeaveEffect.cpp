@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LinearArgb.h"
@@ -17,7 +18,7 @@ namespace Orvanti::Effects::Sources {
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using Core::Num::kTwoPi;
 constexpr float kStartDistance = 0.01f;
 
 SdfVec3 Normalised(SdfVec3 n) {

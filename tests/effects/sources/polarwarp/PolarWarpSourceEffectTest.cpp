@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
@@ -112,7 +113,7 @@ TEST(PolarWarpSourceEffectTest, FullFlashWhitensThePalettes) {
 TEST(PolarWarpSourceEffectTest, InfiniteDepthGivesBlackNotGarbage) {
     PolarWarpParams p;
     p.RadiusWarpAmp = -0.0001f;
-    const float halfPi = 1.5707964f;
+    const float halfPi = Orvanti::Core::Num::kHalfPi;
     ASSERT_EQ(std::sin(halfPi), 1.0f);
     const FrameBuffer fb = Draw({.Time = halfPi, .Params = MakeParams(p), .Flash = 1.0f});
     EXPECT_EQ(fb.Row(24)[32], 0xFF000000u);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/SourceEffectTestContext.h"
+#include "core/MathConstants.h"
 #include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 #include "textures/TextureOp.h"
 #include "textures/TextureProgram.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int W = 192, H = 108;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kHalfPi = 1.5707964f;
+using Orvanti::Core::Num::kHalfPi;
 
 template <class F>
 MorphSurfaceParams With(F set) {

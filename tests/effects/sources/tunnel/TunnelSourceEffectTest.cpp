@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
@@ -125,7 +126,7 @@ TEST(TunnelSourceEffectTest, OverlaidIdenticalTunnelsAddUp) {
 }
 
 TEST(TunnelSourceEffectTest, TexturesAndCrossFade) {
-    constexpr float kPi = 3.14159265f;
+    using Orvanti::Core::Num::kPi;
     // checker: row parity of trunc(8v) against column parity of trunc(16u)
     EXPECT_EQ(TunnelSourceEffect::Checker(0.0f, 0.0f), 0.0f);
     EXPECT_EQ(TunnelSourceEffect::Checker(0.13f, 0.0f), 1.0f);
