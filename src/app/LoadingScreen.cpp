@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/BundledFonts.h"
+#include "core/ColorKit.h"
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/DistortionMapParams.h"
@@ -102,11 +103,7 @@ float LoadingScreen::SmoothStep(float x) {
     return x * x * (3.0f - 2.0f * x);
 }
 
-int LoadingScreen::ClampByte(float x) {
-    if (x < 0.0f) return 0;
-    if (x > 255.0f) return 255;
-    return Core::Num::ToInt(x);
-}
+int LoadingScreen::ClampByte(float x) { return Core::ColorKit::ByteTruncated(x); }
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
@@ -83,7 +84,7 @@ int MaskRowSimd(const float* field, uint32_t* d, const uint32_t* s, int x, int e
 
 } // namespace
 
-int Blob2DRenderer::ToByte(float value) { return std::clamp(ToInt(value * 255.0f + 0.5f), 0, 255); }
+int Blob2DRenderer::ToByte(float value) { return Core::ColorKit::UnitToByteRoundedHalfUp(value); }
 
 void Blob2DRenderer::Begin(int width, int height) {
     width = std::max(width, 0);

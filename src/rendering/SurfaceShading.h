@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/ColorKit.h"
 #include "core/Float4.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
@@ -44,12 +45,12 @@ inline Float4 AbsT(Float4 v) { return Float4::Abs(v); }
 inline float SelectT(bool m, float a, float b) { return m ? a : b; }
 inline Float4 SelectT(Float4 m, Float4 a, Float4 b) { return Float4::Select(m, a, b); }
 
-inline int ByteOf(float v) { return static_cast<int>(MinOf(Max0(v), 255.0f)); }
+inline int ByteOf(float v) { return Core::ColorKit::ByteTruncated(v); }
 inline uint32_t Pack(float r, float g, float b) {
     return 0xFF000000u | static_cast<uint32_t>(ByteOf(r * 255.0f)) << 16 |
            static_cast<uint32_t>(ByteOf(g * 255.0f)) << 8 | static_cast<uint32_t>(ByteOf(b * 255.0f));
 }
-inline Int4 ByteOf(Float4 v) { return Core::TruncateToInt(MinOf(Max0(v), Float4(255.0f))); }
+inline Int4 ByteOf(Float4 v) { return Core::ColorKit::ByteTruncated(v); }
 inline Int4 Pack(Float4 r, Float4 g, Float4 b) {
     const Float4 k255(255.0f);
     return Int4(static_cast<int32_t>(0xFF000000u)) | ByteOf(r * k255).ShiftLeft(16) | ByteOf(g * k255).ShiftLeft(8) |

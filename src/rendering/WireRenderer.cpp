@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "core/MathConstants.h"
@@ -23,7 +24,7 @@ using ::Orvanti::Core::Num::kPi;
 
 // max(lo, v) where a NaN setting falls back to the minimum.
 inline float AtLeast(float v, float lo) { return v > lo ? v : lo; }
-inline uint32_t ChannelByte(float v) { return static_cast<uint32_t>(std::clamp(Core::Num::ToInt(v), 0, 255)); }
+inline uint32_t ChannelByte(float v) { return static_cast<uint32_t>(Core::ColorKit::ByteTruncated(v)); }
 
 struct SegmentCall {
     WireRenderer* Self;

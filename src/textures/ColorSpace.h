@@ -1,11 +1,8 @@
-// HSV conversions shared by the texture operations and the procedural generator; channel
-// results are rounded and clamped to 0..255 (NaN gives 0).
+// HSV to bytes for the texture operations and the procedural generator: the colour kit's
+// floor-wrapped HSV rule with each channel rounded half up and clamped to 0..255.
 #pragma once
 
-#include <cmath>
-
-#include "core/HsvSector.h"
-#include "core/Numeric.h"
+#include "core/ColorKit.h"
 
 namespace Orvanti::Core::Textures {
 
@@ -13,20 +10,10 @@ struct Rgb8 {
     int R = 0, G = 0, B = 0;
 };
 
-inline int ToByte(float c) {
-    const int v = Num::ToInt(c * 255.0f + 0.5f);
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
 inline Rgb8 HsvToRgb(float h, float s, float v) {
-    const float h6 = (h - std::floor(h)) * 6.0f;
-    const int i = Num::ToInt(h6);
-    const float f = h6 - static_cast<float>(i);
-    const float p = (1.0f - s) * v;
-    const float q = (1.0f - s * f) * v;
-    const float t = (1.0f - (1.0f - f) * s) * v;
-    const HsvChannels c = HsvSector(i % 6, v, p, q, t);
-    return {ToByte(c.R), ToByte(c.G), ToByte(c.B)};
+    const ColorKit::Rgb c = ColorKit::HsvToRgbFloorWrapped(h, s, v);
+    return {ColorKit::UnitToByteRoundedHalfUp(c.R), ColorKit::UnitToByteRoundedHalfUp(c.G),
+            ColorKit::UnitToByteRoundedHalfUp(c.B)};
 }
 
 } // namespace Orvanti::Core::Textures

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "textures/PixelChannels.h"
 #include "core/MathConstants.h"
@@ -160,7 +161,7 @@ int TextureOps::ConvChannel(const PixelArray& source, const LayeredTexture& t, i
         for (int dx = -1; dx <= 1; ++dx, ++k)
             sum = sum + kernel[static_cast<size_t>(k)] *
                             static_cast<float>(Ch(source[static_cast<size_t>(t.WrapIndex(x + dx, y + dy))], shift));
-    return LT::Clamp255(Trunc(sum / div + adder));
+    return ColorKit::ByteTruncated(sum / div + adder);
 }
 
 void TextureOps::Convolve(LayeredTexture& t, int layer, std::span<const float> kernel, float div, float adder,
@@ -205,7 +206,7 @@ int TextureOps::Mag(const PixelArray& source, const LayeredTexture& t, int x, in
             gx += kernelX[static_cast<size_t>(k)] * v;
             gy += kernelY[static_cast<size_t>(k)] * v;
         }
-    return LT::Clamp255(Trunc(std::sqrt(gx * gx + gy * gy)));
+    return ColorKit::ByteTruncated(std::sqrt(gx * gx + gy * gy));
 }
 
 void TextureOps::Sobel(LayeredTexture& t, int layer) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "textures/PixelChannels.h"
 #include "textures/ColorSpace.h"
@@ -89,7 +90,7 @@ void TextureOps::Cells(LayeredTexture& t, int layer, int count, float mul, int s
                 const float d2 = static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy);
                 if (d2 < best) best = d2;
             }
-            const int value = std::clamp(Trunc(std::sqrt(best) * scale), 0, 255);
+            const int value = ColorKit::ByteTruncated(std::sqrt(best) * scale);
             LT::WriteValue(pixels, y * t.Width + x, value, ch, md);
         }
 }
@@ -227,7 +228,7 @@ void TextureOps::Shade(LayeredTexture& t, int target, int source, float lightnin
             const int d = Lum(src[static_cast<size_t>(t.WrapIndex(x, y + 1))]);
             const float factor = static_cast<float>((r - l) + (d - u)) * lightning / 255.0f + 1.0f;
             uint32_t& p = dst[static_cast<size_t>(y * t.Width + x)];
-            auto shade = [&](int shift) { return LT::Clamp255(Trunc(static_cast<float>(Ch(p, shift)) * factor)); };
+            auto shade = [&](int shift) { return ColorKit::ByteTruncated(static_cast<float>(Ch(p, shift)) * factor); };
             p = LT::Pack(Ch(p, 24), shade(16), shade(8), shade(0));
         }
 }

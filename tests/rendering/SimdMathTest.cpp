@@ -1,3 +1,4 @@
+#include "core/MathConstants.h"
 #include "rendering/SimdMath.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ using Orvanti::Core::Float4;
 using Orvanti::Rendering::SimdMath;
 
 namespace {
-constexpr float kPi = 3.14159265f;
+using Orvanti::Core::Num::kPi;
 
 // Each 4-lane function gives, lane by lane, exactly its scalar twin.
 template <class V, class S>

@@ -20,7 +20,11 @@ std::vector<uint32_t> RenderFresh(Make make, int w, int h, const Params& p, floa
                                   bool layered = false, float clipLocal = std::numeric_limits<float>::quiet_NaN()) {
     auto effect = make();
     Rendering::FrameBuffer target(w, h);
-    effect->Render(SourceContext(time, ParamsOrNull(&p), flash, clipLocal, layered), target);
+    effect->Render(
+        SourceContext(
+            {.Time = time, .Params = ParamsOrNull(&p), .Flash = flash, .Layered = layered, .ClipLocal = clipLocal},
+            UnsetFrameParams::None),
+        target);
     return target.Pixels;
 }
 
@@ -41,10 +45,16 @@ void ExpectRebuildsOnlyOnKeyChanges(Make make, int w, int h, const Params& base,
         c.Change(changed);
         auto effect = make();
         Rendering::FrameBuffer target(w, h);
-        effect->Render(SourceContext(1.0f, ParamsOrNull(&base)), target);
-        effect->Render(SourceContext(2.0f, ParamsOrNull(&base)), target);
+        effect->Render(
+            SourceContext({.Time = 1.0f, .Params = ParamsOrNull(&base)}, UnsetFrameParams::None),
+            target);
+        effect->Render(
+            SourceContext({.Time = 2.0f, .Params = ParamsOrNull(&base)}, UnsetFrameParams::None),
+            target);
         EXPECT_EQ(effect->Builds, 1) << c.Name << ": a steady key must not rebuild";
-        effect->Render(SourceContext(1.0f, ParamsOrNull(&changed)), target);
+        effect->Render(
+            SourceContext({.Time = 1.0f, .Params = ParamsOrNull(&changed)}, UnsetFrameParams::None),
+            target);
         EXPECT_EQ(effect->Builds, c.Rebuilds ? 2 : 1) << c.Name;
     }
 }

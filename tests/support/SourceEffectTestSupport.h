@@ -1,5 +1,5 @@
-// Small helpers shared by the source-effect tests: a context with the fields these effects
-// read, channel access and frame comparison.
+// Small helpers shared by the source-effect tests: the shared context maker, channel access
+// and frame comparison.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "core/IEffectParams.h"
 #include "rendering/EffectContext.h"
 #include "rendering/FrameBuffer.h"
+#include "support/SourceEffectTestContext.h"
 
 namespace SourceTest {
 
@@ -19,23 +20,9 @@ using Orvanti::Core::Effects::Params::ParamsPtr;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
 
-struct ContextSpec {
-    float Time = 0.0f;
-    ParamsPtr Params = nullptr;
-    float Flash = 0.0f;
-    const FrameBuffer* Previous = nullptr;
-    const FrameBuffer* Input = nullptr;
-    bool Layered = false;
-    float ClipLocal = std::numeric_limits<float>::quiet_NaN();
-};
-
-inline EffectContext MakeContext(const ContextSpec& s) {
-    Orvanti::Sequencing::SequencerState state;
-    state.FlashIntensity = s.Flash;
-    return EffectContext{.Time = s.Time, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = s.Previous, .State = state,
-                         .Params = s.Params, .FrameParams = Orvanti::Core::GlobalFrameParams{},
-                         .IsLayered = s.Layered, .ClipLocalSeconds = s.ClipLocal, .InputTexture = s.Input};
-}
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::SourceSpec;
+using Orvanti::Tests::UnsetFrameParams;
 
 inline int Red(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 inline int Green(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 
 #include "effects/modifiers/BloomParams.h"
@@ -54,7 +55,7 @@ public:
 
 private:
     // trunc(value) limited to 0..255: NaN and negatives give 0, as the lanes' max/min do.
-    static int TruncByte(float value) { return std::clamp(Core::Num::ToInt(value), 0, 255); }
+    static int TruncByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
     void EnsurePlanes(size_t count);
     void HorizontalPass(const Rendering::FrameBuffer& source, int radius, int threshold, float k);

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/Float4.h"
-#include "core/HsvSector.h"
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
@@ -239,14 +239,6 @@ Hsv ColorGradingModifier::RgbToHsv(float r, float g, float b) {
     return {h, s, v};
 }
 
-Rgb ColorGradingModifier::HsvToRgb(float h, float s, float v) {
-    const float t6 = h * 6.0f;
-    const int i = Core::Num::ToInt(t6);
-    const float f = t6 - static_cast<float>(i);
-    const float p = (1.0f - s) * v;
-    const float q = (1.0f - s * f) * v;
-    const float t = (1.0f - s * (1.0f - f)) * v;
-    return Core::HsvSector<Rgb>(i % 6, v, p, q, t);
-}
+Rgb ColorGradingModifier::HsvToRgb(float h, float s, float v) { return Core::ColorKit::HsvToRgbTruncated<Rgb>(h, s, v); }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 
 #include "effects/modifiers/ContourParams.h"
@@ -23,7 +24,7 @@ public:
     static int Lerp8(int a, int b, float t) {
         // 64-bit difference: a saturated edge target must not overflow.
         const float diff = static_cast<float>(static_cast<int64_t>(b) - static_cast<int64_t>(a));
-        return std::clamp(Core::Num::ToInt(diff * t + static_cast<float>(a)), 0, 255);
+        return Core::ColorKit::ByteTruncated(diff * t + static_cast<float>(a));
     }
 
     struct EdgeConstants {

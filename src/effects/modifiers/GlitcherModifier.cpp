@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "core/MathConstants.h"
@@ -215,7 +216,7 @@ void GlitcherModifier::ApplyBitCrush(const Params& p, const FrameBuffer& source,
     std::array<uint32_t, 256> table;
     for (int c = 0; c < 256; ++c) {
         const float v = static_cast<float>(c) + static_cast<float>((c & mask) - c) * mix;
-        table[static_cast<size_t>(c)] = static_cast<uint32_t>(std::clamp(ToInt(v), 0, 255));
+        table[static_cast<size_t>(c)] = static_cast<uint32_t>(Core::ColorKit::ByteTruncated(v));
     }
     const uint32_t* in = source.Data();
     uint32_t* out = destination.Data();

@@ -2,8 +2,7 @@
 // and NaN, infinities and anything outside the 32-bit range give INT_MIN, so a clamp that
 // follows lands on its lower bound (a far-out span bound clips or skips instead of filling).
 // That is exactly what cvttss2si does, so the hardware conversion is used as is.
-// The byte clamp here differs from PixelKit::ClampToByte (infinity and values past the
-// int range give 0 here, 255 there), so only the HSV sector pick is shared.
+// The byte and HSV rules are the colour kit's variants that follow the same convention.
 #pragma once
 
 #include <immintrin.h>
@@ -11,7 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -23,22 +22,17 @@ inline int32_t TruncClamp(float v, int32_t lo, int32_t hi) {
     return i < lo ? lo : (i > hi ? hi : i);
 }
 
-// Colour channel: x × 255 truncated, clamped to 0..255.
-inline int32_t ChannelByte(float x) { return TruncClamp(x * 255.0f, 0, 255); }
+// Colour channel: x × 255 truncated, clamped to 0..255 (NaN and infinities give 0).
+inline int32_t ChannelByte(float x) { return Core::ColorKit::ByteTruncatedOutOfRangeZero(x * 255.0f); }
 
 inline uint32_t PackOpaque(int32_t r, int32_t g, int32_t b) {
     return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
 }
 
-// Hue (wrapped into 0..1, any sign), saturation and value to red, green, blue in 0..1.
+// Hue (wrapped into 0..1, any sign), saturation and value to red, green, blue in 0..1; a NaN
+// hue takes the last sector.
 inline void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
-    const float h6 = std::fmod(std::fmod(h, 1.0f) + 1.0f, 1.0f) * 6.0f;
-    const int32_t k = TruncOrMin(h6);
-    const float fr = h6 - static_cast<float>(k);
-    const float low = (1.0f - s) * v;
-    const float fall = (1.0f - s * fr) * v;
-    const float rise = (1.0f - (1.0f - fr) * s) * v;
-    const PixelKit::Rgb c = PixelKit::HsvSector(k % 6, v, low, fall, rise); // NaN hue takes the last sector
+    const Core::ColorKit::Rgb c = Core::ColorKit::HsvToRgbWrappedNanLast(h, s, v);
     r = c.R;
     g = c.G;
     b = c.B;

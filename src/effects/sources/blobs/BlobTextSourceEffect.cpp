@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ColorKit.h"
 #include "core/Hash01.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
@@ -80,7 +81,7 @@ void BlobTextSourceEffect::BallKey(const BlobTextParams& p, std::string& out) {
     AppendInt(out, std::clamp(p.MaxBalls, kMinBalls, kMaxBalls));
 }
 
-int BlobTextSourceEffect::Clamp255(float v) { return std::clamp(ToInt(v * 255.0f + 0.5f), 0, 255); }
+int BlobTextSourceEffect::Clamp255(float v) { return Core::ColorKit::UnitToByteRoundedHalfUp(v); }
 
 uint32_t BlobTextSourceEffect::Pack(float r, float g, float b) {
     return 0xFF000000u | static_cast<uint32_t>(Clamp255(r)) << 16 | static_cast<uint32_t>(Clamp255(g)) << 8 |

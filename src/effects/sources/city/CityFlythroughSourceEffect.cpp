@@ -6,6 +6,7 @@
 
 #include "city/CityGenerator.h"
 #include "city/ViewSpace.h"
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "effects/sources/city/BillboardEffects.h"
 #include "textures/ProceduralTextureGenerator.h"
@@ -25,7 +26,7 @@ constexpr float kFov = 65.0f;
 constexpr float kGlowDepth = 36.4f;
 
 uint32_t SkyPixel(const Rgb& sky) {
-    auto ch = [](float c) { return static_cast<uint32_t>(std::clamp(Core::Num::ToInt(255.0f * c), 0, 255)); };
+    auto ch = [](float c) { return static_cast<uint32_t>(Core::ColorKit::ByteTruncated(255.0f * c)); };
     return 0xFF000000u | ch(sky.R) << 16 | ch(sky.G) << 8 | ch(sky.B);
 }
 

@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/ColorKit.h"
+
 namespace Orvanti::Effects::Sources::DancerPixels {
 
 // 0 below 0 (and NaN), 255 above 255, else truncated toward zero.
-inline int ClampByte(float v) {
-    if (v > 255.0f) return 255;
-    if (!(v >= 0.0f)) return 0;
-    return static_cast<int>(v);
-}
+inline int ClampByte(float v) { return Core::ColorKit::ByteTruncated(v); }
 
 // Weight a in 0..255 is used as given, 0 included (which still scales the old colour by 255/256).
 inline void AlphaOverPixel(uint32_t* pixels, int index, int a, int r, int g, int b) {

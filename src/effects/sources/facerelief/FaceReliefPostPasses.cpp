@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 
@@ -182,7 +183,7 @@ void ApplyContrastBrightness(Rendering::FrameBuffer& target, float contrast, flo
     uint8_t table[256];
     for (int c = 0; c < 256; ++c) {
         const float v = ((static_cast<float>(c) * 0.003921569f - 0.5f) * contrast + 0.5f + brightness) * 255.0f;
-        table[c] = static_cast<uint8_t>(std::clamp(Num::ToInt(v), 0, 255));
+        table[c] = static_cast<uint8_t>(Core::ColorKit::ByteTruncated(v));
     }
     const ToneJob job{target.Data(), target.Width, table};
     const ToneJob* j = &job;

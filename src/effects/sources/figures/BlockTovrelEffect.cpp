@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/figures/FigureVector.h"
@@ -43,9 +44,7 @@ BlockTovrelEffect::BlockTovrelEffect(int width, int height)
       BlobU(kMesherVertices, 0.0f),
       BlobV(kMesherVertices, 0.0f) {}
 
-int BlockTovrelEffect::Clamp255(float x) {
-    return std::clamp(Num::ToInt(x * 255.0f + 0.5f), 0, 255);
-}
+int BlockTovrelEffect::Clamp255(float x) { return Core::ColorKit::UnitToByteRoundedHalfUp(x); }
 
 uint32_t BlockTovrelEffect::Pack(float r, float g, float b) {
     return 0xFF000000u | static_cast<uint32_t>(Clamp255(r)) << 16 | static_cast<uint32_t>(Clamp255(g)) << 8 |

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/HsvSector.h"
+#include "core/ColorKit.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 
@@ -24,11 +24,7 @@ constexpr float kNearDepth = 0.05f;
 } // namespace
 
 Vec3 BlockTovrelEffect::HsvToRgb(float h, float s, float v) {
-    const float wrapped = std::fmod(std::fmod(h, 1.0f) + 1.0f, 1.0f) * 6.0f;
-    const int i = Num::ToInt(wrapped);
-    const float f = wrapped - static_cast<float>(i);
-    const float pp = v * (1.0f - s), q = v * (1.0f - s * f), tt = v * (1.0f - s * (1.0f - f));
-    const auto c = Core::HsvSector(i, v, pp, q, tt);
+    const auto c = Core::ColorKit::HsvToRgbWrappedTruncated(h, s, v);
     return {c.R, c.G, c.B};
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 
@@ -36,7 +36,7 @@ Int4 ToByte(Float4 v) {
 }
 } // namespace
 
-int RadialGradientSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
+int RadialGradientSourceEffect::ClampToByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
 float RadialGradientSourceEffect::SmoothStep(float e0, float e1, float v) {
     if (v <= e0) return 0.0f;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/ColorKit.h"
 #include "core/Float4.h"
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
@@ -33,12 +34,7 @@ VoxelLandscapeSourceEffect::VoxelLandscapeSourceEffect() : columnTop_(kInitialCo
         distance_[i] = 0.5f * std::exp((1.0f - static_cast<float>(i) / static_cast<float>(kSteps)) * ln300);
 }
 
-int VoxelLandscapeSourceEffect::ClampToByte(float v) {
-    if (v < 0.0f) return 0;
-    if (v > 255.0f) return 255;
-    if (!(v == v)) return 0; // NaN: a dark channel, never a garbage shift
-    return static_cast<int>(v);
-}
+int VoxelLandscapeSourceEffect::ClampToByte(float v) { return Core::ColorKit::ByteTruncated(v); }
 
 float VoxelLandscapeSourceEffect::Hash2(int32_t x, int32_t y) {
     uint32_t n = static_cast<uint32_t>(x) * 127u + static_cast<uint32_t>(y) * 311u;

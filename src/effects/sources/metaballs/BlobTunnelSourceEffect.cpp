@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/ColorKit.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 
@@ -36,7 +37,7 @@ BlobTunnelSourceEffect::BlobTunnelSourceEffect(int width, int height)
       zeroUv_(kMaxVertices, 0.0f),
       nearFirst_(kMaxVertices) {}
 
-int BlobTunnelSourceEffect::Clamp255(float x) { return std::clamp(Num::ToInt(x * 255.0f + 0.5f), 0, 255); }
+int BlobTunnelSourceEffect::Clamp255(float x) { return Core::ColorKit::UnitToByteRoundedHalfUp(x); }
 
 uint32_t BlobTunnelSourceEffect::Pack(float r, float g, float b) {
     return 0xFF000000u | static_cast<uint32_t>(Clamp255(r)) << 16 | static_cast<uint32_t>(Clamp255(g)) << 8 |

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
 
@@ -64,9 +65,9 @@ void ButterflySwarm::PlotDot(Rendering::FrameBuffer& target, int64_t x, int64_t 
                              float intensity, int64_t armLength) {
     if (!(intensity > 0.0f)) return;
     // Intensities above 1 come only from hostile records; the cap at 255 makes them equal.
-    const int R = std::clamp(Num::ToInt(r * 255.0f * intensity), 0, 255);
-    const int G = std::clamp(Num::ToInt(255.0f * g * intensity), 0, 255);
-    const int B = std::clamp(Num::ToInt(255.0f * b * intensity), 0, 255);
+    const int R = Core::ColorKit::ByteTruncated(r * 255.0f * intensity);
+    const int G = Core::ColorKit::ByteTruncated(255.0f * g * intensity);
+    const int B = Core::ColorKit::ByteTruncated(255.0f * b * intensity);
     AddPixel(target, x, y, R, G, B);
     // Each arm is walked only over the k that land inside the frame: every other arm pixel
     // is ignored anyway, and a huge arm length costs nothing. Arms touch distinct pixels, so

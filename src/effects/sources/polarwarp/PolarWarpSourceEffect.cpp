@@ -5,7 +5,7 @@
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
-#include "effects/sources/pixelkit/PixelKit4.h"
+#include "core/ColorKit.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 #include "core/MathConstants.h"
@@ -25,7 +25,7 @@ constexpr float kPaletteTurn = 6.28f;  // the palettes' own, slightly short, tur
 
 // clamp to [0, 1]; NaN passes through so the final conversion can make it 0.
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-float Wrap(float x) { return PixelKit::Rem1(PixelKit::Rem1(x) + 1.0f); }
+float Wrap(float x) { return Core::ColorKit::WrapHue(x); }
 
 struct Frame {
     uint32_t* Pixels;
@@ -66,14 +66,14 @@ using Core::Float4;
 using Core::Int4;
 using Rendering::SimdMath;
 
-using PixelKit::Clamp01;
-using PixelKit::Rgb4;
+using Core::ColorKit::Clamp01;
+using Core::ColorKit::Rgb4;
 
 Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
     const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
     const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
-    const Float4 hue = PixelKit::Rem1(PixelKit::Rem1(Float4(k * 0.04f) + u * Float4(0.3f)) + Float4(1.0f));
-    return PixelKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
+    const Float4 hue = Core::ColorKit::WrapHue(Float4(k * 0.04f) + u * Float4(0.3f));
+    return Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
 }
 
 Rgb4 FireColor(Float4 u, Float4 v, float k) {
@@ -93,7 +93,7 @@ Rgb4 MonoColor(Float4 u, float k) {
     return {e, e, e};
 }
 
-Int4 ChannelByte(Float4 c, Float4 flashBoost) { return PixelKit::UnitToByte(Clamp01(c + flashBoost)); }
+Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByteTruncated(Clamp01(c + flashBoost)); }
 
 // Four pixels from their radius (already raised to kMinRadius) and angle.
 Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
@@ -143,10 +143,10 @@ void RowsSimd(const Frame& f, int start, int end) {
 }
 } // namespace
 
-int PolarWarpSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
+int PolarWarpSourceEffect::ClampByte(float value) { return Core::ColorKit::ByteTruncated(value * 255.0f); }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::HsvToRgb(float hue, float s, float val) {
-    return PixelKit::HsvToRgbWrappedTruncated(hue, s, val);
+    return Core::ColorKit::HsvToRgbWrappedTruncated(hue, s, val);
 }
 
 PolarWarpSourceEffect::Rgb PolarWarpSourceEffect::PlasmaColor(float u, float v, float time, float colorSpeed) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "rendering/SimdSwitch.h"
 
@@ -15,7 +15,7 @@ namespace Orvanti::Effects::Sources {
 
 class PolarWarpSourceEffect final : public ISourceEffect {
 public:
-    using Rgb = PixelKit::Rgb;
+    using Rgb = Core::ColorKit::Rgb;
 
     // Four pixels at a time with polynomial sines; off: libm's sines, one pixel at a time.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;

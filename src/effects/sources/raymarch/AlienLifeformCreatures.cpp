@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/AlienLifeformEffect.h"
 
@@ -14,8 +15,8 @@ namespace Num = Core::Num;
 using Core::Effects::Params::AlienWalkMode;
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+using Core::Num::kPi;
+using Core::Num::kTwoPi;
 // Mended: a squash factor of 0 or less (or NaN) would make a blob infinitely flat or NaN;
 // it is held at this small positive value instead.
 constexpr float kMinSquash = 0.01f;

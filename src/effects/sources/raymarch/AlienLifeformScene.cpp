@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/SimdMath.h"
 #include "effects/sources/raymarch/AlienLifeformEffect.h"
@@ -164,7 +165,7 @@ SdfVec3 AlienLifeformEffect::SkyColor(SdfVec3 d) {
 uint32_t AlienLifeformEffect::ToArgb(SdfVec3 c) {
     auto channel = [](float v) {
         const float lit = std::sqrt(std::max(0.0f, v)) * 255.0f;  // NaN → 0
-        return static_cast<uint32_t>(std::clamp(Num::ToInt(lit), 0, 255));
+        return static_cast<uint32_t>(Core::ColorKit::ByteTruncated(lit));
     };
     return 0xFF000000u | channel(c.x) << 16 | channel(c.y) << 8 | channel(c.z);
 }

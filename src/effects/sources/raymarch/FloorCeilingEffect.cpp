@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "core/Float4.h"
 #include "rendering/ParallelRender.h"
@@ -151,9 +152,9 @@ RowConst MakeRowConst(const FloorCeilingEffect::FrameConst& f, const uint32_t* f
     // neighbouring channel.
     r.Vis = Clamp(ToInt(H / (d * fogDens + H) * 256.0f), 0, 256);
     const int inv = 256 - r.Vis;
-    r.FogR = Clamp(ToInt(255.0f * f.FogColorR), 0, 255) * inv;
-    r.FogG = Clamp(ToInt(255.0f * f.FogColorG), 0, 255) * inv;
-    r.FogB = Clamp(ToInt(255.0f * f.FogColorB), 0, 255) * inv;
+    r.FogR = Core::ColorKit::ByteTruncated(255.0f * f.FogColorR) * inv;
+    r.FogG = Core::ColorKit::ByteTruncated(255.0f * f.FogColorG) * inv;
+    r.FogB = Core::ColorKit::ByteTruncated(255.0f * f.FogColorB) * inv;
 
     r.Side = floor ? 1.0f : -1.0f;
     r.H = floor ? f.CamHeight : -f.CamHeight;

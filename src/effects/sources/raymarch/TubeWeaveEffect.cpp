@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LinearArgb.h"
@@ -18,7 +19,7 @@ namespace Orvanti::Effects::Sources {
 namespace Num = Core::Num;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using Core::Num::kTwoPi;
 constexpr float kStartDistance = 0.01f;
 
 SdfVec3 Mix(SdfVec3 a, SdfVec3 b, float k) { return a + (b - a) * k; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/LaneMarch.h"
 #include "effects/sources/raymarch/LinearArgb.h"
@@ -21,7 +22,7 @@ namespace Num = Core::Num;
 
 namespace {
 constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
-constexpr float kTwoPi = 6.2831855f;
+using Core::Num::kTwoPi;
 constexpr int kInterleavedGroups = 2;
 
 // Four lanes' tentacles of one of the six slots, field by field.

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/MathConstants.h"
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
@@ -17,7 +18,7 @@ namespace Num = Core::Num;
 using Core::Float4;
 
 namespace {
-constexpr float kTwoPi = 6.2831855f;
+using Core::Num::kTwoPi;
 constexpr float kNoTentacle = 1000.0f;
 
 // The bent capsule: h is the position along the axis (0 inner end, 1 outer end).

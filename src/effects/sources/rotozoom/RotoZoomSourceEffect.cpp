@@ -5,7 +5,7 @@
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
-#include "effects/sources/pixelkit/PixelKit4.h"
+#include "core/ColorKit.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
 
@@ -22,7 +22,7 @@ constexpr int kFullWeight = 256;
 // Keeps neighbour indices far from the 64-bit limits for absurd coordinates.
 constexpr int64_t kIndexLimit = int64_t(1) << 52;
 
-float Rem(float x) { return PixelKit::Rem1(x); }
+float Rem(float x) { return Core::ColorKit::Rem1(x); }
 
 uint32_t Pack(RotoZoomSourceEffect::Rgb c) {
     return 0xFF000000u | (static_cast<uint32_t>(RotoZoomSourceEffect::ClampByte(c.R)) << 16) |
@@ -131,10 +131,10 @@ void PlasmaRowsSimd(const Frame& f, int start, int end) {
         const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
         const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
         const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-        const Float4 hue = PixelKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
-        const PixelKit::Rgb4 rgb = PixelKit::HsvToRgbWrappedTruncated(hue, saturation, value);
-        const Core::Int4 px4 = alpha | PixelKit::UnitToByte(rgb.R).ShiftLeft(16) | PixelKit::UnitToByte(rgb.G).ShiftLeft(8) |
-                               PixelKit::UnitToByte(rgb.B);
+        const Float4 hue = Core::ColorKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
+        const Core::ColorKit::Rgb4 rgb = Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value);
+        const Core::Int4 px4 = alpha | Core::ColorKit::UnitToByteTruncated(rgb.R).ShiftLeft(16) | Core::ColorKit::UnitToByteTruncated(rgb.G).ShiftLeft(8) |
+                               Core::ColorKit::UnitToByteTruncated(rgb.B);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
     });
 }
@@ -238,7 +238,7 @@ const Rendering::FrameBuffer* Usable(const Rendering::FrameBuffer* fb, const Ren
 }
 } // namespace
 
-int RotoZoomSourceEffect::ClampByte(float value) { return PixelKit::ClampToByte(value * 255.0f); }
+int RotoZoomSourceEffect::ClampByte(float value) { return Core::ColorKit::ByteTruncated(value * 255.0f); }
 
 int64_t RotoZoomSourceEffect::MirrorInt(int64_t a, int64_t n) {
     const int64_t m = 2 * n;
@@ -254,7 +254,7 @@ float RotoZoomSourceEffect::MirrorFloat(float a, float b) {
 }
 
 RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::HsvToRgb(float hue, float s, float v) {
-    return PixelKit::HsvToRgbWrappedTruncated(hue, s, v);
+    return Core::ColorKit::HsvToRgbWrappedTruncated(hue, s, v);
 }
 
 RotoZoomSourceEffect::Rgb RotoZoomSourceEffect::CheckerColor(float u, float v, float F) {

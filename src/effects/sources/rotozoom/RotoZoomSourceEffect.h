@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "rendering/SimdSwitch.h"
 
@@ -16,7 +16,7 @@ namespace Orvanti::Effects::Sources {
 
 class RotoZoomSourceEffect final : public ISourceEffect {
 public:
-    using Rgb = PixelKit::Rgb;
+    using Rgb = Core::ColorKit::Rgb;
 
     // On: the default plasma plane four pixels at a time with polynomial sines; off, and for
     // the other planes: libm's sines, one pixel at a time.

@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "core/Numeric.h"
-#include "effects/sources/PixelMath.h"
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 
 namespace Orvanti::Effects::Sources::TextStyle {
 
@@ -19,7 +18,7 @@ float Frac(float v) { return std::fmod(v, 1.0f); }
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); } // NaN stays NaN
 } // namespace
 
-int ClampByte(float v) { return PixelKit::ClampToByte(v); }
+int ClampByte(float v) { return Core::ColorKit::ByteTruncated(v); }
 
 uint32_t Argb(int a, int r, int g, int b) {
     return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
@@ -59,11 +58,7 @@ LetterScale ComputeLetterScale(const TextParams& p, int index, float time) {
     return {std::sin(angle) * p.LetterWobbleAmount * 2.0f + 1.0f, std::cos(angle) * p.LetterWobbleAmount * 2.0f + 1.0f};
 }
 
-Rgb HsvToRgb(float h, float s, float v) {
-    Rgb c;
-    Sources::HsvToRgb(h, s, v, c.R, c.G, c.B);
-    return c;
-}
+Rgb HsvToRgb(float h, float s, float v) { return Core::ColorKit::HsvToRgbWrappedNanLast<Rgb>(h, s, v); }
 
 Rgb ComputeCharColor(const TextParams& p, int index, int count, float time, float pulse, float shock) {
     const float i = static_cast<float>(index);
@@ -116,11 +111,6 @@ float LineXOffset(TextAlignment alignment, float lineWidth, float blockWidth) {
     return (blockWidth - lineWidth) * 0.5f;
 }
 
-namespace {
-// Truncated, then clamped to 0..255 (a faded alpha).
-int FadedByte(float v) { return Core::Num::Clamp(Core::Num::ToInt(v), 0, 255); }
-} // namespace
-
 uint32_t ShadowBrush(const TextParams& p, float fade) {
     const int alpha = Core::Num::Min(255, Core::Num::ToInt(static_cast<float>(ClampByte(p.GlowIntensity * 180.0f)) * fade));
     return Argb(alpha < 0 ? 0 : alpha, ClampByte(255.0f * p.ShadowR), ClampByte(255.0f * p.ShadowG),
@@ -130,7 +120,7 @@ uint32_t ShadowBrush(const TextParams& p, float fade) {
 GlowHalo ComputeGlowHalo(const TextParams& p, float pulse, float shock, float fade) {
     GlowHalo halo;
     const int alpha =
-        FadedByte(static_cast<float>(ClampByte(p.GlowIntensity * 180.0f + pulse * 40.0f + shock * 80.0f)) * fade);
+        Core::ColorKit::ByteTruncated(static_cast<float>(ClampByte(p.GlowIntensity * 180.0f + pulse * 40.0f + shock * 80.0f)) * fade);
     halo.Brush = Argb(alpha, ClampByte(255.0f * p.GlowR + pulse * 30.0f + shock * 50.0f),
                       ClampByte(255.0f * p.GlowG + shock * 20.0f), ClampByte(255.0f * p.GlowB + pulse * 30.0f + shock * 30.0f));
     const int radius = Core::Num::Min(Core::Num::ToInt(pulse * 2.0f + p.GlowRadius + shock * 4.0f), kMaxGlowRadius);
@@ -158,6 +148,6 @@ int ShockOutlineDistance(float shock, float height) {
 
 uint32_t ShockOutlineBrush(float shock) { return Argb(ClampByte(shock * 150.0f + 50.0f), 255, 255, 255); }
 
-int FadeAlpha(float fade) { return FadedByte(fade * 255.0f); }
+int FadeAlpha(float fade) { return Core::ColorKit::ByteTruncated(fade * 255.0f); }
 
 } // namespace Orvanti::Effects::Sources::TextStyle

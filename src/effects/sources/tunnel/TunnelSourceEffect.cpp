@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ColorKit.h"
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/sources/TrigLut.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
-#include "core/HsvSector.h"
 #include "core/MathConstants.h"
 
 namespace Orvanti::Effects::Sources {
@@ -88,16 +88,10 @@ inline void ShadeTunnel(const TunnelSourceEffect::FrameConstants& k, const Tunne
 }
 } // namespace
 
-int TunnelSourceEffect::ClampToByte(float value) { return PixelKit::ClampToByte(value); }
+int TunnelSourceEffect::ClampToByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
 TunnelSourceEffect::Rgb TunnelSourceEffect::HsvToRgb(float hue, float s, float v) {
-    const float h = (hue - std::floor(hue)) * 6.0f;
-    const int i = Num::ToInt(h);
-    const float f = h - static_cast<float>(i);
-    const float p = v * (1.0f - s);
-    const float q = v * (1.0f - s * f);
-    const float t = v * (1.0f - (1.0f - f) * s);
-    return PixelKit::HsvSector(i, v, p, q, t);  // 6h rounding up to 6 takes the last sector
+    return Core::ColorKit::HsvToRgbFloorWrappedSixLast(hue, s, v);
 }
 
 float TunnelSourceEffect::Checker(float v, float u) {
@@ -269,7 +263,7 @@ Rgb4 Hsv4(Float4 hue, Float4 s, Float4 v) {
     const Float4 p = v * (one - s);
     const Float4 q = v * (one - s * f);
     const Float4 t = v * (one - (one - f) * s);
-    const Core::HsvChannels4 c = Core::HsvSector4(i, v, p, q, t);
+    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(i, v, p, q, t);
     return {c.R, c.G, c.B};
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "effects/sources/ISourceEffect.h"
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/SimdSwitch.h"
 
@@ -23,7 +23,7 @@ public:
         float WobblePhase = 0.0f;
         float AngleOffset = 0.0f;
     };
-    using Rgb = PixelKit::Rgb;
+    using Rgb = Core::ColorKit::Rgb;
 
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/HsvSector.h"
+#include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
 #include "rendering/SimdMath.h"
@@ -31,7 +31,7 @@ constexpr float kSimpleTolerance = 0.0001f;
 constexpr float kMixThreshold = 0.001f;
 constexpr int kTexMask = VortexTunnelSourceEffect::TextureSize - 1;
 
-using PixelKit::Rem1;
+using Core::ColorKit::Rem1;
 
 // fmod(q, 6): |q| ≤ 1 whenever max is red, so the remainder is q itself.
 float Rem6(float q) { return std::fabs(q) < 6.0f ? q : std::fmod(q, 6.0f); }
@@ -154,7 +154,7 @@ void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
     const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
     // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
     const Float4 sector = Float4::Select(Float4::Equal(i, six), zero, i);
-    const Core::HsvChannels4 c = Core::HsvSector4(sector, v, p, q, w);
+    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(sector, v, p, q, w);
     R = c.R;
     G = c.G;
     B = c.B;
@@ -402,7 +402,7 @@ const float* VortexTunnelSourceEffect::OctaveLogTable::Get(int octaves, float we
     return values_.data();
 }
 
-int VortexTunnelSourceEffect::ClampToByte(float x) { return PixelKit::ClampToByte(x); }
+int VortexTunnelSourceEffect::ClampToByte(float x) { return Core::ColorKit::ByteTruncated(x); }
 
 float VortexTunnelSourceEffect::Atan2Fast(float y, float x) { return SimdMath::Atan2Fast(y, x); }
 
@@ -460,11 +460,7 @@ VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::RgbToHsv(float r, float 
 }
 
 VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HsvToRgb(float h, float s, float v) {
-    const float h6 = 6.0f * h;
-    const int i = Num::ToInt(h6);
-    const float f = h6 - static_cast<float>(i);
-    const float p = (1.0f - s) * v, q = (1.0f - s * f) * v, w = (1.0f - s * (1.0f - f)) * v;
-    return PixelKit::HsvSector(i % 6, v, p, q, w);
+    return Core::ColorKit::HsvToRgbTruncated(h, s, v);
 }
 
 VortexTunnelSourceEffect::Rgb VortexTunnelSourceEffect::HueRotate(Rgb c, float shift) {

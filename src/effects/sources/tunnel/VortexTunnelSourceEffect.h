@@ -15,7 +15,7 @@
 #include "core/Float4.h"
 #include "core/RecentCache.h"
 #include "effects/sources/ISourceEffect.h"
-#include "effects/sources/pixelkit/PixelKit.h"
+#include "core/ColorKit.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "rendering/SimdSwitch.h"
 #include "textures/ProceduralTextureParams.h"
@@ -33,7 +33,7 @@ public:
     // Drawn when the record's procedural-texture text describes none.
     static const Core::Textures::ProceduralTextureParams& DefaultProceduralTexture();
 
-    using Rgb = PixelKit::Rgb;
+    using Rgb = Core::ColorKit::Rgb;
 
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {

@@ -24,6 +24,8 @@ using Orvanti::Core::Effects::Params::BitmapParams;
 using Orvanti::Core::Effects::Params::BitmapScaleMode;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -31,7 +33,9 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 void Render(BitmapSourceEffect& fx, const BitmapParams& p, FrameBuffer& fb, bool layered, float time = 0.0f) {
-    fx.Render(Orvanti::Tests::SourceContext(time, MakeParams(p), 0.0f, 0.0f, layered), fb);
+    fx.Render(SourceContext({.Time = time, .Params = MakeParams(p), .Layered = layered, .ClipLocal = 0.0f},
+                            UnsetFrameParams::None),
+              fb);
 }
 
 // An opaque w x h image whose pixels all differ and have no zero channel; counts its loads.
@@ -122,7 +126,9 @@ TEST(BitmapSourceEffect, WithNothingToShowTheLayerIsOnlyCleared) {
     // No record at all: the defaults, an empty path.
     BitmapSourceEffect fx;
     FrameBuffer fb(8, 8);
-    fx.Render(Orvanti::Tests::SourceContext(0.0f, nullptr, 0.0f, 0.0f, true), fb);
+    fx.Render(
+        SourceContext({.Time = 0.0f, .Params = nullptr, .Layered = true, .ClipLocal = 0.0f}, UnsetFrameParams::None),
+        fb);
     EXPECT_TRUE(AllEqual(fb, 0u));
 }
 
@@ -294,8 +300,12 @@ TEST(BitmapSourceEffect, TileJitterShiftsWithTheFrameTime) {
     // The same frame time gives the same frame, whatever the clip-local time says.
     FrameBuffer again(W, H);
     const BitmapParams p{.FilePath = "x.png", .ScaleMode = BitmapScaleMode::Tile, .GrainJitter = 96};
-    fx.Render(Orvanti::Tests::SourceContext(4.2f, MakeParams(p), 0.0f, 0.0f, false), fb);
-    fx.Render(Orvanti::Tests::SourceContext(4.2f, MakeParams(p), 0.0f, 99.0f, false), again);
+    fx.Render(SourceContext({.Time = 4.2f, .Params = MakeParams(p), .Layered = false, .ClipLocal = 0.0f},
+                            UnsetFrameParams::None),
+              fb);
+    fx.Render(SourceContext({.Time = 4.2f, .Params = MakeParams(p), .Layered = false, .ClipLocal = 99.0f},
+                            UnsetFrameParams::None),
+              again);
     EXPECT_EQ(fb.Pixels, again.Pixels);
 }
 
@@ -430,7 +440,9 @@ TEST(BitmapSourceEffect, SteadyFramesAllocateNothing) {
                                                 .ScaleMode = BitmapScaleMode::Fill, .OffsetX = 0.1f});
     for (const auto& params : {tile, placed}) {
         std::vector<Orvanti::Rendering::EffectContext> frames;
-        for (int i = 0; i < 20; ++i) frames.push_back(Orvanti::Tests::SourceContext(i / 60.0f, params, 0.0f, 0.0f, true));
+        for (int i = 0; i < 20; ++i)
+            frames.push_back(SourceContext({.Time = i / 60.0f, .Params = params, .Layered = true, .ClipLocal = 0.0f},
+                                           UnsetFrameParams::None));
         fx.Render(frames[0], fb); // loads
         Probe::Start();
         for (int i = 1; i < 20; ++i) fx.Render(frames[static_cast<size_t>(i)], fb);

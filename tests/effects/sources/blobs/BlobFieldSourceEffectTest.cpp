@@ -13,6 +13,8 @@
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobFieldParams;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -131,7 +133,8 @@ TEST(BlobFieldSourceEffectTest, PictureIsAFunctionOfTheEffectTimeAlone) {
     BlobFieldSourceEffect effect;
     FrameBuffer target(kW, kH);
     const auto params = Orvanti::Tests::ParamsOrNull(&p);
-    for (float t : {7.0f, 0.0f, 3.0f}) effect.Render(Orvanti::Tests::SourceContext(t, params), target);
+    for (float t : {7.0f, 0.0f, 3.0f})
+        effect.Render(SourceContext({.Time = t, .Params = params}, UnsetFrameParams::None), target);
     EXPECT_EQ(target.Pixels, first);
 }
 
@@ -156,6 +159,6 @@ TEST(BlobFieldSourceEffectTest, HostileValuesNeitherCrashNorLeaveTheFrame) {
     // No context record: the defaults.
     BlobFieldSourceEffect effect;
     FrameBuffer a(kW, kH);
-    effect.Render(Orvanti::Tests::SourceContext(1.0f, nullptr), a);
+    effect.Render(SourceContext({.Time = 1.0f, .Params = nullptr}, UnsetFrameParams::None), a);
     EXPECT_EQ(a.Pixels, Render(BlobFieldParams{}));
 }

@@ -21,6 +21,8 @@
 
 using namespace Orvanti::Sequencing::Timeline;
 using namespace Orvanti::Effects::Sources;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 TEST(BlobScenesTest, ScenesParseBindTheirParamsAndDrawTheirFirstFrame) {
     constexpr int W = 256, H = 144;
@@ -53,7 +55,10 @@ TEST(BlobScenesTest, ScenesParseBindTheirParamsAndDrawTheirFirstFrame) {
             const ParamsPtr params = ReadParamsObject(*binding, *clip.Params);
             ASSERT_NE(params, nullptr) << path;
             Orvanti::Rendering::FrameBuffer target(W, H);
-            effectOf.at(clip.Effect)->Render(Orvanti::Tests::SourceContext(0.0f, params, 0.0f, 0.5f, true), target);
+            effectOf.at(clip.Effect)
+                ->Render(SourceContext({.Time = 0.0f, .Params = params, .Layered = true, .ClipLocal = 0.5f},
+                                       UnsetFrameParams::None),
+                         target);
             const auto lit = std::count_if(target.Pixels.begin(), target.Pixels.end(),
                                            [](uint32_t p) { return BlobTextRaster::Lum(p) > 24; });
             EXPECT_GT(lit, W * H / 100) << path << ": " << clip.Effect << " draws almost nothing";

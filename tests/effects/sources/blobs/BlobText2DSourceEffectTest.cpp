@@ -14,6 +14,8 @@
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobText2DParams;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -22,7 +24,13 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void RenderInto(BlobText2DSourceEffect& effect, FrameBuffer& target, const BlobText2DParams& p, float time = 1.0f,
                 bool layered = false, float flash = 0.0f) {
-    effect.Render(Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(&p), flash, kNaN, layered), target);
+    effect.Render(SourceContext({.Time = time,
+                                 .Params = Orvanti::Tests::ParamsOrNull(&p),
+                                 .Flash = flash,
+                                 .Layered = layered,
+                                 .ClipLocal = kNaN},
+                                UnsetFrameParams::None),
+                  target);
 }
 
 auto MakeEffect() { return std::make_unique<BlobText2DSourceEffect>(); }

@@ -16,6 +16,8 @@ using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobTextParams;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Rendering::ParallelRender;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -24,8 +26,11 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void RenderInto(BlobTextSourceEffect& effect, FrameBuffer& target, const BlobTextParams& p, float time = 1.0f,
                 bool layered = false, float clipLocal = kNaN) {
-    effect.Render(Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(&p), 0.0f, clipLocal, layered),
-                  target);
+    effect.Render(
+        SourceContext(
+            {.Time = time, .Params = Orvanti::Tests::ParamsOrNull(&p), .Layered = layered, .ClipLocal = clipLocal},
+            UnsetFrameParams::None),
+        target);
 }
 
 auto MakeEffect() { return std::make_unique<BlobTextSourceEffect>(kW, kH); }

@@ -13,6 +13,8 @@
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::TwisterBarParams;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -174,7 +176,8 @@ TEST(TwisterBarSourceEffectTest, PictureIsAFunctionOfTheEffectTimeAlone) {
     TwisterBarSourceEffect effect;
     FrameBuffer target(kW, kH);
     const auto params = Orvanti::Tests::ParamsOrNull(&p);
-    for (float t : {9.0f, 0.0f, 2.5f}) effect.Render(Orvanti::Tests::SourceContext(t, params), target);
+    for (float t : {9.0f, 0.0f, 2.5f})
+        effect.Render(SourceContext({.Time = t, .Params = params}, UnsetFrameParams::None), target);
     EXPECT_EQ(target.Pixels, first);
 }
 

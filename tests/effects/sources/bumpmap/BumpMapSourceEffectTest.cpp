@@ -16,11 +16,14 @@ using Orvanti::Core::Effects::Params::BumpMapParams;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
 EffectContext Ctx(float time, const BumpMapParams* p, float flash = 0.0f) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
+    return SourceContext({.Time = time, .Params = Orvanti::Tests::ParamsOrNull(p), .Flash = flash},
+                         UnsetFrameParams::None);
 }
 
 std::vector<uint32_t> Render(const BumpMapParams* p, int w, int h, float t, bool simd, float flash = 0.0f) {

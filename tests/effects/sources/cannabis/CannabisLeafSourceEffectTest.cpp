@@ -13,12 +13,16 @@ using Orvanti::Core::Effects::Params::CannabisLeafParams;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 EffectContext Ctx(float time, const CannabisLeafParams* p, float clipLocal = kNaN) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), 0.0f, clipLocal, true);
+    return SourceContext(
+        {.Time = time, .Params = Orvanti::Tests::ParamsOrNull(p), .Layered = true, .ClipLocal = clipLocal},
+        UnsetFrameParams::None);
 }
 int PartsAfter(CannabisLeafSourceEffect& fx, float time, const CannabisLeafParams* p, float clipLocal = kNaN) {
     FrameBuffer fb(8, 8);

@@ -17,6 +17,7 @@ using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Effects::Sources::CubeExplosionEffect;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -308,7 +309,9 @@ TEST(CubeExplosionEffectTest, BackgroundFlashAndBrightnessBoost) {
     FrameBuffer frame(160, 90);
     const auto defaults = MakeParams(CubeExplosionParams{});
     CubeExplosionEffect e;
-    e.Render(SourceContext(0.0f, defaults, 0.0f, kNaN, true), frame);
+    e.Render(
+        SourceContext({.Time = 0.0f, .Params = defaults, .Layered = true, .ClipLocal = kNaN}, UnsetFrameParams::None),
+        frame);
     EXPECT_EQ(frame.Pixels[0], 0xFF090A0Fu) << "opaque background even in a layer";
     const uint32_t cube = frame.Pixels[45 * 160 + 80];
     const uint32_t floor = frame.Pixels[89 * 160 + 80];
@@ -316,16 +319,19 @@ TEST(CubeExplosionEffectTest, BackgroundFlashAndBrightnessBoost) {
     EXPECT_NE(floor, 0xFF090A0Fu);
 
     CubeExplosionEffect boosted;
-    boosted.Render(SourceContext(0.0f, defaults, 1.0f), frame);
+    boosted.Render(SourceContext({.Time = 0.0f, .Params = defaults, .Flash = 1.0f}, UnsetFrameParams::None), frame);
     EXPECT_EQ(frame.Pixels[89 * 160 + 80], floor) << "the floor gets no boost";
     EXPECT_GT(frame.Pixels[45 * 160 + 80] & 0xFF0000u, cube & 0xFF0000u);
 
     CubeExplosionEffect exploding;
-    exploding.Render(SourceContext(1.5f, defaults), frame); // flash level 1.3: all white
+    exploding.Render(SourceContext({.Time = 1.5f, .Params = defaults}, UnsetFrameParams::None),
+                     frame); // flash level 1.3: all white
     for (uint32_t px : frame.Pixels) ASSERT_EQ(px, 0xFFFFFFFFu);
-    exploding.Render(SourceContext(1.58f, defaults), frame); // 1.3 − 0.08 × 2.8 > 1
+    exploding.Render(SourceContext({.Time = 1.58f, .Params = defaults}, UnsetFrameParams::None),
+                     frame); // 1.3 − 0.08 × 2.8 > 1
     EXPECT_EQ(frame.Pixels[0], 0xFFFFFFFFu);
-    exploding.Render(SourceContext(1.66f, defaults), frame); // 0.852: no longer white
+    exploding.Render(SourceContext({.Time = 1.66f, .Params = defaults}, UnsetFrameParams::None),
+                     frame); // 0.852: no longer white
     EXPECT_NE(frame.Pixels[0], 0xFFFFFFFFu);
 }
 
@@ -372,8 +378,8 @@ TEST(CubeExplosionEffectTest, HostileRecordsAndSizeChangesNeverFail) {
         FrameBuffer small(64, 36), big(96, 54);
         const auto params = MakeParams(p);
         for (float t : {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 1e9f, kNaN, -kInf}) {
-            e.Render(SourceContext(t, params), small);
-            e.Render(SourceContext(t, params), big);
+            e.Render(SourceContext({.Time = t, .Params = params}, UnsetFrameParams::None), small);
+            e.Render(SourceContext({.Time = t, .Params = params}, UnsetFrameParams::None), big);
             ASSERT_EQ(e.Rasterizer()->Width(), 96);
         }
         EXPECT_LE(e.DebrisCount(), CubeExplosionEffect::MaxDebris);

@@ -17,11 +17,15 @@ using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::EmbloParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
 EffectContext Ctx(const EmbloParams* p, float clipTime, bool layered = false) {
-    return Orvanti::Tests::SourceContext(100.0f, Orvanti::Tests::ParamsOrNull(p), 0.0f, clipTime, layered);
+    return SourceContext(
+        {.Time = 100.0f, .Params = Orvanti::Tests::ParamsOrNull(p), .Layered = layered, .ClipLocal = clipTime},
+        UnsetFrameParams::None);
 }
 
 struct Box {

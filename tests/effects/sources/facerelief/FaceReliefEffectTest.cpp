@@ -14,14 +14,19 @@ using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::FaceReliefParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
 constexpr int W = 160, H = 120;
 
 EffectContext Ctx(const FaceReliefParams* p, float time = 0.0f, bool layered = false) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), 0.0f,
-                                         std::numeric_limits<float>::quiet_NaN(), layered);
+    return SourceContext({.Time = time,
+                          .Params = Orvanti::Tests::ParamsOrNull(p),
+                          .Layered = layered,
+                          .ClipLocal = std::numeric_limits<float>::quiet_NaN()},
+                         UnsetFrameParams::None);
 }
 
 DecodedImage Solid(int w, int h, uint32_t colour) {

@@ -6,9 +6,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <numbers>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "effects/sources/figures/BlockTovrelEffect.h"
 
 using Orvanti::Effects::Sources::BlockTovrelEffect;
@@ -16,7 +16,7 @@ using Orvanti::Core::Effects::Params::BlockTovrelParams;
 using Vec3 = BlockTovrelEffect::Vec3;
 
 namespace {
-constexpr float kPi = std::numbers::pi_v<float>;
+using Orvanti::Core::Num::kPi;
 
 std::array<int, 15> CountsPerBone(const BlockTovrelEffect& e) {
     std::array<int, 15> counts{};

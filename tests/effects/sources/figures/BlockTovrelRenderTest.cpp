@@ -13,11 +13,12 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
-using Orvanti::Effects::Sources::BlockTovrelEffect;
 using Orvanti::Core::Effects::Params::BlockTovrelParams;
 using Orvanti::Core::Effects::Params::MakeParams;
+using Orvanti::Effects::Sources::BlockTovrelEffect;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 using Vec3 = BlockTovrelEffect::Vec3;
 
 namespace {
@@ -41,7 +42,8 @@ TEST(BlockTovrelRenderTest, DefaultFrameIsOpaqueBackgroundWithGlowingMarchers) {
     FrameBuffer fb(kW, kH);
     // Pack(0.02, 0.02, 0.05): trunc(5.1 + 0.5) = 5, trunc(12.75 + 0.5) = 13
     const uint32_t bg = 0xFF05050Du;
-    e.Render(SourceContext(10.0f, nullptr), fb); // no record: the shared default
+    e.Render(SourceContext({.Time = 10.0f, .Params = nullptr}, UnsetFrameParams::None),
+             fb); // no record: the shared default
     EXPECT_EQ(e.CubeCount, 24);
     EXPECT_EQ(e.SegCount, 5u * 7u * 24u * 12u);
     EXPECT_EQ(fb.Pixels[0], bg);
@@ -52,7 +54,9 @@ TEST(BlockTovrelRenderTest, DefaultFrameIsOpaqueBackgroundWithGlowingMarchers) {
     BlockTovrelParams none;
     none.Rows = 0;
     FrameBuffer layer(kW, kH);
-    e.Render(SourceContext(10.0f, MakeParams(none), 0.0f, 10.0f, true), layer);
+    e.Render(SourceContext({.Time = 10.0f, .Params = MakeParams(none), .Layered = true, .ClipLocal = 10.0f},
+                           UnsetFrameParams::None),
+             layer);
     EXPECT_EQ(CountNot(layer, bg), 0);
     EXPECT_EQ(e.SegCount, 0u);
 }

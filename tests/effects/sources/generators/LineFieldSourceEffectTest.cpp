@@ -56,7 +56,7 @@ TEST(LineFieldSourceEffectTest, GridOfStrokesOverAnUntouchedTarget) {
     std::fill(fb.Pixels.begin(), fb.Pixels.end(), kMarker);
     LineFieldSourceEffect effect;
     const float t = 0.8f;
-    effect.Render(MakeContext({.Time = t}), fb);
+    effect.Render(SourceContext({.Time = t}, UnsetFrameParams::Defaults), fb);
     int painted = 0;
     for (int y = 0; y < 720; ++y)
         for (int x = 0; x < 1280; ++x) {
@@ -82,7 +82,7 @@ TEST(LineFieldSourceEffectTest, ShortFramesUseTheMinimumGrid) {
     FrameBuffer fb(12, 24);
     std::fill(fb.Pixels.begin(), fb.Pixels.end(), kMarker);
     LineFieldSourceEffect effect;
-    effect.Render(MakeContext({.Time = 0.2f}), fb);
+    effect.Render(SourceContext({.Time = 0.2f}, UnsetFrameParams::Defaults), fb);
     for (int y = 0; y < 24; ++y)
         for (int x = 0; x < 12; ++x) {
             if (fb.Row(y)[x] == kMarker) continue;
@@ -98,7 +98,7 @@ TEST(LineFieldSourceEffectTest, ShortFramesUseTheMinimumGrid) {
             EXPECT_GE(near, 2) << cx << "," << cy;
         }
     FrameBuffer tiny(1, 1);
-    effect.Render(MakeContext({.Time = kNaN}), tiny);
+    effect.Render(SourceContext({.Time = kNaN}, UnsetFrameParams::Defaults), tiny);
 }
 
 TEST(LineFieldSourceEffectTest, RecordCarriesItsDefaults) {

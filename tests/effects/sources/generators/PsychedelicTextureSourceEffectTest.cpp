@@ -30,7 +30,7 @@ TEST(PsychedelicTextureSourceEffectTest, ShowsOnlyATextureOfTheTargetSize) {
         effect.TextureWidth = c.TexW;
         effect.TextureHeight = c.TexH;
         FrameBuffer fb(8, 4);
-        effect.Render(MakeContext({.Layered = c.Layered}), fb);
+        effect.Render(SourceContext({.Layered = c.Layered}, UnsetFrameParams::Defaults), fb);
         for (uint32_t px : fb.Pixels) ASSERT_EQ(px, c.Expected) << c.Name;
     }
 }

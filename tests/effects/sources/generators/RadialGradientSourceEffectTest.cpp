@@ -22,7 +22,7 @@ FrameBuffer Draw(bool simd, int w, int h, float t, float flash = 0.0f, bool para
     TestFrames::ScopedValue<std::atomic<bool>> pool(Orvanti::Rendering::ParallelRender::UseParallel, parallel);
     FrameBuffer fb(w, h);
     RadialGradientSourceEffect effect;
-    effect.Render(MakeContext({.Time = t, .Flash = flash}), fb);
+    effect.Render(SourceContext({.Time = t, .Flash = flash}, UnsetFrameParams::Defaults), fb);
     return fb;
 }
 

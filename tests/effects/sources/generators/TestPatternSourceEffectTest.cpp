@@ -13,7 +13,7 @@ using Orvanti::Effects::Sources::TestPatternSourceEffect;
 TEST(TestPatternSourceEffectTest, ReferencePixels) {
     FrameBuffer fb(1280, 720);
     TestPatternSourceEffect effect;
-    effect.Render(MakeContext({}), fb);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), fb);
     struct Case { int X, Y; uint32_t Expected; };
     for (const Case& c : {Case{0, 0, Argb(40, 40, 130)}, Case{16, 0, Argb(3, 0, 90)}, Case{640, 360, Argb(167, 167, 130)},
                           Case{1279, 719, Argb(255, 255, 90)}, Case{15, 16, Argb(2, 5, 90)}})
@@ -24,9 +24,9 @@ TEST(TestPatternSourceEffectTest, ReferencePixels) {
 TEST(TestPatternSourceEffectTest, OnePixelWideOrHighCards) {
     TestPatternSourceEffect effect;
     FrameBuffer column(1, 40), row(40, 1), dot(1, 1);
-    effect.Render(MakeContext({}), column);
-    effect.Render(MakeContext({}), row);
-    effect.Render(MakeContext({}), dot);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), column);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), row);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), dot);
     EXPECT_EQ(column.Row(39)[0], Argb(40, 255, 130));  // cell (0, 2): even, lighter
     EXPECT_EQ(row.Row(0)[39], Argb(255, 40, 130));
     EXPECT_EQ(dot.Pixels[0], Argb(40, 40, 130));
@@ -36,7 +36,7 @@ TEST(TestPatternSourceEffectTest, RampFollowsTheIntegerFormulaAtAnyWidth) {
     TestPatternSourceEffect effect;
     for (int w : {2, 7, 255, 256, 300, 1920}) {
         FrameBuffer fb(w, 20);
-        effect.Render(MakeContext({}), fb);
+        effect.Render(SourceContext({}, UnsetFrameParams::Defaults), fb);
         for (int x = 0; x < w; ++x) {
             const int checker = (x / 16) % 2 == 0 ? 40 : 0;
             ASSERT_EQ(Red(fb.Row(17)[x]), std::min(255, x * 255 / (w - 1) + (((x / 16) + 1) % 2 == 0 ? 40 : 0))) << w << " " << x;

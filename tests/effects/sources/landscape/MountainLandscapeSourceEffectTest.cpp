@@ -17,12 +17,15 @@ using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::MountainLandscapeParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr uint32_t kMarker = 0x12345678u;
 
 EffectContext Ctx(float time, const MountainLandscapeParams* p, float flash = 0.0f) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
+    return SourceContext({.Time = time, .Params = Orvanti::Tests::ParamsOrNull(p), .Flash = flash},
+                         UnsetFrameParams::None);
 }
 
 std::vector<uint32_t> Render(const MountainLandscapeParams* p, int w, int h, float time = 1.0f) {

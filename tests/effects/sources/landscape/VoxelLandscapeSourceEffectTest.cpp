@@ -15,12 +15,15 @@ using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::VoxelLandscapeParams;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr uint32_t kMarker = 0x12345678u;
 
 EffectContext Ctx(float time, const VoxelLandscapeParams* p, float flash = 0.0f) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
+    return SourceContext({.Time = time, .Params = Orvanti::Tests::ParamsOrNull(p), .Flash = flash},
+                         UnsetFrameParams::None);
 }
 
 std::vector<uint32_t> Render(VoxelLandscapeSourceEffect& fx, const VoxelLandscapeParams* p, int w, int h, float t = 1.0f) {

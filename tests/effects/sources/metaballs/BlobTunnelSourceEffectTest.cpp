@@ -16,6 +16,8 @@ using Orvanti::Core::Effects::Params::BlobTunnelParams;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -25,7 +27,9 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 FrameBuffer Fly(BlobTunnelSourceEffect& effect, const BlobTunnelParams& p, float t, float quality = 1.0f) {
     FrameBuffer fb(kW, kH);
-    effect.Render(MakeContext({.Time = 1000.0f, .Params = MakeParams(p), .ClipLocal = t, .Quality = quality}), fb);
+    effect.Render(SourceContext({.Time = 1000.0f, .Params = MakeParams(p), .ClipLocal = t, .Quality = quality},
+                                UnsetFrameParams::None),
+                  fb);
     return fb;
 }
 
@@ -165,7 +169,8 @@ TEST(BlobTunnelSourceEffectTest, BackgroundFillsOpaqueEvenInALayer) {
     p.BlobThreshold = 100.0f; // above any field value: no mesh
     BlobTunnelSourceEffect effect(kW, kH);
     FrameBuffer layer(kW, kH);
-    effect.Render(MakeContext({.Time = 1.0f, .Params = MakeParams(p), .Layered = true}), layer);
+    effect.Render(SourceContext({.Time = 1.0f, .Params = MakeParams(p), .Layered = true}, UnsetFrameParams::None),
+                  layer);
     EXPECT_EQ(effect.VertexCount(), 0);
     EXPECT_TRUE(std::all_of(layer.Pixels.begin(), layer.Pixels.end(), [](uint32_t c) { return c == 0xFFFF0080u; }));
 

@@ -24,6 +24,8 @@ using Orvanti::Core::Effects::Params::SurfaceTextureMode;
 using Orvanti::Effects::Sources::MetaballMCSourceEffect;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Rendering::MetaballMesher;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -37,7 +39,7 @@ struct SimdSwitch : TestFrames::ScopedValue<std::atomic<bool>> {
 
 FrameBuffer Draw(MetaballMCSourceEffect& effect, const MetaballParams& p, float t = 1.3f) {
     FrameBuffer fb(kW, kH);
-    effect.Render(MakeContext({.Time = t, .Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::None), fb);
     return fb;
 }
 
@@ -306,10 +308,14 @@ TEST(MetaballMCSourceEffectTest, NeverClearsAndReadsOnlyTheFrameTime) {
     FrameBuffer layered(kW, kH), local(kW, kH), plain(kW, kH), defaults(kW, kH);
     std::fill(layered.Pixels.begin(), layered.Pixels.end(), backdrop);
     local.Pixels = plain.Pixels = defaults.Pixels = layered.Pixels;
-    effect.Render(MakeContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{}), .Layered = true}), layered);
-    effect.Render(MakeContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{}), .ClipLocal = 40.0f}), local);
-    effect.Render(MakeContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{})}), plain);
-    effect.Render(MakeContext({.Time = 2.0f}), defaults);
+    effect.Render(
+        SourceContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{}), .Layered = true}, UnsetFrameParams::None),
+        layered);
+    effect.Render(SourceContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{}), .ClipLocal = 40.0f},
+                                UnsetFrameParams::None),
+                  local);
+    effect.Render(SourceContext({.Time = 2.0f, .Params = MakeParams(MetaballParams{})}, UnsetFrameParams::None), plain);
+    effect.Render(SourceContext({.Time = 2.0f}, UnsetFrameParams::None), defaults);
     EXPECT_EQ(layered.Pixels, plain.Pixels);
     EXPECT_EQ(local.Pixels, plain.Pixels);
     EXPECT_EQ(defaults.Pixels, plain.Pixels);
@@ -326,7 +332,7 @@ TEST(MetaballMCSourceEffectTest, WireframeDrawsOnlyEdgesOfOddWidth) {
         p.WireframeThickness = thickness;
         MetaballMCSourceEffect effect(320, 240);
         FrameBuffer fb(320, 240);
-        effect.Render(MakeContext({.Time = 0.5f, .Params = MakeParams(p)}), fb);
+        effect.Render(SourceContext({.Time = 0.5f, .Params = MakeParams(p)}, UnsetFrameParams::None), fb);
         return fb;
     };
     const FrameBuffer one = drawWire(1), two = drawWire(2), three = drawWire(3), zero = drawWire(0);
@@ -347,6 +353,6 @@ TEST(MetaballMCSourceEffectTest, WireframeDrawsOnlyEdgesOfOddWidth) {
     filled.GridResolution = 12;
     MetaballMCSourceEffect effect(320, 240);
     FrameBuffer solid(320, 240);
-    effect.Render(MakeContext({.Time = 0.5f, .Params = MakeParams(filled)}), solid);
+    effect.Render(SourceContext({.Time = 0.5f, .Params = MakeParams(filled)}, UnsetFrameParams::None), solid);
     EXPECT_GT(std::count_if(solid.Pixels.begin(), solid.Pixels.end(), [](uint32_t c) { return c != 0u; }), lit(one));
 }

@@ -25,6 +25,8 @@ using Orvanti::Effects::Sources::NormaliseRippleDirection;
 using Orvanti::Effects::Sources::RippleBalls;
 using Orvanti::Effects::Sources::RippleSettings;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -144,7 +146,8 @@ TEST(MetaballRippleTest, FrameRipplesOnlyAboveTheLimitWithAKnownModeAndKeepsTheG
     auto render = [](MetaballParams p, std::optional<Orvanti::Core::GlobalFrameParams> frame) {
         MetaballMCSourceEffect effect(96, 64);
         FrameBuffer fb(96, 64);
-        effect.Render(MakeContext({.Time = 1.1f, .Params = MakeParams(p), .FrameParams = frame}), fb);
+        effect.Render(
+            SourceContext({.Time = 1.1f, .Params = MakeParams(p), .FrameParams = frame}, UnsetFrameParams::None), fb);
         return std::make_pair(NormalsOf(effect), PositionsOf(effect));
     };
     const auto [still, stillPositions] = render(MetaballParams{}, RipplePulse(0.0f));

@@ -21,6 +21,8 @@ using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
 using Orvanti::Effects::Sources::MetaballMCSourceEffect;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -33,7 +35,7 @@ int DrawClip(const ClipData& clip, float t, const std::string& where) {
     if (!record) return 0;
     Effect effect(80, 60);
     FrameBuffer fb(80, 60);
-    effect.Render(MetaballsTest::MakeContext({.Time = t, .Params = MakeParams(*record)}), fb);
+    effect.Render(SourceContext({.Time = t, .Params = MakeParams(*record)}, UnsetFrameParams::None), fb);
     return effect.VertexCount();
 }
 

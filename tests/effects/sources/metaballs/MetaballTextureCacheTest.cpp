@@ -26,6 +26,8 @@ using Orvanti::Core::Textures::TextureStudio::TextureProgramRunner;
 using Orvanti::Effects::Sources::MetaballMCSourceEffect;
 using Orvanti::Effects::Sources::MetaballTextureCache;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -106,7 +108,7 @@ TEST(MetaballTextureCacheTest, TextThatDoesNotParseKeepsTheLastTextureAndIsNotPa
 TEST(MetaballTextureCacheTest, EffectDrawsATextureBakedWhateverTheRecordsMode) {
     auto draw = [](MetaballMCSourceEffect& effect, const MetaballParams& p) {
         FrameBuffer fb(kW, kH);
-        effect.Render(MakeContext({.Time = 0.8f, .Params = MakeParams(p)}), fb);
+        effect.Render(SourceContext({.Time = 0.8f, .Params = MakeParams(p)}, UnsetFrameParams::None), fb);
         return fb;
     };
     MetaballParams plain; // Solid, no environment, no text

@@ -18,6 +18,8 @@
 
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
 using Orvanti::Effects::Sources::NearFirstTriangles;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 TEST(NearFirstTrianglesTest, ReordersWholeTrianglesNearFirstAndKeepsOrderWithinABucket) {
     std::mt19937 rng(3);
@@ -70,7 +72,7 @@ TEST(NearFirstTrianglesTest, TunnelPictureMatchesTheMeshOrderApartFromDepthTies)
     const BlobTunnelParams p;
     BlobTunnelSourceEffect effect(w, h);
     Orvanti::Rendering::FrameBuffer sorted(w, h);
-    effect.Render(MetaballsTest::MakeContext({.Time = 2.5f, .Params = MakeParams(p)}), sorted);
+    effect.Render(SourceContext({.Time = 2.5f, .Params = MakeParams(p)}, UnsetFrameParams::None), sorted);
     const auto& mesh = effect.Mesh();
     ASSERT_GT(effect.VertexCount(), 3000);
 

@@ -22,14 +22,19 @@ using Orvanti::Core::Geometry::Mesh;
 using Orvanti::Core::Geometry::ObjLoader;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
 constexpr int W = 160, H = 90;
 
 EffectContext Ctx(const ObjMeshParams* p, float time = 0.0f, bool layered = false) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), 0.0f,
-                                         std::numeric_limits<float>::quiet_NaN(), layered);
+    return SourceContext({.Time = time,
+                          .Params = Orvanti::Tests::ParamsOrNull(p),
+                          .Layered = layered,
+                          .ClipLocal = std::numeric_limits<float>::quiet_NaN()},
+                         UnsetFrameParams::None);
 }
 
 // A square of two triangles facing the camera, 0.4 wide, centred at (cx, 0, 0).

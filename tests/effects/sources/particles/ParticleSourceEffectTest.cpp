@@ -18,6 +18,8 @@ using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -43,7 +45,7 @@ FrameBuffer Render(const ParticleParams& p, int w = 200, int h = 200, float time
     FrameBuffer fb(w, h);
     fb.Pixels.assign(fb.Pixels.size(), clear);
     ParticleSourceEffect effect;
-    effect.Render(Orvanti::Tests::SourceContext(time, MakeParams(p), flash), fb);
+    effect.Render(SourceContext({.Time = time, .Params = MakeParams(p), .Flash = flash}, UnsetFrameParams::None), fb);
     return fb;
 }
 
@@ -288,8 +290,9 @@ TEST(ParticleSourceEffectTest, HostileRecordsReturnAndStayInTheFrame) {
 TEST(ParticleSourceEffectTest, ForeignRecordDrawsTheDefaultField) {
     FrameBuffer own(160, 90), foreign(160, 90);
     ParticleSourceEffect effect;
-    effect.Render(Orvanti::Tests::SourceContext(1.0f, nullptr), own);
-    effect.Render(Orvanti::Tests::SourceContext(1.0f, MakeParams(TwisterParams{})), foreign);
+    effect.Render(SourceContext({.Time = 1.0f, .Params = nullptr}, UnsetFrameParams::None), own);
+    effect.Render(SourceContext({.Time = 1.0f, .Params = MakeParams(TwisterParams{})}, UnsetFrameParams::None),
+                  foreign);
     EXPECT_EQ(own.Pixels, foreign.Pixels);
     EXPECT_NE(own.Pixels, FrameBuffer(160, 90).Pixels);
 }

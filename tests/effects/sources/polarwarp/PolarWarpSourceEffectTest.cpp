@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
@@ -18,10 +19,10 @@ using Orvanti::Core::Effects::Params::RotoZoomParams;
 using Orvanti::Effects::Sources::PolarWarpSourceEffect;
 
 namespace {
-FrameBuffer Draw(const ContextSpec& spec, int w = 64, int h = 48) {
+FrameBuffer Draw(const SourceSpec& spec, int w = 64, int h = 48) {
     FrameBuffer fb(w, h);
     PolarWarpSourceEffect effect;
-    effect.Render(MakeContext(spec), fb);
+    effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
     return fb;
 }
 } // namespace
@@ -112,7 +113,7 @@ TEST(PolarWarpSourceEffectTest, FullFlashWhitensThePalettes) {
 TEST(PolarWarpSourceEffectTest, InfiniteDepthGivesBlackNotGarbage) {
     PolarWarpParams p;
     p.RadiusWarpAmp = -0.0001f;
-    const float halfPi = 1.5707964f;
+    const float halfPi = Orvanti::Core::Num::kHalfPi;
     ASSERT_EQ(std::sin(halfPi), 1.0f);
     const FrameBuffer fb = Draw({.Time = halfPi, .Params = MakeParams(p), .Flash = 1.0f});
     EXPECT_EQ(fb.Row(24)[32], 0xFF000000u);
@@ -122,7 +123,7 @@ TEST(PolarWarpSourceEffectTest, InfiniteDepthGivesBlackNotGarbage) {
 TEST(PolarWarpSourceEffectTest, EmptyTargetsAndHostileValues) {
     FrameBuffer none(10, 0);
     PolarWarpSourceEffect effect;
-    effect.Render(MakeContext({}), none);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), none);
     const std::vector<std::function<void(PolarWarpParams&)>> hostile = {
         [](auto& p) { p.Speed = kInf; },
         [](auto& p) { p.RadiusWarpFreq = kNaN; },
@@ -156,7 +157,7 @@ TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
         records[ri](p);
         for (const auto& size : sizes)
             for (float time : {0.0f, 2.7f, kNaN}) {
-                const ContextSpec spec{.Time = time, .Params = MakeParams(p), .Flash = 0.4f};
+                const SourceSpec spec{.Time = time, .Params = MakeParams(p), .Flash = 0.4f};
                 PolarWarpSourceEffect::UseSimd = true;
                 const FrameBuffer fast = Draw(spec, size[0], size[1]);
                 PolarWarpSourceEffect::UseSimd = false;
@@ -180,7 +181,7 @@ TEST(PolarWarpSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLeve
         PolarWarpParams p;
         p.ColorMode = mode;
         for (float time : {1.0f, 1.5f, 2.0f}) {
-            const ContextSpec spec{.Time = time, .Params = MakeParams(p)};
+            const SourceSpec spec{.Time = time, .Params = MakeParams(p)};
             const FrameBuffer fast = Draw(spec, w, h);
             const FrameBuffer exact = [&] {
                 const TestFrames::ScopedValue<std::atomic<bool>> scalar(PolarWarpSourceEffect::UseSimd, false);

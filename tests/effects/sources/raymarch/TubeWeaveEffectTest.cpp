@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 #include "effects/sources/TrigLut.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kTwoPi = 6.2831855f;
+using Orvanti::Core::Num::kTwoPi;
 const float kTan35 = std::tan(0.6108653f);
 
 // The tentacle distance worked out directly from the description: no table, no

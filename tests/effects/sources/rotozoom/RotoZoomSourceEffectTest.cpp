@@ -17,10 +17,10 @@ using Orvanti::Core::Effects::Params::TunnelParams;
 using Orvanti::Effects::Sources::RotoZoomSourceEffect;
 
 namespace {
-FrameBuffer Draw(const ContextSpec& spec, int w = 640, int h = 480) {
+FrameBuffer Draw(const SourceSpec& spec, int w = 640, int h = 480) {
     FrameBuffer fb(w, h);
     RotoZoomSourceEffect effect;
-    effect.Render(MakeContext(spec), fb);
+    effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
     return fb;
 }
 
@@ -192,7 +192,7 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLeve
                           Case{900.0f, 0.0f, 11.0f, 322, 181}}) {
         RotoZoomParams p;
         p.TextureFrequency = c.Frequency;
-        const ContextSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
+        const SourceSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
         const FrameBuffer fast = Draw(spec, c.Width, c.Height);
         const FrameBuffer exact = [&] {
             const TestFrames::ScopedValue<std::atomic<bool>> scalar(RotoZoomSourceEffect::UseSimd, false);

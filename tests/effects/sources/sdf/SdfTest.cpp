@@ -2,6 +2,7 @@
 // 4-wide twins against the scalar functions over random points (exact up to rounding for
 // the shapes without sine, within the sine approximations for the others).
 #include "effects/sources/sdf/Sdf.h"
+#include "core/MathConstants.h"
 #include "effects/sources/sdf/SdfOps.h"
 #include "effects/sources/sdf/SdfOpsSimd.h"
 #include "effects/sources/sdf/SdfSimd.h"
@@ -117,7 +118,7 @@ TEST(SdfTest, DomainOperationsMoveThePointAsDescribed) {
     EXPECT_EQ(odd.y, mirror.y);
     EXPECT_EQ(odd.z, mirror.z);
 
-    const float halfPi = 1.57079637f;
+    const float halfPi = Orvanti::Core::Num::kHalfPi;
     const SdfVec3 twisted = SdfOps::Twist({1, 1, 0}, halfPi);  // a quarter turn: (x, z) → (−z, x)
     EXPECT_NEAR(twisted.x, 0.0f, kTableTolerance);
     EXPECT_EQ(twisted.y, 1.0f);

@@ -15,6 +15,8 @@ using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -25,7 +27,10 @@ FrameBuffer Render(const VectorBallsParams& p, float time = 0.0f, float flash = 
     FrameBuffer fb(w, h);
     fb.Pixels.assign(fb.Pixels.size(), clear);
     VectorBallsSourceEffect effect;
-    effect.Render(Orvanti::Tests::SourceContext(time, MakeParams(p), flash, kNaN, layered), fb);
+    effect.Render(
+        SourceContext({.Time = time, .Params = MakeParams(p), .Flash = flash, .Layered = layered, .ClipLocal = kNaN},
+                      UnsetFrameParams::None),
+        fb);
     return fb;
 }
 

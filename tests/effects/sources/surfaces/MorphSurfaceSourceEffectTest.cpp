@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/SourceEffectTestContext.h"
+#include "core/MathConstants.h"
 #include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 #include "textures/TextureOp.h"
 #include "textures/TextureProgram.h"
@@ -26,12 +27,13 @@ using Orvanti::Effects::Sources::Surfaces::IParametricSurface;
 using Orvanti::Effects::Sources::Surfaces::TorusSurface;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr int W = 192, H = 108;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kHalfPi = 1.5707964f;
+using Orvanti::Core::Num::kHalfPi;
 
 template <class F>
 MorphSurfaceParams With(F set) {
@@ -59,7 +61,7 @@ int Blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 
 FrameBuffer Draw(MorphSurfaceSourceEffect& e, const MorphSurfaceParams& p, float t = 0.0f, float flash = 0.0f) {
     FrameBuffer fb(W, H);
-    e.Render(SourceContext(t, MakeParams(p), flash), fb);
+    e.Render(SourceContext({.Time = t, .Params = MakeParams(p), .Flash = flash}, UnsetFrameParams::None), fb);
     return fb;
 }
 
@@ -234,7 +236,10 @@ TEST(MorphSurfaceSourceEffectTest, DrawsOverAnOpaqueClearOrOverTheLayerAndFlashB
 
     FrameBuffer layer(W, H);
     std::fill(layer.Pixels.begin(), layer.Pixels.end(), 0x12345678u);
-    e.Render(SourceContext(0.0f, MakeParams(MorphSurfaceParams{}), 0.0f, kNaN, true), layer);
+    e.Render(
+        SourceContext({.Time = 0.0f, .Params = MakeParams(MorphSurfaceParams{}), .Layered = true, .ClipLocal = kNaN},
+                      UnsetFrameParams::None),
+        layer);
     EXPECT_EQ(Pixel(layer, 0, 0), 0x12345678u);
     EXPECT_EQ(Pixel(layer, W / 2, H / 2), centre);
 
@@ -352,7 +357,8 @@ TEST(MorphSurfaceSourceEffectTest, HostileRecordsAndTimesNeverFail) {
     for (const MorphSurfaceParams& p : records) {
         MorphSurfaceSourceEffect e(48, 27);
         FrameBuffer fb(48, 27);
-        for (float t : {0.0f, 1.5f, 1e9f, -1e9f, kNaN, kInf}) e.Render(SourceContext(t, MakeParams(p)), fb);
+        for (float t : {0.0f, 1.5f, 1e9f, -1e9f, kNaN, kInf})
+            e.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::None), fb);
         for (uint32_t c : fb.Pixels) ASSERT_EQ(c >> 24, 0xFFu);
     }
 }

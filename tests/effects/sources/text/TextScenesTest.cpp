@@ -21,6 +21,8 @@
 
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 using Orvanti::Testing::ExpectKeysBelongTo;
@@ -32,7 +34,9 @@ bool DrawsSomething(const TextParams& p, float duration) {
     Orvanti::Effects::Sources::TextSourceEffect effect(quiet);
     Orvanti::Rendering::FrameBuffer fb(320, 180);
     for (float t = 0.0f; t < std::min(duration, 20.0f); t += 0.5f) {
-        effect.Render(Orvanti::Tests::SourceContext(t, MakeParams(p), 0.0f, t, true), fb);
+        effect.Render(SourceContext({.Time = t, .Params = MakeParams(p), .Layered = true, .ClipLocal = t},
+                                    UnsetFrameParams::None),
+                      fb);
         if (std::any_of(fb.Pixels.begin(), fb.Pixels.end(), [](uint32_t px) { return (px >> 24) != 0; })) return true;
     }
     return false;

@@ -20,6 +20,8 @@
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -39,7 +41,10 @@ TextParams Quiet(std::string text = "ZOZUVAV") {
 FrameBuffer Draw(TextSourceEffect& effect, const TextParams& p, float time, float local = kNaN, float flash = 0.0f,
                  bool layered = true, int w = kW, int h = kH) {
     FrameBuffer fb(w, h);
-    effect.Render(Orvanti::Tests::SourceContext(time, MakeParams(p), flash, local, layered), fb);
+    effect.Render(
+        SourceContext({.Time = time, .Params = MakeParams(p), .Flash = flash, .Layered = layered, .ClipLocal = local},
+                      UnsetFrameParams::None),
+        fb);
     return fb;
 }
 
@@ -71,7 +76,9 @@ TEST(TextSourceEffectTest, UntouchedPixelsTakeTheClearOfLayerOrFrame) {
     TextSourceEffect effect(quiet);
     FrameBuffer dirty(kW, kH);
     std::fill(dirty.Pixels.begin(), dirty.Pixels.end(), 0x12345678u);
-    effect.Render(Orvanti::Tests::SourceContext(1.0f, MakeParams(p), 0.0f, kNaN, true), dirty);
+    effect.Render(SourceContext({.Time = 1.0f, .Params = MakeParams(p), .Layered = true, .ClipLocal = kNaN},
+                                UnsetFrameParams::None),
+                  dirty);
     EXPECT_EQ(dirty.Pixels, layer.Pixels);
 }
 
@@ -332,7 +339,10 @@ TEST(TextSourceEffectTest, HostileValuesNeverCrashOrHang) {
             p.ShadowEnabled = true;
             for (float t : {0.5f, v}) {
                 FrameBuffer fb(64, 48);
-                effect.Render(Orvanti::Tests::SourceContext(t, MakeParams(p), 1.0f, t, true), fb);
+                effect.Render(
+                    SourceContext({.Time = t, .Params = MakeParams(p), .Flash = 1.0f, .Layered = true, .ClipLocal = t},
+                                  UnsetFrameParams::None),
+                    fb);
             }
         }
     }

@@ -20,6 +20,8 @@ using Orvanti::Core::Textures::TextureStudio::TextureOp;
 using Orvanti::Core::Textures::TextureStudio::TextureProgram;
 using Orvanti::Core::Textures::TextureStudio::TextureProgramRunner;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
@@ -27,7 +29,9 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 void Render(TextureStudioSourceEffect& fx, const TextureStudioParams& p, FrameBuffer& fb, float time,
             bool layered = true) {
-    fx.Render(Orvanti::Tests::SourceContext(time, MakeParams(p), 0.0f, 0.0f, layered), fb);
+    fx.Render(SourceContext({.Time = time, .Params = MakeParams(p), .Layered = layered, .ClipLocal = 0.0f},
+                            UnsetFrameParams::None),
+              fb);
 }
 
 std::shared_ptr<const TextureProgram> Program(int size, std::vector<std::optional<TextureOp>> ops) {
@@ -145,7 +149,9 @@ TEST(TextureStudioSourceEffect, ScrollRepeatsAfterOneTextureWidth) {
     EXPECT_EQ(start.Pixels, later.Pixels);
     EXPECT_NE(start.Pixels, between.Pixels);
     // The frame time drives the scroll, not the clip-local time.
-    fx.Render(Orvanti::Tests::SourceContext(12.8f, MakeParams(p), 0.0f, 0.0f, true), later);
+    fx.Render(SourceContext({.Time = 12.8f, .Params = MakeParams(p), .Layered = true, .ClipLocal = 0.0f},
+                            UnsetFrameParams::None),
+              later);
     EXPECT_EQ(between.Pixels, later.Pixels);
 }
 
@@ -191,7 +197,7 @@ TEST(TextureStudioSourceEffect, WithoutProgramOrRecordTheDefaultProgramShows) {
     TextureStudioSourceEffect noProgram, noRecord;
     Render(noProgram, {}, fb, 0.0f);
     EXPECT_EQ(noProgram.Texture(), expected.Pixels);
-    noRecord.Render(Orvanti::Tests::SourceContext(0.0f, nullptr), fb);
+    noRecord.Render(SourceContext({.Time = 0.0f, .Params = nullptr}, UnsetFrameParams::None), fb);
     EXPECT_EQ(noRecord.Texture(), expected.Pixels);
     EXPECT_EQ(noRecord.TextureEdge(), expected.Size);
     EXPECT_EQ(Reference(expected.Pixels, expected.Size, 64, 64, TextureStudioParams{}, 0.0f), fb.Pixels);
@@ -203,7 +209,9 @@ TEST(TextureStudioSourceEffect, SteadyFramesAllocateNothing) {
     FrameBuffer fb(320, 180);
     const auto params = MakeParams(TextureStudioParams{.ScrollX = 10, .ScrollY = 3});
     std::vector<Orvanti::Rendering::EffectContext> frames;
-    for (int i = 0; i < 20; ++i) frames.push_back(Orvanti::Tests::SourceContext(i / 60.0f, params, 0.0f, 0.0f, true));
+    for (int i = 0; i < 20; ++i)
+        frames.push_back(SourceContext({.Time = i / 60.0f, .Params = params, .Layered = true, .ClipLocal = 0.0f},
+                                       UnsetFrameParams::None));
     fx.Render(frames[0], fb);
     Probe::Start();
     for (int i = 1; i < 20; ++i) fx.Render(frames[static_cast<size_t>(i)], fb);

@@ -20,6 +20,7 @@ using Orvanti::Core::Textures::TextureStudio::TextureProgram;
 using Orvanti::Effects::Sources::TubeMeshEffect;
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -239,7 +240,8 @@ TEST(TubeMeshEffectTest, ClearsToTheOpaqueFogColourAndIsAFunctionOfTime) {
     FrameBuffer frame(80, 45);
     const auto empty = MakeParams(With([](auto& p) { p.TubeSegments = 20000, p.TentacleDensity = 0.0f; }));
     TubeMeshEffect e;
-    e.Render(SourceContext(0.0f, empty, 0.0f, kNaN, true), frame);
+    e.Render(SourceContext({.Time = 0.0f, .Params = empty, .Layered = true, .ClipLocal = kNaN}, UnsetFrameParams::None),
+             frame);
     ASSERT_EQ(e.OuterCount() + e.InnerCount(), 0);
     for (uint32_t px : frame.Pixels) ASSERT_EQ(px, 0xFF0D1426u); // (13, 20, 38)
 
@@ -247,21 +249,23 @@ TEST(TubeMeshEffectTest, ClearsToTheOpaqueFogColourAndIsAFunctionOfTime) {
     const auto defaults = MakeParams(TubeMeshParams{});
     FrameBuffer a(80, 45), b(80, 45);
     TubeMeshEffect fresh, used;
-    used.Render(SourceContext(7.0f, defaults), a);
-    used.Render(SourceContext(99.0f, defaults, 0.0f, 3.0f), a);
-    fresh.Render(SourceContext(3.0f, defaults), b);
+    used.Render(SourceContext({.Time = 7.0f, .Params = defaults}, UnsetFrameParams::None), a);
+    used.Render(SourceContext({.Time = 99.0f, .Params = defaults, .ClipLocal = 3.0f}, UnsetFrameParams::None), a);
+    fresh.Render(SourceContext({.Time = 3.0f, .Params = defaults}, UnsetFrameParams::None), b);
     EXPECT_EQ(a.Pixels, b.Pixels);
     EXPECT_NE(std::count(b.Pixels.begin(), b.Pixels.end(), 0xFF0D1426u), static_cast<long>(b.Pixels.size()));
 
     FrameBuffer big(96, 54);
-    fresh.Render(SourceContext(3.0f, defaults), big);
+    fresh.Render(SourceContext({.Time = 3.0f, .Params = defaults}, UnsetFrameParams::None), big);
     EXPECT_EQ(fresh.Rasterizer()->Width(), 96);
 }
 
 TEST(TubeMeshEffectTest, TextureIsBuiltOncePerKey) {
     FrameBuffer frame(32, 18);
     TubeMeshEffect e;
-    auto render = [&](const TubeMeshParams& p) { e.Render(SourceContext(1.0f, MakeParams(p)), frame); };
+    auto render = [&](const TubeMeshParams& p) {
+        e.Render(SourceContext({.Time = 1.0f, .Params = MakeParams(p)}, UnsetFrameParams::None), frame);
+    };
 
     render(TubeMeshParams{}); // no source: checker, nothing built
     EXPECT_EQ(e.TextureBuilds(), 0);
@@ -312,7 +316,7 @@ TEST(TubeMeshEffectTest, HostileRecordsNeverFail) {
         TubeMeshEffect e;
         FrameBuffer frame(64, 36);
         for (float t : {0.0f, 2.5f, 1e9f, -1e9f, kNaN})
-            e.Render(SourceContext(t, MakeParams(p)), frame);
+            e.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::None), frame);
         EXPECT_LE(e.OuterCount(), TubeMeshEffect::OuterCapacity);
         EXPECT_LE(e.InnerCount(), TubeMeshEffect::InnerCapacity);
     }

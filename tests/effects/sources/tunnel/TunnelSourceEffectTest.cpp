@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/MathConstants.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
@@ -22,7 +23,8 @@ namespace {
 FrameBuffer Draw(const TunnelParams& p, int w = 64, int h = 48, float time = 0.7f, float flash = 0.0f) {
     FrameBuffer fb(w, h);
     TunnelSourceEffect effect;
-    effect.Render(MakeContext({.Time = time, .Params = MakeParams(p), .Flash = flash}), fb);
+    effect.Render(SourceContext({.Time = time, .Params = MakeParams(p), .Flash = flash}, UnsetFrameParams::Defaults),
+                  fb);
     return fb;
 }
 } // namespace
@@ -43,7 +45,8 @@ TEST(TunnelSourceEffectTest, ReferencePixelsWithDefaults) {
     for (const Case& c : cases) {
         FrameBuffer fb(640, 480);
         TunnelSourceEffect effect;
-        effect.Render(MakeContext({.Time = 0.0f, .Params = nullptr, .Flash = c.Flash}), fb);
+        effect.Render(SourceContext({.Time = 0.0f, .Params = nullptr, .Flash = c.Flash}, UnsetFrameParams::Defaults),
+                      fb);
         const uint32_t px = fb.Row(c.Y)[c.X];
         EXPECT_EQ(px, Argb(c.R, c.G, c.B)) << c.X << "," << c.Y << " flash " << c.Flash << ": " << Red(px) << " "
                                            << Green(px) << " " << Blue(px);
@@ -61,7 +64,7 @@ TEST(TunnelSourceEffectTest, WhiteCheckerPixelMatchesHandWorkedShading) {
     const int blue = static_cast<int>(k * 255.0);
     FrameBuffer fb(640, 480);
     TunnelSourceEffect effect;
-    effect.Render(MakeContext({}), fb);
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(fb.Row(240)[100], Argb(red, green, blue));
 }
 
@@ -70,7 +73,7 @@ TEST(TunnelSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
     for (const ParamsPtr& params : {ParamsPtr{}, MakeParams(RotoZoomParams{})}) {
         FrameBuffer fb(64, 48);
         TunnelSourceEffect effect;
-        effect.Render(MakeContext({.Time = 0.7f, .Params = params}), fb);
+        effect.Render(SourceContext({.Time = 0.7f, .Params = params}, UnsetFrameParams::Defaults), fb);
         EXPECT_EQ(fb.Pixels, reference.Pixels);
     }
 }
@@ -125,7 +128,7 @@ TEST(TunnelSourceEffectTest, OverlaidIdenticalTunnelsAddUp) {
 }
 
 TEST(TunnelSourceEffectTest, TexturesAndCrossFade) {
-    constexpr float kPi = 3.14159265f;
+    using Orvanti::Core::Num::kPi;
     // checker: row parity of trunc(8v) against column parity of trunc(16u)
     EXPECT_EQ(TunnelSourceEffect::Checker(0.0f, 0.0f), 0.0f);
     EXPECT_EQ(TunnelSourceEffect::Checker(0.13f, 0.0f), 1.0f);
@@ -185,13 +188,13 @@ TEST(TunnelSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
 TEST(TunnelSourceEffectTest, EmptyTargetAndInstanceOffsets) {
     FrameBuffer empty(0, 10);
     TunnelSourceEffect effect;
-    effect.Render(MakeContext({}), empty);  // nothing to draw, nothing to crash
+    effect.Render(SourceContext({}, UnsetFrameParams::Defaults), empty); // nothing to draw, nothing to crash
 
     TunnelParams p;
     p.TunnelCount = 3;
     p.TunnelSpread = 1.0f;
     FrameBuffer fb(8, 8);
-    effect.Render(MakeContext({.Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     // w = (i/2 − 0.5) × 1 for i = 0, 1, 2
     EXPECT_FLOAT_EQ(effect.Instances()[0].TextureOffset, -0.25f);
     EXPECT_FLOAT_EQ(effect.Instances()[2].SpeedScale, 1.4f);

@@ -36,7 +36,7 @@ FrameBuffer DrawOnce(const VortexTunnelParams& p, bool simd, int w = 37, int h =
     SimdSwitch sw(simd);
     FrameBuffer fb(w, h);
     VortexTunnelSourceEffect effect;
-    effect.Render(MakeContext({.Time = time, .Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Time = time, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     return fb;
 }
 
@@ -125,10 +125,10 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
             for (float t : {0.5f, 0.6f}) {
                 {
                     SimdSwitch sw(false);
-                    scalar.Render(MakeContext({.Time = t, .Params = MakeParams(p)}), a);
+                    scalar.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), a);
                 }
                 SimdSwitch sw(true);
-                lanes.Render(MakeContext({.Time = t, .Params = MakeParams(p)}), b);
+                lanes.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), b);
             }
             EXPECT_LE(MaxChannelDiff(a, b), 3) << width;
             if (width < 4) {
@@ -143,7 +143,7 @@ TEST(VortexTunnelSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
     for (const ParamsPtr& params : {ParamsPtr{}, MakeParams(TunnelParams{})}) {
         FrameBuffer fb(37, 23);
         VortexTunnelSourceEffect effect;
-        effect.Render(MakeContext({.Time = 1.3f, .Params = params}), fb);
+        effect.Render(SourceContext({.Time = 1.3f, .Params = params}, UnsetFrameParams::Defaults), fb);
         EXPECT_EQ(fb.Pixels, reference.Pixels);
     }
     EXPECT_TRUE(VortexTunnelParams::Default() == VortexTunnelParams{});
@@ -152,8 +152,8 @@ TEST(VortexTunnelSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
 TEST(VortexTunnelSourceEffectTest, ClipLocalTimeWinsOverFrameTime) {
     FrameBuffer a(16, 16), b(16, 16);
     VortexTunnelSourceEffect e1, e2;
-    e1.Render(MakeContext({.Time = 9.0f, .ClipLocal = 1.0f}), a);
-    e2.Render(MakeContext({.Time = 1.0f}), b);
+    e1.Render(SourceContext({.Time = 9.0f, .ClipLocal = 1.0f}, UnsetFrameParams::Defaults), a);
+    e2.Render(SourceContext({.Time = 1.0f}, UnsetFrameParams::Defaults), b);
     EXPECT_EQ(a.Pixels, b.Pixels);
 }
 
@@ -193,7 +193,7 @@ TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackStartsClearAndFollowsOwnOutpu
     VortexTunnelParams p = StillRecord();
     p.FeedbackAmount = 0.5f;
     p.MotionBlurAmount = 0.5f;
-    const auto ctx = MakeContext({.Time = 0.0f, .Params = MakeParams(p)});
+    const auto ctx = SourceContext({.Time = 0.0f, .Params = MakeParams(p)}, UnsetFrameParams::Defaults);
     FrameBuffer first(20, 12), second(20, 12);
     effect.Render(ctx, first);
     EXPECT_EQ(first.Pixels, noHistory.Pixels);  // first call: nothing to mix in
@@ -269,13 +269,13 @@ TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize
     for (const FrameBuffer* prev : std::vector<const FrameBuffer*>{nullptr, &wrongSize}) {
         FrameBuffer fb(20, 12);
         VortexTunnelSourceEffect effect;
-        effect.Render(MakeContext({.Params = MakeParams(p), .Previous = prev}), fb);
+        effect.Render(SourceContext({.Params = MakeParams(p), .Previous = prev}, UnsetFrameParams::Defaults), fb);
         EXPECT_EQ(fb.Pixels, noHistory.Pixels);
         EXPECT_EQ(effect.IsolatedFrame(), nullptr);
     }
     FrameBuffer fb(20, 12);
     VortexTunnelSourceEffect effect;
-    effect.Render(MakeContext({.Params = MakeParams(p), .Previous = &white}), fb);
+    effect.Render(SourceContext({.Params = MakeParams(p), .Previous = &white}, UnsetFrameParams::Defaults), fb);
     // 0.9 of white mixed in twice leaves at most 1 % of the palette colour.
     for (uint32_t px : fb.Pixels) EXPECT_GE(Red(px), 250);
 }
@@ -289,17 +289,17 @@ TEST(VortexTunnelSourceEffectTest, TextureIsCachedByItsKey) {
     VortexTunnelSourceEffect effect;
     FrameBuffer fb(8, 8);
     EXPECT_EQ(effect.CachedTextureKey(), "__INIT__");
-    effect.Render(MakeContext({.Time = 0.0f, .Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Time = 0.0f, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTextureKey(), "");
     // blank text: the default procedural texture, made at the call's clip time
     ProceduralTextureParams expected = VortexTunnelSourceEffect::DefaultProceduralTexture();
     EXPECT_EQ(effect.CachedTexture(), ProceduralTextureGenerator::GenerateNew(expected, 0.0f, 256, 256));
     const std::vector<uint32_t> first = effect.CachedTexture();
-    effect.Render(MakeContext({.Time = 5.0f, .Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Time = 5.0f, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTexture(), first);  // time is not part of the key
 
     p.ProceduralTextureJson = R"({"style":"NeonCellular","seed":7})";
-    effect.Render(MakeContext({.Time = 5.0f, .Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Time = 5.0f, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTextureKey(), p.ProceduralTextureJson);
     ProceduralTextureParams neon = *ProceduralTextureParams::FromJson(p.ProceduralTextureJson);
     neon.Time = 5.0f;
@@ -308,12 +308,12 @@ TEST(VortexTunnelSourceEffectTest, TextureIsCachedByItsKey) {
     VortexTunnelParams palette = p;
     palette.UseCosinePalette = true;
     palette.ProceduralTextureJson = "{}";
-    effect.Render(MakeContext({.Params = MakeParams(palette)}), fb);
+    effect.Render(SourceContext({.Params = MakeParams(palette)}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTextureKey(), p.ProceduralTextureJson);  // palette mode leaves the cache alone
 
     // a program wins over the text and keys by its content hash
     p.TextureProgram = Studio::TextureProgram::Default();
-    effect.Render(MakeContext({.Params = MakeParams(p)}), fb);
+    effect.Render(SourceContext({.Params = MakeParams(p)}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTextureKey(),
               "prog:" + std::to_string(Studio::TextureProgramRunner::ContentHash(*p.TextureProgram)));
     EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*p.TextureProgram, 256, 256));
@@ -335,16 +335,17 @@ TEST(VortexTunnelSourceEffectTest, ClipsAlternatingBetweenProgramsRunEachOnce) {
     VortexTunnelSourceEffect effect;
     FrameBuffer fb(8, 8);
     const auto pa = MakeParams(a), pb = MakeParams(b);
-    effect.Render(MakeContext({.Params = pa}), fb);
-    effect.Render(MakeContext({.Params = pb}), fb);
+    effect.Render(SourceContext({.Params = pa}, UnsetFrameParams::Defaults), fb);
+    effect.Render(SourceContext({.Params = pb}, UnsetFrameParams::Defaults), fb);
 
     // A run builds a 256 × 256 layer; switching between the two builds nothing that large.
     Probe::Start();
-    for (int i = 0; i < 4; ++i) effect.Render(MakeContext({.Params = i % 2 == 0 ? pa : pb}), fb);
+    for (int i = 0; i < 4; ++i)
+        effect.Render(SourceContext({.Params = i % 2 == 0 ? pa : pb}, UnsetFrameParams::Defaults), fb);
     Probe::Stop();
     EXPECT_LT(Probe::Largest.load(), size_t{256} * 256 * sizeof(uint32_t));
     EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*other, 256, 256));
-    effect.Render(MakeContext({.Params = pa}), fb);
+    effect.Render(SourceContext({.Params = pa}, UnsetFrameParams::Defaults), fb);
     EXPECT_EQ(effect.CachedTexture(), Studio::TextureProgramRunner::RunResampled(*a.TextureProgram, 256, 256));
 }
 
@@ -399,7 +400,9 @@ TEST(VortexTunnelSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
             VortexTunnelSourceEffect effect;
             FrameBuffer fb(20, 70);
             for (float t : {0.0f, kNaN, 1e30f}) {
-                effect.Render(MakeContext({.Time = t, .Params = MakeParams(p), .Previous = &prev, .Layered = true}), fb);
+                effect.Render(SourceContext({.Time = t, .Params = MakeParams(p), .Previous = &prev, .Layered = true},
+                                            UnsetFrameParams::Defaults),
+                              fb);
                 EXPECT_TRUE(AllOpaque(fb)) << i;
             }
         }

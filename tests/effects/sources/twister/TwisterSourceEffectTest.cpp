@@ -22,11 +22,14 @@ using Orvanti::Core::Effects::Params::TwisterParams;
 using Orvanti::Core::Effects::Params::TwisterTexture;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
+using Orvanti::Tests::SourceContext;
+using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
 EffectContext Ctx(float time, const TwisterParams* p, float flash = 0.0f) {
-    return Orvanti::Tests::SourceContext(time, Orvanti::Tests::ParamsOrNull(p), flash);
+    return SourceContext({.Time = time, .Params = Orvanti::Tests::ParamsOrNull(p), .Flash = flash},
+                         UnsetFrameParams::None);
 }
 
 int Trunc(float v) {
