@@ -54,7 +54,7 @@ TEST(TestPatternSourceEffectTest, WholeCardsFollowTheFormulaAcrossSizeChanges) {
     for (const Size s : {Size{37, 50}, Size{1280, 40}, Size{5, 33}, Size{66, 1}, Size{1, 1}, Size{203, 70}}) {
         FrameBuffer fb(s.W, s.H);
         std::fill(fb.Pixels.begin(), fb.Pixels.end(), 0x12345678u);
-        effect.Render(MakeContext({}), fb);
+        effect.Render(SourceContext({}, UnsetFrameParams::Defaults), fb);
         for (int y = 0; y < s.H; ++y)
             for (int x = 0; x < s.W; ++x) {
                 const int checker = (x / 16 + y / 16) % 2 == 0 ? 40 : 0;

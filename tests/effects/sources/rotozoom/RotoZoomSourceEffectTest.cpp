@@ -228,7 +228,7 @@ TEST(RotoZoomSourceEffectTest, FourLaneLayerSamplingEqualsTheExactPath) {
         p.ZoomMin = c.ZoomMin;
         p.ZoomMax = c.ZoomMax;
         p.RotationSpeed = 0.6f;
-        const ContextSpec spec{.Time = c.Time, .Params = MakeParams(p), .Input = &texture};
+        const SourceSpec spec{.Time = c.Time, .Params = MakeParams(p), .Input = &texture};
         const FrameBuffer fast = Draw(spec, 203, 117);
         const FrameBuffer exact = [&] {
             const TestFrames::ScopedValue<std::atomic<bool>> scalar(RotoZoomSourceEffect::UseSimd, false);

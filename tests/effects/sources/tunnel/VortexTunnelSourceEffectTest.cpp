@@ -225,8 +225,8 @@ TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackEqualsItsOwnOutputFedBack) {
         for (size_t i = 0; i < std::size(steps); ++i) {
             const float t = 0.5f + 0.1f * static_cast<float>(i);
             FrameBuffer a(steps[i].W, steps[i].H), b(steps[i].W, steps[i].H);
-            own.Render(MakeContext({.Time = t, .Params = MakeParams(isolated)}), a);
-            byContext.Render(MakeContext({.Time = t, .Params = MakeParams(fed), .Previous = last.get()}), b);
+            own.Render(SourceContext({.Time = t, .Params = MakeParams(isolated)}, UnsetFrameParams::Defaults), a);
+            byContext.Render(SourceContext({.Time = t, .Params = MakeParams(fed), .Previous = last.get()}, UnsetFrameParams::Defaults), b);
             ASSERT_EQ(a.Pixels, b.Pixels) << "simd " << simd << " step " << i;
             ASSERT_NE(own.IsolatedFrame(), nullptr);
             EXPECT_EQ(own.IsolatedFrame()->Pixels, a.Pixels) << "step " << i;
