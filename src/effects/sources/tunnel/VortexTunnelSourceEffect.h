@@ -76,7 +76,9 @@ public:
     public:
         static constexpr int StepsPerUnit = 256;
         static constexpr int Entries = 8 * StepsPerUnit;
-        // Null for non-finite steps (the kernel then takes the logarithms itself).
+        static constexpr double MaxError = 1e-4;  // of linear steps between entries
+        // Null where linear steps would be off by more than MaxError, or the steps are not
+        // finite (the kernel then takes the logarithms itself).
         const float* Get(int octaves, float weightStep, float scaleStep);
 
     private:
