@@ -258,8 +258,9 @@ struct Field4 {
 // spun or warped), then per octave only the log-radius term; the scroll terms are one frame
 // constant. Sums in another order than the scalar kernel's, so a few float ulps apart; the
 // octaves' logarithms come from the frame's table (linear between entries 1/256 apart: off by
-// at most h² / 8 · Σ wj sj², 6e-6 with the default octaves, 3e-5 with four doubling octaves
-// of full weight), the angle's sine and cosine from SinCosFine. Against
+// at most h² / 8 · Σ wj sj²: 6e-6 with the default octaves, 3e-5 with four doubling octaves
+// of halving weight; steeper settings get no table), the angle's sine and cosine from
+// SinCosFine. Against
 // the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, feedback carried from
 // frame to frame): defaults 3.2 % of pixels differ, worst channel difference 2; the show's
 // spun drop record 3.1 %, worst 3 (before this regrouping, with SinPoly / CosPoly per octave:
@@ -382,9 +383,17 @@ Int4 PackSimd(const Channels4& col) {
 } // namespace
 
 const float* VortexTunnelSourceEffect::OctaveLogTable::Get(int octaves, float weightStep, float scaleStep) {
-    if (!(std::isfinite(weightStep) && std::isfinite(scaleStep))) return nullptr;
     if (!values_.empty() && octaves == octaves_ && weightStep == weightStep_ && scaleStep == scaleStep_)
         return values_.data();
+    // Linear steps between entries are off by up to h² / 8 · Σ wj sj² (the curvature at r = 0).
+    double curvature = 0.0, w = 1.0, sc = 1.0;
+    for (int j = 0; j < octaves; ++j) {
+        curvature += w * sc * sc;
+        w *= weightStep;
+        sc *= scaleStep;
+    }
+    const double h = 1.0 / StepsPerUnit;
+    if (!(curvature * h * h / 8.0 <= MaxError)) return nullptr;  // NaN and ∞ included
     values_.resize(Entries);  // once: the size never changes
     octaves_ = octaves;
     weightStep_ = weightStep;

@@ -3,7 +3,8 @@
 // the tunnel) coloured by a cosine palette or a 256×256 texture, then mixed with the
 // previous frame (displaced feedback and motion blur), hue-rotated and graded. The scalar
 // and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
-// polynomial approximations. Keeps a texture cache and, when isolated, its own last frame.
+// polynomial approximations and a table of the octaves' logarithms. Keeps a texture cache
+// and, when isolated, its own last frame plus a spare that the next call's rows fill.
 #pragma once
 
 #include <array>
@@ -76,7 +77,9 @@ public:
     public:
         static constexpr int StepsPerUnit = 256;
         static constexpr int Entries = 8 * StepsPerUnit;
-        // Null for non-finite steps (the kernel then takes the logarithms itself).
+        static constexpr double MaxError = 1e-4;  // of linear steps between entries
+        // Null where linear steps would be off by more than MaxError, or the steps are not
+        // finite (the kernel then takes the logarithms itself).
         const float* Get(int octaves, float weightStep, float scaleStep);
 
     private:

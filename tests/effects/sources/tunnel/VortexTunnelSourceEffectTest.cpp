@@ -236,16 +236,21 @@ TEST(VortexTunnelSourceEffectTest, IsolatedFeedbackEqualsItsOwnOutputFedBack) {
 }
 
 // The octave table follows whichever octave count and steps it is asked for last (a stale
-// table would draw the previous record's walls), and refuses steps it cannot tabulate.
+// table would draw the previous record's walls), and refuses steps it cannot tabulate within
+// its bound: curvature Σ wj sj² above 1e-4 · 8 · 256² ≈ 52, or steps that are not finite.
 TEST(VortexTunnelSourceEffectTest, OctaveLogTableFollowsTheOctaveSettings) {
     using Table = VortexTunnelSourceEffect::OctaveLogTable;
-    struct Settings { int Octaves; float Weight, Scale; };
-    const Settings sequence[] = {{2, 0.5f, 2.0f}, {2, 0.7f, 2.0f}, {2, 0.7f, 3.0f}, {4, 0.7f, 3.0f}, {1, 0.7f, 3.0f},
-                                 {2, 0.5f, 2.0f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Settings { int Octaves; float Weight, Scale; bool Tabulated; };
+    const Settings sequence[] = {{2, 0.5f, 2.0f, true},  {2, 0.7f, 2.0f, true},   {2, 0.7f, 3.0f, true},
+                                 {4, 0.5f, 2.0f, true},  {4, 0.7f, 3.0f, false},  {1, 0.7f, 3.0f, true},
+                                 {2, 1.0f, 7.0f, true},  {2, 1.0f, 7.5f, false},  {2, nan, 2.0f, false},
+                                 {2, 0.5f, inf, false},  {2, 0.5f, 2.0f, true}};
     Table table;
     for (const Settings& s : sequence) {
         const float* values = table.Get(s.Octaves, s.Weight, s.Scale);
-        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(values != nullptr, s.Tabulated) << s.Octaves << " " << s.Weight << " " << s.Scale;
+        if (!values) continue;
         for (int e : {0, 1, 77, 256, 1000, Table::Entries - 1}) {
             const double r = double(e) / Table::StepsPerUnit;
             double expected = 0.0;
@@ -253,8 +258,6 @@ TEST(VortexTunnelSourceEffectTest, OctaveLogTableFollowsTheOctaveSettings) {
             EXPECT_NEAR(values[e], expected, 1e-6 * (1.0 + std::fabs(expected))) << s.Octaves << " " << s.Weight << " " << e;
         }
     }
-    EXPECT_EQ(table.Get(2, std::numeric_limits<float>::quiet_NaN(), 2.0f), nullptr);
-    EXPECT_EQ(table.Get(2, 0.5f, std::numeric_limits<float>::infinity()), nullptr);
 }
 
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
