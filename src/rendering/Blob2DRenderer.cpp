@@ -288,7 +288,10 @@ void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& styl
                         cb += add;
                     }
                 }
-                WritePixel(job.pixels[row + x], ToByte(cr), ToByte(cg), ToByte(cb), Alpha8(a), st.Additive);
+                // The kit's inline form: an out-of-line call cost a sixth of the resolve.
+                using Core::ColorKit::UnitToByteRoundedHalfUp;
+                WritePixel(job.pixels[row + x], UnitToByteRoundedHalfUp(cr), UnitToByteRoundedHalfUp(cg),
+                           UnitToByteRoundedHalfUp(cb), Alpha8(a), st.Additive);
             }
         }
     });
