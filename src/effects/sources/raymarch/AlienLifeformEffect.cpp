@@ -18,6 +18,8 @@ namespace Num = Core::Num;
 namespace {
 constexpr float kHeightSmoothing = 2.5f;    // seconds
 
+bool HasNaN(SdfVec3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
 } // namespace
 
 AlienLifeformEffect::AlienLifeformEffect() = default;
@@ -103,7 +105,8 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     uint32_t* out = reduced ? EnsureScratch(Wt * Ht) : target.Data();
     const RowJob job{&p, out, Wt, Ht, static_cast<float>(Wt) / static_cast<float>(Ht), pose.Eye, F, R, U,
                      StepsForQuality(context.RaymarchQuality), flash,
-                     Rendering::UseSimdKernels.load(std::memory_order_relaxed), TerrainTopNear(p, pose.Eye)};
+                     Rendering::UseSimdKernels.load(std::memory_order_relaxed), TerrainTopNear(p, pose.Eye),
+                     HasNaN(pose.Eye) || HasNaN(F)};
     if (job.Lanes) PrepareLaneBlobs();
     const struct {
         const AlienLifeformEffect* Effect;

@@ -104,6 +104,9 @@ public:
         float Flash = 0.0f;
         bool Lanes = true;  // the 4-lane march for groups of four pixels
         float TerrainTop = std::numeric_limits<float>::infinity();  // see EvalMarchLanes
+        // The eye or the view direction is NaN: every ray's point is NaN, which never hits,
+        // so every pixel is the miss of its direction and nothing is marched.
+        bool Blind = false;
     };
     // A bound on |terrain height| with room for rounding, valid within the march's reach of
     // `eye`; infinity where the terrain's sine arguments grow too large to bound safely.

@@ -286,7 +286,7 @@ void AlienLifeformEffect::RenderRow(const RowJob& j, int y) const {
     const float v = (0.5f - (static_cast<float>(y) + 0.5f) / static_cast<float>(j.Height)) * kTanHalfFov;
     uint32_t* row = j.Pixels + static_cast<size_t>(y) * static_cast<size_t>(j.Width);
     int i = 0;
-    if (j.Lanes) {
+    if (j.Lanes && !j.Blind) {
         for (; i + 4 * kInterleavedGroups <= j.Width; i += 4 * kInterleavedGroups)
             MarchGroup<kInterleavedGroups>(*this, j, i, v, row);
         for (; i + 4 <= j.Width; i += 4) MarchGroup<1>(*this, j, i, v, row);
@@ -296,7 +296,7 @@ void AlienLifeformEffect::RenderRow(const RowJob& j, int y) const {
         const SdfVec3 d{u * j.Right.x + v * j.Up.x + j.Forward.x, v * j.Up.y + j.Forward.y,
                         u * j.Right.z + v * j.Up.z + j.Forward.z};
         const SdfVec3 dir = d * (1.0f / d.Length());
-        const auto m = MarchRay(j.Eye, dir, *j.Record, j.MaxSteps);
+        const auto m = j.Blind ? MarchResult{} : MarchRay(j.Eye, dir, *j.Record, j.MaxSteps);
         row[i] = ShadePixel(j.Eye, dir, m.Distance, m.Hit, *j.Record, j.Flash);
     }
 }

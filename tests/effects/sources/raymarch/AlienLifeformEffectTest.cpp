@@ -462,3 +462,32 @@ TEST(AlienLifeformEffectTest, ManualBuilderKeepsSixMembersAtTheirDefaults) {
     EXPECT_FLOAT_EQ(built.ShadowSoftness, AlienLifeformParams{}.ShadowSoftness);
     EXPECT_FLOAT_EQ(built.StretchAmount, AlienLifeformParams{}.StretchAmount);
 }
+
+// Numbers that leave the view direction NaN (here: every float 1e30) are drawn without a
+// march; each pixel must still be what marching and shading its ray gives.
+TEST(AlienLifeformEffectTest, NaNViewGivesThePixelsOfTheMarch) {
+    const float F = 1e30f;
+    const AlienLifeformParams p{1000000, F, F, F, F, F, F, F, F, AlienWalkMode::Bounce, F, F, F, F, F, F,
+                                F,       F, F, F, F, F, F, F, F, F, F, F, 1000000, F, F};
+    constexpr int W = 24, H = 16;
+    for (bool lanes : {true, false}) {
+        Orvanti::Rendering::UseSimdKernels = lanes;
+        AlienLifeformEffect e;
+        FrameBuffer frame(W, H);
+        e.Render(At(0.25f, p, 1.0f, 1.0f, 0.4f), frame);
+        Orvanti::Rendering::UseSimdKernels = true;
+        const auto pose = e.ComputeCamera(0.25f, p);
+        const SdfVec3 toTarget = pose.Target - pose.Eye;
+        const SdfVec3 forward = toTarget * (1.0f / toTarget.Length());
+        ASSERT_TRUE(std::isnan(forward.y));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                // Every component of the ray is NaN whatever the pixel.
+                const SdfVec3 dir{kNaN, kNaN, kNaN};
+                const auto m = e.MarchRay(pose.Eye, dir, p, 64);
+                ASSERT_EQ(m.Hit, AlienLifeformEffect::Miss);
+                EXPECT_EQ(frame.Pixels[y * W + x], e.ShadePixel(pose.Eye, dir, m.Distance, m.Hit, p, 0.4f))
+                    << x << "," << y << (lanes ? " lanes" : " one by one");
+            }
+    }
+}
