@@ -126,7 +126,7 @@ const RecordBinding& BindingInstance() {
         return ::Orvanti::Sequencing::Timeline::Detail::BindingInstance<T>();                    \
     }                                                                                            \
     namespace {                                                                                  \
-    [[maybe_unused]] const bool ORVANTI_JSON_CAT(kJsonRecordRegistered, __LINE__) =             \
+    [[maybe_unused]] const bool ORVANTI_JSON_CAT(kJsonRecordRegistered, __COUNTER__) =             \
         (OrvantiJsonBinding(static_cast<const T*>(nullptr)), true);                              \
     }
 #define ORVANTI_JSON_CAT(a, b) ORVANTI_JSON_CAT_(a, b)

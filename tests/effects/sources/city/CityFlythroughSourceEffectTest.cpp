@@ -179,7 +179,8 @@ TEST(CityFlythroughTest, ScriptedRunChildPrintsHash) {
 
 std::string ChildHash() {
     const std::string cmd =
-        "TOVREL_CITY_HASH_CHILD=1 /proc/" + std::to_string(getpid()) +
+        // Without the shard settings of a sharded run, which would filter the child's one test away.
+        "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX TOVREL_CITY_HASH_CHILD=1 /proc/" + std::to_string(getpid()) +
         "/exe --gtest_filter=CityFlythroughTest.ScriptedRunChildPrintsHash 2>/dev/null";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return {};
