@@ -73,7 +73,7 @@ inline float WrapHue(float h) { return Rem1(Rem1(h) + 1.0f); }
 inline Float4 WrapHue(Float4 h) { return Rem1(Rem1(h) + Float4(1.0f)); }
 
 // h − ⌊h⌋: [0, 1], where a tiny negative hue rounds up to exactly 1 (6h = 6).
-inline float WrapHueFloor(float h) { return h - std::floor(h); }
+inline float WrapHueFloor(float h) { return Num::Fract(h); }
 
 // ---- HSV → RGB, by rule -----------------------------------------------------------------
 

@@ -155,5 +155,14 @@ inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     }
     return true;
 }
+inline bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+// True when every character is ASCII white space (space, \t, \n, \v, \f, \r); the empty text too.
+inline bool IsBlankAscii(std::string_view s) { return s.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos; }
+
+// x − ⌊x⌋: the fractional part in [0, 1] (a tiny negative x rounds up to exactly 1).
+inline float Fract(float x) { return x - std::floor(x); }
 
 } // namespace Orvanti::Core::Num

@@ -16,15 +16,8 @@ namespace {
 
 using Num::ToLowerAscii;
 
-bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && ToLowerAscii(text.substr(0, prefix.size())) == ToLowerAscii(prefix);
-}
-
-bool IsBlank(std::string_view text) {
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-    return true;
-}
+using Core::Num::IsBlankAscii;
+using Core::Num::StartsWithIgnoreCase;
 
 std::mutex g_sync;
 bool g_loaded = false;
@@ -121,7 +114,7 @@ const std::vector<Platform::FontFamily>& BundledFonts::Collection() {
 
 const Platform::FontFamily* BundledFonts::FindIn(const std::vector<Platform::FontFamily>& families,
                                                  std::string_view name) {
-    if (IsBlank(name)) return nullptr;
+    if (IsBlankAscii(name)) return nullptr;
     const std::string wanted = ToLowerAscii(name);
     for (const Platform::FontFamily& family : families)
         if (ToLowerAscii(family.Name) == wanted) return &family;
@@ -129,7 +122,7 @@ const Platform::FontFamily* BundledFonts::FindIn(const std::vector<Platform::Fon
 }
 
 const Platform::FontFamily* BundledFonts::FindFamily(std::string_view name) {
-    if (IsBlank(name)) return nullptr;
+    if (IsBlankAscii(name)) return nullptr;
     return FindIn(Collection(), name);
 }
 

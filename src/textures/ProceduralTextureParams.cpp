@@ -1,5 +1,6 @@
 #include "textures/ProceduralTextureParams.h"
 
+#include "core/Numeric.h"
 #include "core/json/TimelineJsonContext.h"
 
 #include <boost/json/parse.hpp>
@@ -15,11 +16,6 @@ namespace Orvanti::Core::Textures {
 namespace {
 namespace json = boost::json;
 
-bool IsBlank(std::string_view s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f') return false;
-    return true;
-}
 
 // Integers only from integral JSON numbers inside the 32-bit range.
 bool ReadInt(const json::value& v, int32_t& out) {
@@ -73,7 +69,7 @@ bool ReadMember(const json::value& v, T& out) {
 } // namespace
 
 std::optional<ProceduralTextureParams> ProceduralTextureParams::FromJson(std::string_view text) {
-    if (IsBlank(text)) return std::nullopt;
+    if (Num::IsBlankAscii(text)) return std::nullopt;
     // Boost.JSON's default options already refuse comments and trailing commas.
     boost::system::error_code ec;
     const json::value root = json::parse(text, ec);

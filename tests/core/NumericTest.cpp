@@ -52,3 +52,28 @@ TEST(NumericTest, NumberTextIsShortestAndRoundTrips) {
     EXPECT_FALSE(Num::ParseInt("3000000000").has_value());
     EXPECT_FALSE(Num::ParseFloat("1,5").has_value()); // never the user's locale
 }
+
+// Blank means ASCII white space only (all six of it); a no-break space or any letter is text.
+// Prefixes compare ASCII letters without case and never read past the text.
+TEST(NumericTest, BlankTextAndCaseFreePrefixes) {
+    struct Blank {
+        const char* Text;
+        bool Expected;
+    };
+    const Blank blanks[] = {{"", true}, {" \t\n\v\f\r", true}, {"  x ", false}, {"\xC2\xA0", false}};
+    for (const Blank& b : blanks) EXPECT_EQ(Num::IsBlankAscii(b.Text), b.Expected) << '"' << b.Text << '"';
+    EXPECT_FALSE(Num::IsBlankAscii(std::string_view("\0", 1)));
+    EXPECT_TRUE(Num::StartsWithIgnoreCase("Layer:glow", "LAYER:"));
+    EXPECT_TRUE(Num::StartsWithIgnoreCase("fonts/", "fonts/"));
+    EXPECT_FALSE(Num::StartsWithIgnoreCase("lay", "layer:"));
+    EXPECT_FALSE(Num::StartsWithIgnoreCase("layér:", "layeR:"));
+}
+
+// x − ⌊x⌋ for any sign; a negative too small to keep rounds up to exactly 1.
+TEST(NumericTest, FractionalPartIsFloorBased) {
+    EXPECT_EQ(Num::Fract(2.25f), 0.25f);
+    EXPECT_EQ(Num::Fract(-0.25f), 0.75f);
+    EXPECT_EQ(Num::Fract(-3.0f), 0.0f);
+    EXPECT_EQ(Num::Fract(-1e-9f), 1.0f);
+    EXPECT_TRUE(std::isnan(Num::Fract(std::numeric_limits<float>::infinity())));
+}

@@ -56,9 +56,7 @@ bool ListHas(const std::optional<std::vector<std::string>>& list, std::string_vi
     return list && TimelineSequencer::IndexOfIgnoreCase(*list, id) >= 0;
 }
 
-bool StartsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && EqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
-}
+using Core::Num::StartsWithIgnoreCase;
 
 float PulseLevel(const TimelineSequencer::PulseTable& table, std::string_view id, bool& found) {
     for (const auto& [key, level] : table)

@@ -18,9 +18,6 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-bool IsBlank(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
 
 // Rows [first, last) set to one colour: the first row filled, the others copied from it
 // (a block copy is several times faster than a word-by-word fill).
@@ -91,7 +88,7 @@ void BitmapSourceEffect::Reload(const BitmapParams& p, int W, int H, float s) {
     raster_.shrink_to_fit();
     rasterWidth_ = rasterHeight_ = 0;
     blendedOpacity_ = -1;
-    if (IsBlank(p.FilePath) || !imageLoader_) return;
+    if (Core::Num::IsBlankAscii(p.FilePath) || !imageLoader_) return;
     try {
         const std::optional<DecodedImage> image = imageLoader_(p.FilePath);
         // Any loader's result is held to the codec's caps and must match its stated size.

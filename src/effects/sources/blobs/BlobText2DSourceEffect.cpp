@@ -12,11 +12,10 @@ namespace Orvanti::Effects::Sources {
 namespace {
 const std::string kFallbackText = "BLOB";
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 } // namespace
 
 const std::string& BlobText2DSourceEffect::TextOf(const BlobText2DParams& p) {
-    return p.Text && !IsBlank(*p.Text) ? *p.Text : kFallbackText;
+    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kFallbackText;
 }
 
 void BlobText2DSourceEffect::LayoutKey(const BlobText2DParams& p, std::string& out) {

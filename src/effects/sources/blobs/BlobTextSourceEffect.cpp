@@ -23,7 +23,6 @@ using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kFontShare = 192.0f;  // FontSize is a fraction of the raster height
 constexpr float kMinFontPixels = 4.0f;
 
-bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 struct Quat {
     float X, Y, Z, W;
@@ -65,7 +64,7 @@ BlobTextSourceEffect::BlobTextSourceEffect(int width, int height)
       ZeroUV(kMeshVertices, 0.0f) {}
 
 const std::string& BlobTextSourceEffect::TextOf(const BlobTextParams& p) {
-    return p.Text && !IsBlank(*p.Text) ? *p.Text : kFallbackText;
+    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kFallbackText;
 }
 
 void BlobTextSourceEffect::BallKey(const BlobTextParams& p, std::string& out) {

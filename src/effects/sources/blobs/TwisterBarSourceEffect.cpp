@@ -18,7 +18,7 @@ constexpr float kGolden = 0.618034f;      // spreads the lumps' speed factors
 constexpr float kLumpRadiusShare = 0.62f; // lump radius per lump section
 constexpr float kMinStrength = 0.002f;    // rows weaker than this add nothing visible
 
-float Frac(float x) { return x - std::floor(x); }
+using Core::Num::Fract;
 } // namespace
 
 float TwisterBarSourceEffect::LumpField(float y, float y0, float length, int lumps, float lumpRadius, float flow,
@@ -28,7 +28,7 @@ float TwisterBarSourceEffect::LumpField(float y, float y0, float length, int lum
     const float invR2 = 1.0f / (lumpRadius * lumpRadius);
     float sum = 0.0f;
     for (int i = 0; i < n; ++i) {
-        const float g = Frac(kGolden * static_cast<float>(i));
+        const float g = Fract(kGolden * static_cast<float>(i));
         const float along = (0.6f + 0.8f * g) * flow + section * (static_cast<float>(i) + 0.5f) + section * phase;
         const float row = along - std::floor(along / length) * length + y0;
         float d = std::fabs(y - row);

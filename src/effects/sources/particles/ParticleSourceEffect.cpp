@@ -19,17 +19,17 @@ namespace {
 
 using ::Orvanti::Core::Num::kTwoPi;
 
-float Frac(float x) { return x - std::floor(x); }
+using Core::Num::Fract;
 
 // The per-particle seeds, all derived from the golden-ratio phase of the index.
 struct Seeds {
     float Phase, R1, R2, Rs, Rc;
     explicit Seeds(int32_t i)
         : Phase(static_cast<float>(i) * 0.6180339f),
-          R1(Frac(1.37f * Phase)),
-          R2(Frac(3.17f * Phase)),
-          Rs(Frac(5.0f * Phase)),
-          Rc(Frac(7.0f * Phase)) {}
+          R1(Fract(1.37f * Phase)),
+          R2(Fract(3.17f * Phase)),
+          Rs(Fract(5.0f * Phase)),
+          Rc(Fract(7.0f * Phase)) {}
 };
 
 bool IsPolar(ParticleDistribution d) {
@@ -70,13 +70,13 @@ ParticleSourceEffect::Placement ParticleSourceEffect::ComputePosition(const Part
     }
     case ParticleDistribution::Explosion: {
         a = 21.73f * r.Phase;
-        const float rho = 0.45f * s * Frac(0.3f * v * t + r.R1);
+        const float rho = 0.45f * s * Fract(0.3f * v * t + r.R1);
         x = rho * std::cos(a);
         y = rho * std::sin(a);
         break;
     }
     case ParticleDistribution::Fountain: {
-        const float u = Frac(0.5f * v * t + r.R1);
+        const float u = Fract(0.5f * v * t + r.R1);
         x = 0.15f * s * (r.R2 - 0.5f);
         y = -0.4f * u + 0.5f * p.Gravity * u * u;
         a = std::atan2(y, x);
@@ -139,7 +139,7 @@ uint32_t ParticleSourceEffect::ComputeColor(const ParticleParams& p, int32_t ind
         v = p.Brightness * (0.5f + 0.5f * r.R1);
         break;
     case ParticleColorMode::Neon:
-        h = Frac(3.0f * r.Phase + p.HueSpeed * t);
+        h = Fract(3.0f * r.Phase + p.HueSpeed * t);
         s = 1.0f;
         v = 1.0f;
         break;
@@ -167,7 +167,7 @@ void ParticleSourceEffect::Render(const EffectContext& context, FrameBuffer& tar
     const float streak = unit * p.StreakLength;
     for (int32_t i = 0; i < count; ++i) {
         const Placement at = ComputePosition(p, i, t);
-        const float rs = Frac(5.0f * (static_cast<float>(i) * 0.6180339f));
+        const float rs = Fract(5.0f * (static_cast<float>(i) * 0.6180339f));
         Particles::ShapeInput in;
         // NaN and far-out positions truncate to INT_MIN: off the frame, nothing plotted.
         in.Px = TruncOrMin(w * at.X + w * p.CenterX);

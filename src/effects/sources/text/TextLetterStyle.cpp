@@ -15,7 +15,7 @@ using Core::Effects::Params::TextLetterEffect;
 
 namespace {
 float Frac(float v) { return std::fmod(v, 1.0f); }
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); } // NaN stays NaN
+using Core::Num::Clamp01; // NaN stays NaN
 } // namespace
 
 int ClampByte(float v) { return Core::ColorKit::ByteTruncated(v); }

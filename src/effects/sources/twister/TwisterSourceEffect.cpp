@@ -6,6 +6,7 @@
 #include "effects/sources/PixelMath.h"
 #include "rendering/ParallelRender.h"
 #include "core/MathConstants.h"
+#include "core/Numeric.h"
 
 namespace Orvanti::Effects::Sources {
 
@@ -43,7 +44,7 @@ const Tables& GetTables() {
 // angles (INT_MIN) read entry 0.
 int TableIndex(float x) { return TruncOrMin(x * kTableScale) & (TwisterSourceEffect::kTableSize - 1); }
 
-float Clamp01(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+using Core::Num::Clamp01;
 
 uint32_t Scale(uint32_t color, float factor) {
     const int r = TruncClamp(static_cast<float>((color >> 16) & 0xFF) * factor, 0, 255);
