@@ -16,7 +16,7 @@ test_set=release-pass
 [ "${TOVREL_SKIP_SANITIZE:-0}" = "1" ] && test_set=all
 # Benchmarks are not built here (a two-core machine spends minutes on them and no test
 # runs them); configure with -DTOVREL_BENCH=ON to build them.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_BENCH=OFF -DTOVREL_TEST_SET="$test_set"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVREL_BENCH=OFF -DTOVREL_UNITY=ON -DTOVREL_TEST_SET="$test_set"
 cmake --build build -j"$jobs"
 
 with_display() {
@@ -38,7 +38,7 @@ if [ "${TOVREL_SKIP_SANITIZE:-0}" != "1" ]; then
     sanitize_flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTOVREL_FUZZ=ON)
     sanitize_targets+=(fuzzers)
   fi
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_TEST_SET=sanitizer-pass \
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVREL_UNITY=ON -DTOVREL_TEST_SET=sanitizer-pass \
     "${sanitize_flags[@]}"
   cmake --build build-asan -j"$jobs" --target "${sanitize_targets[@]}"
   # Suites named …GlTest, …WindowTest, …EndToEndTest need a display or GL and are left out here.
@@ -50,7 +50,7 @@ if [ "${TOVREL_SKIP_SANITIZE:-0}" != "1" ]; then
   fi
 
   # Loading beside rendering under ThreadSanitizer: the library and one test only.
-  tsan_flags=(-DTOVREL_TSAN=ON -DTOVREL_BENCH=OFF)
+  tsan_flags=(-DTOVREL_TSAN=ON -DTOVREL_BENCH=OFF -DTOVREL_UNITY=ON)
   if command -v clang++ >/dev/null && command -v clang >/dev/null; then
     tsan_flags+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
   fi

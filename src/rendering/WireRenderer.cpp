@@ -13,7 +13,7 @@
 namespace Orvanti::Rendering {
 
 namespace {
-constexpr float kNearLimit = 0.01f;
+constexpr float kWireNearLimit = 0.01f;
 constexpr float kMinIntensity = 0.002f;
 constexpr float kMinCoverage = 0.003f;
 constexpr float kStrongCoverage = 0.5f; // above this a pixel is depth-tested and writes depth
@@ -55,7 +55,7 @@ void WireRenderer::BeginFrame(float cameraZ, float fovDegrees) {
 WireRenderer::Projected WireRenderer::Project(float x, float y, float z) const {
     const float depth = z - CameraZ;
     // Non-finite ends are treated as behind the camera.
-    if (!(depth > kNearLimit) || !std::isfinite(depth)) return {false, 0.0f, 0.0f, depth};
+    if (!(depth > kWireNearLimit) || !std::isfinite(depth)) return {false, 0.0f, 0.0f, depth};
     const float sx = (x / (depth * aspect_) * Focal + 1.0f) * 0.5f * static_cast<float>(Width);
     const float sy = (1.0f - y / depth * Focal) * 0.5f * static_cast<float>(Height);
     return {std::isfinite(sx) && std::isfinite(sy), sx, sy, depth};

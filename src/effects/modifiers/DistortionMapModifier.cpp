@@ -27,7 +27,7 @@ constexpr float kFlashStartsShockwave = 0.5f;
 constexpr float kChromaThreshold = 0.001f;
 constexpr float kIdleStrength = 0.0001f;
 
-struct FrameConstants {
+struct DistortionFrame {
     int Mode;
     float Cx, Cy;
     float InvW, InvH;
@@ -54,7 +54,7 @@ inline uint32_t Nearest(const uint32_t* pixels, int w, int h, float x, float y) 
                   static_cast<size_t>(WrapTruncated(x, w))];
 }
 
-inline uint32_t Displaced(const FrameConstants& c, const uint32_t* pixels, int w, int h, float fx, float fy,
+inline uint32_t Displaced(const DistortionFrame& c, const uint32_t* pixels, int w, int h, float fx, float fy,
                           float dx, float dy) {
     if (!c.Chroma) return Nearest(pixels, w, h, fx + dx, fy + dy);
     const float red = 1.0f + c.ChromaShift, blue = 1.0f - c.ChromaShift;
@@ -111,7 +111,7 @@ inline float Fraction(float x) { return x - std::floor(x); }
 }
 
 template <int kMode>
-void DistortRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+void DistortRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                  int rowEnd) {
     const int w = source.Width, h = source.Height;
     const uint32_t* pixels = source.Data();
@@ -131,7 +131,7 @@ void DistortRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer
 }
 
 // Wave: ColumnA holds u cos θ, or with sin θ = 0 the finished sin(…) × k of the column.
-void WaveRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
               int rowEnd) {
     const int w = source.Width, h = source.Height;
     const uint32_t* pixels = source.Data();
@@ -182,7 +182,7 @@ inline void NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x, Co
 // differs); with the show's setting (30°, chroma 0.006) 3 of 55.3 M pixels differ, worst
 // channel difference 174 (a read one pixel over, across a line edge). Looked at side by side
 // (TOVREL_AGREEMENT_PPM): no visible change.
-void WaveRowsFour(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                   int rowEnd) {
     using Core::Float4;
     const int w = source.Width, h = source.Height;
@@ -223,7 +223,7 @@ void WaveRowsFour(const FrameConstants& c, const FrameBuffer& source, FrameBuffe
 // Noise: ColumnA and ColumnB hold 127.1 (a + e) and 127.1 (a + 1.3) of the column. The
 // library sines of a stretch of the row come first; the hash fractions and displacements
 // then run four columns at a time with the scalar steps per lane.
-void NoiseRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+void NoiseRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                int rowEnd) {
     using Core::Float4;
     constexpr int kStretch = 64;
@@ -297,7 +297,7 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
     }
     if (w == 0 || h == 0) return;
 
-    FrameConstants c{};
+    DistortionFrame c{};
     c.Mode = p.Mode;
     c.Cx = static_cast<float>(w) * p.CenterX;
     c.Cy = static_cast<float>(h) * p.CenterY;

@@ -44,7 +44,7 @@ Settings ReadSettings(const Rendering::EffectContext& context) {
 }
 
 // Everything the row loop reads, fixed once per call.
-struct FrameConstants {
+struct FeedbackFrame {
     float Cx, Cy, OffX, OffY;
     bool Rotate;
     float Cos, Sin;
@@ -58,8 +58,8 @@ int32_t ClampWeight(float mix) {
     return v < 0 ? 0 : (v > 256 ? 256 : v);
 }
 
-FrameConstants MakeConstants(const Settings& s, float flash, float t, float dt, int w, int h) {
-    FrameConstants c{};
+FeedbackFrame MakeConstants(const Settings& s, float flash, float t, float dt, int w, int h) {
+    FeedbackFrame c{};
     const float unitX = static_cast<float>(w) / 320.0f, unitY = static_cast<float>(h) / 200.0f;
     c.Cx = s.CenterX * static_cast<float>(w);
     c.Cy = s.CenterY * static_cast<float>(h);
@@ -119,24 +119,24 @@ uint32_t Sample(const FrameBuffer& frame, float x, float y) {
 }
 
 // The source positions of four columns, with the scalar operations per lane.
-inline Core::Float4 OffsetX(const FrameConstants& c, int x) {
+inline Core::Float4 OffsetX(const FeedbackFrame& c, int x) {
     const float fx = static_cast<float>(x);
     return Core::Float4(fx, fx + 1.0f, fx + 2.0f, fx + 3.0f) - Core::Float4(c.Cx);
 }
-inline Core::Float4 SourceX(const FrameConstants& c, int x, float dy) {
+inline Core::Float4 SourceX(const FeedbackFrame& c, int x, float dy) {
     using Core::Float4;
     const Float4 dx = OffsetX(c, x);
     const Float4 rx = c.Rotate ? dx * Float4(c.Cos) + Float4(dy) * Float4(c.Sin) : dx;
     return Float4(c.Cx) + rx * Float4(c.InvZx) - Float4(c.OffX);
 }
-inline Core::Float4 SourceY(const FrameConstants& c, int x, float dy) {
+inline Core::Float4 SourceY(const FeedbackFrame& c, int x, float dy) {
     using Core::Float4;
     const Float4 ry = c.Rotate ? -OffsetX(c, x) * Float4(c.Sin) + Float4(dy) * Float4(c.Cos) : Float4(dy);
     return Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
 }
 
 template <FeedbackModifier::BoundaryMode kMode>
-void FeedbackRows(const FrameConstants& c, const FrameBuffer& source, const FrameBuffer& history,
+void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const FrameBuffer& history,
                   FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const uint32_t gain = static_cast<uint32_t>(c.Gain);
@@ -203,7 +203,7 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
 
     const Settings settings = ReadSettings(context);
     const float flash = context.State.FlashIntensity;
-    const FrameConstants c = MakeConstants(settings, flash, context.Time, context.DeltaTime, w, h);
+    const FeedbackFrame c = MakeConstants(settings, flash, context.Time, context.DeltaTime, w, h);
 
     const FrameBuffer* history = context.PreviousFrame != nullptr ? context.PreviousFrame : &source;
     FrameBuffer* isolated = nullptr;

@@ -22,7 +22,7 @@ constexpr int kCell = 8;             // pixels per grid step
 constexpr float kInvCell = 0.125f;
 constexpr float kFalloffScale = 1.6f; // the field is gone at normalised radius 1/1.6 = 0.625
 
-struct FrameConstants {
+struct WarpFrame {
     int GridWidth, GridHeight;
     float Zoom, Cx, Cy;
     const float* H;
@@ -51,7 +51,7 @@ struct FrameConstants {
 
 // Four columns from x (a multiple of 4) run the scalar steps per lane, so the bytes are the
 // same; the four share one grid cell, since a cell is 8 pixels wide.
-[[gnu::always_inline]] inline void WarpFour(const FrameConstants& c, const FrameBuffer& source, uint32_t* dst, int x,
+[[gnu::always_inline]] inline void WarpFour(const WarpFrame& c, const FrameBuffer& source, uint32_t* dst, int x,
                                             float fy, float sy0, const float* h0, const float* h1, const float* v0,
                                             const float* v1) {
     using Core::Float4;
@@ -78,7 +78,7 @@ struct FrameConstants {
     for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
 }
 
-void WarpRows(const FrameConstants& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
+void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const size_t gw = static_cast<size_t>(c.GridWidth);
     for (int y = rowStart; y < rowEnd; ++y) {
@@ -184,7 +184,7 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     const float k = Core::Num::Max(0.0f, strength);
     const float effective = k * (1.0f + 0.9f * flash);
 
-    FrameConstants c{};
+    WarpFrame c{};
     c.GridWidth = w / kCell + 2;
     c.GridHeight = h / kCell + 2;
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
@@ -194,7 +194,7 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.H = horizontal_.data();
     c.V = vertical_.data();
     const struct {
-        const FrameConstants& c;
+        const WarpFrame& c;
         const FrameBuffer& source;
         FrameBuffer& destination;
     } job{c, source, destination};

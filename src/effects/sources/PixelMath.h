@@ -22,6 +22,10 @@ inline int32_t TruncClamp(float v, int32_t lo, int32_t hi) {
     return i < lo ? lo : (i > hi ? hi : i);
 }
 
+// Clamp of a record value: NaN passes through (the caller's own rule then applies) and a NaN
+// bound is ignored.
+inline float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
 // Colour channel: x × 255 truncated, clamped to 0..255 (NaN and infinities give 0).
 inline int32_t ChannelByte(float x) { return Core::ColorKit::ByteTruncatedOutOfRangeZero(x * 255.0f); }
 

@@ -10,12 +10,12 @@
 namespace Orvanti::Effects::Sources {
 
 namespace {
-const std::string kFallbackText = "BLOB";
+const std::string kBlobText2DFallback = "BLOB";
 
 } // namespace
 
 const std::string& BlobText2DSourceEffect::TextOf(const BlobText2DParams& p) {
-    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kFallbackText;
+    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kBlobText2DFallback;
 }
 
 void BlobText2DSourceEffect::LayoutKey(const BlobText2DParams& p, std::string& out) {

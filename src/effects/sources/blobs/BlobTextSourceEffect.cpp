@@ -17,7 +17,7 @@ using Core::Num::ToInt;
 using Rendering::FrameBuffer;
 
 namespace {
-const std::string kFallbackText = "BLOB";
+const std::string kBlobTextFallback = "BLOB";
 constexpr float kDegToRad = 0.0174532924f;
 using ::Orvanti::Core::Num::kTwoPi;
 constexpr float kFontShare = 192.0f;  // FontSize is a fraction of the raster height
@@ -64,7 +64,7 @@ BlobTextSourceEffect::BlobTextSourceEffect(int width, int height)
       ZeroUV(kMeshVertices, 0.0f) {}
 
 const std::string& BlobTextSourceEffect::TextOf(const BlobTextParams& p) {
-    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kFallbackText;
+    return p.Text && !Core::Num::IsBlankAscii(*p.Text) ? *p.Text : kBlobTextFallback;
 }
 
 void BlobTextSourceEffect::BallKey(const BlobTextParams& p, std::string& out) {

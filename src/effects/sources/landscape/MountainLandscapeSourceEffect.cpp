@@ -16,8 +16,6 @@ using Rendering::FrameBuffer;
 
 namespace {
 
-float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
 struct Vec3 {
     float X, Y, Z;
 };

@@ -18,7 +18,6 @@ using Rendering::FrameBuffer;
 
 namespace {
 constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
-float ClampF(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 } // namespace
 
 struct VoxelLandscapeSourceEffect::FrameConstants {

@@ -18,8 +18,6 @@ namespace Orvanti::Effects::Sources {
 namespace {
 constexpr float kTanHalfFov = 0.46630767f;  // tan(0.43633232), 25°
 constexpr float kAboveCeiling = 1.0e30f;    // one step past the farthest march: a miss
-// Rays marched together per group (see LaneMarch.h).
-constexpr int kInterleavedGroups = 2;
 
 
 // A lane value holding the four lanes of `f` in every group.

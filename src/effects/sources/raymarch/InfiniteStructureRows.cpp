@@ -17,11 +17,6 @@ namespace Orvanti::Effects::Sources {
 
 namespace {
 
-// Groups of four rays marched together in the four-ray rows (see LaneMarch.h). Measured
-// one thread, 1280×720: two groups march a sine-free scene about 1.4× as fast as one, four
-// spill registers and fall below one; on preset 1 (sine-heavy) two are about 1.15× one.
-constexpr int kInterleavedGroups = 2;
-
 SdfVec3 RayDirection(SdfVec3 forward, SdfVec3 right, SdfVec3 up, float u, float w) {
     const SdfVec3 d = (forward + right * u) + up * w;
     const float length = std::sqrt((d.x * d.x + d.y * d.y) + d.z * d.z);

@@ -17,7 +17,7 @@ constexpr float kDegenerateNormal = 0.0001f;
 constexpr float kAoProbes[3] = {0.12f, 0.24f, 0.36f};
 constexpr float kGlowFalloff = 0.18f;
 
-SdfVec3 Normalised(SdfVec3 n) {
+SdfVec3 NormalisedOrUp(SdfVec3 n) {
     const float len = n.Length();
     if (!(len >= kDegenerateNormal)) return {0.0f, 1.0f, 0.0f};
     return {n.x / len, n.y / len, n.z / len};
@@ -66,7 +66,7 @@ uint32_t InfiniteStructureEffect::ShadeFromMarchResult(SdfVec3 origin, SdfVec3 d
 SdfVec3 InfiniteStructureEffect::CalcNormal(SdfVec3 point, float time, const Params& p, const FrameConstants& frame) {
     const float e = p.NormalEpsilon;
     auto f = [&](SdfVec3 q) { return InfiniteStructureScene::Eval(q, time, p, frame); };
-    return Normalised({f(point + SdfVec3{e, 0, 0}) - f(point - SdfVec3{e, 0, 0}),
+    return NormalisedOrUp({f(point + SdfVec3{e, 0, 0}) - f(point - SdfVec3{e, 0, 0}),
                        f(point + SdfVec3{0, e, 0}) - f(point - SdfVec3{0, e, 0}),
                        f(point + SdfVec3{0, 0, e}) - f(point - SdfVec3{0, 0, e})});
 }
@@ -79,7 +79,7 @@ SdfVec3 InfiniteStructureEffect::CalcNormalCheap(SdfVec3 point, float time, cons
     const float d2 = f(point + SdfVec3{-e, -e, e});
     const float d3 = f(point + SdfVec3{-e, e, -e});
     const float d4 = f(point + SdfVec3{e, e, e});
-    return Normalised({d1 - d2 - d3 + d4, -d1 - d2 + d3 + d4, -d1 + d2 - d3 + d4});
+    return NormalisedOrUp({d1 - d2 - d3 + d4, -d1 - d2 + d3 + d4, -d1 + d2 - d3 + d4});
 }
 
 SdfVec3 InfiniteStructureEffect::Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, float time,
@@ -93,7 +93,7 @@ SdfVec3 InfiniteStructureEffect::Shade(SdfVec3 point, SdfVec3 direction, SdfVec3
     const float lightLength = light.Length();
     light = light * (1.0f / (lightLength < 0.001f ? 1.0f : lightLength));
     const float diffuse = std::max(0.0f, SdfVec3::Dot(normal, light));
-    const SdfVec3 half = Normalised(light - direction);
+    const SdfVec3 half = NormalisedOrUp(light - direction);
     const float specular = std::pow(std::max(0.0f, SdfVec3::Dot(normal, half)), p.Glossiness) * p.SpecularStrength;
     const float facing = 1.0f - std::max(0.0f, -SdfVec3::Dot(direction, normal));
     const float fresnel = facing * facing * p.FresnelStrength;

@@ -16,6 +16,11 @@
 
 namespace Orvanti::Effects::Sources {
 
+// Groups of four rays the effects' rows march together. Measured one thread, 1280×720, on
+// the infinite structure: two groups march a sine-free scene about 1.4× as fast as one, four
+// spill registers and fall below one; on its preset 1 (sine-heavy) two are about 1.15× one.
+inline constexpr int kInterleavedGroups = 2;
+
 struct LaneMarchLimits {
     float Start = 0.01f;
     float HitEpsilon = 0.003f;

@@ -23,7 +23,6 @@ namespace Num = Core::Num;
 namespace {
 constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
 using Core::Num::kTwoPi;
-constexpr int kInterleavedGroups = 2;
 
 // Four lanes' tentacles of one of the six slots, field by field.
 struct GatheredTentacles {
