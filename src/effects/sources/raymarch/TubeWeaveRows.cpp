@@ -2,7 +2,12 @@
 // march (LaneMarch.h), the rest one by one. The lane scene repeats the scalar one operation
 // for operation (walls, smooth unions, the fast arctangent, each lane's six tentacles read
 // from the same table, the same skips, NaN passed on as the scalar min/max pass it), so a
-// pixel is the same whichever way it was marched.
+// pixel is the same whichever way it was marched. What makes it cheaper than four scalar
+// samples: ring and sector worked out in lanes; neighbouring rays nearly always share them,
+// so one per-frame list of the cell's present tentacles serves all four lanes, read lane-wide
+// without a transpose; tentacles a blend radius beyond the walls are left out (the union is
+// then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
+// taken four at a time too.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -213,12 +218,6 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
                          (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
     const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, scene, cull));
     return Float4::Select(outside, walls, joined);
-}
-
-Float4 TubeWeaveEffect::StepScaleLanes(Float4 x, Float4 y, const Scene& scene) {
-    const Float4 offset = Float4::Abs(Float4::Sqrt(x * x + y * y) - Float4(scene.Frame.MidRadius));
-    return Float4::Select(offset > Float4(scene.Frame.BandHalfWidth), Float4(scene.Record->StepScaleOuter),
-                          Float4(scene.Record->StepScale));
 }
 
 namespace {
