@@ -11,6 +11,8 @@
 // (masked) a few more steps; per-lane results are the same as marching each group alone.
 #pragma once
 
+#include <limits>
+
 #include "effects/sources/sdf/LaneMath.h"
 #include "effects/sources/sdf/SdfVec3.h"
 
@@ -27,6 +29,9 @@ struct LaneMarchLimits {
     float MaxDistance = 28.0f;
     float StepScale = 0.85f;
     int MaxSteps = 56;  // 0 or less: no step, every lane a miss at Start
+    // Stop a lane, as a miss, once its t is NaN: every later sample would be at a NaN point
+    // and miss too, so only the wasted steps go (for fields whose NaN distances stay NaN).
+    bool StopOnNaN = false;
 };
 
 // Marches the rays origin + dir × t through `scene` (a callable taking x, y, z lane values
@@ -56,6 +61,10 @@ int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3
         active = Lanes::AndNot(newHit, active);
         t = Lanes::Select(active, dist * scale + t, t);
         active = Lanes::AndNot(maxDistance < t, active);
+        if (limits.StopOnNaN) {
+            const float infinity = std::numeric_limits<float>::infinity();
+            active = active & ((t < V(infinity)) | (t > V(-infinity)));  // false only for NaN
+        }
         if (!Lanes::Any(active)) break;
     }
     return steps;

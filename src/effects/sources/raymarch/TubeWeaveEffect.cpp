@@ -103,7 +103,8 @@ TubeWeaveEffect::MarchResult TubeWeaveEffect::March(SdfVec3 origin, SdfVec3 dire
         }
         const float offset = std::fabs(std::sqrt(point.x * point.x + point.y * point.y) - f.MidRadius);
         m.Distance += d * (offset > f.BandHalfWidth ? p.StepScaleOuter : p.StepScale);
-        if (m.Distance > f.MarchLimit) break;
+        // Past the limit, or NaN: then every later sample is at a NaN point and misses too.
+        if (m.Distance > f.MarchLimit || std::isnan(m.Distance)) break;
     }
     return m;
 }

@@ -133,11 +133,9 @@ public:
     static MarchResult March(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
     static uint32_t TraceAndShade(SdfVec3 origin, SdfVec3 direction, const Scene& scene);
     static uint32_t ShadeMarch(SdfVec3 origin, SdfVec3 direction, const MarchResult& m, const Scene& scene);
-    // The scene distance and the march's step factor at four points, lane for lane the same
-    // as EvalScene and March.
+    // The scene distance at four points, lane for lane the same as EvalScene; the second
+    // form also gives the march's step factor there (from the same radius).
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
-    static Core::Float4 StepScaleLanes(Core::Float4 x, Core::Float4 y, const Scene& scene);
-    // Both at once (one radius for the two).
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene,
                                        Core::Float4& stepScale);
     static float EvalScene(SdfVec3 point, const Scene& scene);

@@ -2,7 +2,12 @@
 // march (LaneMarch.h), the rest one by one. The lane scene repeats the scalar one operation
 // for operation (walls, smooth unions, the fast arctangent, each lane's six tentacles read
 // from the same table, the same skips, NaN passed on as the scalar min/max pass it), so a
-// pixel is the same whichever way it was marched.
+// pixel is the same whichever way it was marched. What makes it cheaper than four scalar
+// samples: ring and sector worked out in lanes; neighbouring rays nearly always share them,
+// so one per-frame list of the cell's present tentacles serves all four lanes, read lane-wide
+// without a transpose; tentacles a blend radius beyond the walls are left out (the union is
+// then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
+// taken four at a time too.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -215,12 +220,6 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
     return Float4::Select(outside, walls, joined);
 }
 
-Float4 TubeWeaveEffect::StepScaleLanes(Float4 x, Float4 y, const Scene& scene) {
-    const Float4 offset = Float4::Abs(Float4::Sqrt(x * x + y * y) - Float4(scene.Frame.MidRadius));
-    return Float4::Select(offset > Float4(scene.Frame.BandHalfWidth), Float4(scene.Record->StepScaleOuter),
-                          Float4(scene.Record->StepScale));
-}
-
 namespace {
 // The shading of four marched rays: the scene samples of the normals, the occlusion and the
 // pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
@@ -327,8 +326,7 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
         dz.g[g] = invLength;
     }
     const auto& p = *scene.Record;
-    const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f,
-                                 scene.Steps};
+    const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f, scene.Steps, true};
     // The march asks for the step factor first, then the distance, at the same point: both
     // come from one pass over the scene, the distance kept for the second call.
     V distance;

@@ -277,6 +277,16 @@ TEST(TubeWeaveEffectTest, MarchStopsOnTheWallItRunsInto) {
     const auto along = TubeWeaveEffect::March(eye, {0.0f, 0.0f, 1.0f}, scene);
     EXPECT_FALSE(along.Hit);
     EXPECT_GT(along.Distance, 30.0f);
+
+    // A field that is NaN (here every number huge: r² overflows) can never be met: the march
+    // ends as a miss after the first sample instead of spending every step on NaN points.
+    TubeWeaveParams huge;
+    huge.InnerRadius = huge.OuterRadius = huge.HitEpsilon = huge.MaxDistance = huge.FogDensity = 1e30f;
+    huge.MaxSteps = 1000000;
+    const auto lost = TubeWeaveEffect::March(TubeWeaveEffect::EyePosition(huge, 1.0f), {0.0f, 0.0f, 1.0f},
+                                             Scene(huge, 1.0f));
+    EXPECT_FALSE(lost.Hit);
+    EXPECT_EQ(lost.Steps, 1);
 }
 
 TEST(TubeWeaveEffectTest, MissesShowTheFoggedBackground) {
