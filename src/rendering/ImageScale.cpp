@@ -35,8 +35,6 @@ void ImageScale::UpscaleBilinear(const uint32_t* source, int sourceWidth, int so
     }
     const float scaleX = static_cast<float>(sourceWidth) / static_cast<float>(destinationWidth);
     const float scaleY = static_cast<float>(sourceHeight) / static_cast<float>(destinationHeight);
-    // The row body captures one reference, so the loop's std::function needs no heap block
-    // (callers upscale every frame).
     const struct {
         const uint32_t* source;
         int sourceWidth, sourceHeight;

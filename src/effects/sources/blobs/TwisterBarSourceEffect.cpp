@@ -101,7 +101,6 @@ void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Ren
         }
         return {cx - hw, cx + hw, rho, s, std::min(1.0f, 0.5f - 0.5f * sa + bias), std::min(1.0f, 0.5f + 0.5f * sa + bias)};
     };
-    // One reference in the row lambda keeps the pool's body in std::function's inline storage.
     struct Job {
         decltype(spanOf)& span;
         Blob2DRenderer::SpanRow* out;

@@ -307,8 +307,6 @@ void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& targ
     const FrameConstants k = MakeConstants(p, context.Time, context.State.FlashIntensity, target.Width, target.Height);
     const bool simd = UseSimd.load(std::memory_order_relaxed);
     if (simd) BuildColumnTables(k);
-    // One reference in the row lambda: more would not fit std::function's inline storage and
-    // would allocate every frame.
     struct Job {
         const BumpMapSourceEffect* self;
         const FrameConstants& k;

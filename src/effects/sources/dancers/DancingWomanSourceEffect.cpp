@@ -115,8 +115,6 @@ void DancingWomanSourceEffect::Render(const EffectContext& context, FrameBuffer&
                     p.GlowRadius,
                     p.GlowIntensity,
                     Num::Max(0.5f, p.OutlineWidth * 0.5f)};
-    // One captured pointer keeps the row body inside std::function's small buffer: no
-    // allocation per frame.
     const Shading* shading = &k;
     Rendering::ParallelRender::For(y1 - y0 + 1, [shading](int start, int end) {
         const Shading& k = *shading;

@@ -102,7 +102,6 @@ void RadialGradientSourceEffect::Render(const Rendering::EffectContext& context,
     const float cx = W * 0.5f + std::sin(0.37f * t) * W * 0.04f;
     const float cy = H * 0.5f + std::cos(0.29f * t) * H * 0.04f;
     // Every pixel depends only on its own position, so row bands on the pool give the same bytes.
-    // One captured reference keeps the row body inside std::function's own storage (no heap).
     const struct {
         Rendering::FrameBuffer& target;
         float cx, cy, radiusScale, ringPhase, flash;

@@ -104,8 +104,6 @@ void MountainLandscapeSourceEffect::Render(const EffectContext& context, FrameBu
     // A horizon outside 0..1 is held to the frame's edge (NaN to the top) so no write leaves it.
     const float horizon = p.Horizon > 1.0f ? 1.0f : (p.Horizon >= 0.0f ? p.Horizon : 0.0f);
     k.Hr = TruncClamp(static_cast<float>(H) * horizon, 0, H);
-    // Row lambdas capture one reference: more would not fit std::function's inline storage
-    // and would allocate every frame.
     struct Sky {
         FrameBuffer& target;
         uint32_t top, horizon;

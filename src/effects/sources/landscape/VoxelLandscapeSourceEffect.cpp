@@ -172,8 +172,6 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
-        // Row lambdas capture one reference: more would not fit std::function's inline
-        // storage and would allocate every frame.
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;

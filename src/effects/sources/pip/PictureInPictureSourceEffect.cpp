@@ -133,8 +133,7 @@ void PictureInPictureSourceEffect::Render(const EffectContext& context, FrameBuf
 }
 
 void PictureInPictureSourceEffect::DrawWindow(const Window& win, const FrameBuffer& source, FrameBuffer& target) {
-    // Pixels are independent, so bands of rows go to the pool; one reference in the capture
-    // keeps the body inside std::function's own storage.
+    // Pixels are independent, so bands of rows go to the pool.
     struct Job {
         const Window* Win;
         const FrameBuffer* Source;

@@ -314,7 +314,6 @@ void FloorCeilingEffect::Render(const Rendering::EffectContext& context, Renderi
     };
     const Job job{MakeFrameConst(p, context.Time, W, H), target.Pixels.data(), floorTexture_.data(),
                   ceilTexture_.data()};
-    // One pointer captured: the pool's body stays inside std::function's own storage.
     if (Rendering::UseSimdKernels.load(std::memory_order_relaxed))
         Rendering::ParallelRender::For(H, [&job](int start, int end) {
             for (int y = start; y < end; ++y) RenderRowSimd(job.Frame, job.Pixels, job.Floor, job.Ceil, y);

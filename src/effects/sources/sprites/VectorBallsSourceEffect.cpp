@@ -236,7 +236,6 @@ void VectorBallsSourceEffect::Render(const EffectContext& context, FrameBuffer& 
                                    Core::Num::Clamp01(rgb[2] + boost), false, p.HighlightX, p.HighlightY,
                                    p.HighlightSize};
     }
-    // One reference in the capture keeps the row body inside std::function's own storage.
     struct Job {
         const Disc* Discs;
         int Count;
