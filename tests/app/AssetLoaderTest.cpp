@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace AssetLoaderTestFile {
+
 using Orvanti::Core::AssetFile;
 using Orvanti::Core::AssetLoader;
 using Orvanti::Core::AssetNotFoundError;
@@ -231,3 +233,5 @@ TEST(AssetLoaderTest, FilesOverTheCapAreRefusedBeforeReading) {
     EXPECT_EQ(messageOf([&] { AssetLoader::ReadAllText(limitImage); }), "Bestand te groot: " + limitImage +
                                                                              textSizes);
 }
+
+} // namespace AssetLoaderTestFile

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace BundledFontsTestFile {
+
 using Orvanti::Core::AssetLoader;
 using Orvanti::Core::BundledFonts;
 using Orvanti::Platform::FontFamily;
@@ -120,3 +122,5 @@ TEST(BundledFontsTest, MakeFontTriesTheCollectionThenTheSystem) {
     EXPECT_NE(BundledFonts::MakeFont("NoSuchFamilyQwerty", 20, Orvanti::Platform::FontStyle::Regular).FamilyName(),
               "NoSuchFamilyQwerty");
 }
+
+} // namespace BundledFontsTestFile

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace CommandLineTestFile {
+
 using Skelbrin::CommandLine;
 using Skelbrin::CommandLineError;
 using Skelbrin::StartupSettings;
@@ -107,3 +109,5 @@ TEST(CommandLineTest, RenderSidesOutsideOneTo16384AreRefusedNamingTheValue) {
     // A refused value stops the reading even when a later argument would override it.
     EXPECT_FALSE(ErrorOf({"--width", "0", "--width", "800"}).empty());
 }
+
+} // namespace CommandLineTestFile

@@ -7,6 +7,8 @@
 
 #include "support/PrivatePlayer.h"
 
+namespace DemoHostEndToEndTestFile {
+
 TEST(DemoHostEndToEndTest, ShortTimelinePlaysToItsEndAndExitsZero) {
     // 1.5 s of clips; the window must close on its own well inside the timeout.
     const Orvanti::Testing::PrivatePlayer player;
@@ -17,3 +19,5 @@ TEST(DemoHostEndToEndTest, ShortTimelinePlaysToItsEndAndExitsZero) {
     EXPECT_EQ(r.Output.find("[startup]"), std::string::npos) << r.Output;
     EXPECT_TRUE(std::filesystem::exists(player.Folder() / "profiling-report.txt"));
 }
+
+} // namespace DemoHostEndToEndTestFile

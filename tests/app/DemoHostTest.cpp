@@ -25,6 +25,8 @@
 #include "support/TempDir.h"
 #include "textures/TextureProgramRunner.h"
 
+namespace DemoHostTestFile {
+
 using namespace Orvanti;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
@@ -606,3 +608,5 @@ TEST(DemoHostTest, DisposingDuringALongLoadStopsItAtTheNextOperation) {
     EXPECT_FALSE(rig.Host->IsLoadRunning());
     EXPECT_TRUE(rig.Errors.empty()); // abandoning is not an error
 }
+
+} // namespace DemoHostTestFile

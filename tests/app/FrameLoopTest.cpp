@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace FrameLoopTestFile {
+
 using namespace Orvanti;
 
 namespace {
@@ -89,3 +91,5 @@ TEST(FrameLoopTest, CloseRequestedByARenderEndsTheLoopBeforeTheNextUpdate) {
     EXPECT_TRUE(closed.UpdateTimes.empty());
     EXPECT_EQ(closed.Log, (std::vector<std::string>{"current", "load", "unload"}));
 }
+
+} // namespace FrameLoopTestFile

@@ -8,6 +8,8 @@
 #include "core/frame/GlobalFrameParams.h"
 #include "core/frame/LayerModifier.h"
 
+namespace FrameRecordsTestFile {
+
 using namespace Orvanti::Core;
 using namespace Orvanti::Core::Effects::Params;
 
@@ -71,3 +73,5 @@ TEST(FrameRecordsTest, ParamsOrDefaultTakesOnlyTheExactType) {
     EXPECT_EQ(ParamsOrDefault<BlobMaskParams>(strip).BlobCount, 5.0f);
     EXPECT_EQ(ParamsOrDefault<BlobMaskParams>(nullptr).BlobCount, 5.0f);
 }
+
+} // namespace FrameRecordsTestFile

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+namespace KeyboardHandlerTestFile {
+
 using namespace Orvanti;
 
 namespace {
@@ -79,3 +81,5 @@ TEST(KeyboardHandlerTest, SeveralKeysInOnePeriodActInTableOrder) {
     EXPECT_EQ(got, (std::vector<KeyAction>{Code(3), Code(53), Act(K::GenerateProceduralTexture), Code(54), Code(62),
                                            Code(12), Act(K::Close)}));
 }
+
+} // namespace KeyboardHandlerTestFile

@@ -20,6 +20,8 @@
 #include "platform/SilentAudioDevice.h"
 #include "support/TempDir.h"
 
+namespace LoadWhileRenderThreadTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -79,3 +81,5 @@ TEST(LoadWhileRenderThreadTest, WarmupOnTheLoadTaskBesideTheLoadingScreenThenPla
 }
 
 } // namespace
+
+} // namespace LoadWhileRenderThreadTestFile

@@ -4,6 +4,8 @@
 
 #include "support/TimelineTestSupport.h"
 
+namespace PipelineClipRendererTestFile {
+
 using namespace TimelineTest;
 using Orvanti::PipelineClipRenderer;
 using Orvanti::Rendering::RenderPipeline;
@@ -26,3 +28,5 @@ TEST(PipelineClipRendererTest, WarmsEveryClipAndSkipsKindsWithoutAnEffect) {
     ASSERT_EQ(rec.Info.size(), 1u);
     EXPECT_NE(rec.Info[0].find("4/4 clips warmed"), std::string::npos) << rec.Info[0];
 }
+
+} // namespace PipelineClipRendererTestFile

@@ -9,6 +9,8 @@
 
 #include "core/frame/SourceEffectKind.h"
 
+namespace ProfilingReportTestFile {
+
 using namespace Orvanti;
 using Rendering::PipelineStage;
 using Rendering::StageTiming;
@@ -145,3 +147,5 @@ TEST(ProfilingReportTest, WriteReplacesTheFileAndReportsFailures) {
     EXPECT_EQ(std::filesystem::path(ProfilingReport::DefaultReportPath()).parent_path(),
               std::filesystem::path(TOVREL_EXE_PATH).parent_path()); // tests sit beside the player
 }
+
+} // namespace ProfilingReportTestFile

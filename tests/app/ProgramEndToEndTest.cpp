@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/wait.h>
 
+namespace ProgramEndToEndTestFile {
+
 namespace {
 using Orvanti::Testing::HaveTool;
 using Orvanti::Testing::RunShell;
@@ -71,3 +73,5 @@ TEST(ProgramEndToEndTest, RefusedResolutionExitsBeforeAnyWindowWithOneLine) {
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_EQ(r.Output, "Ongeldige --resolution '0x480'. Gebruik bv. 320x200, 640x480, 1280x720, 1920x1080.\n");
 }
+
+} // namespace ProgramEndToEndTestFile

@@ -12,6 +12,8 @@
 #include "support/TempDir.h"
 #include "textures/TextureOps.h"
 
+namespace ServiceWiringTestFile {
+
 using Orvanti::Core::Textures::TextureStudio::TextureOps;
 using Orvanti::Sequencing::Timeline::TimelineSequencer;
 
@@ -84,3 +86,5 @@ TEST(ServiceWiringTest, EmbeddedRelativeTimelineLoadsFromAnyWorkingFolder) {
     ASSERT_TRUE(audio.has_value());
     EXPECT_TRUE(Orvanti::Core::AssetLoader::Exists(*audio)) << *audio;
 }
+
+} // namespace ServiceWiringTestFile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WindowSettingsTestFile {
+
 using Orvanti::ComputeWindowScale;
 using Orvanti::MakeWindowSettings;
 using Orvanti::VideoMode;
@@ -34,3 +36,5 @@ TEST(WindowSettingsTest, ScaleDoublesOnlyWhenNinetyPercentOfTheMonitorHoldsTwice
     EXPECT_EQ(s.Title, "Tovrel");
     EXPECT_EQ(s.GlMajor * 10 + s.GlMinor, 33);
 }
+
+} // namespace WindowSettingsTestFile

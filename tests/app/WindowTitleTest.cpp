@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace WindowTitleTestFile {
+
 using namespace Orvanti;
 
 TEST(WindowTitleTest, ClockIconFpsAndBreakdown) {
@@ -37,3 +39,5 @@ TEST(WindowTitleTest, ShowEndsAtTheShorterKnownLength) {
     EXPECT_FLOAT_EQ(ShowEndSeconds(60.0f, 0.0f), 60.0f);  // timeline only
     EXPECT_LE(ShowEndSeconds(0.0f, 0.0f), 0.0f);          // never closes by itself
 }
+
+} // namespace WindowTitleTestFile

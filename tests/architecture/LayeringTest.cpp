@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace LayeringTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,3 +70,5 @@ TEST(LayeringTest, ABackEdgeIsReportedWithItsFile) {
 }
 
 } // namespace
+
+} // namespace LayeringTestFile

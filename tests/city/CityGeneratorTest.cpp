@@ -8,6 +8,8 @@
 #include "city/SeededRandom.h"
 #include "effects/sources/city/CityFlythroughSourceEffect.h"
 
+namespace CityGeneratorTestFile {
+
 namespace {
 
 using namespace Orvanti::City;
@@ -232,3 +234,5 @@ TEST(CityModelTest, DefaultsShareThePaletteAndAreSafeToRead) {
 }
 
 } // namespace
+
+} // namespace CityGeneratorTestFile

@@ -7,6 +7,8 @@
 #include "city/RouteGenerator.h"
 #include "city/VehicleSystem.h"
 
+namespace CityMotionTestFile {
+
 namespace {
 
 using namespace Orvanti::City;
@@ -178,3 +180,5 @@ TEST(VehicleSystemTest, LanesWrapAround) {
 }
 
 } // namespace
+
+} // namespace CityMotionTestFile

@@ -1,17 +1,20 @@
 #include "core/ColorKit.h"
+#include "support/TestNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+namespace ColorKitTestFile {
+
 namespace {
 
 namespace Kit = Orvanti::Core::ColorKit;
 using Orvanti::Core::Float4;
 
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 // Equal as numbers, or both NaN.
 void ExpectSame(float got, float want, const char* what, float hue) {
@@ -158,3 +161,5 @@ TEST(ColorKitTest, ByteRulesClampAndRoundByTheirNames) {
         EXPECT_EQ(Kit::UnitToByteRoundedHalfUp(c.Unit), c.RoundedHalfUp) << c.Unit;
     }
 }
+
+} // namespace ColorKitTestFile

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace Hash01TestFile {
+
 using Orvanti::Core::Hash01;
 
 namespace {
@@ -29,3 +31,5 @@ TEST(Hash01Test, MatchesWrappingReferenceAndStaysBelowOne) {
         }
     EXPECT_EQ(Hash01(0, 0), 0.0f);
 }
+
+} // namespace Hash01TestFile

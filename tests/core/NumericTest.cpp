@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace NumericTestFile {
+
 namespace Num = Orvanti::Core::Num;
 
 TEST(NumericTest, FloatToIntNeverUndefined) {
@@ -77,3 +79,5 @@ TEST(NumericTest, FractionalPartIsFloorBased) {
     EXPECT_EQ(Num::Fract(-1e-9f), 1.0f);
     EXPECT_TRUE(std::isnan(Num::Fract(std::numeric_limits<float>::infinity())));
 }
+
+} // namespace NumericTestFile

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace RecentCacheTestFile {
+
 using Orvanti::Core::RecentCache;
 
 TEST(RecentCacheTest, TheLeastRecentlyUsedGoesAndLendsItsStorage) {
@@ -48,3 +50,5 @@ TEST(RecentCacheTest, KeysAreExactStrings) {
     EXPECT_EQ(*cache.Find(std::string("x\0y", 3)), 3);
     EXPECT_EQ(cache.Size(), 3u);
 }
+
+} // namespace RecentCacheTestFile

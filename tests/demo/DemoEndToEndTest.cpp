@@ -8,6 +8,8 @@
 
 #include "support/PrivatePlayer.h"
 
+namespace DemoEndToEndTestFile {
+
 TEST(DemoEndToEndTest, ShortShowLoadsPlaysAndClosesByItself) {
     const Orvanti::Testing::PrivatePlayer player;
     const auto r = player.Play(std::string(TOVREL_SOURCE_DIR) + "/tests/fixtures/demo/short-show.json", 90);
@@ -17,3 +19,5 @@ TEST(DemoEndToEndTest, ShortShowLoadsPlaysAndClosesByItself) {
     EXPECT_EQ(r.Output.find("[loader]"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("[$include]"), std::string::npos) << r.Output;
 }
+
+} // namespace DemoEndToEndTestFile

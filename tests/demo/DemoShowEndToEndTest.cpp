@@ -12,6 +12,8 @@
 #include "support/PrivatePlayer.h"
 #include "support/ShellRun.h"
 
+namespace DemoShowEndToEndTestFile {
+
 using Orvanti::Testing::InXSession;
 using Orvanti::Testing::RunShell;
 
@@ -40,3 +42,5 @@ TEST(DemoShowEndToEndTest, DISABLED_EmbeddedShowPlaysToItsEndAndClosesByItself) 
     EXPECT_GE(std::stoi(seconds[1]), 167) << r.Output;
     EXPECT_NE(r.Output.find("[profiling] rapport geschreven naar: "), std::string::npos) << r.Output;
 }
+
+} // namespace DemoShowEndToEndTestFile

@@ -30,6 +30,8 @@
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
+namespace DemoTimelineTestFile {
+
 using namespace Orvanti;
 using namespace Orvanti::Sequencing::Timeline;
 using Core::Effects::Params::BlobMaskParams;
@@ -302,3 +304,5 @@ TEST_F(DemoTimelineTest, OneFramePerSectionRendersThroughThePipeline) {
         EXPECT_TRUE(lit) << section.Name << " at " << middle << " s is black";
     }
 }
+
+} // namespace DemoTimelineTestFile

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace ObjLoaderTestFile {
+
 using Orvanti::Core::Geometry::Mesh;
 using Orvanti::Core::Geometry::ObjLoader;
 
@@ -237,3 +239,5 @@ TEST(ObjLoaderTest, ParsingIgnoresCommaDecimalLocale) {
     ExpectCorners(comma, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, {1, 2, 3});
     if (!cLocale) GTEST_SKIP() << "no comma-decimal C locale installed; checked the C++ global locale only";
 }
+
+} // namespace ObjLoaderTestFile

@@ -19,6 +19,8 @@
 #include "pipeline/EffectSet.h"
 #include "sequencing/timeline/KindRecordTable.h"
 
+namespace EffectCatalogTestFile {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -101,3 +103,5 @@ TEST(EffectCatalogTest, KindCountsFollowTheEnumerations) {
 }
 
 } // namespace
+
+} // namespace EffectCatalogTestFile

@@ -25,6 +25,8 @@
 #include "pipeline/RenderPipeline.h"
 #include "support/HangWatchdog.h"
 
+namespace HostileRecordSweepTestFile {
+
 namespace {
 
 namespace json = boost::json;
@@ -264,3 +266,5 @@ TEST(MaskSweep, SurvivesHostileNumbersAtEverySize) {
 }
 
 } // namespace
+
+} // namespace HostileRecordSweepTestFile

@@ -5,6 +5,8 @@
 #include "platform/AudioDevice.h"
 #include "platform/SilentAudioDevice.h"
 
+namespace AudioDeviceTestFile {
+
 using namespace Orvanti::Platform;
 
 TEST(AudioDeviceTest, WithoutAnOutputDeviceFallsBackToSilenceWithOneWarningLine) {
@@ -45,3 +47,5 @@ TEST(AudioDeviceTest, SilentDeviceCountsWholeFramesOfTheBlockOnly) {
     }
     EXPECT_EQ(device.Write(block.data(), 3), kResultInvalidParam);   // not whole frames
 }
+
+} // namespace AudioDeviceTestFile

@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 
+namespace GlfwWindowTestFile {
+
 using Orvanti::WindowSettings;
 using Orvanti::Platform::GlfwLibrary;
 using Orvanti::Platform::GlfwWindow;
@@ -52,3 +54,5 @@ TEST(GlfwWindowTest, OpensAtTheClientSizeAndTogglesFullscreenOnThePrimaryMonitor
     window.RequestClose();
     EXPECT_TRUE(window.ShouldClose());
 }
+
+} // namespace GlfwWindowTestFile

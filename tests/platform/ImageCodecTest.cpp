@@ -20,6 +20,8 @@
 
 #include "support/PngHeader.h"
 
+namespace ImageCodecTestFile {
+
 using namespace Orvanti::Platform;
 using Orvanti::Testing::PngHeaderOnly;
 
@@ -227,3 +229,5 @@ TEST(ImageCodecTest, DrawScaledClipsToCanvasAndLeavesTheRestAlone) {
     ImageCodec::DrawScaled(blue, canvas.data(), 6, 6, 100000, 0, 2000000000, 2000000000);
     EXPECT_EQ(canvas[35], 0x11111111u);
 }
+
+} // namespace ImageCodecTestFile

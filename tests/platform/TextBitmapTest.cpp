@@ -4,6 +4,8 @@
 
 #include "platform/BundledFonts.h"
 
+namespace TextBitmapTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -48,3 +50,5 @@ TEST(TextBitmapTest, CentresTextOnThePointAndReadsBackEveryPixel) {
 }
 
 } // namespace
+
+} // namespace TextBitmapTestFile

@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+namespace TextRendererTestFile {
+
 using namespace Orvanti::Platform;
 using Orvanti::Core::BundledFonts;
 using Orvanti::Rendering::FrameBuffer;
@@ -375,3 +377,5 @@ TEST(TextRendererTest, CopiesFarApartStillDrawEachInItsPlace) {
         EXPECT_EQ(both.Pixels, single.Pixels) << c.dx;
     }
 }
+
+} // namespace TextRendererTestFile

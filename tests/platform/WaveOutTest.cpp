@@ -8,6 +8,8 @@
 #include "platform/SilentAudioDevice.h"
 #include "platform/WaveOut.h"
 
+namespace WaveOutTestFile {
+
 using namespace Orvanti::Audio;
 using namespace Orvanti::Platform;
 
@@ -194,3 +196,5 @@ TEST(WaveOutSdlDummyTest, ClockFollowsPlaybackAndStopsAtTheEnd) {
     EXPECT_DOUBLE_EQ(out.CurrentTimeSeconds(), static_cast<double>(26460 * 8) / kBytesPerSecond + 0.15);
     out.Dispose();
 }
+
+} // namespace WaveOutTestFile

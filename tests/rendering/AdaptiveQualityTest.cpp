@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace AdaptiveQualityTestFile {
+
 using Orvanti::Rendering::AdaptiveQuality;
 
 TEST(AdaptiveQualityTest, SlowFramesFallFastAndRecoverSlowly) {
@@ -49,3 +51,5 @@ TEST(AdaptiveQualityTest, VerySlowFramesReachZeroAndStayInRange) {
     for (int i = 0; i < 400; ++i) q.Update(16.0f);
     EXPECT_NEAR(q.Level, 1.0f, 1e-4f);
 }
+
+} // namespace AdaptiveQualityTestFile

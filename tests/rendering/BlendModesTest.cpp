@@ -8,6 +8,8 @@
 
 #include "support/TestFrames.h"
 
+namespace BlendModesTestFile {
+
 using namespace Orvanti::Rendering;
 using Orvanti::Core::LayerBlendMode;
 
@@ -144,3 +146,5 @@ TEST(BlendModes, ShorterSecondBufferIsRefusedBeforeWriting) {
     EXPECT_THROW(BlendModes::BlendOver(dst, small, 1.0f, true), std::invalid_argument);
     EXPECT_EQ(dst.Pixels[0], 0xFF000000u);
 }
+
+} // namespace BlendModesTestFile

@@ -13,6 +13,8 @@
 #include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
+namespace Blob2DRendererTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Rendering::FrameBuffer;
 
@@ -324,3 +326,5 @@ TEST(Blob2DRenderer, SpanRowsOnThePoolEqualSpansAddedOneByOne) {
               std::vector<int>({pooled.DirtyMinX, pooled.DirtyMinY, pooled.DirtyMaxX, pooled.DirtyMaxY}));
     EXPECT_EQ(pooled.DirtyMinY, kFirst);
 }
+
+} // namespace Blob2DRendererTestFile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace FrameBufferTestFile {
+
 using Orvanti::Rendering::FrameBuffer;
 
 TEST(FrameBufferTest, NewBufferIsTransparentBlackRowMajor) {
@@ -26,3 +28,5 @@ TEST(FrameBufferTest, CopyFromRequiresEqualSizesAndLeavesTargetUntouched) {
     a.CopyFrom(c);
     EXPECT_EQ(a.Pixels, c.Pixels);
 }
+
+} // namespace FrameBufferTestFile

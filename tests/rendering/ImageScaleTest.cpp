@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace ImageScaleTestFile {
+
 using Orvanti::Rendering::ImageScale;
 
 TEST(ImageScaleTest, BilerpWeightsTruncateEachChannel) {
@@ -32,3 +34,5 @@ TEST(ImageScaleTest, EqualSizesCopyAndEmptySourceIsRejected) {
     EXPECT_EQ(dst, src);
     EXPECT_THROW(ImageScale::UpscaleBilinear(src.data(), 0, 3, dst.data(), 4, 3), std::invalid_argument);
 }
+
+} // namespace ImageScaleTestFile

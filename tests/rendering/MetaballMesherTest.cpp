@@ -12,6 +12,8 @@
 
 #include "rendering/ParallelRender.h"
 
+namespace MetaballMesherTestFile {
+
 using Orvanti::Rendering::MetaballMesher;
 using Orvanti::Rendering::ParallelRender;
 
@@ -232,3 +234,5 @@ TEST(MetaballMesherTest, BallsOutOfReachAreSkippedWithoutChangingABit) {
         ASSERT_EQ(m.NZ[i], gz) << i;
     }
 }
+
+} // namespace MetaballMesherTestFile

@@ -8,6 +8,8 @@
 
 #include "platform/EglHeadlessContext.h"
 
+namespace OpenGlPresenterTestFile {
+
 using Orvanti::Platform::EglHeadlessContext;
 using Orvanti::Platform::OffscreenTarget;
 using Orvanti::Rendering::FrameBuffer;
@@ -118,3 +120,5 @@ TEST_F(OpenGlPresenterGlTest, AlphaIsPassedThroughAsStored) {
     presenter.Present(frame, 2, 2);
     EXPECT_EQ(target.ReadPixelsArgb(), frame.Pixels);
 }
+
+} // namespace OpenGlPresenterTestFile

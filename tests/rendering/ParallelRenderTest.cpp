@@ -12,6 +12,8 @@
 
 #include <oneapi/tbb/global_control.h>
 
+namespace ParallelRenderTestFile {
+
 using Orvanti::Rendering::ParallelRender;
 
 namespace {
@@ -134,3 +136,5 @@ TEST(ParallelRenderTest, ConcurrentNestedLoopsOnTwoWorkersComplete) {
         ASSERT_EQ(b[i].load(), kRounds);
     }
 }
+
+} // namespace ParallelRenderTestFile

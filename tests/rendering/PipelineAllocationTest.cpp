@@ -41,6 +41,8 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+namespace PipelineAllocationTestFile {
+
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
 
@@ -112,3 +114,5 @@ TEST(PipelineAllocation, SteadyFramesAllocateNothing) {
     EXPECT_EQ(hookCheck, 1);
     EXPECT_EQ(Probe::Count.load(), 0);
 }
+
+} // namespace PipelineAllocationTestFile

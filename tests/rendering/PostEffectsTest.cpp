@@ -7,6 +7,8 @@
 
 #include "support/TestFrames.h"
 
+namespace PostEffectsTestFile {
+
 using namespace Orvanti::Rendering;
 
 using TestFrames::Random;
@@ -101,3 +103,5 @@ TEST(PostEffects, FormsAgreeExceptTheSingleBloom) {
         }
     }
 }
+
+} // namespace PostEffectsTestFile

@@ -13,6 +13,8 @@
 #include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
+namespace RenderPipelineTestFile {
+
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
 using Orvanti::Core::Effects::Params::BlobMaskParams;
@@ -810,3 +812,5 @@ TEST(RenderPipeline, EmptyAndOddSizedFramesRenderEverything) {
         EXPECT_NO_THROW(p.RenderFrame(frame, 1.0f / 60.0f, SequencerState{})) << w << "x" << h;
     }
 }
+
+} // namespace RenderPipelineTestFile

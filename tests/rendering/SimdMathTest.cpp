@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace SimdMathTestFile {
+
 using Orvanti::Core::Float4;
 using Orvanti::Rendering::SimdMath;
 
@@ -141,3 +143,5 @@ TEST(SimdMathTest, ExpFineAgreesWithDoubleLibm) {
     EXPECT_TRUE(std::isfinite(SimdMath::ExpFine(Float4(1000.0f)).Lane(0)));
     EXPECT_TRUE(std::isnan(SimdMath::ExpFine(Float4(std::nanf(""))).Lane(0)));
 }
+
+} // namespace SimdMathTestFile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace StageTimingTestFile {
+
 using Orvanti::Rendering::StageTiming;
 
 TEST(StageTimingTest, FirstSampleWholeThenNinetyTenWithPeakFromTheSecondSample) {
@@ -22,3 +24,5 @@ TEST(StageTimingTest, FirstSampleWholeThenNinetyTenWithPeakFromTheSecondSample) 
     EXPECT_DOUBLE_EQ(zero.Ms, 4.0);
     EXPECT_DOUBLE_EQ(zero.PeakMs, 0.0);
 }
+
+} // namespace StageTimingTestFile

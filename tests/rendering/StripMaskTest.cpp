@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+namespace StripMaskTestFile {
+
 using Orvanti::Rendering::StripMask;
 using namespace Orvanti::Core::Effects::Params;
 
@@ -148,3 +150,5 @@ TEST(StripMask, AxisWeightsFollowTheStrongestStrip) {
     EXPECT_GT(StripMask::AxisCoverage(half, m, 37.5f, 0.0f, 100.0f), 0.0f);
     EXPECT_EQ(StripMask::AxisCoverage(half, m, 27.0f, 0.0f, 100.0f), 0.0f);
 }
+
+} // namespace StripMaskTestFile

@@ -8,6 +8,9 @@
 
 #include "rendering/SurfaceMaterial.h"
 #include "rendering/TriangleRasterizer.h"
+#include "support/RasterScenes.h"
+
+namespace SurfaceMaterialShadingTestFile {
 
 using Orvanti::Core::Effects::Params::SurfaceEnvBlendMode;
 using Orvanti::Core::Effects::Params::SurfaceTextureMode;
@@ -17,7 +20,7 @@ using Orvanti::Rendering::TriangleRasterizer;
 
 namespace {
 
-constexpr float kNoFog = std::numeric_limits<float>::max();
+using RasterScenes::kNoFog;
 
 // One triangle at depth 1 (camera z −1, 90° view, 64 × 64) with one normal and one (u, v)
 // at every corner, so the pixel under test has exactly those values.
@@ -171,3 +174,5 @@ TEST(SurfaceMaterialShadingTest, SolidTwoSidedWithoutEnvironmentMatchesTheFixedC
     }
     TriangleRasterizer::UseSimd = true;
 }
+
+} // namespace SurfaceMaterialShadingTestFile

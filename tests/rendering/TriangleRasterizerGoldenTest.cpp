@@ -15,6 +15,8 @@
 #include "support/RasterScenes.h"
 #include "support/TestFrames.h"
 
+namespace TriangleRasterizerGoldenTestFile {
+
 using Orvanti::Rendering::TriangleRasterizer;
 
 namespace {
@@ -129,3 +131,5 @@ TEST(TriangleRasterizerGoldenTest, FastFormsStayCloseToTheExactOnes) {
     EXPECT_LE(differingByMore, coveredTotal / 10000);
     EXPECT_LT(worstDepth, 1e-5);
 }
+
+} // namespace TriangleRasterizerGoldenTestFile

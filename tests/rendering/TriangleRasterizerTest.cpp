@@ -8,13 +8,17 @@
 #include <random>
 #include <vector>
 
+#include "support/RasterScenes.h"
+
+namespace TriangleRasterizerTestFile {
+
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Rendering::SurfaceMaterial;
 using Orvanti::Rendering::TriangleRasterizer;
 
 namespace {
 
-constexpr float kNoFog = std::numeric_limits<float>::max();
+using RasterScenes::kNoFog;
 
 // Flat vertex arrays built corner by corner.
 struct Tris {
@@ -354,3 +358,5 @@ TEST(TriangleRasterizerTest, WireframeEdgesAreTruncatedWidenedAndDepthTested) {
         EXPECT_EQ(fb.Pixels[row * 64 + 45], 0xFF0000FFu) << row; // the nearer triangle keeps it
     }
 }
+
+} // namespace TriangleRasterizerTestFile

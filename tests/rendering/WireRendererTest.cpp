@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace WireRendererTestFile {
+
 using Orvanti::Rendering::FrameBuffer;
 using Orvanti::Rendering::WireRenderer;
 using Orvanti::Rendering::WireStyle;
@@ -180,3 +182,5 @@ TEST(WireRendererTest, EveryPixelNearASegmentIsReachedWhateverItsSlope) {
         }
     }
 }
+
+} // namespace WireRendererTestFile

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace ManualSequencerTestFile {
+
 using namespace Orvanti::Sequencing;
 
 namespace {
@@ -169,3 +171,5 @@ TEST(ManualSequencerTest, TextBuilderTakesTheCommandTextAndKeepsLetterBurstAtDef
     expected.FontSize = 0.5f;
     EXPECT_TRUE(Orvanti::Core::Records::Equals(r, expected)) << Orvanti::Core::Records::ToString(r);
 }
+
+} // namespace ManualSequencerTestFile

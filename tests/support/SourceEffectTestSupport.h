@@ -13,6 +13,7 @@
 #include "rendering/EffectContext.h"
 #include "rendering/FrameBuffer.h"
 #include "support/SourceEffectTestContext.h"
+#include "support/TestNumbers.h"
 
 namespace SourceTest {
 
@@ -48,7 +49,7 @@ inline bool AllOpaque(const FrameBuffer& fb) {
     return true;
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 } // namespace SourceTest

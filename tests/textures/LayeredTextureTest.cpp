@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace LayeredTextureTestFile {
+
 using namespace Orvanti::Core::Textures::TextureStudio;
 
 TEST(VeskRandomTest, FirstValuesAndSeedMixing) {
@@ -81,3 +83,5 @@ TEST(LayeredTextureTest, BilinearSampleRoundsAndWraps) {
     EXPECT_EQ(t.SampleBilinear(l, 3.5f, 0.0f), 0xFF000080u); // 127.5 + 0.5 truncates to 128
     EXPECT_EQ(t.SampleBilinear(l, -0.5f, 0.0f), 0xFF000080u);
 }
+
+} // namespace LayeredTextureTestFile

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace Noise4DTestFile {
+
 using Orvanti::Core::Textures::Noise4D;
 
 TEST(Noise4DTest, HashValuesNeedSignCopyingShifts) {
@@ -49,3 +51,5 @@ TEST(Noise4DTest, FbmNormalisesAndCapsOctaves) {
     EXPECT_EQ(Noise4D::Fbm(0.3f, 1.7f, -2.2f, 0.9f, 2000000000, 4), capped);
     EXPECT_TRUE(std::isnan(Noise4D::Fbm(0.3f, 1.7f, -2.2f, 0.9f, 0, 4)));
 }
+
+} // namespace Noise4DTestFile

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace ProceduralTextureGeneratorTestFile {
+
 using namespace Orvanti::Core::Textures;
 
 namespace {
@@ -152,3 +154,5 @@ TEST(ProceduralTextureGeneratorTest, SmoothstepClampsAndEases) {
     EXPECT_EQ(ProceduralTextureGenerator::Smoothstep(0.0f, 0.6f, 5.0f), 1.0f);
     EXPECT_FLOAT_EQ(ProceduralTextureGenerator::Smoothstep(0.0f, 0.6f, 0.3f), 0.5f);
 }
+
+} // namespace ProceduralTextureGeneratorTestFile

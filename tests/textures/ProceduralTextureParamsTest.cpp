@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace ProceduralTextureParamsTestFile {
+
 using namespace Orvanti::Core::Textures;
 
 TEST(ProceduralTextureParamsTest, StrictFromJsonCases) {
@@ -65,3 +67,5 @@ TEST(ProceduralTextureParamsTest, StrictFromJsonCases) {
         }
     }
 }
+
+} // namespace ProceduralTextureParamsTestFile

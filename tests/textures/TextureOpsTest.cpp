@@ -10,6 +10,8 @@
 #include "textures/Noise4D.h"
 #include "textures/VeskRandom.h"
 
+namespace TextureOpsTestFile {
+
 using namespace Orvanti::Core::Textures::TextureStudio;
 using Orvanti::Core::Textures::Noise4D;
 
@@ -497,3 +499,5 @@ TEST(TextureOpsTest, TextGoesThroughTheDrawerSeam) {
     }
     TextureOps::SetTextDrawer(previous);
 }
+
+} // namespace TextureOpsTestFile

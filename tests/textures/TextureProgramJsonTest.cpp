@@ -12,6 +12,8 @@
 #include "textures/ProceduralTextureParams.h"
 #include "textures/TextureProgramRunner.h"
 
+namespace TextureProgramJsonTestFile {
+
 using namespace Orvanti::Core::Textures::TextureStudio;
 using Orvanti::Core::Textures::ProceduralTextureParams;
 namespace Scene = Orvanti::Sequencing::Timeline;
@@ -172,3 +174,5 @@ TEST(TextureProgramJsonTest, EnvelopeRewriteKeepsContentHashButNotIdentity) {
     ProgramHolderParams none;
     EXPECT_TRUE(*Scene::ReadRecord<ProgramHolderParams>(json::value(Scene::WriteRecord(none))) == none);
 }
+
+} // namespace TextureProgramJsonTestFile

@@ -9,6 +9,8 @@
 #include "core/StopRequest.h"
 #include "textures/TextureOps.h"
 
+namespace TextureProgramRunnerTestFile {
+
 using namespace Orvanti::Core::Textures::TextureStudio;
 namespace Records = Orvanti::Core::Records;
 
@@ -294,3 +296,5 @@ TEST(TextureProgramRunnerTest, DefaultProgramAndRecordSemantics) {
     ASSERT_EQ(px.size(), 256u * 256u);
     for (uint32_t p : px) ASSERT_EQ(p >> 24, 255u);
 }
+
+} // namespace TextureProgramRunnerTestFile

@@ -9,6 +9,8 @@
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
+namespace AudioPlayerTestFile {
+
 using namespace Orvanti::Audio;
 using namespace Orvanti::Platform;
 using Orvanti::Core::AssetFile;
@@ -148,3 +150,5 @@ TEST(AudioPlayerTest, LoadFailuresPassOutUnchanged) {
     }
     std::filesystem::remove_all(dir);
 }
+
+} // namespace AudioPlayerTestFile

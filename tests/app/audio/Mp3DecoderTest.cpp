@@ -7,6 +7,8 @@
 
 #include "app/audio/Mp3Decoder.h"
 
+namespace Mp3DecoderTestFile {
+
 using namespace Orvanti::Audio;
 
 namespace {
@@ -105,3 +107,5 @@ TEST(Mp3DecoderTest, SoundtracksOverTheLengthCapAreRefused) {
     EXPECT_THROW(DecodeMp3File(path, 8, 0.5), std::runtime_error);
     EXPECT_EQ(kMaxSoundtrackSeconds, 1800.0);
 }
+
+} // namespace Mp3DecoderTestFile

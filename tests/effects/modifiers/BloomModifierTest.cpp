@@ -7,6 +7,8 @@
 
 #include "support/ModifierTestSupport.h"
 
+namespace BloomModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::BloomParams;
 using Orvanti::Effects::Modifiers::BloomModifier;
@@ -121,3 +123,5 @@ TEST(BloomModifierTest, RadiusBeyondThePictureActsAsTheLargerSide) {
     const FrameBuffer src = RandomFrame(6, 4, 9);
     EXPECT_EQ(Bloom({0.5f, 1000, 0.1f}, src, true).Pixels, Bloom({0.5f, 6, 0.1f}, src, true).Pixels);
 }
+
+} // namespace BloomModifierTestFile

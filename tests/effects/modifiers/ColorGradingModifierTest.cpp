@@ -8,6 +8,8 @@
 
 #include "support/ModifierTestSupport.h"
 
+namespace ColorGradingModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::ColorGradingParams;
 using Orvanti::Effects::Modifiers::ColorGradingConstants;
@@ -184,3 +186,5 @@ TEST(ColorGradingModifierTest, NaNChannelsPackAsZeroInBothKernels) {
     for (bool simd : {false, true})
         for (uint32_t px : Grade(p, src, simd).Pixels) EXPECT_EQ(px & 0x00FFFFFFu, 0u);
 }
+
+} // namespace ColorGradingModifierTestFile

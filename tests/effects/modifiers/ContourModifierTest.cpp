@@ -10,6 +10,8 @@
 
 #include "support/ModifierTestSupport.h"
 
+namespace ContourModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::ContourParams;
 using Orvanti::Effects::Modifiers::ContourModifier;
@@ -120,3 +122,5 @@ TEST(ContourModifierTest, FourPixelRowsGiveTheSameBytes) {
         }
     }
 }
+
+} // namespace ContourModifierTestFile

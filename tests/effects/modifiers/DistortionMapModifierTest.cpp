@@ -12,6 +12,8 @@
 #include "support/ModifierTestFrames.h"
 #include "support/TestFrames.h"
 
+namespace DistortionMapModifierTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -302,3 +304,5 @@ TEST(DistortionMapModifierTest, FourLaneWaveReadsWithinAPixelOfTheExactPath) {
             EXPECT_LE(differing, w * h / 1000) << direction << " " << time;
         }
 }
+
+} // namespace DistortionMapModifierTestFile

@@ -10,6 +10,8 @@
 #include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
 
+namespace FeedbackModifierTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -311,3 +313,5 @@ TEST(FeedbackModifierTest, HostileValuesStayInsideTheBuffers) {
 }
 
 } // namespace
+
+} // namespace FeedbackModifierTestFile

@@ -7,6 +7,8 @@
 
 #include "support/ModifierTestSupport.h"
 
+namespace GlitcherModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::GlitcherParams;
 using Orvanti::Effects::Modifiers::GlitcherModifier;
@@ -179,3 +181,5 @@ TEST(GlitcherModifierTest, UnknownModesCopy) {
     const FrameBuffer src = RandomFrame(7, 7, 2);
     for (int mode : {-1, 6, 1000}) EXPECT_EQ(Glitch({.Mode = mode, .Strength = 1.0f}, src, 2.0f).Pixels, src.Pixels);
 }
+
+} // namespace GlitcherModifierTestFile

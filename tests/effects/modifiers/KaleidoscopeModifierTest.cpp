@@ -9,6 +9,8 @@
 #include "support/ModifierTestSupport.h"
 #include "support/TestFrames.h"
 
+namespace KaleidoscopeModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::KaleidoscopeParams;
 using Orvanti::Effects::Modifiers::KaleidoscopeModifier;
@@ -210,3 +212,5 @@ TEST(KaleidoscopeModifierTest, FourLaneKernelSamplesWithinAPixelOfTheExactPath) 
         EXPECT_EQ(wrong, 0) << c.p.Sectors;
     }
 }
+
+} // namespace KaleidoscopeModifierTestFile

@@ -7,6 +7,8 @@
 
 #include "support/ModifierTestFrames.h"
 
+namespace LoadingScreenTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -205,3 +207,5 @@ TEST(LoadingScreenTest, BadSizesAndHostileArgumentsFailCleanly) {
 }
 
 } // namespace
+
+} // namespace LoadingScreenTestFile

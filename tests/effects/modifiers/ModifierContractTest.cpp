@@ -25,6 +25,9 @@
 #include "effects/modifiers/WarpModifier.h"
 #include "effects/modifiers/WarpParams.h"
 #include "core/frame/StripMaskParams.h"
+#include "support/TestNumbers.h"
+
+namespace ModifierContractTestFile {
 
 using namespace ModifierTestSupport;
 using namespace Orvanti::Effects::Modifiers;
@@ -32,8 +35,8 @@ using namespace Orvanti::Core::Effects::Params;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 constexpr float kHuge = 1e30f;
 
 struct Case {
@@ -229,3 +232,5 @@ TEST(ModifierContractTest, MissingOrForeignRecordMeansTheDefaults) {
     check(FeedbackModifier{}, MakeParams(FeedbackParams{}), 1.5f);
     check(DistortionMapModifier{}, MakeParams(DistortionMapParams{}), 1.5f);
 }
+
+} // namespace ModifierContractTestFile

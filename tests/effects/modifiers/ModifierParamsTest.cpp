@@ -13,6 +13,8 @@
 #include "effects/modifiers/KaleidoscopeParams.h"
 #include "effects/modifiers/PosterizeParams.h"
 
+namespace ModifierParamsTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -70,3 +72,5 @@ TEST(ModifierParamsTest, SceneReadingIsLenient) {
     EXPECT_EQ(g->Mode, 5);
     EXPECT_EQ(g->BitDepth, 2.5f);
 }
+
+} // namespace ModifierParamsTestFile

@@ -6,6 +6,8 @@
 #include "effects/modifiers/WarpParams.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace ModifierRecordsTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -54,3 +56,5 @@ TEST(ModifierRecordsTest, ValueEqualityTreatsNanAsEqualAndTextListsEveryMember) 
 }
 
 } // namespace
+
+} // namespace ModifierRecordsTestFile

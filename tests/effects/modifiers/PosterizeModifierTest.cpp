@@ -4,6 +4,8 @@
 
 #include "support/ModifierTestSupport.h"
 
+namespace PosterizeModifierTestFile {
+
 using namespace ModifierTestSupport;
 using Orvanti::Core::Effects::Params::PosterizeParams;
 using Orvanti::Effects::Modifiers::PosterizeModifier;
@@ -81,3 +83,5 @@ TEST(PosterizeModifierTest, FourLaneRowsGiveTheSameBytes) {
             }
     }
 }
+
+} // namespace PosterizeModifierTestFile

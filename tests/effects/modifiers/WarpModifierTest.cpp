@@ -8,6 +8,8 @@
 #include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
 
+namespace WarpModifierTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -146,3 +148,5 @@ TEST(WarpModifierTest, HostileValuesStayInsideTheFrame) {
 }
 
 } // namespace
+
+} // namespace WarpModifierTestFile

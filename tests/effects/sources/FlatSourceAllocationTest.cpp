@@ -12,6 +12,8 @@
 #include "rendering/ParallelRender.h"
 #include "support/HeapProbe.h"
 
+namespace FlatSourceAllocationTestFile {
+
 using namespace Orvanti;
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -58,3 +60,5 @@ TEST(FlatSourceAllocation, SteadyFramesAllocateNothing) {
     }
     ParallelRender::UseParallel = wasParallel;
 }
+
+} // namespace FlatSourceAllocationTestFile

@@ -10,6 +10,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace ImageLayerScenesTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 
 TEST(ImageLayerScenesTest, EveryParamsKeyNamesARecordMember) {
@@ -28,3 +30,5 @@ TEST(ImageLayerScenesTest, EveryParamsKeyNamesARecordMember) {
         }
     }
 }
+
+} // namespace ImageLayerScenesTestFile

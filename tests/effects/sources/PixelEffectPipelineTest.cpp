@@ -11,6 +11,8 @@
 #include "effects/sources/twister/TwisterSourceEffect.h"
 #include "pipeline/RenderPipeline.h"
 
+namespace PixelEffectPipelineTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::RenderPipeline;
@@ -51,3 +53,5 @@ TEST(PixelEffectPipelineTest, SingleEffectFrameAppliesLeafStepThenReset) {
                                        .ResolutionScale = 1});
     EXPECT_EQ(leaf->Parts, 0);
 }
+
+} // namespace PixelEffectPipelineTestFile

@@ -8,6 +8,8 @@
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 
+namespace PixelEffectRecordsJsonTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -69,3 +71,5 @@ TEST(PixelEffectRecordsJsonTest, TextFormListsMembersInOrder) {
     EXPECT_NE(twister.find("PerspectiveEnabled = True"), std::string::npos);
     EXPECT_NE(twister.find("TextureFilePath = , TextureScale"), std::string::npos);
 }
+
+} // namespace PixelEffectRecordsJsonTestFile

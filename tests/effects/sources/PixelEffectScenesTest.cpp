@@ -9,6 +9,8 @@
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 #include "effects/sources/twister/TwisterParams.h"
 
+namespace PixelEffectScenesTestFile {
+
 TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
     const std::map<std::string, std::string> recordOf = {
         {"Twister", "TwisterParams"}, {"MountainLandscape", "MountainLandscapeParams"},
@@ -16,3 +18,5 @@ TEST(PixelEffectScenesTest, ScenesParseAndBindTheirParams) {
     for (const char* name : {"twister", "mountain-landscape", "voxel-landscape", "bump-map", "cannabis-leaf"})
         Orvanti::Testing::ExpectSceneBindsItsParams(name, recordOf);
 }
+
+} // namespace PixelEffectScenesTestFile

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace TrigLutTestFile {
+
 using Orvanti::Effects::Sources::TrigLut;
 
 TEST(TrigLutTest, InterpolatesBetweenEntriesAndWraps) {
@@ -45,3 +47,5 @@ TEST(TrigLutTest, FourLaneSineEqualsTheOneAngleForm) {
         }
     }
 }
+
+} // namespace TrigLutTestFile

@@ -9,6 +9,8 @@
 #include "support/GpuGlFixture.h"
 #include "rendering/gpu/ShaderProgram.h"
 
+namespace GpuCompositorTestFile {
+
 using Orvanti::Core::LayerBlendMode;
 using Orvanti::Platform::OffscreenTarget;
 using namespace Orvanti::Rendering::Gpu;
@@ -180,3 +182,5 @@ TEST_F(GpuCompositorGlTest, UniformLookupsAreCachedIncludingMisses) {
     EXPECT_EQ(program.UniformLocation("uMissing"), -1);
     program.Dispose();
 }
+
+} // namespace GpuCompositorTestFile

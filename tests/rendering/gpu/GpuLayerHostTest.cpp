@@ -12,6 +12,8 @@
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
+namespace GpuLayerHostTestFile {
+
 using Orvanti::Core::EffectLayer;
 using Orvanti::Core::LayerBlendMode;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -131,3 +133,5 @@ TEST(GpuLayerHostTest, InstallGivesThePipelineAFactory) {
     Orvanti::Rendering::Gpu::InstallGpuLayers(pipeline);
     EXPECT_TRUE(pipeline.GpuLayerHostFactory);
 }
+
+} // namespace GpuLayerHostTestFile

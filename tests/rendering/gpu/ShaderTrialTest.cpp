@@ -11,6 +11,8 @@
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
 
+namespace ShaderTrialTestFile {
+
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::ShaderToyParams;
 using Orvanti::Effects::Sources::Gpu::ShaderToyGpuSourceEffect;
@@ -145,3 +147,5 @@ TEST(ShaderTrialTest, VerdictsAreKeptPerText) {
     EXPECT_EQ(trial.Judge(vertex, bad, 8, 8).Result, ShaderTrial::Outcome::Refused);
     EXPECT_EQ(trial.TrialsRun(), 2);
 }
+
+} // namespace ShaderTrialTestFile

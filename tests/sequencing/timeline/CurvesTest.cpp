@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace CurvesTestFile {
+
 using namespace Orvanti::Core::Curves;
 
 TEST(CurvesTest, FormulasIncludingExtrapolation) {
@@ -40,3 +42,5 @@ TEST(CurvesTest, BellPeakIsClampedAndDegenerateEndsBehave) {
     EXPECT_FLOAT_EQ(one.Evaluate(0.4f), 0.4f);
     EXPECT_EQ(one.Evaluate(1.2f), 0.0f);
 }
+
+} // namespace CurvesTestFile

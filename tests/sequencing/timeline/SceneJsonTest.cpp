@@ -10,6 +10,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace SceneJsonTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::BlobMaskParams;
 using Orvanti::Core::Effects::Params::StripMaskParams;
@@ -248,3 +250,5 @@ TEST(SceneJsonTest, WriterEmitsEveryMemberInDeclaredOrderWithNullForNone) {
               R"("useGpu":false,"params":null,"envelopes":null,"modifiers":null,"mask":null,"renderTarget":null,)"
               R"("renderTargetUntil":null,"id":null,"$include":"a.json","$forEach":null,"offset":0,"loop":false})");
 }
+
+} // namespace SceneJsonTestFile

@@ -8,6 +8,8 @@
 #include "core/json/TimelineJsonContext.h"
 #include "support/TimelineTestSupport.h"
 
+namespace TimelineEnvelopesTestFile {
+
 using namespace TimelineTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::ParamsAs;
@@ -143,3 +145,5 @@ TEST(TimelineEnvelopesTest, ApplyEnvelopesBatchesAndSkipsWhatDoesNotApply) {
     EXPECT_EQ(TimelineSequencer::ApplyEnvelopes(nullptr, two, 0.5f, kClip), nullptr);
     EXPECT_EQ(TimelineSequencer::ResolveCurve("EaseInOut"), Orvanti::Core::Curves::ResolveCurve("easeinout"));
 }
+
+} // namespace TimelineEnvelopesTestFile

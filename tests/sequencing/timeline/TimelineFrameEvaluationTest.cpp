@@ -2,6 +2,8 @@
 
 #include "support/TimelineTestSupport.h"
 
+namespace TimelineFrameEvaluationTestFile {
+
 using namespace TimelineTest;
 using Orvanti::Core::FrameState;
 using Orvanti::Core::Effects::Params::ParamsAs;
@@ -235,3 +237,5 @@ TEST(TimelineFrameEvaluationTest, EnvelopesDriveOpacityParamsModifiersAndMasks) 
     // The parsed record is never changed.
     EXPECT_EQ(ParamsAs<ProbeEffectParams>(seq.Clips()[0].Params)->Speed, 1.0f);
 }
+
+} // namespace TimelineFrameEvaluationTestFile

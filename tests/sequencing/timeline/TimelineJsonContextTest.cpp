@@ -9,6 +9,8 @@
 #include "core/frame/BlobMaskParams.h"
 #include "sequencing/timeline/TimelineData.h"
 
+namespace TimelineJsonContextTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::BlobMaskParams;
 using Orvanti::Core::Effects::Params::ParamsAs;
@@ -147,3 +149,5 @@ TEST(TimelineJsonContextTest, TypeErasedReadGivesTheRecordsOwnType) {
     EXPECT_EQ(mask->Id, "m");
     EXPECT_EQ(ReadParamsObject(b, json::value(nullptr)), nullptr);
 }
+
+} // namespace TimelineJsonContextTestFile

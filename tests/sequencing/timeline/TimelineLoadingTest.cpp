@@ -4,6 +4,8 @@
 
 #include "support/TimelineTestSupport.h"
 
+namespace TimelineLoadingTestFile {
+
 using namespace TimelineTest;
 using Orvanti::Core::Effects::Params::ParamsAs;
 
@@ -483,3 +485,5 @@ TEST(TimelineLoadingTest, AssetPathsAndAudioResolveAgainstTheRightFolder) {
     EXPECT_EQ(seq2.Duration(), 0.0f);
     EXPECT_FALSE(TimelineSequencer().ResolveAudio().has_value());
 }
+
+} // namespace TimelineLoadingTestFile

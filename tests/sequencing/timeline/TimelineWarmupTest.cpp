@@ -5,6 +5,8 @@
 #include "effects/sources/ISourceEffect.h"
 #include "support/TimelineTestSupport.h"
 
+namespace TimelineWarmupTestFile {
+
 using namespace TimelineTest;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
@@ -93,3 +95,5 @@ TEST(TimelineWarmupTest, NoClipsReportsDoneOnceAndPrintsNothing) {
     TimelineSequencer().WarmupClips(pipeline, 8, 8, [&](float f) { unloaded.push_back(f); });
     EXPECT_EQ(unloaded, std::vector<float>{1.0f});
 }
+
+} // namespace TimelineWarmupTestFile

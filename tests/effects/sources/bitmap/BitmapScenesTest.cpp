@@ -11,6 +11,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace BitmapScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -68,3 +70,5 @@ TEST(BitmapScenesTest, OverlaySceneTilesTheMovingGrain) {
     }
     EXPECT_EQ(bitmaps, 1);
 }
+
+} // namespace BitmapScenesTestFile

@@ -17,6 +17,9 @@
 #include "support/HeapProbe.h"
 #include "support/PngHeader.h"
 #include "support/TempDir.h"
+#include "support/TestNumbers.h"
+
+namespace BitmapSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BitmapAnchor;
@@ -29,8 +32,8 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 void Render(BitmapSourceEffect& fx, const BitmapParams& p, FrameBuffer& fb, bool layered, float time = 0.0f) {
     fx.Render(SourceContext({.Time = time, .Params = MakeParams(p), .Layered = layered, .ClipLocal = 0.0f},
@@ -450,3 +453,5 @@ TEST(BitmapSourceEffect, SteadyFramesAllocateNothing) {
         EXPECT_EQ(Probe::Count.load(), 0);
     }
 }
+
+} // namespace BitmapSourceEffectTestFile

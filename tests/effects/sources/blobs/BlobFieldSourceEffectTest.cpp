@@ -9,6 +9,9 @@
 
 #include "support/SourceEffectTestContext.h"
 #include "support/BlobEffectTestSupport.h"
+#include "support/TestNumbers.h"
+
+namespace BlobFieldSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobFieldParams;
@@ -19,8 +22,8 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 160, kH = 90;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 std::vector<uint32_t> Render(const BlobFieldParams& p, float time = 1.0f, float flash = 0.0f, bool layered = false,
                              float clipLocal = kNaN) {
@@ -162,3 +165,5 @@ TEST(BlobFieldSourceEffectTest, HostileValuesNeitherCrashNorLeaveTheFrame) {
     effect.Render(SourceContext({.Time = 1.0f, .Params = nullptr}, UnsetFrameParams::None), a);
     EXPECT_EQ(a.Pixels, Render(BlobFieldParams{}));
 }
+
+} // namespace BlobFieldSourceEffectTestFile

@@ -4,6 +4,8 @@
 
 #include "sequencing/ManualSequencer.h"
 
+namespace BlobManualParamsTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 
 TEST(BlobManualParamsTest, BuildersGiveTheDefaultsWhateverTheKeys) {
@@ -17,3 +19,5 @@ TEST(BlobManualParamsTest, BuildersGiveTheDefaultsWhateverTheKeys) {
     EXPECT_EQ(text.Text, std::optional<std::string>("BLOB"));
     EXPECT_EQ(text.FontName, std::optional<std::string>("Arial"));
 }
+
+} // namespace BlobManualParamsTestFile

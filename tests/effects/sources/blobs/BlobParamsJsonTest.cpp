@@ -12,6 +12,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace BlobParamsJsonTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 namespace Records = Orvanti::Core::Records;
@@ -84,3 +86,5 @@ TEST(BlobParamsJsonTest, TextFormListsEveryMemberInOrder) {
     EXPECT_TRUE(a == b);
     EXPECT_EQ(Records::Hash(a), Records::Hash(b));
 }
+
+} // namespace BlobParamsJsonTestFile

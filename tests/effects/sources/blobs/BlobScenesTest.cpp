@@ -19,6 +19,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace BlobScenesTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Tests::SourceContext;
@@ -65,3 +67,5 @@ TEST(BlobScenesTest, ScenesParseBindTheirParamsAndDrawTheirFirstFrame) {
         }
     }
 }
+
+} // namespace BlobScenesTestFile

@@ -10,6 +10,9 @@
 
 #include "support/SourceEffectTestContext.h"
 #include "support/BlobEffectTestSupport.h"
+#include "support/TestNumbers.h"
+
+namespace BlobText2DSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobText2DParams;
@@ -20,7 +23,7 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 320, kH = 180;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 void RenderInto(BlobText2DSourceEffect& effect, FrameBuffer& target, const BlobText2DParams& p, float time = 1.0f,
                 bool layered = false, float flash = 0.0f) {
@@ -246,3 +249,5 @@ TEST(BlobText2DSourceEffectTest, HostileNumbersNeitherCrashNorLeaveTheFrame) {
         EXPECT_EQ(Render(p, v).size(), static_cast<size_t>(kW) * kH);
     }
 }
+
+} // namespace BlobText2DSourceEffectTestFile

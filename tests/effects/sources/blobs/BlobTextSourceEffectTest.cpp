@@ -11,6 +11,9 @@
 #include "support/SourceEffectTestContext.h"
 #include "support/BlobEffectTestSupport.h"
 #include "rendering/ParallelRender.h"
+#include "support/TestNumbers.h"
+
+namespace BlobTextSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BlobTextParams;
@@ -22,7 +25,7 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 320, kH = 180;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 void RenderInto(BlobTextSourceEffect& effect, FrameBuffer& target, const BlobTextParams& p, float time = 1.0f,
                 bool layered = false, float clipLocal = kNaN) {
@@ -241,3 +244,5 @@ TEST(BlobTextSourceEffectTest, FlatSlabAndHostileNumbersStayInsideTheFrame) {
         EXPECT_EQ(px.size(), static_cast<size_t>(kW) * kH);
     }
 }
+
+} // namespace BlobTextSourceEffectTestFile

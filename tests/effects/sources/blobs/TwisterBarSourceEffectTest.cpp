@@ -9,6 +9,9 @@
 
 #include "support/SourceEffectTestContext.h"
 #include "support/BlobEffectTestSupport.h"
+#include "support/TestNumbers.h"
+
+namespace TwisterBarSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::TwisterBarParams;
@@ -19,8 +22,8 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 320, kH = 200;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 std::vector<uint32_t> Render(const TwisterBarParams& p, float time = 1.0f, float flash = 0.0f, bool layered = false,
                              float clipLocal = kNaN) {
@@ -195,3 +198,5 @@ TEST(TwisterBarSourceEffectTest, BarsLongerThanTheFrameAndHostileValuesStayInsid
         EXPECT_EQ(Render(p, v, 1.0f).size(), static_cast<size_t>(kW) * kH);
     }
 }
+
+} // namespace TwisterBarSourceEffectTestFile

@@ -11,6 +11,8 @@
 #include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
+namespace BumpMapSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::BumpMapParams;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -163,3 +165,5 @@ TEST(BumpMapSourceEffectTest, DefaultsSerialParallelAndHostileValues) {
     Render(&defaults, 0, 5, 1, true);
     Render(&defaults, 5, 0, 1, false);
 }
+
+} // namespace BumpMapSourceEffectTestFile

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "support/SourceEffectTestContext.h"
+#include "support/TestNumbers.h"
+
+namespace CannabisLeafSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::CannabisLeafParams;
@@ -17,7 +20,7 @@ using Orvanti::Tests::SourceContext;
 using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 EffectContext Ctx(float time, const CannabisLeafParams* p, float clipLocal = kNaN) {
     return SourceContext(
@@ -180,3 +183,5 @@ TEST(CannabisLeafSourceEffectTest, HugeOrHostileLeavesAreClippedQuickly) {
     fx.Render(Ctx(0, &p), fb);
     EXPECT_EQ(fb.Pixels[20 * 64 + 32], 0xFF22AA33u);
 }
+
+} // namespace CannabisLeafSourceEffectTestFile

@@ -11,6 +11,8 @@
 #include "effects/sources/city/CityFlythroughSourceEffect.h"
 #include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 
+namespace CityFlythroughSourceEffectTestFile {
+
 namespace {
 
 using namespace Orvanti;
@@ -200,3 +202,5 @@ TEST(CityFlythroughTest, ScriptedRunGivesTheSameFramesInTwoProcesses) {
 }
 
 } // namespace
+
+} // namespace CityFlythroughSourceEffectTestFile

@@ -11,6 +11,9 @@
 #include "effects/sources/cubeexplosion/CubeExplosionEffect.h"
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
+#include "support/TestNumbers.h"
+
+namespace CubeExplosionEffectTestFile {
 
 using Orvanti::Core::Effects::Params::CubeExplosionParams;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -20,8 +23,8 @@ using Orvanti::Tests::SourceContext;
 using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 // Independent xorshift32, advanced `draws` times from the cycle seed.
 uint32_t StateAfterDraws(int cycle, int draws) {
@@ -385,3 +388,5 @@ TEST(CubeExplosionEffectTest, HostileRecordsAndSizeChangesNeverFail) {
         EXPECT_LE(e.DebrisCount(), CubeExplosionEffect::MaxDebris);
     }
 }
+
+} // namespace CubeExplosionEffectTestFile

@@ -6,6 +6,8 @@
 
 #include "support/SourceEffectTestContext.h"
 
+namespace DanceFigureSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::DanceFigureParams;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -154,3 +156,5 @@ TEST(DanceFigureSourceEffectTest, NonFiniteSettingsStayInsideTheFrame) {
     effect.Render(Ctx(2.0f, &p, false), target);
     SUCCEED();
 }
+
+} // namespace DanceFigureSourceEffectTestFile

@@ -7,6 +7,8 @@
 #include "effects/sources/dancers/DanceFigureParams.h"
 #include "effects/sources/dancers/DancerPixels.h"
 
+namespace DancerPoseTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::DanceFigureParams;
 using Orvanti::Core::Effects::Params::DanceMode;
@@ -141,3 +143,5 @@ TEST(DancerPixelsTest, IntegerBlendsMatchHandWorkedValues) {
     EXPECT_EQ(DancerPixels::ClampByte(std::nanf("")), 0);
     EXPECT_EQ(DancerPixels::ClampByte(INFINITY), 255);
 }
+
+} // namespace DancerPoseTestFile

@@ -14,6 +14,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace DancerScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -66,3 +68,5 @@ TEST(DancerScenesTest, RecordsReadDefaultsNamesAndNumbers) {
     EXPECT_EQ(*ReadRecord<DancingWomanParams>(WriteRecord(DancingWomanParams{})), DancingWomanParams{});
     EXPECT_EQ(*ReadRecord<DanceFigureParams>(WriteRecord(DanceFigureParams{})), DanceFigureParams{});
 }
+
+} // namespace DancerScenesTestFile

@@ -10,6 +10,8 @@
 #include "support/SourceEffectTestContext.h"
 #include "effects/sources/dancers/BodyDistance.h"
 
+namespace DancingWomanSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::DancingWomanParams;
 using Orvanti::Core::Effects::Params::DancingWomanRenderMode;
@@ -169,3 +171,5 @@ TEST(DancingWomanSourceEffectTest, DistanceHelpersMatchTheirFormulas) {
     EXPECT_FLOAT_EQ(BodyDistance::SmoothMin(3, INFINITY, 4), 3.0f);
     EXPECT_FLOAT_EQ(BodyDistance::SmoothMin(3, 2, 0), 2.0f);
 }
+
+} // namespace DancingWomanSourceEffectTestFile

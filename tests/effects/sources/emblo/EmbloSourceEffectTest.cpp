@@ -13,6 +13,8 @@
 #include "core/json/TimelineJsonContext.h"
 #include "support/SceneFiles.h"
 
+namespace EmbloSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::EmbloParams;
 using Orvanti::Rendering::EffectContext;
@@ -175,3 +177,5 @@ TEST(EmbloSourceEffectTest, RecordsAndSceneBind) {
         Orvanti::Testing::ExpectClipBinds(*binding, clip, "emblo");
     }
 }
+
+} // namespace EmbloSourceEffectTestFile

@@ -10,6 +10,8 @@
 #include "support/SourceEffectTestContext.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace FaceReliefEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::FaceReliefParams;
 using Orvanti::Rendering::EffectContext;
@@ -269,3 +271,5 @@ TEST(FaceReliefEffectTest, RecordsReadFromSceneJson) {
     a.DepthMorph = b.DepthMorph = std::nanf("");
     EXPECT_TRUE(Orvanti::Core::Effects::Params::MakeParams(a)->Equals(*Orvanti::Core::Effects::Params::MakeParams(b)));
 }
+
+} // namespace FaceReliefEffectTestFile

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+namespace FaceReliefGridTestFile {
+
 using Orvanti::Effects::Sources::FaceReliefGrid;
 
 namespace {
@@ -125,3 +127,5 @@ TEST(FaceReliefGridTest, PlacementTurnsPositionsAndNormalsAndShiftsOnlyPositions
     EXPECT_NEAR(grid.NX[0], 1.0f, 1e-6f);        // was (0, 0, 1)
     EXPECT_NEAR(grid.NZ[0], 0.0f, 1e-6f);
 }
+
+} // namespace FaceReliefGridTestFile

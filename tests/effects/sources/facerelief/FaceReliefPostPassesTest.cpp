@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace FaceReliefPostPassesTestFile {
+
 using namespace Orvanti::Effects::Sources::FaceReliefPasses;
 using Orvanti::Rendering::FrameBuffer;
 
@@ -136,3 +138,5 @@ TEST(FaceReliefPostPassesTest, JumpAheadEqualsStepping) {
         s = s * 1664525u + 1013904223u;
     }
 }
+
+} // namespace FaceReliefPostPassesTestFile

@@ -12,6 +12,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace FaceReliefScenesTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 using namespace Orvanti::Effects::Sources;
 
@@ -50,3 +52,5 @@ TEST(FaceReliefScenesTest, SceneBindsAndItsImagesLoad) {
     }
     EXPECT_EQ(images, 3);
 }
+
+} // namespace FaceReliefScenesTestFile

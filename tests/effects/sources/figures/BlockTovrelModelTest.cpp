@@ -11,6 +11,8 @@
 #include "core/MathConstants.h"
 #include "effects/sources/figures/BlockTovrelEffect.h"
 
+namespace BlockTovrelModelTestFile {
+
 using Orvanti::Effects::Sources::BlockTovrelEffect;
 using Orvanti::Core::Effects::Params::BlockTovrelParams;
 using Vec3 = BlockTovrelEffect::Vec3;
@@ -255,3 +257,5 @@ TEST(BlockTovrelModelTest, DirectionsAreUnitAndDependOnTheirSeeds) {
     EXPECT_EQ(BlockTovrelEffect::Hash01(1, 2), static_cast<float>(h & 0xFFFFFFu) / 16777216.0f);
     EXPECT_NE(Dist(BlockTovrelEffect::BurstDir(3, 0), BlockTovrelEffect::BurstDir(3, 1)), 0.0f);
 }
+
+} // namespace BlockTovrelModelTestFile

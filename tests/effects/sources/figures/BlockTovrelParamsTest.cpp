@@ -15,6 +15,8 @@
 #include "sequencing/timeline/TimelineSequencer.h"
 #include "support/SceneFiles.h"
 
+namespace BlockTovrelParamsTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Sequencing::Timeline::TimelineSequencer;
@@ -91,3 +93,5 @@ TEST(BlockTovrelParamsTest, SceneFilesBindEveryKey) {
         }
     }
 }
+
+} // namespace BlockTovrelParamsTestFile

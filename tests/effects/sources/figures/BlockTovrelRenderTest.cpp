@@ -13,6 +13,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace BlockTovrelRenderTestFile {
+
 using Orvanti::Core::Effects::Params::BlockTovrelParams;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Effects::Sources::BlockTovrelEffect;
@@ -248,3 +250,5 @@ TEST(BlockTovrelRenderTest, EqualTextureProgramsRunOnce) {
     e.Render(Context(*other, 6.0f), fb);
     EXPECT_NE(e.TexKey, key);
 }
+
+} // namespace BlockTovrelRenderTestFile

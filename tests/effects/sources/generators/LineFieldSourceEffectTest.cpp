@@ -11,6 +11,8 @@
 #include "effects/sources/generators/LineFieldParams.h"
 #include "support/SourceEffectTestSupport.h"
 
+namespace LineFieldSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::LineFieldParams;
 using Orvanti::Effects::Sources::LineFieldSourceEffect;
@@ -104,3 +106,5 @@ TEST(LineFieldSourceEffectTest, ShortFramesUseTheMinimumGrid) {
 TEST(LineFieldSourceEffectTest, RecordCarriesItsDefaults) {
     EXPECT_EQ(Records::ToString(LineFieldParams{}), "LineFieldParams { FlowSpeed = 1, Turbulence = 1 }");
 }
+
+} // namespace LineFieldSourceEffectTestFile

@@ -4,6 +4,8 @@
 
 #include "support/SourceEffectTestSupport.h"
 
+namespace PsychedelicTextureSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Effects::Sources::PsychedelicTextureSourceEffect;
 
@@ -34,3 +36,5 @@ TEST(PsychedelicTextureSourceEffectTest, ShowsOnlyATextureOfTheTargetSize) {
         for (uint32_t px : fb.Pixels) ASSERT_EQ(px, c.Expected) << c.Name;
     }
 }
+
+} // namespace PsychedelicTextureSourceEffectTestFile

@@ -9,6 +9,8 @@
 #include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
+namespace RadialGradientSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Effects::Sources::RadialGradientSourceEffect;
 
@@ -86,3 +88,5 @@ TEST(RadialGradientSourceEffectTest, HostileTimeStillDrawsOpaque) {
     for (bool simd : {false, true})
         for (float t : {kNaN, kInf, 1e30f}) EXPECT_TRUE(AllOpaque(Draw(simd, 13, 9, t, kNaN)));
 }
+
+} // namespace RadialGradientSourceEffectTestFile

@@ -6,6 +6,8 @@
 
 #include "support/SourceEffectTestSupport.h"
 
+namespace TestPatternSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Effects::Sources::TestPatternSourceEffect;
 
@@ -64,3 +66,5 @@ TEST(TestPatternSourceEffectTest, WholeCardsFollowTheFormulaAcrossSizeChanges) {
             }
     }
 }
+
+} // namespace TestPatternSourceEffectTestFile

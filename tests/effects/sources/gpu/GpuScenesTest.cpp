@@ -7,6 +7,8 @@
 #include "platform/AssetLoader.h"
 #include "sequencing/timeline/TimelineData.h"
 
+namespace GpuScenesTestFile {
+
 using Orvanti::Core::AssetLoader;
 using Orvanti::Sequencing::Timeline::ReadRecordText;
 using Orvanti::Sequencing::Timeline::TimelineData;
@@ -42,3 +44,5 @@ TEST(GpuScenesTest, ShaderToySceneNamesTheEmbeddedTemplate) {
     const auto& path = scene->Clips[0].Params->as_object().at("shaderPath");
     EXPECT_TRUE(AssetLoader::Exists(std::string(path.as_string()))) << boost::json::serialize(path);
 }
+
+} // namespace GpuScenesTestFile

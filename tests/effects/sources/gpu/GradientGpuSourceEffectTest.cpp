@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "support/GpuGlFixture.h"
+#include "support/TestNumbers.h"
+
+namespace GradientGpuSourceEffectTestFile {
 
 using Orvanti::Effects::Sources::Gpu::GradientGpuSourceEffect;
 using Orvanti::Rendering::EffectContext;
@@ -14,7 +17,7 @@ using Orvanti::Testing::Channel;
 
 namespace {
 class GradientGpuSourceEffectGlTest : public Orvanti::Testing::GpuGlFixture {};
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 } // namespace
 
 TEST_F(GradientGpuSourceEffectGlTest, PixelsFollowTheThreeSinesOnTheClipClock) {
@@ -51,3 +54,5 @@ TEST_F(GradientGpuSourceEffectGlTest, PixelsFollowTheThreeSinesOnTheClipClock) {
     effect.Dispose();
     effect.Dispose();
 }
+
+} // namespace GradientGpuSourceEffectTestFile

@@ -14,6 +14,9 @@
 #include "support/GpuGlFixture.h"
 #include "support/ScopedAssetsRoot.h"
 #include "support/TempDir.h"
+#include "support/TestNumbers.h"
+
+namespace ShaderToyGpuSourceEffectTestFile {
 
 using Orvanti::Core::GlobalFrameParams;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -27,7 +30,7 @@ using Orvanti::Testing::ReadBottomUp;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 // Writes iFrame into red (or green), so a rebuild shows as a count starting again at 0.
 constexpr const char* kRedFrame = "void mainImage(out vec4 c, in vec2 f) { c = vec4(float(iFrame) / 255.0, 0.0, 0.0, 1.0); }";
@@ -257,3 +260,5 @@ TEST_F(ShaderToyGpuSourceEffectGlTest, ClipsAlternatingBetweenShadersBuildEachOn
     EXPECT_EQ(effect.ProgramsBuilt(), 2);
     EXPECT_EQ(effect.Trial().TrialsRun(), 2);
 }
+
+} // namespace ShaderToyGpuSourceEffectTestFile

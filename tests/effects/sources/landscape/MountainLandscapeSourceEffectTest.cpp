@@ -12,6 +12,8 @@
 #include "support/TestFrames.h"
 #include "rendering/ParallelRender.h"
 
+namespace MountainLandscapeSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::MountainLandscapeParams;
@@ -213,3 +215,5 @@ TEST(MountainLandscapeSourceEffectTest, FourColumnMarchAgreesWithTheScalarFormul
         EXPECT_LE(differing, w * h * c.permille / 1000) << "t " << c.time;
     }
 }
+
+} // namespace MountainLandscapeSourceEffectTestFile

@@ -10,6 +10,8 @@
 #include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
+namespace VoxelLandscapeSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::VoxelLandscapeParams;
@@ -211,3 +213,5 @@ TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchEqualsTheScalarMarch) {
         EXPECT_TRUE(fast == exact) << "t " << c.time;
     }
 }
+
+} // namespace VoxelLandscapeSourceEffectTestFile

@@ -10,6 +10,9 @@
 #include <limits>
 
 #include "support/MetaballsTestContext.h"
+#include "support/TestNumbers.h"
+
+namespace BlobTunnelSourceEffectTestFile {
 
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::BlobTunnelParams;
@@ -22,8 +25,8 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 96, kH = 64;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 FrameBuffer Fly(BlobTunnelSourceEffect& effect, const BlobTunnelParams& p, float t, float quality = 1.0f) {
     FrameBuffer fb(kW, kH);
@@ -229,3 +232,5 @@ TEST(BlobTunnelSourceEffectTest, SceneValuesNeverUnboundTheWork) {
     EXPECT_TRUE(std::isfinite(effect.LastTravel()));
     EXPECT_GT(effect.VertexCount(), 0);
 }
+
+} // namespace BlobTunnelSourceEffectTestFile

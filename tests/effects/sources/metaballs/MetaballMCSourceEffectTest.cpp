@@ -15,6 +15,9 @@
 #include "support/MetaballsTestContext.h"
 #include "support/TestFrames.h"
 #include "textures/TextureProgram.h"
+#include "support/TestNumbers.h"
+
+namespace MetaballMCSourceEffectTestFile {
 
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -30,8 +33,8 @@ using Orvanti::Tests::UnsetFrameParams;
 namespace {
 
 constexpr int kW = 160, kH = 120;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 struct SimdSwitch : TestFrames::ScopedValue<std::atomic<bool>> {
     explicit SimdSwitch(bool on) : ScopedValue(MetaballMesher::UseSimd, on) {}
@@ -356,3 +359,5 @@ TEST(MetaballMCSourceEffectTest, WireframeDrawsOnlyEdgesOfOddWidth) {
     effect.Render(SourceContext({.Time = 0.5f, .Params = MakeParams(filled)}, UnsetFrameParams::None), solid);
     EXPECT_GT(std::count_if(solid.Pixels.begin(), solid.Pixels.end(), [](uint32_t c) { return c != 0u; }), lit(one));
 }
+
+} // namespace MetaballMCSourceEffectTestFile

@@ -12,6 +12,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace MetaballRecordsJsonTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 namespace Records = Orvanti::Core::Records;
@@ -144,3 +146,5 @@ TEST(MetaballRecordsJsonTest, NanInTheSameMemberCompareEqualAndHashAlike) {
     EXPECT_EQ(text.rfind("BlobTunnelParams {", 0), 0u) << text;
     EXPECT_NE(text.find("GridResolution = 46"), std::string::npos) << text;
 }
+
+} // namespace MetaballRecordsJsonTestFile

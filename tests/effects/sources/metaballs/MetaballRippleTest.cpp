@@ -15,6 +15,8 @@
 #include "effects/sources/metaballs/MetaballMCSourceEffect.h"
 #include "support/MetaballsTestContext.h"
 
+namespace MetaballRippleTestFile {
+
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::MetaballParams;
@@ -190,3 +192,5 @@ TEST(MetaballRippleTest, FrameRipplesOnlyAboveTheLimitWithAKnownModeAndKeepsTheG
     EXPECT_EQ(render(zeroDir, std::nullopt).first, render(xDir, std::nullopt).first);
     EXPECT_NE(render(zeroDir, std::nullopt).first, render(yDir, std::nullopt).first);
 }
+
+} // namespace MetaballRippleTestFile

@@ -16,6 +16,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace MetaballScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
@@ -66,3 +68,5 @@ TEST(MetaballScenesTest, ScenesBindTheirKeysAndEveryClipDrawsASurface) {
     EXPECT_GE(metaballClips, 4);
     EXPECT_GE(tunnelClips, 3);
 }
+
+} // namespace MetaballScenesTestFile

@@ -15,6 +15,8 @@
 #include "textures/TextureProgram.h"
 #include "textures/TextureProgramRunner.h"
 
+namespace MetaballTextureCacheTestFile {
+
 using namespace MetaballsTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::MetaballParams;
@@ -142,3 +144,5 @@ TEST(MetaballTextureCacheTest, EffectDrawsATextureBakedWhateverTheRecordsMode) {
     EXPECT_EQ(wired.TextureCache().Key(), kJson);
     EXPECT_EQ(wired.TextureCache().BuildCount(), 1);
 }
+
+} // namespace MetaballTextureCacheTestFile

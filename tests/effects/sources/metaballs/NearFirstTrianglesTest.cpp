@@ -16,6 +16,8 @@
 #include "support/MetaballsTestContext.h"
 #include "rendering/TriangleRasterizer.h"
 
+namespace NearFirstTrianglesTestFile {
+
 using Orvanti::Effects::Sources::BlobTunnelSourceEffect;
 using Orvanti::Effects::Sources::NearFirstTriangles;
 using Orvanti::Tests::SourceContext;
@@ -106,3 +108,5 @@ TEST(NearFirstTrianglesTest, TunnelPictureMatchesTheMeshOrderApartFromDepthTies)
     EXPECT_LE(differing, w * h / 200) << "worst channel difference " << worst;
     EXPECT_LE(worst, 8);
 }
+
+} // namespace NearFirstTrianglesTestFile

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+namespace SphericalUvTestFile {
+
 using Orvanti::Effects::Sources::FixUvSeam;
 using Orvanti::Effects::Sources::SphericalUv;
 
@@ -52,3 +54,5 @@ TEST(SphericalUvTest, TrianglesAcrossTheSeamMoveTheirLowValuesUpByOne) {
     FixUvSeam(beyond, -3);
     EXPECT_EQ(beyond, (std::vector<float>{0.9f, 0.1f, 0.9f}));
 }
+
+} // namespace SphericalUvTestFile

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ButterflySwarmTestFile {
+
 using Orvanti::Core::Effects::Params::ObjMeshParams;
 using Orvanti::Effects::Sources::ButterflyParticle;
 using Orvanti::Effects::Sources::ButterflySwarm;
@@ -164,3 +166,5 @@ TEST(ButterflySwarmTest, WingColours) {
         EXPECT_EQ(b, c.b);
     }
 }
+
+} // namespace ButterflySwarmTestFile

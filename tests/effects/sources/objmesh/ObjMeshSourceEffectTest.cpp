@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace ObjMeshSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::ObjMeshParams;
 using Orvanti::Core::Effects::Params::SurfaceTextureMode;
@@ -258,3 +260,5 @@ TEST(ObjMeshSourceEffectTest, SceneAndItsGeneratedModelLoad) {
         }
     }
 }
+
+} // namespace ObjMeshSourceEffectTestFile

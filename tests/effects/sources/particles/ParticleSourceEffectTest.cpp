@@ -13,6 +13,9 @@
 
 #include "support/SourceEffectTestContext.h"
 #include "effects/sources/twister/TwisterParams.h"
+#include "support/TestNumbers.h"
+
+namespace ParticleSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -23,7 +26,7 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 // One white particle (index 0) at the centre of a 200×200 frame, where one size unit is one pixel.
 ParticleParams OneWhiteParticle(ParticleShape shape, float size, float falloff) {
@@ -313,3 +316,5 @@ TEST(ParticleSourceEffectTest, SceneJsonReadsDefaultsNumbersAndNames) {
     gravity.Gravity = 1.0f;
     EXPECT_FALSE(gravity == ParticleParams{});
 }
+
+} // namespace ParticleSourceEffectTestFile

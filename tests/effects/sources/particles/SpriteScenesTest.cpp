@@ -9,6 +9,8 @@
 #include "effects/sources/sprites/VectorBallsParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 
+namespace SpriteScenesTestFile {
+
 TEST(SpriteScenesTest, ScenesParseAndBindTheirParams) {
     const std::map<std::string, std::string> recordOf = {
         {"Particles", "ParticleParams"}, {"VectorBalls", "VectorBallsParams"},
@@ -18,3 +20,5 @@ TEST(SpriteScenesTest, ScenesParseAndBindTheirParams) {
                              "sperm", "tentacle-sphere"})
         Orvanti::Testing::ExpectSceneBindsItsParams(name, recordOf);
 }
+
+} // namespace SpriteScenesTestFile

@@ -9,6 +9,8 @@
 #include "effects/sources/pip/PictureInPictureParams.h"
 #include "pipeline/RenderPipeline.h"
 
+namespace PictureInPicturePipelineTestFile {
+
 using namespace Orvanti::Core;
 using namespace Orvanti::Core::Effects::Params;
 using Orvanti::Rendering::RenderPipeline;
@@ -69,3 +71,5 @@ TEST(PictureInPicturePipelineTest, WindowShowsTheNamedRenderTarget) {
     Render(pipeline, {window});
     for (uint32_t px : pipeline.FeedbackBuffer.Pixels) ASSERT_EQ(px, 0xFF000000u);
 }
+
+} // namespace PictureInPicturePipelineTestFile

@@ -13,6 +13,9 @@
 #include "rendering/EffectContext.h"
 #include "pipeline/EffectSet.h"
 #include "rendering/ParallelRender.h"
+#include "support/TestNumbers.h"
+
+namespace PictureInPictureSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -24,7 +27,7 @@ using Phase = PictureInPictureSourceEffect::PipPhase;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 constexpr uint32_t kMarker = 0x11223344u;
 
 struct Frame {
@@ -277,3 +280,5 @@ TEST(PictureInPictureSourceEffectTest, BandsOnThePoolDrawTheSinglePassWindow) {
     EXPECT_EQ(serial.Pixels, parallel.Pixels);
     EXPECT_GT(Touched(serial), 100 * 100);
 }
+
+} // namespace PictureInPictureSourceEffectTestFile

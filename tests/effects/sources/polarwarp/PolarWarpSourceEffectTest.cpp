@@ -12,6 +12,8 @@
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
 
+namespace PolarWarpSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::PolarWarpParams;
@@ -203,3 +205,5 @@ TEST(PolarWarpSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLeve
         }
     }
 }
+
+} // namespace PolarWarpSourceEffectTestFile

@@ -21,6 +21,9 @@
 #include "rendering/ImageScale.h"
 #include "rendering/SimdSwitch.h"
 #include "sequencing/ManualSequencer.h"
+#include "support/TestNumbers.h"
+
+namespace AlienLifeformEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Sequencing::Timeline;
@@ -32,8 +35,8 @@ using Orvanti::Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 
 EffectContext At(float t, const AlienLifeformParams& p, float quality = 1.0f, float scale = 1.0f, float flash = 0.0f) {
     Orvanti::Sequencing::SequencerState state;
@@ -491,3 +494,5 @@ TEST(AlienLifeformEffectTest, NaNViewGivesThePixelsOfTheMarch) {
             }
     }
 }
+
+} // namespace AlienLifeformEffectTestFile

@@ -14,6 +14,9 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 #include "textures/ProceduralTextureGenerator.h"
+#include "support/TestNumbers.h"
+
+namespace FloorCeilingEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Sequencing::Timeline;
@@ -25,8 +28,8 @@ using FrameConst = FloorCeilingEffect::FrameConst;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 constexpr uint32_t kFloorColour = 0xFFC80000u;  // red 200
 constexpr uint32_t kCeilColour = 0xFF0000C8u;   // blue 200
 
@@ -412,3 +415,5 @@ TEST(FloorCeilingEffectTest, FourLaneRowsFollowTheExactRows) {
         }
     }
 }
+
+} // namespace FloorCeilingEffectTestFile

@@ -18,6 +18,9 @@
 
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/SimdSwitch.h"
+#include "support/TestNumbers.h"
+
+namespace InfiniteStructureEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::InfiniteStructureParams;
@@ -31,7 +34,7 @@ using Orvanti::Rendering::FrameBuffer;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 EffectContext Ctx(float time, ParamsPtr params, float quality = 1.0f, float scale = 1.0f, bool layered = false,
                   float clipLocal = kNaN) {
@@ -499,3 +502,5 @@ TEST(InfiniteStructureEffectTest, StoredOnlyMembersChangeNoPixel) {
     stored.ShadowStrength = kNaN;
     EXPECT_EQ(RenderPixels(&base, 1.7f, 32, 18, true), RenderPixels(&stored, 1.7f, 32, 18, true));
 }
+
+} // namespace InfiniteStructureEffectTestFile

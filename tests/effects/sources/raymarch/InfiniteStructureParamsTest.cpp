@@ -15,6 +15,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace InfiniteStructureParamsTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -231,3 +233,5 @@ TEST(InfiniteStructureParamsTest, ManualModeBuildsTheFirstPresetAndKeepsItsOwnPr
     EXPECT_EQ(loaded.PrimaryShape, StructureShapeType::Octahedron);
     EXPECT_EQ(loaded.MaxSteps, 64);
 }
+
+} // namespace InfiniteStructureParamsTestFile

@@ -16,6 +16,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "support/SceneFiles.h"
 
+namespace RaymarchScenesTestFile {
+
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Effects::Params::InfiniteStructureParams;
 
@@ -69,3 +71,5 @@ TEST(RaymarchScenesTest, ScenesBindTheirParamsAndDrawPictures) {
         }
     }
 }
+
+} // namespace RaymarchScenesTestFile

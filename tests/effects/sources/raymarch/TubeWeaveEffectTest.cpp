@@ -20,6 +20,9 @@
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "rendering/SimdMath.h"
 #include "sequencing/ManualSequencer.h"
+#include "support/TestNumbers.h"
+
+namespace TubeWeaveEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Sequencing::Timeline;
@@ -31,8 +34,8 @@ using Scene = TubeWeaveEffect::Scene;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 using Orvanti::Core::Num::kTwoPi;
 const float kTan35 = std::tan(0.6108653f);
 
@@ -522,3 +525,5 @@ TEST(TubeWeaveEffectTest, StepCountsStayWithinTheFramesBudget) {
         EXPECT_EQ(TubeWeaveEffect::StepsFor(c.maxSteps, c.width, c.height), c.expected)
             << c.maxSteps << " at " << c.width << "x" << c.height;
 }
+
+} // namespace TubeWeaveEffectTestFile

@@ -10,6 +10,8 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "support/TestFrames.h"
 
+namespace RotoZoomSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::RotoZoomParams;
@@ -237,3 +239,5 @@ TEST(RotoZoomSourceEffectTest, FourLaneLayerSamplingEqualsTheExactPath) {
         EXPECT_TRUE(fast.Pixels == exact.Pixels) << "mirror " << c.Mirror << " zoom " << c.ZoomMin << " t " << c.Time;
     }
 }
+
+} // namespace RotoZoomSourceEffectTestFile

@@ -14,6 +14,8 @@
 #include <limits>
 #include <random>
 
+namespace SdfTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Float4;
 using Shape = Orvanti::Core::Effects::Params::StructureShapeType;
@@ -249,3 +251,5 @@ TEST(SdfTest, SmoothUnionWithOneKMatchesTheFormulaAndItsLanesMatchIt) {
         }
     }
 }
+
+} // namespace SdfTestFile

@@ -9,6 +9,8 @@
 
 #include "rendering/EffectContext.h"
 
+namespace SpermSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Rendering::EffectContext;
 using Orvanti::Rendering::FrameBuffer;
@@ -126,3 +128,5 @@ TEST(SpermSourceEffectTest, EdgesClipWithoutWrappingAndFlashBrightens) {
     }
     EXPECT_GT(brighter, 10);
 }
+
+} // namespace SpermSourceEffectTestFile

@@ -10,6 +10,9 @@
 #include <limits>
 
 #include "rendering/EffectContext.h"
+#include "support/TestNumbers.h"
+
+namespace TentacleSphereSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -20,7 +23,7 @@ using Effect = TentacleSphereSourceEffect;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 EffectContext Ctx(const TentacleSphereParams& p, float time, float dt) {
     return EffectContext{.Time = time, .DeltaTime = dt, .PreviousFrame = nullptr, .State = Orvanti::Sequencing::SequencerState{}, .Params = MakeParams(p), .FrameParams = std::nullopt, .IsLayered = true, .ClipLocalSeconds = kNaN, .InputTexture = nullptr, .RenderedTargets = nullptr, .ModifierId = std::nullopt, .RaymarchQuality = 1, .ResolutionScale = 1};
@@ -231,3 +234,5 @@ TEST(TentacleSphereSourceEffectTest, SchemesAndSceneJson) {
     EXPECT_EQ(p->PhysicsMode, 1);
     EXPECT_TRUE(*ReadRecordText<TentacleSphereParams>(WriteRecordText(*p), "test") == *p);
 }
+
+} // namespace TentacleSphereSourceEffectTestFile

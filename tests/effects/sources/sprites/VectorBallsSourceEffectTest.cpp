@@ -10,6 +10,9 @@
 
 #include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
+#include "support/TestNumbers.h"
+
+namespace VectorBallsSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -20,7 +23,7 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 FrameBuffer Render(const VectorBallsParams& p, float time = 0.0f, float flash = 0.0f, bool layered = false,
                    uint32_t clear = 0x12345678u, int w = 160, int h = 100) {
@@ -217,3 +220,5 @@ TEST(VectorBallsSourceEffectTest, FourLaneDiscRowsMatchTheScalarOnes) {
     VectorBallsSourceEffect::UseSimd = was;
     EXPECT_EQ(scalar.Pixels, lanes.Pixels);
 }
+
+} // namespace VectorBallsSourceEffectTestFile

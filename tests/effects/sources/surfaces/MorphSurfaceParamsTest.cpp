@@ -13,6 +13,8 @@
 #include "effects/sources/surfaces/MorphSurfaceParams.h"
 #include "textures/TextureProgram.h"
 
+namespace MorphSurfaceParamsTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Textures::TextureStudio::TextureOp;
@@ -72,3 +74,5 @@ TEST(MorphSurfaceParamsTest, EqualityCountsNaNsAlikeAndProgramsByTheirOperationL
     b.TextureProgram = nullptr;
     EXPECT_FALSE(a == b);
 }
+
+} // namespace MorphSurfaceParamsTestFile

@@ -14,6 +14,8 @@
 #include "sequencing/timeline/TimelineSequencer.h"
 #include "support/SceneFiles.h"
 
+namespace MorphSurfaceSceneTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -54,3 +56,5 @@ TEST(MorphSurfaceSceneTest, SceneUsesKnownKeysMorphsAndRendersThroughThePipeline
         EXPECT_GT(std::count_if(px.begin(), px.end(), [&](uint32_t c) { return c != px[0]; }), 128 * 72 / 50) << f.t;
     }
 }
+
+} // namespace MorphSurfaceSceneTestFile

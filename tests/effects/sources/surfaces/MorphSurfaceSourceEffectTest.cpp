@@ -18,6 +18,9 @@
 #include "effects/sources/surfaces/MorphSurfaceSourceEffect.h"
 #include "textures/TextureOp.h"
 #include "textures/TextureProgram.h"
+#include "support/TestNumbers.h"
+
+namespace MorphSurfaceSourceEffectTestFile {
 
 using namespace Orvanti::Core::Effects::Params;
 using Orvanti::Core::Textures::TextureStudio::TextureOp;
@@ -31,8 +34,8 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 constexpr int W = 192, H = 108;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 using Orvanti::Core::Num::kHalfPi;
 
 template <class F>
@@ -362,3 +365,5 @@ TEST(MorphSurfaceSourceEffectTest, HostileRecordsAndTimesNeverFail) {
         for (uint32_t c : fb.Pixels) ASSERT_EQ(c >> 24, 0xFFu);
     }
 }
+
+} // namespace MorphSurfaceSourceEffectTestFile

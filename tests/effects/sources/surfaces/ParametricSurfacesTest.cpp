@@ -12,6 +12,8 @@
 #include "effects/sources/surfaces/TorusSurface.h"
 #include "effects/sources/surfaces/TwistedTorusSurface.h"
 
+namespace ParametricSurfacesTestFile {
+
 using namespace Orvanti::Effects::Sources::Surfaces;
 
 namespace {
@@ -162,3 +164,5 @@ TEST(ParametricSurfacesTest, ClosedFormNormalsAreUnitAndOutward) {
                        1e-5f, "torus");
         }
 }
+
+} // namespace ParametricSurfacesTestFile

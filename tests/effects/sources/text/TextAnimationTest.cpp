@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace TextAnimationTestFile {
+
 using namespace Orvanti::Effects::Sources::TextAnimation;
 using Orvanti::Core::Effects::Params::TextParams;
 
@@ -104,3 +106,5 @@ TEST(TextAnimationTest, PerspectiveRowsGrowTowardsTheTop) {
     p.PerspectiveMinScale = 0.5f;
     EXPECT_FLOAT_EQ(PerspectiveRowScale(p, 180.0f, 720.0f), 0.875f);
 }
+
+} // namespace TextAnimationTestFile

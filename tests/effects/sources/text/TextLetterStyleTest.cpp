@@ -1,10 +1,13 @@
 // Per-letter maths of the text layer against hand-worked values.
 #include "effects/sources/text/TextLetterStyle.h"
+#include "support/TestNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+namespace TextLetterStyleTestFile {
 
 using namespace Orvanti::Effects::Sources::TextStyle;
 using Orvanti::Core::Effects::Params::TextAlignment;
@@ -18,8 +21,8 @@ int A(uint32_t c) { return static_cast<int>(c >> 24); }
 int R(uint32_t c) { return static_cast<int>((c >> 16) & 0xFF); }
 int G(uint32_t c) { return static_cast<int>((c >> 8) & 0xFF); }
 int B(uint32_t c) { return static_cast<int>(c & 0xFF); }
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 } // namespace
 
 TEST(TextLetterStyleTest, ClampByteTruncatesAndTreatsNaNAsZero) {
@@ -187,3 +190,5 @@ TEST(TextLetterStyleTest, EdgeFadeAndLineOffsets) {
     EXPECT_EQ(LineXOffset(TextAlignment::Center, 40, 100), 30.0f);
     EXPECT_EQ(LineXOffset(static_cast<TextAlignment>(7), 40, 100), 30.0f);
 }
+
+} // namespace TextLetterStyleTestFile

@@ -12,6 +12,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace TextParamsJsonTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 namespace Records = Orvanti::Core::Records;
@@ -87,3 +89,5 @@ TEST(TextParamsJsonTest, TheTextKindReadsItsRecord) {
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding, TimelineJsonContext::Default().GetTypeInfo("TextParams"));
 }
+
+} // namespace TextParamsJsonTestFile

@@ -19,6 +19,8 @@
 #include "support/SceneFiles.h"
 #include "sequencing/timeline/TimelineData.h"
 
+namespace TextScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Tests::SourceContext;
@@ -70,3 +72,5 @@ TEST(TextScenesTest, ScenesReadUseKnownKeysAndShowTheirText) {
         EXPECT_GT(textClips, 0) << path;
     }
 }
+
+} // namespace TextScenesTestFile

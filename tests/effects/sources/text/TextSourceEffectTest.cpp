@@ -16,6 +16,9 @@
 #include "effects/sources/text/TextWidthCache.h"
 #include "rendering/FrameBuffer.h"
 #include "support/InkBox.h"
+#include "support/TestNumbers.h"
+
+namespace TextSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using namespace Orvanti::Core::Effects::Params;
@@ -25,7 +28,7 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 constexpr uint32_t kLayerClear = 0x00FFFFFFu;
 constexpr uint32_t kOpaqueClear = 0xFF000000u;
 constexpr int kW = 320, kH = 180;
@@ -385,3 +388,5 @@ TEST(TextSourceEffectTest, TwoThreadsDrawingAtOnceGetTheirOwnPictures) {
     EXPECT_EQ(gotA, expectedA.Pixels);
     EXPECT_EQ(gotB, expectedB.Pixels);
 }
+
+} // namespace TextSourceEffectTestFile

@@ -11,6 +11,8 @@
 #include "support/SceneFiles.h"
 #include "textures/TextureProgramRunner.h"
 
+namespace TextureStudioScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 using Orvanti::Core::Textures::TextureStudio::TextureProgramRunner;
@@ -80,3 +82,5 @@ TEST(TextureStudioScenesTest, TestSceneScrollsAFourLayerProgram) {
     EXPECT_EQ(TextureProgramRunner::RunSized(*record->Program).Size, 256);
     EXPECT_EQ(scene->Clips.back().Effect, "Text");
 }
+
+} // namespace TextureStudioScenesTestFile

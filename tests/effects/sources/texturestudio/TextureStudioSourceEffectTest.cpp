@@ -12,6 +12,9 @@
 #include "support/SourceEffectTestContext.h"
 #include "support/HeapProbe.h"
 #include "textures/TextureProgramRunner.h"
+#include "support/TestNumbers.h"
+
+namespace TextureStudioSourceEffectTestFile {
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::MakeParams;
@@ -25,7 +28,7 @@ using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using TestNumbers::kNaN;
 
 void Render(TextureStudioSourceEffect& fx, const TextureStudioParams& p, FrameBuffer& fb, float time,
             bool layered = true) {
@@ -218,3 +221,5 @@ TEST(TextureStudioSourceEffect, SteadyFramesAllocateNothing) {
     Probe::Stop();
     EXPECT_EQ(Probe::Count.load(), 0);
 }
+
+} // namespace TextureStudioSourceEffectTestFile

@@ -13,6 +13,9 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 #include "textures/TextureProgram.h"
+#include "support/TestNumbers.h"
+
+namespace TubeMeshEffectTestFile {
 
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::TubeMeshParams;
@@ -23,8 +26,8 @@ using Orvanti::Tests::SourceContext;
 using Orvanti::Tests::UnsetFrameParams;
 
 namespace {
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using TestNumbers::kNaN;
+using TestNumbers::kInf;
 constexpr int kQuad = 6;
 constexpr int kTentacle = 6 * 6 * 8; // default steps × sides, six corners per quad
 
@@ -321,3 +324,5 @@ TEST(TubeMeshEffectTest, HostileRecordsNeverFail) {
         EXPECT_LE(e.InnerCount(), TubeMeshEffect::InnerCapacity);
     }
 }
+
+} // namespace TubeMeshEffectTestFile

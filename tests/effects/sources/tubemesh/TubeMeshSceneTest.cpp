@@ -16,6 +16,8 @@
 #include "sequencing/timeline/TimelineSequencer.h"
 #include "support/SceneFiles.h"
 
+namespace TubeMeshSceneTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -47,3 +49,5 @@ TEST(TubeMeshSceneTest, SceneUsesKnownKeysAndRendersThroughThePipeline) {
         EXPECT_GT(std::count_if(px.begin(), px.end(), [&](uint32_t c) { return c != px[0]; }), 64 * 36 / 8) << t;
     }
 }
+
+} // namespace TubeMeshSceneTestFile

@@ -11,6 +11,8 @@
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
 
+namespace EffectParamsJsonTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -76,3 +78,5 @@ TEST(EffectParamsJsonTest, SceneKeysMatchWithoutCaseAndUnknownKeysAreSkipped) {
     EXPECT_TRUE(roto->UseLayerAsTexture);
     EXPECT_TRUE(roto->MirrorTiling);
 }
+
+} // namespace EffectParamsJsonTestFile

@@ -30,6 +30,8 @@
 #include "sequencing/timeline/TimelineData.h"
 #include "sequencing/timeline/TimelineSequencer.h"
 
+namespace TunnelScenesTestFile {
+
 using namespace Orvanti::Core::Effects::Params;
 using namespace Orvanti::Sequencing::Timeline;
 
@@ -124,3 +126,5 @@ TEST(TunnelScenesTest, ScenesLoadAndRenderThroughThePipeline) {
         EXPECT_GT(lit, 64 * 36 / 4) << c.Scene;
     }
 }
+
+} // namespace TunnelScenesTestFile

@@ -13,6 +13,8 @@
 #include "support/SourceEffectTestSupport.h"
 #include "support/TestFrames.h"
 
+namespace TunnelSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::RotoZoomParams;
@@ -291,3 +293,5 @@ TEST(TunnelSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLevel) 
         }
     }
 }
+
+} // namespace TunnelSourceEffectTestFile

@@ -18,6 +18,8 @@
 #include "textures/ProceduralTextureGenerator.h"
 #include "textures/TextureProgramRunner.h"
 
+namespace VortexTunnelSourceEffectTestFile {
+
 using namespace SourceTest;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::TunnelParams;
@@ -427,3 +429,5 @@ TEST(VortexTunnelSourceEffectTest, RecordListsAllMembersInDeclaredOrder) {
     b.VortexWarp5 = 2.0f;
     EXPECT_FALSE(a == b);
 }
+
+} // namespace VortexTunnelSourceEffectTestFile

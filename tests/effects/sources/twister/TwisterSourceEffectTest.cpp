@@ -15,6 +15,8 @@
 #include "support/SourceEffectTestContext.h"
 #include "rendering/ParallelRender.h"
 
+namespace TwisterSourceEffectTestFile {
+
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Effects::Params::MakeParams;
 using Orvanti::Core::Effects::Params::TwisterPalette;
@@ -343,3 +345,5 @@ TEST(TwisterSourceEffectTest, SerialAndParallelRowsAgree) {
     Orvanti::Rendering::ParallelRender::UseParallel = was;
     EXPECT_EQ(a.Pixels, b.Pixels);
 }
+
+} // namespace TwisterSourceEffectTestFile
