@@ -15,7 +15,7 @@
 
 namespace Orvanti::Tests {
 
-// What a context carries when the spec gives no frame parameters.
+// What a context carries when the caller gives no frame parameters.
 enum class UnsetFrameParams { None, Defaults };
 
 struct SourceSpec {
