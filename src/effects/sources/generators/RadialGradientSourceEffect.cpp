@@ -61,12 +61,41 @@ void RadialGradientSourceEffect::RenderScalar(Rendering::FrameBuffer& target, fl
     }
 }
 
+Int4 RadialGradientSourceEffect::ShadeSimd(Float4 d, float ringPhase, float flash) {
+    const Float4 one(1.0f), half(0.5f);
+    const Float4 core = SmoothStepSimd(0.0f, 0.38f, d);
+    const Float4 halo = SmoothStepSimd(0.12f, 0.58f, d);
+    const Float4 fade = SmoothStepSimd(0.08f, 0.62f, d);
+    const Float4 ring = (Rendering::SimdMath::SinPoly(Float4(kRingFrequency) * d - Float4(ringPhase)) * half + half) * (one - fade);
+    Float4 glow = (one - core) * Float4(1.2f) + (one - halo) * Float4(0.45f) + ring * Float4(0.55f) + Float4(flash * 0.35f);
+    glow = Float4::Clamp(glow, Float4(0.0f), Float4(kMaxGlow));
+    const Int4 r = ToByte(glow * Float4(120.0f) + Float4(40.0f) + ring * Float4(35.0f));
+    const Int4 g = ToByte(glow * Float4(45.0f) + Float4(10.0f));
+    const Int4 b = ToByte(glow * Float4(170.0f) + Float4(90.0f) + (one - halo) * Float4(25.0f));
+    return Int4(static_cast<int32_t>(0xFF000000u)) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+}
+
+void RadialGradientSourceEffect::BuildTable(float ringPhase, float flash, Table& table) {
+    // Entry i is the colour at d = i / kTableScale; from kTableSize on, d ≥ 0.62, where every
+    // step has reached 1 and the ring has faded: one colour.
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), invScale(1.0f / kTableScale);
+    for (int i = 0; i < kTableSize + 4; i += 4) {
+        const Float4 d = (Float4(static_cast<float>(i)) + lanes) * invScale;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(table.data() + i), ShadeSimd(d, ringPhase, flash).v);
+    }
+}
+
+// The colour depends on the distance alone: a table of it per frame (4,096 steps to where the
+// picture turns flat) stands in for the shading, each pixel taking the nearest step. Against
+// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst channel
+// difference 1 level, 2,283,896 of 55.3 M pixels (4.1 %) differ.
 void RadialGradientSourceEffect::RenderSimd(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale,
-                                            float ringPhase, float flash, int rowStart, int rowEnd) {
+                                            float ringPhase, float flash, const Table& table, int rowStart,
+                                            int rowEnd) {
     const float W = static_cast<float>(target.Width), H = static_cast<float>(target.Height);
-    const Float4 invW(1.0f / W), invK(1.0f / radiusScale), cx4(cx), phase(ringPhase), one(1.0f), half(0.5f);
-    const Float4 flashGlow(flash * 0.35f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
-    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    const Float4 invW(1.0f / W), invK(1.0f / radiusScale), cx4(cx), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const Float4 scale(kTableScale), last(static_cast<float>(kTableSize));
+    const uint32_t* const entries = table.data();
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* row = target.Row(y);
         const float dyScalar = (static_cast<float>(y) - cy) / H;
@@ -75,17 +104,14 @@ void RadialGradientSourceEffect::RenderSimd(Rendering::FrameBuffer& target, floa
         for (; x + 4 <= target.Width; x += 4) {
             const Float4 dx = (Float4(static_cast<float>(x)) + lanes - cx4) * invW;
             const Float4 d = Float4::Sqrt(dx * dx + dy2) * invK;
-            const Float4 core = SmoothStepSimd(0.0f, 0.38f, d);
-            const Float4 halo = SmoothStepSimd(0.12f, 0.58f, d);
-            const Float4 fade = SmoothStepSimd(0.08f, 0.62f, d);
-            const Float4 ring = (Rendering::SimdMath::SinPoly(Float4(kRingFrequency) * d - phase) * half + half) * (one - fade);
-            Float4 glow = (one - core) * Float4(1.2f) + (one - halo) * Float4(0.45f) + ring * Float4(0.55f) + flashGlow;
-            glow = Float4::Clamp(glow, Float4(0.0f), Float4(kMaxGlow));
-            const Int4 r = ToByte(glow * Float4(120.0f) + Float4(40.0f) + ring * Float4(35.0f));
-            const Int4 g = ToByte(glow * Float4(45.0f) + Float4(10.0f));
-            const Int4 b = ToByte(glow * Float4(170.0f) + Float4(90.0f) + (one - halo) * Float4(25.0f));
-            const Int4 px = alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+            // Max first: a NaN distance becomes step 0, never an index outside the table.
+            const Float4 step = Float4::Min(Float4::Max(d * scale, Float4(0.0f)), last);
+            alignas(16) int32_t index[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(index), Core::TruncateToInt(step + Float4(0.5f)).v);
+            row[x] = entries[index[0]];
+            row[x + 1] = entries[index[1]];
+            row[x + 2] = entries[index[2]];
+            row[x + 3] = entries[index[3]];
         }
         for (; x < target.Width; ++x)
             row[x] = ShadeScalar((static_cast<float>(x) - cx) / W, dyScalar, radiusScale, ringPhase, flash);
@@ -106,9 +132,11 @@ void RadialGradientSourceEffect::Render(const Rendering::EffectContext& context,
         Rendering::FrameBuffer& target;
         float cx, cy, radiusScale, ringPhase, flash;
         bool simd;
-    } k{target, cx, cy, radiusScale, ringPhase, flash, UseSimd.load()};
+        const Table& table;
+    } k{target, cx, cy, radiusScale, ringPhase, flash, UseSimd.load(), table_};
+    if (k.simd) BuildTable(ringPhase, flash, table_);
     Rendering::ParallelRender::RowRanges(target.Height, [&k](int start, int end) {
-        if (k.simd) RenderSimd(k.target, k.cx, k.cy, k.radiusScale, k.ringPhase, k.flash, start, end);
+        if (k.simd) RenderSimd(k.target, k.cx, k.cy, k.radiusScale, k.ringPhase, k.flash, k.table, start, end);
         else RenderScalar(k.target, k.cx, k.cy, k.radiusScale, k.ringPhase, k.flash, start, end);
     });
 }

@@ -54,17 +54,21 @@ TEST(RadialGradientSourceEffectTest, CentrePixelWorkedByHand) {
     for (bool simd : {false, true}) EXPECT_EQ(Draw(simd, 100, 100, 0.0f).Row(54)[50], Argb(249, 82, 255)) << simd;
 }
 
+// The 4-lane kernel looks colours up by distance: at 640 × 360 neighbouring pixels are
+// closer than the table's steps near the centre, so its rounding shows there.
 TEST(RadialGradientSourceEffectTest, BothKernelsFollowTheSlowReference) {
-    for (float t : {0.0f, 0.9f, 3.7f}) {
-        const float flash = t > 1.0f ? 0.6f : 0.0f;
-        const FrameBuffer scalar = Draw(false, 101, 61, t, flash), lanes = Draw(true, 101, 61, t, flash);
-        FrameBuffer reference(101, 61);
-        for (int y = 0; y < 61; ++y)
-            for (int x = 0; x < 101; ++x) reference.Row(y)[x] = Reference(101, 61, x, y, t, flash);
-        EXPECT_LE(MaxChannelDiff(scalar, reference), 1) << t;
-        EXPECT_LE(MaxChannelDiff(lanes, reference), 1) << t;
-        EXPECT_LE(MaxChannelDiff(scalar, lanes), 1) << t;
-    }
+    struct Size { int W, H; };
+    for (const Size size : {Size{101, 61}, Size{640, 360}})
+        for (float t : {0.0f, 0.9f, 3.7f}) {
+            const float flash = t > 1.0f ? 0.6f : 0.0f;
+            const FrameBuffer scalar = Draw(false, size.W, size.H, t, flash), lanes = Draw(true, size.W, size.H, t, flash);
+            FrameBuffer reference(size.W, size.H);
+            for (int y = 0; y < size.H; ++y)
+                for (int x = 0; x < size.W; ++x) reference.Row(y)[x] = Reference(size.W, size.H, x, y, t, flash);
+            EXPECT_LE(MaxChannelDiff(scalar, reference), 1) << size.W << " " << t;
+            EXPECT_LE(MaxChannelDiff(lanes, reference), 1) << size.W << " " << t;
+            EXPECT_LE(MaxChannelDiff(scalar, lanes), 1) << size.W << " " << t;
+        }
 }
 
 // Tall enough to be shared out over the pool: the bytes do not depend on the thread.
