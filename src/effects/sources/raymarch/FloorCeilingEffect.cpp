@@ -244,18 +244,23 @@ void FloorCeilingEffect::RenderRow(const FrameConst& f, uint32_t* pixels, const 
     for (int i = 0; i < f.Width; ++i) row[i] = ShadeExact(f, rc, i);
 }
 
-// RenderRow with the warp's sine and cosine from SimdMath::SinCosFine, four pixels at a time
-// (the texel lookups and, when lit, the shading stay per pixel). A few float ulps in the sine
-// move a coordinate across a texel edge now and then. Against the exact path
-// (bench/KernelAgreementBench, 60 frames at 1280×720, defaults): 40 of 55.3 million pixels
-// differ, single pixels showing the neighbouring texel, worst channel difference 48. Angles
-// past about 1e4 (a camera thousands of units out) lose the polynomial's precision: other
-// texels there, never outside the texture.
+// RenderRow with the warp's sine and cosine four pixels at a time (the texel lookups and, when
+// lit, the shading stay per pixel). Along a row both warp angles grow by a fixed step, so
+// SimdMath::SinCosFine is evaluated every kSeedGroups groups of four and the groups between
+// turn the previous group's sine and cosine on by four steps (angle addition). The rounding
+// of those turns and of the polynomial moves a coordinate across a texel edge now and then.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, defaults):
+// 2,740 of 55.3 million pixels differ, single pixels showing the neighbouring texel, worst
+// channel difference 96. Rows whose angles pass 1024 (a camera far out) take the polynomial
+// for every group; past about 1e4 it loses precision: other texels there, never outside the
+// texture.
 void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, const uint32_t* floorTexture,
                                        const uint32_t* ceilTexture, int y) {
     using Core::Float4;
     using Core::Int4;
     using Rendering::SimdMath;
+    constexpr int kSeedGroups = 8;
+    constexpr float kTurnLimit = 1024.0f;
     uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
     if (y == f.HorizonRow) {
         std::fill(row, row + f.Width, 0xFF000000u);
@@ -266,14 +271,31 @@ void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, co
     const Float4 scale(rc.Scale), texels(256.0f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
     const Int4 vis(rc.Vis), fogR(rc.FogR), fogG(rc.FogG), fogB(rc.FogB), byteMask(255);
     const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    // Both angles are linear in the pixel index, so their ends bound them.
+    const float end = static_cast<float>(f.Width);
+    const float angles[4] = {rc.Z0 * rc.Freq + rc.Phase, (end * rc.Sz + rc.Z0) * rc.Freq + rc.Phase,
+                             rc.X0 * rc.Freq + rc.Phase, (end * rc.Sx + rc.X0) * rc.Freq + rc.Phase};
+    bool turn = true;
+    for (float a : angles) turn = turn && std::fabs(a) <= kTurnLimit;
+    const float stepZ = 4.0f * rc.Sz * rc.Freq, stepX = 4.0f * rc.Sx * rc.Freq;
+    const Float4 turnSinZ(std::sin(stepZ)), turnCosZ(std::cos(stepZ)), turnSinX(std::sin(stepX)),
+        turnCosX(std::cos(stepX));
+    Float4 sinZ, cosZ, sinX, cosX;
     int i = 0;
-    for (; i + 4 <= f.Width; i += 4) {
+    for (int group = 0; i + 4 <= f.Width; i += 4, ++group) {
         const Float4 fi = Float4(static_cast<float>(i)) + lanes;  // exact, as static_cast<float>(i + lane)
         const Float4 x = fi * sx + x0;
         const Float4 z = fi * sz + z0;
-        Float4 sinZ, cosZ, sinX, cosX;
-        SimdMath::SinCosFine(z * freq + phase, sinZ, cosZ);
-        SimdMath::SinCosFine(x * freq + phase, sinX, cosX);
+        if (!turn || group % kSeedGroups == 0) {
+            SimdMath::SinCosFine(z * freq + phase, sinZ, cosZ);
+            SimdMath::SinCosFine(x * freq + phase, sinX, cosX);
+        } else {
+            const Float4 sz1 = sinZ * turnCosZ + cosZ * turnSinZ, sx1 = sinX * turnCosX + cosX * turnSinX;
+            cosZ = cosZ * turnCosZ - sinZ * turnSinZ;
+            cosX = cosX * turnCosX - sinX * turnSinX;
+            sinZ = sz1;
+            sinX = sx1;
+        }
         const Int4 u = WrapByte4(((sinZ * amp + x) * scale) * texels);
         const Int4 v = WrapByte4(((cosX * amp + z) * scale) * texels);
         alignas(16) int32_t index[4];
