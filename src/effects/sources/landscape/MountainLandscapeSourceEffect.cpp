@@ -199,13 +199,17 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
     }
 }
 
-// Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst
-// channel difference 2 levels, 1,914 of 55.3 M pixels differ (slopes rounded differently).
+// Where the march steps by exactly one unit (the near half of its samples) the waves' sines and
+// cosines are turned on by angle addition, with a polynomial seed every 8 samples. Against
+// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst channel
+// difference 4 levels, 2,115 of 55.3 M pixels differ (slopes rounded differently, now and then
+// a run's edge one row off).
 void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
     using Core::Float4;
     using Core::Int4;
     using Rendering::SimdMath;
     constexpr int kMaxOctaves = 5;
+    constexpr int kTurnsPerSeed = 7;
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
     // Runs go to this tile's scratch, up to 16 columns wide, rows hr..H − 1, copied to the frame at
@@ -257,19 +261,42 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
             cosines[lane] = std::cos(theta);
         }
         const Float4 s = Float4::Load(sines), c = Float4::Load(cosines);
+        // Both wave angles grow by these per world unit of distance; their sines and cosines
+        // turn the waves on by one unit where the march steps by exactly 1.
+        Float4 turnSin1[kMaxOctaves], turnCos1[kMaxOctaves], turnSin2[kMaxOctaves], turnCos2[kMaxOctaves];
+        for (int i = 0; i < n; ++i) {
+            const Float4 f(freq[i]);
+            SimdMath::SinCosFine(f * (Float4(0.73f) * c + s), turnSin1[i], turnCos1[i]);
+            SimdMath::SinCosFine(f * (Float4(1.1f) * c - Float4(0.6f) * s), turnSin2[i], turnCos2[i]);
+        }
+        Float4 sin1[kMaxOctaves], cos1[kMaxOctaves], sin2[kMaxOctaves], cos2[kMaxOctaves];
         Int4 top(H);
         float A = 1.0f;
+        int turnsLeft = 0; // turns before the next polynomial seed; 0 after a longer step
         while (A <= k.EndDistance && _mm_movemask_epi8(_mm_cmpgt_epi32(top.v, hrI.v)) != 0) {
             const Float4 a4(A);
             const Float4 px = a4 * s + camX, pz = a4 * c;
-            Float4 sum(0.0f), cos1[kMaxOctaves], cos2[kMaxOctaves];
-            for (int i = 0; i < n; ++i) {
-                const Float4 f(freq[i]);
-                const Float4 zf = pz * f, xf = px * f;
-                Float4 sin1, sin2;
-                SimdMath::SinCosFine(Float4(0.73f) * zf + xf + Float4(phase1[i]), sin1, cos1[i]);
-                SimdMath::SinCosFine(Float4(1.1f) * zf - Float4(0.6f) * xf + Float4(phase2[i]), sin2, cos2[i]);
-                sum = sum + (Float4(amp[i]) * sin1 + Float4(amp[i]) * sin2);
+            Float4 sum(0.0f);
+            if (turnsLeft > 0) {
+                --turnsLeft;
+                for (int i = 0; i < n; ++i) {
+                    const Float4 s1 = sin1[i] * turnCos1[i] + cos1[i] * turnSin1[i];
+                    const Float4 s2 = sin2[i] * turnCos2[i] + cos2[i] * turnSin2[i];
+                    cos1[i] = cos1[i] * turnCos1[i] - sin1[i] * turnSin1[i];
+                    cos2[i] = cos2[i] * turnCos2[i] - sin2[i] * turnSin2[i];
+                    sin1[i] = s1;
+                    sin2[i] = s2;
+                    sum = sum + (Float4(amp[i]) * s1 + Float4(amp[i]) * s2);
+                }
+            } else {
+                turnsLeft = kTurnsPerSeed;
+                for (int i = 0; i < n; ++i) {
+                    const Float4 f(freq[i]);
+                    const Float4 zf = pz * f, xf = px * f;
+                    SimdMath::SinCosFine(Float4(0.73f) * zf + xf + Float4(phase1[i]), sin1[i], cos1[i]);
+                    SimdMath::SinCosFine(Float4(1.1f) * zf - Float4(0.6f) * xf + Float4(phase2[i]), sin2[i], cos2[i]);
+                    sum = sum + (Float4(amp[i]) * sin1[i] + Float4(amp[i]) * sin2[i]);
+                }
             }
             const Float4 hw = (sum / normF + half) * e4;
             const Float4 row = ((camY - hw) / a4) * projection + hrF;
@@ -315,7 +342,9 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
                 }
                 top = Int4::Min(top, r);
             }
-            A += std::max(1.0f, 0.008f * A);
+            const float step = std::max(1.0f, 0.008f * A);
+            if (step != 1.0f) turnsLeft = 0;
+            A += step;
         }
         alignas(16) int32_t tops[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);

@@ -3,7 +3,8 @@
 // ones' skyline lit, coloured by height, hazed and written as a vertical run. Stateless; the
 // columns are independent and spread over the pool (one rendering thread per instance).
 // The 4-lane path marches four neighbouring columns in step (the march distances do not
-// depend on the column) with SimdMath's fine sine and cosine instead of libm's, and takes the
+// depend on the column) with SimdMath's fine sine and cosine instead of libm's (turned on by
+// angle addition between seeds where the march steps by one unit), and takes the
 // lit samples' slopes from the same sines and cosines by the angle-addition rule instead of
 // four more height samples; everything after the normal is the scalar formula per lane.
 #pragma once

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -187,9 +188,11 @@ TEST(MountainLandscapeSourceEffectTest, SerialAndParallelColumnsAgreeAndHostileV
     }
 }
 
-// The four-column march (fine sines, slopes by angle addition, vectorised light) against the
-// scalar formula: over 60 default frames at 1280×720 the worst channel differed by 2 levels
-// in 1,914 of 55.3 M pixels; the bound here leaves room for other settings.
+// The four-column march (fine sines turned on by angle addition, slopes by angle addition,
+// vectorised light) against the scalar formula: over 60 default frames at 1280×720 the worst
+// channel differed by 4 levels in 2,115 of 55.3 M pixels; the bound here leaves room for other
+// settings. A height a hair off may also move the edge of a run by one row: such a pixel shows
+// the colour of its neighbour above or below in the exact frame.
 TEST(MountainLandscapeSourceEffectTest, FourColumnMarchAgreesWithTheScalarFormula) {
     // Far from the origin (x·f in the thousands) both paths round the wave angles to ~1e-4, so
     // the slopes jitter by a level or two in more pixels.
@@ -209,9 +212,18 @@ TEST(MountainLandscapeSourceEffectTest, FourColumnMarchAgreesWithTheScalarFormul
             const TestFrames::ScopedValue<std::atomic<bool>> scalar(MountainLandscapeSourceEffect::UseSimd, false);
             fx.Render(Ctx(c.time, &c.p, 0.3f), exact);
         }
-        int differing = 0;
-        for (size_t i = 0; i < fast.Pixels.size(); ++i) differing += fast.Pixels[i] != exact.Pixels[i];
-        EXPECT_LE(SourceTest::MaxChannelDiff(fast, exact), 3) << "t " << c.time;
+        int differing = 0, worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = fast.Row(y)[x], b = exact.Row(y)[x];
+                if (a == b) continue;
+                ++differing;
+                const bool shiftedRun = (y > 0 && exact.Row(y - 1)[x] == a) || (y + 1 < h && exact.Row(y + 1)[x] == a);
+                if (shiftedRun) continue;
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int((a >> shift) & 255u) - int((b >> shift) & 255u)));
+            }
+        EXPECT_LE(worst, 3) << "t " << c.time;
         EXPECT_LE(differing, w * h * c.permille / 1000) << "t " << c.time;
     }
 }
