@@ -19,6 +19,7 @@
 #include "ShowModifierSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
+#include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 
@@ -139,6 +140,18 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+// assets/scenes/mountain-landscape.json: the defaults fly inside the hills at these times.
+Effects::Params::ParamsPtr ShowMountain(int which) {
+    Effects::Params::MountainLandscapeParams p;
+    if (which == 0) {
+        p.FlySpeed = 40, p.FlyHeight = 85, p.Horizon = 0.4f, p.Octaves = 5, p.SkyMode = 0, p.HazeDensity = 0.7f;
+    } else {
+        p.FlySpeed = 70, p.FlyHeight = 105, p.Horizon = 0.36f, p.HeightScale = 70, p.SkyMode = 3, p.ColorPalette = 3;
+        p.TerrainColorShift = 0.1f, p.SpecularStrength = 0.8f, p.LightAngle = 2.2f;
+    }
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -151,6 +164,8 @@ const ShowRecord kShowRecords[] = {
     {"Tunnel-drop1", SourceEffectKind::Tunnel, ShowTunnel, 2},
     {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
+    {"MountainLandscape-sunset", SourceEffectKind::MountainLandscape, ShowMountain, 0},
+    {"MountainLandscape-violet", SourceEffectKind::MountainLandscape, ShowMountain, 1},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -203,7 +203,10 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
 // cosines are turned on by angle addition, with a polynomial seed every 8 samples. Against
 // the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst channel
 // difference 4 levels, 2,115 of 55.3 M pixels differ (slopes rounded differently, now and then
-// a run's edge one row off).
+// a run's edge one row off). The show's two records (assets/scenes/mountain-landscape.json):
+// 4,382 and 7,954 pixels (polynomial alone: 4,339 and 7,692), worst 157 and 19 levels (alone:
+// 22 and 18), the 157 a
+// lit slope reaching one row higher over a darker ridge in one pixel of one frame.
 void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
     using Core::Float4;
     using Core::Int4;
