@@ -121,6 +121,18 @@ void BM_CannabisLeafHeavy(benchmark::State& state) {
     p.Y = 0.9f;
     RunEffect(state, fx, MakeParams(p));
 }
+// The show's first mountain record (assets/scenes/mountain-landscape.json): above the hills,
+// where the defaults fly inside them for much of the time.
+void BM_MountainShow(benchmark::State& state) {
+    MountainLandscapeSourceEffect fx;
+    MountainLandscapeParams p;
+    p.FlySpeed = 40;
+    p.FlyHeight = 85;
+    p.Horizon = 0.4f;
+    p.Octaves = 5;
+    p.HazeDensity = 0.7f;
+    RunEffect(state, fx, MakeParams(p));
+}
 
 #define THREADS(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
 THREADS(BM_Twister);
@@ -135,4 +147,5 @@ THREADS(BM_BumpMapScalar);
 THREADS(BM_BumpMapHeavy);
 THREADS(BM_CannabisLeaf);
 THREADS(BM_CannabisLeafHeavy);
+THREADS(BM_MountainShow);
 } // namespace
