@@ -168,6 +168,49 @@ uint32_t MountainLandscapeSourceEffect::Colour(const FrameConstants& k, float A,
                      haze);
 }
 
+namespace {
+// ClampF on four lanes: NaN passes through.
+Core::Float4 ClampLanes(Core::Float4 v, float lo, float hi) {
+    using Core::Float4;
+    return Float4::Select(v < Float4(lo), Float4(lo), Float4::Select(v > Float4(hi), Float4(hi), v));
+}
+} // namespace
+
+Core::Int4 MountainLandscapeSourceEffect::ColourLanes(const FrameConstants& k, Core::Float4 hw,
+                                                     Core::Float4 brightness, uint32_t hazeWeight) {
+    // Colour's float operations per lane, for the palettes without a hue (not 3).
+    using Core::Float4;
+    using Core::Int4;
+    const MountainLandscapeParams& p = *k.P;
+    const Float4 h = ClampLanes(hw / Float4(k.HeightFactor + 0.001f), 0.0f, 1.0f);
+    Float4 r, g, b;
+    switch (p.ColorPalette) {
+    case 1: r = Float4(0.5f) + Float4(0.5f) * h; g = Float4(0.6f) + Float4(0.35f) * h; b = Float4(0.8f) + Float4(0.2f) * h; break;
+    case 2: r = Float4(0.75f) + Float4(0.25f) * h; g = Float4(0.5f) + Float4(0.15f) * h; b = Float4(0.2f) + Float4(0.1f) * h; break;
+    default: {
+        const Float4 snow = h > Float4(0.8f), rock = h > Float4(0.55f), grass = h > Float4(0.25f);
+        auto band = [&](float s, float ro, float gr, float water) {
+            return Float4::Select(snow, Float4(s), Float4::Select(rock, Float4(ro), Float4::Select(grass, Float4(gr), Float4(water))));
+        };
+        r = band(0.9f, 0.5f, 0.2f, 0.2f);
+        g = band(0.9f, 0.45f, 0.45f, 0.3f);
+        b = band(0.9f, 0.4f, 0.15f, 0.5f);
+        break;
+    }
+    }
+    const Float4 br = ClampLanes(brightness, 0.0f, 2.0f);
+    auto channel = [&](Float4 c) {
+        return Int4::Min(Int4::Max(Core::TruncateToInt((br * c) * Float4(255.0f)), Int4(0)), Int4(255));
+    };
+    // LerpColor toward the horizon colour with the step's weight.
+    const Int4 w(static_cast<int32_t>(hazeWeight)), keep(256 - static_cast<int32_t>(hazeWeight));
+    auto mix = [&](Int4 c, int shift) {
+        const Int4 horizon(static_cast<int32_t>((k.HorizonColor >> shift) & 0xFFu));
+        return (c * keep + horizon * w).ShiftRightLogical(8).ShiftLeft(shift);
+    };
+    return Int4(static_cast<int32_t>(0xFF000000u)) | mix(channel(r), 16) | mix(channel(g), 8) | mix(channel(b), 0);
+}
+
 void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuffer& target, int x0, int x1) {
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
@@ -253,6 +296,7 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
     const MountainLandscapeParams& p = *k.P;
     const Float4 light[3] = {Float4(k.Light.X), Float4(k.Light.Y), Float4(k.Light.Z)};
     const Float4 halfway[3] = {Float4(k.Half.X), Float4(k.Half.Y), Float4(k.Half.Z)};
+    const bool lanesColour = p.ColorPalette != 3; // the hue palette stays per lane
     const Float4 ambient(p.AmbientLight), diffuseStrength(p.DiffuseStrength), specularStrength(p.SpecularStrength),
         flashTerm(k.FlashTerm);
     for (int g = g0; g < g1; ++g) {
@@ -336,9 +380,16 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
                 _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);
                 // NaN anywhere (hostile records) takes the scalar shading, whose clamps pass NaN on.
                 const int exact = Float4::IsNumber(brightness + slopeX + slopeZ).MoveMask() ^ 15;
+                alignas(16) uint32_t colours[4];
+                if (lanesColour) {
+                    const float haze = ClampF(A / p.ViewDistance * p.HazeDensity, 0.0f, 1.0f);
+                    const uint32_t weight = static_cast<uint32_t>(TruncClamp(haze * 256.0f, 0, 256));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(colours), ColourLanes(k, hw, brightness, weight).v);
+                }
                 for (int lane = 0; lane < 4; ++lane) {
                     if (rows[lane] >= tops[lane]) continue;
                     const uint32_t colour = (exact >> lane) & 1 ? ShadeSample(k, A, hws[lane], sx[lane], sz[lane])
+                                            : lanesColour       ? colours[lane]
                                                                 : Colour(k, A, hws[lane], lights[lane]);
                     const size_t x = static_cast<size_t>(c0 + lane);
                     for (int y = rows[lane]; y < tops[lane]; ++y) at(y, static_cast<int>(x)) = colour;

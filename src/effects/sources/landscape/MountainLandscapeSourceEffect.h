@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "rendering/SimdSwitch.h"
@@ -45,6 +46,9 @@ private:
     static void MarchColumnGroups(const FrameConstants& k, Rendering::FrameBuffer& target, int g0, int g1);
     static uint32_t ShadeSample(const FrameConstants& k, float A, float hw, float slopeX, float slopeZ);
     static uint32_t Colour(const FrameConstants& k, float A, float hw, float brightness);
+    // Colour of four lanes at one distance (its haze weight given), palettes other than 3.
+    static Core::Int4 ColourLanes(const FrameConstants& k, Core::Float4 hw, Core::Float4 brightness,
+                                  uint32_t hazeWeight);
 
     std::vector<uint32_t> tiles_; // the 4-lane march's runs; grows with the frame, one user at a time
 };
