@@ -269,8 +269,10 @@ void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, co
     const RowConst rc = MakeRowConst(f, floorTexture, ceilTexture, y);
     const Float4 sx(rc.Sx), sz(rc.Sz), x0(rc.X0), z0(rc.Z0), freq(rc.Freq), phase(rc.Phase), amp(rc.Amp);
     const Float4 scale(rc.Scale), texels(256.0f), lanes(0.0f, 1.0f, 2.0f, 3.0f);
-    const Int4 vis(rc.Vis), fogR(rc.FogR), fogG(rc.FogG), fogB(rc.FogB), byteMask(255);
+    const Int4 fogG(rc.FogG), byteMask(255);
     const Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    const __m128i vis16 = _mm_set1_epi16(static_cast<int16_t>(rc.Vis)), pairMask = _mm_set1_epi32(0x00FF00FF);
+    const __m128i fogRB = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(rc.FogR) << 16) | static_cast<uint32_t>(rc.FogB)));
     // Both angles are linear in the pixel index, so their ends bound them.
     const float end = static_cast<float>(f.Width);
     const float angles[4] = {rc.Z0 * rc.Freq + rc.Phase, (end * rc.Sz + rc.Z0) * rc.Freq + rc.Phase,
@@ -311,12 +313,16 @@ void FloorCeilingEffect::RenderRowSimd(const FrameConst& f, uint32_t* pixels, co
             continue;
         }
         const uint32_t* t = rc.Texture;
-        const Int4 texel(static_cast<int32_t>(t[index[0]]), static_cast<int32_t>(t[index[1]]),
-                         static_cast<int32_t>(t[index[2]]), static_cast<int32_t>(t[index[3]]));
-        const Int4 R = ((texel.ShiftRightLogical(16) & byteMask) * vis + fogR).ShiftRightLogical(8);
-        const Int4 G = ((texel.ShiftRightLogical(8) & byteMask) * vis + fogG).ShiftRightLogical(8);
-        const Int4 B = ((texel & byteMask) * vis + fogB).ShiftRightLogical(8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), (alpha | R.ShiftLeft(16) | G.ShiftLeft(8) | B).v);
+        const __m128i texel = _mm_setr_epi32(static_cast<int32_t>(t[index[0]]), static_cast<int32_t>(t[index[1]]),
+                                             static_cast<int32_t>(t[index[2]]), static_cast<int32_t>(t[index[3]]));
+        // The fog blend in 16-bit halves (red with blue, green alone): c × vis + fog × (256 − vis)
+        // is at most 255 × 256, so the 16-bit products give the 32-bit ones' bytes.
+        const __m128i redBlue = _mm_and_si128(texel, pairMask);
+        const __m128i green = _mm_and_si128(_mm_srli_epi32(texel, 8), byteMask.v);
+        const __m128i rb = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(redBlue, vis16), fogRB), 8);
+        const __m128i gg = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(green, vis16), fogG.v), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_or_si128(_mm_or_si128(alpha.v, rb), _mm_slli_epi32(gg, 8)));
     }
     for (; i < f.Width; ++i) row[i] = ShadeExact(f, rc, i);
 }
