@@ -169,8 +169,17 @@ uint32_t MountainLandscapeSourceEffect::Colour(const FrameConstants& k, float A,
 }
 
 namespace {
+// Sine and cosine of |x| ≤ 0.75 by their series to x⁷ and x⁸ (error below 3e-7 there).
+void SeriesSinCos(Core::Float4 x, Core::Float4& sine, Core::Float4& cosine) {
+    using Core::Float4;
+    const Float4 x2 = x * x;
+    sine = x + x * x2 * (Float4(-1.0f / 6.0f) + x2 * (Float4(1.0f / 120.0f) + x2 * Float4(-1.0f / 5040.0f)));
+    cosine = Float4(1.0f) +
+             x2 * (Float4(-0.5f) + x2 * (Float4(1.0f / 24.0f) + x2 * (Float4(-1.0f / 720.0f) + x2 * Float4(1.0f / 40320.0f))));
+}
+
 // ClampF on four lanes: NaN passes through.
-Core::Float4 ClampLanes(Core::Float4 v, float lo, float hi) {
+Core::Float4 ClampPassingNaN(Core::Float4 v, float lo, float hi) {
     using Core::Float4;
     return Float4::Select(v < Float4(lo), Float4(lo), Float4::Select(v > Float4(hi), Float4(hi), v));
 }
@@ -182,7 +191,7 @@ Core::Int4 MountainLandscapeSourceEffect::ColourLanes(const FrameConstants& k, C
     using Core::Float4;
     using Core::Int4;
     const MountainLandscapeParams& p = *k.P;
-    const Float4 h = ClampLanes(hw / Float4(k.HeightFactor + 0.001f), 0.0f, 1.0f);
+    const Float4 h = ClampPassingNaN(hw / Float4(k.HeightFactor + 0.001f), 0.0f, 1.0f);
     Float4 r, g, b;
     switch (p.ColorPalette) {
     case 1: r = Float4(0.5f) + Float4(0.5f) * h; g = Float4(0.6f) + Float4(0.35f) * h; b = Float4(0.8f) + Float4(0.2f) * h; break;
@@ -198,7 +207,7 @@ Core::Int4 MountainLandscapeSourceEffect::ColourLanes(const FrameConstants& k, C
         break;
     }
     }
-    const Float4 br = ClampLanes(brightness, 0.0f, 2.0f);
+    const Float4 br = ClampPassingNaN(brightness, 0.0f, 2.0f);
     auto channel = [&](Float4 c) {
         return Int4::Min(Int4::Max(Core::TruncateToInt((br * c) * Float4(255.0f)), Int4(0)), Int4(255));
     };
@@ -242,20 +251,22 @@ void MountainLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameB
     }
 }
 
-// Where the march steps by exactly one unit (the near half of its samples) the waves' sines and
-// cosines are turned on by angle addition, with a polynomial seed every 8 samples. Against
+// Between polynomial seeds (every 8 samples) the waves' sines and cosines are turned on by
+// angle addition: by one unit's turn where the march steps by exactly 1, by short series of the
+// angle step where it steps farther (while every angle step stays within 0.75 rad). Against
 // the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): worst channel
 // difference 4 levels, 2,115 of 55.3 M pixels differ (slopes rounded differently, now and then
 // a run's edge one row off). The show's two records (assets/scenes/mountain-landscape.json):
-// 4,382 and 7,954 pixels (polynomial alone: 4,339 and 7,692), worst 157 and 19 levels (alone:
-// 22 and 18), the 157 a
-// lit slope reaching one row higher over a darker ridge in one pixel of one frame.
+// 4,424 and 8,058 pixels (polynomial alone: 4,339 and 7,692), worst 157 and 86 levels (alone:
+// 22 and 18), both a lit slope reaching one row higher over darker ground in one pixel of one
+// frame.
 void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
     using Core::Float4;
     using Core::Int4;
     using Rendering::SimdMath;
     constexpr int kMaxOctaves = 5;
     constexpr int kTurnsPerSeed = 7;
+    constexpr float kSeriesReach = 0.75f;
     const int W = k.W, H = k.H, hr = k.Hr, n = k.Octaves;
     const float E = k.HeightFactor;
     // Runs go to this tile's scratch, up to 16 columns wide, rows hr..H − 1, copied to the frame at
@@ -311,11 +322,20 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
         // Both wave angles grow by these per world unit of distance; their sines and cosines
         // turn the waves on by one unit where the march steps by exactly 1.
         Float4 turnSin1[kMaxOctaves], turnCos1[kMaxOctaves], turnSin2[kMaxOctaves], turnCos2[kMaxOctaves];
+        Float4 rate1[kMaxOctaves], rate2[kMaxOctaves], fastest(0.0f);
         for (int i = 0; i < n; ++i) {
             const Float4 f(freq[i]);
-            SimdMath::SinCosFine(f * (Float4(0.73f) * c + s), turnSin1[i], turnCos1[i]);
-            SimdMath::SinCosFine(f * (Float4(1.1f) * c - Float4(0.6f) * s), turnSin2[i], turnCos2[i]);
+            rate1[i] = f * (Float4(0.73f) * c + s);
+            rate2[i] = f * (Float4(1.1f) * c - Float4(0.6f) * s);
+            SimdMath::SinCosFine(rate1[i], turnSin1[i], turnCos1[i]);
+            SimdMath::SinCosFine(rate2[i], turnSin2[i], turnCos2[i]);
+            fastest = Float4::Max(fastest, Float4::Max(Float4::Abs(rate1[i]), Float4::Abs(rate2[i])));
         }
+        alignas(16) float fastestLanes[4];
+        fastest.Store(fastestLanes);
+        // Longer steps turn by short series while every angle step stays within kSeriesReach.
+        const float fastestRate = std::max(std::max(fastestLanes[0], fastestLanes[1]), std::max(fastestLanes[2], fastestLanes[3]));
+        float lastStep = 1.0f;
         Float4 sin1[kMaxOctaves], cos1[kMaxOctaves], sin2[kMaxOctaves], cos2[kMaxOctaves];
         Int4 top(H);
         float A = 1.0f;
@@ -324,13 +344,28 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
             const Float4 a4(A);
             const Float4 px = a4 * s + camX, pz = a4 * c;
             Float4 sum(0.0f);
-            if (turnsLeft > 0) {
+            if (turnsLeft > 0 && lastStep == 1.0f) {
                 --turnsLeft;
                 for (int i = 0; i < n; ++i) {
                     const Float4 s1 = sin1[i] * turnCos1[i] + cos1[i] * turnSin1[i];
                     const Float4 s2 = sin2[i] * turnCos2[i] + cos2[i] * turnSin2[i];
                     cos1[i] = cos1[i] * turnCos1[i] - sin1[i] * turnSin1[i];
                     cos2[i] = cos2[i] * turnCos2[i] - sin2[i] * turnSin2[i];
+                    sin1[i] = s1;
+                    sin2[i] = s2;
+                    sum = sum + (Float4(amp[i]) * s1 + Float4(amp[i]) * s2);
+                }
+            } else if (turnsLeft > 0) {
+                --turnsLeft;
+                const Float4 step(lastStep);
+                for (int i = 0; i < n; ++i) {
+                    Float4 ts1, tc1, ts2, tc2;
+                    SeriesSinCos(rate1[i] * step, ts1, tc1);
+                    SeriesSinCos(rate2[i] * step, ts2, tc2);
+                    const Float4 s1 = sin1[i] * tc1 + cos1[i] * ts1;
+                    const Float4 s2 = sin2[i] * tc2 + cos2[i] * ts2;
+                    cos1[i] = cos1[i] * tc1 - sin1[i] * ts1;
+                    cos2[i] = cos2[i] * tc2 - sin2[i] * ts2;
                     sin1[i] = s1;
                     sin2[i] = s2;
                     sum = sum + (Float4(amp[i]) * s1 + Float4(amp[i]) * s2);
@@ -396,9 +431,10 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
                 }
                 top = Int4::Min(top, r);
             }
-            const float step = std::max(1.0f, 0.008f * A);
-            if (step != 1.0f) turnsLeft = 0;
-            A += step;
+            const float next = A + std::max(1.0f, 0.008f * A);
+            lastStep = next - A; // exact: the angles move by the rate times the distance actually stepped
+            if (!(lastStep * fastestRate <= kSeriesReach)) turnsLeft = 0;
+            A = next;
         }
         alignas(16) int32_t tops[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(tops), top.v);

@@ -4,9 +4,10 @@
 // columns are independent and spread over the pool (one rendering thread per instance).
 // The 4-lane path marches four neighbouring columns in step (the march distances do not
 // depend on the column) with SimdMath's fine sine and cosine instead of libm's (turned on by
-// angle addition between seeds where the march steps by one unit), and takes the
+// angle addition between seeds along the march), and takes the
 // lit samples' slopes from the same sines and cosines by the angle-addition rule instead of
-// four more height samples; everything after the normal is the scalar formula per lane.
+// four more height samples; everything after the normal takes the scalar formula's operations
+// per lane (the colour four lanes at a time but for the hue palette).
 #pragma once
 
 #include <atomic>
