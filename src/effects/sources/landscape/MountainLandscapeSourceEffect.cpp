@@ -344,32 +344,30 @@ void MountainLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, F
             const Float4 a4(A);
             const Float4 px = a4 * s + camX, pz = a4 * c;
             Float4 sum(0.0f);
-            if (turnsLeft > 0 && lastStep == 1.0f) {
+            if (turnsLeft > 0) {
                 --turnsLeft;
-                for (int i = 0; i < n; ++i) {
-                    const Float4 s1 = sin1[i] * turnCos1[i] + cos1[i] * turnSin1[i];
-                    const Float4 s2 = sin2[i] * turnCos2[i] + cos2[i] * turnSin2[i];
-                    cos1[i] = cos1[i] * turnCos1[i] - sin1[i] * turnSin1[i];
-                    cos2[i] = cos2[i] * turnCos2[i] - sin2[i] * turnSin2[i];
-                    sin1[i] = s1;
-                    sin2[i] = s2;
-                    sum = sum + (Float4(amp[i]) * s1 + Float4(amp[i]) * s2);
+                // Angle addition: (sin, cos) of θ + δ from those of θ and δ.
+                auto turn = [](Float4& sine, Float4& cosine, Float4 turnSine, Float4 turnCosine) {
+                    const Float4 next = sine * turnCosine + cosine * turnSine;
+                    cosine = cosine * turnCosine - sine * turnSine;
+                    sine = next;
+                };
+                if (lastStep == 1.0f) {
+                    for (int i = 0; i < n; ++i) {
+                        turn(sin1[i], cos1[i], turnSin1[i], turnCos1[i]);
+                        turn(sin2[i], cos2[i], turnSin2[i], turnCos2[i]);
+                    }
+                } else {
+                    const Float4 step(lastStep);
+                    for (int i = 0; i < n; ++i) {
+                        Float4 ts1, tc1, ts2, tc2;
+                        SeriesSinCos(rate1[i] * step, ts1, tc1);
+                        SeriesSinCos(rate2[i] * step, ts2, tc2);
+                        turn(sin1[i], cos1[i], ts1, tc1);
+                        turn(sin2[i], cos2[i], ts2, tc2);
+                    }
                 }
-            } else if (turnsLeft > 0) {
-                --turnsLeft;
-                const Float4 step(lastStep);
-                for (int i = 0; i < n; ++i) {
-                    Float4 ts1, tc1, ts2, tc2;
-                    SeriesSinCos(rate1[i] * step, ts1, tc1);
-                    SeriesSinCos(rate2[i] * step, ts2, tc2);
-                    const Float4 s1 = sin1[i] * tc1 + cos1[i] * ts1;
-                    const Float4 s2 = sin2[i] * tc2 + cos2[i] * ts2;
-                    cos1[i] = cos1[i] * tc1 - sin1[i] * ts1;
-                    cos2[i] = cos2[i] * tc2 - sin2[i] * ts2;
-                    sin1[i] = s1;
-                    sin2[i] = s2;
-                    sum = sum + (Float4(amp[i]) * s1 + Float4(amp[i]) * s2);
-                }
+                for (int i = 0; i < n; ++i) sum = sum + (Float4(amp[i]) * sin1[i] + Float4(amp[i]) * sin2[i]);
             } else {
                 turnsLeft = kTurnsPerSeed;
                 for (int i = 0; i < n; ++i) {
