@@ -207,6 +207,27 @@ void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
 
 namespace {
 
+// Pixels per row segment of the 4-lane kernel.
+constexpr int kSegment = 256;
+
+// The powers PowUniform raises by repeated squaring.
+bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
+
+// lights[i] += specs[i]^p · weight for the first n (a multiple of four): the products of
+// PowUniform's squaring loop in the same order, one pass per bit.
+void PowerBySquaring(float* specs, float* lights, int n, int p, Float4 weight) {
+    alignas(16) float result[kSegment];
+    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(result + i);
+    for (; p > 0; p >>= 1) {
+        if (p & 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(result + i) * Float4::Load(specs + i)).Store(result + i);
+        if (p > 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(specs + i) * Float4::Load(specs + i)).Store(specs + i);
+    }
+    for (int i = 0; i < n; i += 4)
+        (Float4::Load(result + i) * weight + Float4::Load(lights + i)).Store(lights + i);
+}
+
 // The heights of four pixels' sample points: the column terms at one sample column, the row
 // terms of one sample row.
 struct SampleSource {
@@ -259,8 +280,11 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     // A segment's heights first, one sample kind per loop: every step is independent of the
     // last, so the long sine and square-root chains overlap instead of waiting on the shading's
     // divisions. hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
-    constexpr int kSegment = 256;
-    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], hL[kSegment + 4];
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], specs[kSegment], hL[kSegment + 4];
+    // A whole specular power is raised by squaring a segment at a time, so the squarings of
+    // neighbouring pixels overlap instead of forming one chain per four pixels.
+    const bool squarings = SquaringPower(k.SpecPower);
+    const int powerBits = squarings ? static_cast<int>(k.SpecPower) : 0;
     const float* const hR = hL + kHalfLead;
     for (int s0 = 0; s0 < full; s0 += kSegment) {
         const int n = std::min(kSegment, full - s0);
@@ -280,9 +304,14 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
             nz = Float4::Select(longEnough, normalZ * inv, nz);
             const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
             const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
-            const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
-            light.Store(lights + i);
+            if (squarings) {
+                spec.Store(specs + i);
+                (diffuse * diffuseK + ambient).Store(lights + i);
+            } else {
+                (SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
+            }
         }
+        if (squarings) PowerBySquaring(specs, lights, n, powerBits, specWeight);
         for (int i = 0; i < n; i += 4) {
             const Float4 light = Float4::Load(lights + i);
             const Float4 c = Float4::Load(h0 + i) * colorize;
