@@ -19,6 +19,7 @@
 #include "ShowModifierSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
+#include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 
@@ -138,6 +139,13 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
     }
     return Effects::Params::MakeParams(p);
 }
+Effects::Params::ParamsPtr ShowBumpMap(int) {  // drop 2
+    Effects::Params::BumpMapParams p;
+    p.HeightPattern = 2, p.ObjectR = 1.0f, p.ObjectG = 0.55f, p.ObjectB = 0.3f, p.SpecularPower = 20;
+    p.BumpAmplitude = 1.3f, p.ScrollX = -0.08f, p.ScrollY = 0.12f, p.HeightColorize = 0.7f, p.LightOrbitSpeed = 1.4f;
+    p.FlashSpecBoost = 1.0f;
+    return Effects::Params::MakeParams(p);
+}
 
 struct ShowRecord {
     const char* Name;
@@ -151,6 +159,7 @@ const ShowRecord kShowRecords[] = {
     {"Tunnel-drop1", SourceEffectKind::Tunnel, ShowTunnel, 2},
     {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
+    {"BumpMap-drop2", SourceEffectKind::BumpMap, ShowBumpMap, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {
