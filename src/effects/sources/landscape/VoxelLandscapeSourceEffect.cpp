@@ -298,12 +298,12 @@ struct HiddenTest {
     float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
 
     bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
-                   float zWave, float d) const {
+                   float wave, float d) const {
         const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
         const Float4 scale = Float4(Projection / d);
         for (int gi = 0; gi < groups; ++gi) {
             const Float4 base = (sum1[gi] + rest) * inv, detail = (sum2[gi] + rest) * inv;
-            const Float4 highest = (Float4(WaveMax + zWave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
+            const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
             const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
             const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi]))));
             const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
@@ -382,7 +382,21 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         }
         const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
         float m = 1.0f, w = 1.0f;
-        if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, zWave, d)) continue;
+        // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
+        // x being linear in the column, the sine at the tile's middle column give or take the
+        // angle's half range (sine moves no faster than its angle), plus its rounding.
+        float wave = zWave + hidden.WaveMax;
+        if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, wave, d)) continue;
+        if (hidden.On) {
+            const float spread = d * 0.85f + (twisted ? twist * 0.2f : 0.0f);
+            const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
+            const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
+            const float angle = (gFirst + gLast) * 0.5f * spread * freq * 0.12f + k.T * 0.3f;
+            const float halfRange = std::fabs((gLast - gFirst) * 0.5f * spread * freq * 0.12f);
+            const float slack = std::min(2.0f, halfRange + 1e-3f + 1e-6f * std::fabs(angle));
+            const float tight = std::sin(angle) * amp * 0.15f + hidden.WaveMax * slack + zWave;
+            if (tight < wave) wave = tight;
+        }
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
             for (int kind = 0; kind < 2; ++kind) {
@@ -427,7 +441,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 }
             }
             // The octaves still to come add at most w − 1/8 to either sum.
-            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, zWave, d))
+            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
                 skipped = true;
             m *= 2.0f;
             w *= 0.5f;
