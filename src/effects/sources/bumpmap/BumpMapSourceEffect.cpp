@@ -212,19 +212,16 @@ constexpr int kSegment = 256;
 // The powers PowUniform raises by repeated squaring.
 bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
 
-// lights[i] += specs[i]^p · weight for the first n (a multiple of four): the products of
-// PowUniform's squaring loop in the same order, one pass per bit.
-void PowerBySquaring(float* specs, float* lights, int n, int p, Float4 weight) {
-    alignas(16) float result[kSegment];
-    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(result + i);
+// specs[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
+// squaring loop in the same order, one pass per bit; specs is overwritten.
+void PowerBySquaring(float* specs, float* powers, int n, int p) {
+    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
     for (; p > 0; p >>= 1) {
         if (p & 1)
-            for (int i = 0; i < n; i += 4) (Float4::Load(result + i) * Float4::Load(specs + i)).Store(result + i);
+            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(specs + i)).Store(powers + i);
         if (p > 1)
             for (int i = 0; i < n; i += 4) (Float4::Load(specs + i) * Float4::Load(specs + i)).Store(specs + i);
     }
-    for (int i = 0; i < n; i += 4)
-        (Float4::Load(result + i) * weight + Float4::Load(lights + i)).Store(lights + i);
 }
 
 // The heights of four pixels' sample points: the column terms at one sample column, the row
@@ -342,7 +339,8 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
 
     // A segment's heights first, then its shading. hL(x) = half[x], hR(x) = half[x + 3]: four
     // heights per pixel instead of five.
-    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], specs[kSegment], hL[kSegment + 4];
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], specs[kSegment], powers[kSegment],
+        hL[kSegment + 4];
     // A whole specular power is raised by squaring a segment at a time, so the squarings of
     // neighbouring pixels overlap instead of forming one chain per four pixels.
     const bool squarings = SquaringPower(k.SpecPower);
@@ -375,9 +373,10 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
                 (SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
             }
         }
-        if (squarings) PowerBySquaring(specs, lights, n, powerBits, specWeight);
+        if (squarings) PowerBySquaring(specs, powers, n, powerBits);
         for (int i = 0; i < n; i += 4) {
-            const Float4 light = Float4::Load(lights + i);
+            const Float4 light =
+                squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
             const Float4 c = Float4::Load(h0 + i) * colorize;
             const Float4 red = (c * redA + redB) * light * c255;
             const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
