@@ -17,9 +17,9 @@
 
 #include "BenchSupport.h"
 #include "ShowModifierSettings.h"
+#include "ShowSourceSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
-#include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 
@@ -139,13 +139,8 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
     }
     return Effects::Params::MakeParams(p);
 }
-Effects::Params::ParamsPtr ShowBumpMap(int) {  // drop 2
-    Effects::Params::BumpMapParams p;
-    p.HeightPattern = 2, p.ObjectR = 1.0f, p.ObjectG = 0.55f, p.ObjectB = 0.3f, p.SpecularPower = 20;
-    p.BumpAmplitude = 1.3f, p.ScrollX = -0.08f, p.ScrollY = 0.12f, p.HeightColorize = 0.7f, p.LightOrbitSpeed = 1.4f;
-    p.FlashSpecBoost = 1.0f;
-    return Effects::Params::MakeParams(p);
-}
+Effects::Params::ParamsPtr ShowBumpMap(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowBumpMap()); }
+Effects::Params::ParamsPtr ShowVoxel(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowVoxelLandscape()); }
 
 struct ShowRecord {
     const char* Name;
@@ -160,6 +155,7 @@ const ShowRecord kShowRecords[] = {
     {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
     {"BumpMap-drop2", SourceEffectKind::BumpMap, ShowBumpMap, 0},
+    {"VoxelLandscape-breakdown", SourceEffectKind::VoxelLandscape, ShowVoxel, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

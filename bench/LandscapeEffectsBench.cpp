@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "ShowSourceSettings.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
@@ -139,30 +140,11 @@ THREADS(BM_CannabisLeafHeavy);
 // The records the show draws the voxel landscape (breakdown) and the bump map (drop 2) with.
 void BM_VoxelShow(benchmark::State& state) {
     VoxelLandscapeSourceEffect fx;
-    VoxelLandscapeParams p;
-    p.Speed = 0.6f;
-    p.NaturalColors = false;
-    p.ColorShift = 2.0f;
-    p.FogAmount = 0.8f;
-    p.CameraHeight = 3.5f;
-    p.CameraPitch = 0.25f; // where its envelope ends
-    RunEffect(state, fx, MakeParams(p));
+    RunEffect(state, fx, MakeParams(Orvanti::Bench::ShowVoxelLandscape()));
 }
 void BM_BumpMapShow(benchmark::State& state) {
     BumpMapSourceEffect fx;
-    BumpMapParams p;
-    p.HeightPattern = 2;
-    p.ObjectR = 1.0f;
-    p.ObjectG = 0.55f;
-    p.ObjectB = 0.3f;
-    p.SpecularPower = 20;
-    p.BumpAmplitude = 1.3f;
-    p.ScrollX = -0.08f;
-    p.ScrollY = 0.12f;
-    p.HeightColorize = 0.7f;
-    p.LightOrbitSpeed = 1.4f;
-    p.FlashSpecBoost = 1.0f;
-    RunEffect(state, fx, MakeParams(p));
+    RunEffect(state, fx, MakeParams(Orvanti::Bench::ShowBumpMap()));
 }
 THREADS(BM_VoxelShow);
 THREADS(BM_BumpMapShow);
