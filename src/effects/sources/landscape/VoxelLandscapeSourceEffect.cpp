@@ -18,6 +18,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
+constexpr int kGroupsPerTile = 4; // four-column groups marched in step
 } // namespace
 
 struct VoxelLandscapeSourceEffect::FrameConstants {
@@ -169,9 +170,9 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // The pool spreads groups of four columns; each band marches them in tiles of up to
-        // four groups (a cache line of pixels per row), each group with its own scratch, and
-        // writes the tile's columns whole, sky included.
+        // The pool spreads groups of four columns, marched in tiles of four groups (a cache line
+        // of pixels per row), each group with its own scratch; a tile writes its columns whole,
+        // sky included.
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
@@ -180,8 +181,12 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             const FrameConstants& k;
             FrameBuffer& target;
         } job{this, k, target};
-        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
-            for (int g = g0; g < g1; g += 4) job.self->MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
+        // Whole tiles: a band marches the tiles that start in it, so that no band ends in a tile
+        // of one group, which would hash its lattice rows for four columns instead of sixteen.
+        Rendering::ParallelRender::RowRanges(groups, [&job, groups](int g0, int g1) {
+            const int first = (g0 + kGroupsPerTile - 1) / kGroupsPerTile * kGroupsPerTile;
+            for (int g = first; g < g1; g += kGroupsPerTile)
+                job.self->MarchColumnGroups(job.k, job.target, g, std::min(groups, g + kGroupsPerTile));
         });
         MarchColumns(k, target, 4 * groups, W);
         skyFrom = 4 * groups;
@@ -250,7 +255,7 @@ uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int s
 
 namespace {
 
-constexpr int kMaxGroups = 4;      // four-column groups per tile
+constexpr int kMaxGroups = kGroupsPerTile;
 constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
 
 // The hash of one lattice row, kLatticeSpan + 1 columns from x0: an 8-byte load at entry j
