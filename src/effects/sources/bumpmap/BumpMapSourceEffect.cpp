@@ -345,6 +345,9 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     // neighbouring pixels overlap instead of forming one chain per four pixels.
     const bool squarings = SquaringPower(k.SpecPower);
     const int powerBits = squarings ? static_cast<int>(k.SpecPower) : 0;
+    // Other powers through log2 and 2^x polynomials (a few 1e-7 relative) instead of four
+    // calls of pow per four pixels; NaN and huge powers keep pow.
+    const bool fastPower = !squarings && std::fabs(k.SpecPower) <= 1e4f;
     const float* const hR = hL + kHalfLead;
     for (int s0 = 0; s0 < full; s0 += kSegment) {
         const int n = std::min(kSegment, full - s0);
@@ -370,7 +373,8 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
                 spec.Store(specs + i);
                 (diffuse * diffuseK + ambient).Store(lights + i);
             } else {
-                (SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
+                const Float4 power = fastPower ? SimdMath::PowFast(spec, Float4(k.SpecPower)) : SimdMath::PowUniform(spec, k.SpecPower);
+                (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
             }
         }
         if (squarings) PowerBySquaring(specs, powers, n, powerBits);

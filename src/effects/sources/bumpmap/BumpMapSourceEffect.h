@@ -10,9 +10,13 @@
 // moves that edge by a fraction of a pixel. Through the pipeline (bench/KernelAgreementBench,
 // 60 default frames at 1280x720) 147,325 of 55.3 M pixels differ, worst 56 levels (at such
 // edges; in the frame with the most differing pixels 3,810 differ by one level, 17 by 2 to 5);
-// the show's record (pattern 2, no radial term) 43,514 differ, worst 1. The row kernel fills
-// a row's heights first, then shades; the left sample of x is the right sample of x − 3 (e is
-// 1.5 pixels), so four heights per pixel.
+// the show's record (pattern 2, no radial term) 43,514 differ, worst 1. Whole powers 0..64
+// are raised by squaring as the scalar kernel does, others through the log2 and 2^x
+// polynomials. Over the same 60 frames rendered alone: pattern 1 2,454,884 differ (18,953 by
+// more than one level, worst 4), pattern 1 with power 77.7 2,371,060 (18,996, worst 6),
+// pattern 0 with power 12.5 148,669 (3,446, worst 47), patterns 2 and 3 35,460 and 7,343
+// (worst 1). The row kernel fills a row's heights first, then shades; the left sample of x is
+// the right sample of x − 3 (e is 1.5 pixels), so four heights per pixel.
 #pragma once
 
 #include <atomic>
