@@ -360,13 +360,14 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
         }
         for (int i = 0; i < n; i += 4) {
             Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
-            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE, nz = normalZ;
+            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE;
             const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-            const Float4 longEnough = len > Float4(0.0001f);
+            // len is at least the relief's flatness, so the scalar kernel's length test only
+            // fails for NaN slopes, which shade NaN either way.
             const Float4 inv = one / len;
-            nx = Float4::Select(longEnough, nx * inv, nx);
-            ny = Float4::Select(longEnough, ny * inv, ny);
-            nz = Float4::Select(longEnough, normalZ * inv, nz);
+            nx = nx * inv;
+            ny = ny * inv;
+            const Float4 nz = normalZ * inv;
             const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
             const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
             if (squarings) {
