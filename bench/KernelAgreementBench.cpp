@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "ShowModifierSettings.h"
+#include "ShowSourceSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
@@ -139,6 +140,8 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
     }
     return Effects::Params::MakeParams(p);
 }
+Effects::Params::ParamsPtr ShowBumpMap(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowBumpMap()); }
+Effects::Params::ParamsPtr ShowVoxel(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowVoxelLandscape()); }
 
 // assets/scenes/mountain-landscape.json: the defaults fly inside the hills at these times.
 Effects::Params::ParamsPtr ShowMountain(int which) {
@@ -166,6 +169,8 @@ const ShowRecord kShowRecords[] = {
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
     {"MountainLandscape-sunset", SourceEffectKind::MountainLandscape, ShowMountain, 0},
     {"MountainLandscape-violet", SourceEffectKind::MountainLandscape, ShowMountain, 1},
+    {"BumpMap-drop2", SourceEffectKind::BumpMap, ShowBumpMap, 0},
+    {"VoxelLandscape-breakdown", SourceEffectKind::VoxelLandscape, ShowVoxel, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "ShowSourceSettings.h"
 #include "effects/sources/bumpmap/BumpMapSourceEffect.h"
 #include "effects/sources/cannabis/CannabisLeafSourceEffect.h"
 #include "effects/sources/landscape/MountainLandscapeSourceEffect.h"
@@ -148,4 +149,16 @@ THREADS(BM_BumpMapHeavy);
 THREADS(BM_CannabisLeaf);
 THREADS(BM_CannabisLeafHeavy);
 THREADS(BM_MountainShow);
+
+// The records the show draws the voxel landscape (breakdown) and the bump map (drop 2) with.
+void BM_VoxelShow(benchmark::State& state) {
+    VoxelLandscapeSourceEffect fx;
+    RunEffect(state, fx, MakeParams(Orvanti::Bench::ShowVoxelLandscape()));
+}
+void BM_BumpMapShow(benchmark::State& state) {
+    BumpMapSourceEffect fx;
+    RunEffect(state, fx, MakeParams(Orvanti::Bench::ShowBumpMap()));
+}
+THREADS(BM_VoxelShow);
+THREADS(BM_BumpMapShow);
 } // namespace

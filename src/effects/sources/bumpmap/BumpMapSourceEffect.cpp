@@ -109,7 +109,7 @@ void BumpMapSourceEffect::ShadeRowScalar(const FrameConstants& k, uint32_t* row,
 
 namespace {
 
-enum Term { kTermA, kTermB, kTermC, kTermD, kTermX, kTermCount };
+enum Term { kTermA, kTermB, kTermC, kTermD, kTermCount };
 // Sample columns: u, and u + e for x from −3 on, which serves as the right sample of x and
 // (e being 1.5 pixels) the left sample of x + 3.
 constexpr int kCentre = 0, kHalf = 1, kPositions = 2;
@@ -200,34 +200,117 @@ void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
                 base[(kTermB * kPositions + p) * stride] = b;
                 base[(kTermC * kPositions + p) * stride] = c;
                 base[(kTermD * kPositions + p) * stride] = d;
-                base[(kTermX * kPositions + p) * stride] = X;
             }
     });
 }
 
 namespace {
 
+// Pixels per row segment of the 4-lane kernel.
+constexpr int kSegment = 256;
+
+// The powers PowUniform raises by repeated squaring.
+bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
+
+// specs[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
+// squaring loop in the same order, one pass per bit; specs is overwritten.
+void PowerBySquaring(float* specs, float* powers, int n, int p) {
+    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
+    for (; p > 0; p >>= 1) {
+        if (p & 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(specs + i)).Store(powers + i);
+        if (p > 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(specs + i) * Float4::Load(specs + i)).Store(specs + i);
+    }
+}
+
 // The heights of four pixels' sample points: the column terms at one sample column, the row
 // terms of one sample row.
 struct SampleSource {
-    const float *A, *B, *C, *D, *X;
+    const float *A, *B, *C, *D;
 };
 
-[[gnu::always_inline]] inline Float4 Sample(const SampleSource& col, int x, const RowTerms& r, int pattern, Float4 amp,
-                                            Float4 t) {
+// A row's terms in all four lanes.
+struct RowTerms4 {
+    Float4 A, B, C, D, YY;
+    explicit RowTerms4(const RowTerms& r) : A(r.A), B(r.B), C(r.C), D(r.D), YY(r.Y * r.Y) {}
+};
+
+// The separable part of m, without the terms that are zero for the pattern.
+template <int Pattern>
+[[gnu::always_inline]] inline Float4 Separable(const SampleSource& col, int x, const RowTerms4& r) {
+    if constexpr (Pattern == 0)
+        return Float4::Load(col.A + x) * r.A + Float4::Load(col.B + x) * r.B + Float4::Load(col.C + x) * r.C;
+    else if constexpr (Pattern == 1)
+        return Float4::Load(col.B + x) * r.B + Float4::Load(col.C + x) * r.C + Float4::Load(col.D + x) + r.D;
+    else if constexpr (Pattern == 2)
+        return Float4::Load(col.B + x) * r.B + Float4::Load(col.C + x) * r.C + r.D;
+    else
+        return Float4::Load(col.A + x) * r.A + r.D;
+}
+
+// The radial term of patterns 0 and 1 at X for a row's Y².
+template <int Pattern>
+[[gnu::always_inline]] inline Float4 Radial(Float4 X, Float4 yy, Float4 t) {
+    const Float4 r2 = X * X + yy;
+    if constexpr (Pattern == 0)
+        return Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
+    else
+        return Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
+}
+
+[[gnu::always_inline]] inline Float4 ClampedHeight(Float4 m, Float4 amp) {
     const Float4 half(0.5f);
-    const Float4 m0 = Float4::Load(col.A + x) * Float4(r.A) + Float4::Load(col.B + x) * Float4(r.B) +
-                      Float4::Load(col.C + x) * Float4(r.C) + Float4::Load(col.D + x) + Float4(r.D);
-    Float4 m = m0;
-    if (pattern == 0 || pattern == 1) {
-        const Float4 X = Float4::Load(col.X + x);
-        const Float4 r2 = X * X + Float4(r.Y * r.Y);
-        if (pattern == 0)
-            m = m + Float4(0.3f) * SimdMath::SinPoly(Float4(0.6f) * Float4::Sqrt(r2) - Float4(0.7f) * t);
-        else
-            m = m + Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
-    }
     return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
+}
+
+// The radial term changes by a few 1e-4 of m per pixel, so it is evaluated at every fourth
+// sample column (nodes) and interpolated linearly between them: nodes[q] holds it at segment
+// sample 4q, and samples 4q … 4q + 3 take nodes q and q + 1.
+[[gnu::always_inline]] inline Float4 FromNodes(const float* nodes, int q) {
+    const Float4 a(nodes[q]), b(nodes[q + 1]);
+    return a + (b - a) * Float4(0.0f, 0.25f, 0.5f, 0.75f);
+}
+
+// One row segment's heights, one sample kind per loop: every step is independent of the last,
+// so the long sine and square-root chains overlap instead of waiting on the shading's divisions.
+template <int Pattern>
+void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSource& centre,
+                    const SampleSource& halfStep, const RowTerms (&rows)[3], int s0, int n, int halfCount, float* h0,
+                    float* hL, float* hD, float* hU) {
+    const RowTerms4 up(rows[0]), mid(rows[1]), down(rows[2]);
+    const Float4 amp(k.Amplitude);
+    if constexpr (Pattern == 0 || Pattern == 1) {
+        constexpr int kNodes = kSegment / 4 + 8;
+        alignas(16) float nodeU[kNodes], nodeMid[kNodes], nodeD[kNodes], nodeHalf[kNodes];
+        const Float4 t(k.Time), invW(k.InvW), sx(k.Sx), e(k.E), frequency(k.Frequency);
+        // The nodes' X by the column tables' sums: sample column s0 + 4q.
+        const Core::Int4 step(0, 4, 8, 12);
+        for (int q = 0; q <= n / 4; q += 4) {
+            const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q) + step) * invW;
+            const Float4 X = (u + sx) * frequency;
+            Radial<Pattern>(X, up.YY, t).Store(nodeU + q);
+            Radial<Pattern>(X, mid.YY, t).Store(nodeMid + q);
+            Radial<Pattern>(X, down.YY, t).Store(nodeD + q);
+        }
+        for (int q = 0; q <= halfCount / 4; q += 4) {
+            const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q - kHalfLead) + step) * invW;
+            Radial<Pattern>((u + e + sx) * frequency, mid.YY, t).Store(nodeHalf + q);
+        }
+        for (int i = 0; i < n; i += 4)
+            ClampedHeight(Separable<Pattern>(centre, s0 + i, mid) + FromNodes(nodeMid, i / 4), amp).Store(h0 + i);
+        for (int i = 0; i < halfCount; i += 4)
+            ClampedHeight(Separable<Pattern>(halfStep, s0 + i, mid) + FromNodes(nodeHalf, i / 4), amp).Store(hL + i);
+        for (int i = 0; i < n; i += 4)
+            ClampedHeight(Separable<Pattern>(centre, s0 + i, down) + FromNodes(nodeD, i / 4), amp).Store(hD + i);
+        for (int i = 0; i < n; i += 4)
+            ClampedHeight(Separable<Pattern>(centre, s0 + i, up) + FromNodes(nodeU, i / 4), amp).Store(hU + i);
+    } else {
+        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, mid), amp).Store(h0 + i);
+        for (int i = 0; i < halfCount; i += 4) ClampedHeight(Separable<Pattern>(halfStep, s0 + i, mid), amp).Store(hL + i);
+        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, down), amp).Store(hD + i);
+        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, up), amp).Store(hU + i);
+    }
 }
 
 } // namespace
@@ -241,13 +324,11 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     const int W = k.W;
     const int full = W & ~3;
     const Float4 zero(0.0f), one(1.0f), normalZ(kNormalZ);
-    const Float4 amp(k.Amplitude), t(k.Time);
     auto source = [&](int position) {
         return SampleSource{Column(kTermA, position, W), Column(kTermB, position, W), Column(kTermC, position, W),
-                            Column(kTermD, position, W), Column(kTermX, position, W)};
+                            Column(kTermD, position, W)};
     };
     const SampleSource centre = source(kCentre), halfStep = source(kHalf);
-
     // Slopes times 1 / 2e and the normal times one reciprocal instead of five divisions.
     const Float4 invTwoE(1.0f / (2.0f * e));
     const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
@@ -256,35 +337,51 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     const Float4 c255(255.0f);
     const Core::Int4 lo(0), hi(255);
 
-    // A segment's heights first, one sample kind per loop: every step is independent of the
-    // last, so the long sine and square-root chains overlap instead of waiting on the shading's
-    // divisions. hL(x) = half[x], hR(x) = half[x + 3]: four heights per pixel instead of five.
-    constexpr int kSegment = 256;
-    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], hL[kSegment + 4];
+    // A segment's heights first, then its shading. hL(x) = half[x], hR(x) = half[x + 3]: four
+    // heights per pixel instead of five.
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], specs[kSegment], powers[kSegment],
+        hL[kSegment + 4];
+    // A whole specular power is raised by squaring a segment at a time, so the squarings of
+    // neighbouring pixels overlap instead of forming one chain per four pixels.
+    const bool squarings = SquaringPower(k.SpecPower);
+    const int powerBits = squarings ? static_cast<int>(k.SpecPower) : 0;
+    // Other powers through log2 and 2^x polynomials (a few 1e-7 relative) instead of four
+    // calls of pow per four pixels; NaN and huge powers keep pow.
+    const bool fastPower = !squarings && std::fabs(k.SpecPower) <= 1e4f;
     const float* const hR = hL + kHalfLead;
     for (int s0 = 0; s0 < full; s0 += kSegment) {
         const int n = std::min(kSegment, full - s0);
         const int halfCount = (n + kHalfLead + 3) & ~3;
-        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[1], k.Pattern, amp, t).Store(h0 + i);
-        for (int i = 0; i < halfCount; i += 4) Sample(halfStep, s0 + i, rows[1], k.Pattern, amp, t).Store(hL + i);
-        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[2], k.Pattern, amp, t).Store(hD + i);
-        for (int i = 0; i < n; i += 4) Sample(centre, s0 + i, rows[0], k.Pattern, amp, t).Store(hU + i);
-        for (int i = 0; i < n; i += 4) {
-            Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
-            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE, nz = normalZ;
-            const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-            const Float4 longEnough = len > Float4(0.0001f);
-            const Float4 inv = one / len;
-            nx = Float4::Select(longEnough, nx * inv, nx);
-            ny = Float4::Select(longEnough, ny * inv, ny);
-            nz = Float4::Select(longEnough, normalZ * inv, nz);
-            const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
-            const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
-            const Float4 light = SimdMath::PowUniform(spec, k.SpecPower) * specWeight + (diffuse * diffuseK + ambient);
-            light.Store(lights + i);
+        switch (k.Pattern) {
+        case 1: SegmentHeights<1>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
+        case 2: SegmentHeights<2>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
+        case 3: SegmentHeights<3>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
+        default: SegmentHeights<0>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
         }
         for (int i = 0; i < n; i += 4) {
-            const Float4 light = Float4::Load(lights + i);
+            Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
+            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE;
+            const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+            // len is at least the relief's flatness, so the scalar kernel's length test only
+            // fails for NaN slopes, which shade NaN either way.
+            const Float4 inv = one / len;
+            nx = nx * inv;
+            ny = ny * inv;
+            const Float4 nz = normalZ * inv;
+            const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
+            const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
+            if (squarings) {
+                spec.Store(specs + i);
+                (diffuse * diffuseK + ambient).Store(lights + i);
+            } else {
+                const Float4 power = fastPower ? SimdMath::PowFast(spec, Float4(k.SpecPower)) : SimdMath::PowUniform(spec, k.SpecPower);
+                (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
+            }
+        }
+        if (squarings) PowerBySquaring(specs, powers, n, powerBits);
+        for (int i = 0; i < n; i += 4) {
+            const Float4 light =
+                squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
             const Float4 c = Float4::Load(h0 + i) * colorize;
             const Float4 red = (c * redA + redB) * light * c255;
             const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;

@@ -3,14 +3,20 @@
 // light and tinted by height. Nothing carries between frames; rows are spread over the pool.
 // The scalar row kernel evaluates the formula as written. The 4-lane kernel splits every
 // sine of a sum of x and y terms by the angle-addition rule into per-column tables (built
-// once per frame into instance scratch) times per-row values, so only the radial term is
-// evaluated per sample; same formula, different rounding. Mostly the two agree within a
-// level or two, but where the height clamps at 0 or 1 the normal jumps and the rounding
-// moves that edge by a fraction of a pixel: over 12 frames at 1280x720 (patterns 0-3, times
-// 0, 1.7, 3.3) the worst channel differed by 47 levels and 684 of 33.2 M by more than 1;
-// through the pipeline (bench/KernelAgreementBench, 60 default frames) 98,300 of 55.3 M pixels
-// differ, worst 56 levels. The row kernel fills a row's heights first, then shades; the left
-// sample of x is the right sample of x − 3 (e is 1.5 pixels), so four heights per pixel.
+// once per frame into instance scratch) times per-row values; the radial term, which moves m
+// by a few 1e-4 per pixel, is evaluated at every fourth column of each sample row and
+// interpolated linearly between. Same formula, different rounding: mostly the two agree
+// within a level, but where the height clamps at 0 or 1 the normal jumps and the rounding
+// moves that edge by a fraction of a pixel. Through the pipeline (bench/KernelAgreementBench,
+// 60 default frames at 1280x720) 147,325 of 55.3 M pixels differ, worst 56 levels (at such
+// edges; in the frame with the most differing pixels 3,810 differ by one level, 17 by 2 to 5);
+// the show's record (pattern 2, no radial term) 43,514 differ, worst 1. Whole powers 0..64
+// are raised by squaring as the scalar kernel does, others through the log2 and 2^x
+// polynomials. Over the same 60 frames rendered alone: pattern 1 2,454,884 differ (18,953 by
+// more than one level, worst 4), pattern 1 with power 77.7 2,371,060 (18,996, worst 6),
+// pattern 0 with power 12.5 148,669 (3,446, worst 47), patterns 2 and 3 35,460 and 7,343
+// (worst 1). The row kernel fills a row's heights first, then shades; the left sample of x is
+// the right sample of x − 3 (e is 1.5 pixels), so four heights per pixel.
 #pragma once
 
 #include <atomic>

@@ -18,6 +18,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
+constexpr int kGroupsPerTile = 4; // four-column groups marched in step
 } // namespace
 
 struct VoxelLandscapeSourceEffect::FrameConstants {
@@ -166,9 +167,12 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
 
+    RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
+    int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // The pool spreads groups of four columns; each band marches them in tiles of up to
-        // four groups (a cache line of pixels per row), each group with its own scratch.
+        // The pool spreads groups of four columns, marched in tiles of four groups (a cache line
+        // of pixels per row), each group with its own scratch; a tile writes its columns whole,
+        // sky included.
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
@@ -177,26 +181,32 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             const FrameConstants& k;
             FrameBuffer& target;
         } job{this, k, target};
-        Rendering::ParallelRender::RowRanges(groups, [&job](int g0, int g1) {
-            for (int g = g0; g < g1; g += 4) job.self->MarchColumnGroups(job.k, job.target, g, std::min(g1, g + 4));
+        // Whole tiles: a band marches the tiles that start in it, so that no band ends in a tile
+        // of one group, which would hash its lattice rows for four columns instead of sixteen.
+        Rendering::ParallelRender::RowRanges(groups, [&job, groups](int g0, int g1) {
+            const int first = (g0 + kGroupsPerTile - 1) / kGroupsPerTile * kGroupsPerTile;
+            for (int g = first; g < g1; g += kGroupsPerTile)
+                job.self->MarchColumnGroups(job.k, job.target, g, std::min(groups, g + kGroupsPerTile));
         });
         MarchColumns(k, target, 4 * groups, W);
+        skyFrom = 4 * groups;
     } else {
         Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
     }
+    if (skyFrom == W) return;
 
-    RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     struct Sky {
         const int32_t* tops;
         const uint32_t* colours;
         FrameBuffer& target;
-    } sky{columnTop_.data(), skyRows_.data(), target};
+        int from;
+    } sky{columnTop_.data(), skyRows_.data(), target, skyFrom};
     Rendering::ParallelRender::RowRanges(H, [&sky](int y0, int y1) {
         const int W = sky.target.Width;
         for (int y = y0; y < y1; ++y) {
             uint32_t* row = sky.target.Row(y);
             const uint32_t colour = sky.colours[y];
-            for (int x = 0; x < W; ++x)
+            for (int x = sky.from; x < W; ++x)
                 if (sky.tops[x] > y) row[x] = colour;
         }
     });
@@ -245,23 +255,17 @@ uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int s
 
 namespace {
 
-constexpr int kMaxGroups = 4;      // four-column groups per tile
+constexpr int kMaxGroups = kGroupsPerTile;
 constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
 
-// The hash of one lattice row, kLatticeSpan + 1 columns from x0, twice over: entry j holds
-// the values at columns x0 + j and x0 + j + 1 side by side, so one 8-byte load gives a cell's
-// two corners.
+// The hash of one lattice row, kLatticeSpan + 1 columns from x0: an 8-byte load at entry j
+// gives a cell's two corners, columns x0 + j and x0 + j + 1.
 struct LatticeRow {
-    alignas(16) float Pairs[2 * (kLatticeSpan + 1)];
+    alignas(16) float Values[kLatticeSpan + 4];
     void Fill(int32_t x0, int count, int32_t y) {
-        alignas(16) float values[kLatticeSpan + 4];
         for (int j = 0; j <= count; j += 4) {
             const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
-            Hash4(xs, Int4(y)).Store(values + j);
-        }
-        for (int j = 0; j < count; ++j) {
-            Pairs[2 * j] = values[j];
-            Pairs[2 * j + 1] = values[j + 1];
+            Hash4(xs, Int4(y)).Store(Values + j);
         }
     }
 };
@@ -273,10 +277,10 @@ struct LatticeRow {
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets.v);
     auto pairs = [&](const LatticeRow& r, Float4& left, Float4& right) {
-        const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Pairs + 2 * at[0])),
-                                        reinterpret_cast<const __m64*>(r.Pairs + 2 * at[1]));
-        const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Pairs + 2 * at[2])),
-                                        reinterpret_cast<const __m64*>(r.Pairs + 2 * at[3]));
+        const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Values + at[0])),
+                                        reinterpret_cast<const __m64*>(r.Values + at[1]));
+        const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(r.Values + at[2])),
+                                        reinterpret_cast<const __m64*>(r.Values + at[3]));
         left = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
         right = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
     };
@@ -285,6 +289,53 @@ struct LatticeRow {
     pairs(r1, c, d);
     const Float4 u = a + (b - a) * sx, v = c + (d - c) * sx;
     return u + (v - u) * Float4(sy);
+}
+
+// Whether a step can show in none of a tile's columns, from the octave sums so far: every
+// noise value lies in [0, 1], so each octave still to come moves its sum by at most its
+// weight, and the x wave by at most 0.15 × amplitude. With a positive height scale and
+// projection the highest height the sums allow gives the lowest row the sample can reach;
+// when that row lies at least a row (plus a margin for rounding) below a column's top, the
+// sample would be hidden there. Skipping such steps changes no pixel. Off for settings where
+// the bound does not hold (signs, non-finite values, lattice coordinates beyond int range).
+struct HiddenTest {
+    bool On = false;
+    float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
+
+    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
+                   float wave, float d) const {
+        const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
+        const Float4 scale = Float4(Projection / d);
+        for (int gi = 0; gi < groups; ++gi) {
+            const Float4 base = (sum1[gi] + rest) * inv, detail = (sum2[gi] + rest) * inv;
+            const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
+            const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
+            const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi]))));
+            const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
+            if (hidden.MoveMask() != 15) return false;
+        }
+        return true;
+    }
+};
+
+HiddenTest MakeHiddenTest(const VoxelLandscapeSourceEffect::VoxelLandscapeParams& p, float camH, float projection,
+                          int hr, float farthest, float twistAmount, float speedZ, float scale) {
+    HiddenTest test;
+    const float hs = p.HeightScale * 2.5f, amp = std::fabs(p.WaveAmplitude);
+    // The largest lattice coordinates of any octave: |x| · 3.2 + 40 across, |z| · 3.2 along.
+    const float xMax = (farthest * 0.85f + (twistAmount > 0.0f ? twistAmount * 0.2f : 0.0f)) * scale;
+    const float zMax = (std::fabs(speedZ) + farthest) * scale;
+    const bool inRange = xMax * 3.2f + 40.0f < 1e9f && zMax * 3.2f + 40.0f < 1e9f;
+    test.On = hs > 0.0f && hs < 1e6f && amp < 1e6f && projection > 0.0f && projection < 1e6f && std::isfinite(camH) &&
+              std::fabs(camH) < 1e6f && inRange;
+    test.WaveMax = amp * 0.15f;
+    test.Hs = hs;
+    test.CamH = camH;
+    test.Projection = projection;
+    test.Hr = static_cast<float>(hr);
+    // Far above the float rounding of the sums (about 1e-6 of their size).
+    test.Margin = 1e-3f * (amp + 2.0f) * hs;
+    return test;
 }
 
 } // namespace
@@ -319,6 +370,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 if (tops[gi][lane] > 0) return true;
         return false;
     };
+    const HiddenTest hidden = MakeHiddenTest(p, k.CamH, k.Projection, k.Hr, distance_[0], p.TwistAmount, k.Z0, scale);
     // The tile's groups march in step, so each noise octave's lattice row is hashed once per
     // step for all its columns (the hash values are those SmoothNoise4 computes).
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
@@ -333,8 +385,25 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             X[gi] = x[gi] * Float4(scale);
             sum1[gi] = sum2[gi] = Float4(0.0f);
         }
+        const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
         float m = 1.0f, w = 1.0f;
-        for (int octave = 0; octave < 4; ++octave) {
+        // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
+        // x being linear in the column, the sine at the tile's middle column give or take the
+        // angle's half range (sine moves no faster than its angle), plus its rounding.
+        float wave = zWave + hidden.WaveMax;
+        if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, wave, d)) continue;
+        if (hidden.On) {
+            const float spread = d * 0.85f + (twisted ? twist * 0.2f : 0.0f);
+            const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
+            const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
+            const float angle = (gFirst + gLast) * 0.5f * spread * freq * 0.12f + k.T * 0.3f;
+            const float halfRange = std::fabs((gLast - gFirst) * 0.5f * spread * freq * 0.12f);
+            const float slack = std::min(2.0f, halfRange + 1e-3f + 1e-6f * std::fabs(angle));
+            const float tight = std::sin(angle) * amp * 0.15f + hidden.WaveMax * slack + zWave;
+            if (tight < wave) wave = tight;
+        }
+        bool skipped = false;
+        for (int octave = 0; octave < 4 && !skipped; ++octave) {
             for (int kind = 0; kind < 2; ++kind) {
                 const float ny = kind == 0 ? Z * 0.15f * m : Z * 0.4f * m;
                 const int32_t iy = TruncOrMin(std::floor(ny));
@@ -376,10 +445,13 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                     sum = sum + (Float4(2.0f) * n - Float4(1.0f)) * Float4(w);
                 }
             }
+            // The octaves still to come add at most w − 1/8 to either sum.
+            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
+                skipped = true;
             m *= 2.0f;
             w *= 0.5f;
         }
-        const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
+        if (skipped) continue;
         for (int gi = 0; gi < groups; ++gi) {
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             alignas(16) float xs[4], waves[4];
@@ -411,9 +483,25 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             columnTop_[static_cast<size_t>(4 * (g0 + gi) + lane)] = tops[gi][lane];
             tileTop = std::min(tileTop, tops[gi][lane]);
         }
-    // Rows above a column's top hold another column's leftovers; the sky pass paints them.
-    const size_t columns = static_cast<size_t>(4 * groups);
-    for (int y = tileTop; y < H; ++y)
+    // Rows above a column's top hold another column's leftovers: the sky goes there. Rows above
+    // every top are all sky, rows below every top all terrain.
+    const int columns = 4 * groups;
+    int tileBottom = 0;
+    for (int gi = 0; gi < groups; ++gi)
+        for (int lane = 0; lane < 4; ++lane) tileBottom = std::max(tileBottom, tops[gi][lane]);
+    for (int y = 0; y < tileTop; ++y) std::fill_n(target.Row(y) + 4 * g0, columns, skyRows_[static_cast<size_t>(y)]);
+    for (int y = tileTop; y < tileBottom; ++y) {
+        const Int4 sky(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
+        const Int4 row(y);
+        uint32_t* out = target.Row(y) + 4 * g0;
+        const uint32_t* in = tile + static_cast<size_t>(y) * stride;
+        for (int gi = 0; gi < groups; ++gi) {
+            const __m128i terrain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * gi));
+            const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row.v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(terrain, sky.v, above));
+        }
+    }
+    for (int y = tileBottom; y < H; ++y)
         std::copy_n(tile + static_cast<size_t>(y) * stride, columns, target.Row(y) + 4 * g0);
 }
 

@@ -5,7 +5,9 @@
 // Columns are independent and spread over the pool, the sky pass over rows.
 // The 4-lane path marches four neighbouring columns in step (the distances, the noise's z
 // lattice and the z wave do not depend on the column) with the scalar float operations per
-// lane, so its frames equal the scalar path's bit for bit.
+// lane, so its frames equal the scalar path's bit for bit. It stops a step's octaves early
+// where the sums so far already keep the sample below every column's run (hidden), and
+// writes each tile's columns whole, sky included.
 #pragma once
 
 #include <array>

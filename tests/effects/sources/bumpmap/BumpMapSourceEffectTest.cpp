@@ -134,9 +134,15 @@ TEST(BumpMapSourceEffectTest, ScalarKernelMatchesDoublePrecisionReference) {
 }
 
 TEST(BumpMapSourceEffectTest, FourLaneKernelTracksScalarKernel) {
-    for (int pattern : {0, 1, 2, 3}) {
+    // Every pattern with the default (whole) specular power, and powers the 4-lane kernel
+    // raises through its log2 and 2^x polynomials.
+    struct Case { int pattern; float power; };
+    for (const Case c : {Case{0, 32.0f}, Case{1, 32.0f}, Case{2, 32.0f}, Case{3, 32.0f}, Case{1, 77.7f}, Case{0, 12.5f},
+                         Case{2, 0.5f}}) {
+        const int pattern = c.pattern;
         BumpMapParams p;
         p.HeightPattern = pattern;
+        p.SpecularPower = c.power;
         // 1283 wide: the 4-lane rows end in three scalar pixels.
         const auto [worst, share] = Compare(Render(&p, 1283, 40, 3.3f, true), Render(&p, 1283, 40, 3.3f, false), 2);
         // Where the height clamps at 0 or 1 the normal jumps, and the polynomial sines move

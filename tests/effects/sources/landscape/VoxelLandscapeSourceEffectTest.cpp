@@ -192,9 +192,9 @@ TEST(VoxelLandscapeSourceEffectTest, SerialAndParallelAgreeAndHostileValuesFinis
     }
 }
 
-// The four-column march does the scalar float operations per lane, so the frames are equal bit
-// for bit: twisted and not, both palettes, looking down and up, a width not a multiple of four,
-// and the hostile values the march must survive.
+// The four-column march does the scalar float operations per lane and skips only samples that
+// cannot show, so the frames are equal bit for bit: twisted and not, both palettes, looking down
+// and up, a width not a multiple of four, and the hostile values the march must survive.
 TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchEqualsTheScalarMarch) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case { VoxelLandscapeParams p; float time; };
@@ -204,6 +204,12 @@ TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchEqualsTheScalarMarch) {
         {{.Speed = 3.0f, .HeightScale = 6.0f, .CameraHeight = 12.0f, .CameraPitch = -1.0f}, 9.0f},
         {{.WaveFrequency = 4.0f, .CameraPitch = 0.8f, .TerrainScale = 0.05f}, 2.5f},
         {{.Speed = nan, .TwistAmount = 3e38f, .TerrainScale = nan}, 1.0f},
+        // The show's night flight, steep waves under a low camera (samples that barely show
+        // beside hidden ones), and a negative height scale.
+        {{.Speed = 0.6f, .ColorShift = 2.0f, .FogAmount = 0.8f, .CameraHeight = 3.5f, .CameraPitch = 0.25f,
+          .NaturalColors = false}, 12.0f},
+        {{.WaveFrequency = 3.0f, .WaveAmplitude = 4.0f, .CameraHeight = 0.2f, .CameraPitch = 0.5f}, 6.0f},
+        {{.HeightScale = -2.0f, .CameraHeight = 0.5f}, 3.0f},
     };
     for (const Case& c : cases) {
         const auto fast = Render(c.p, 302, 171, c.time);
