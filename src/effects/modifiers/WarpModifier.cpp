@@ -67,10 +67,10 @@ struct WarpFrame {
                       fyv * (gx0 * Float4(v1[ix]) + fx * Float4(v1[ix + 1]));
     const Float4 sx = (px - Float4(c.Cx)) * Float4(c.Zoom) + Float4(c.Cx) + dx;
     const Float4 sy = Float4(sy0) + dy;
-    if (Bilinear::MixFourInterior(source.Data(), source.Width, source.Height, sx, sy, dst + x)) {
+    __m128i four;
+    if (Bilinear::MixFourInteriorPacked(source.Data(), source.Width, source.Height, sx, sy, four)) {
         const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        __m128i* four = reinterpret_cast<__m128i*>(dst + x);
-        _mm_storeu_si128(four, _mm_or_si128(_mm_loadu_si128(four), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
         return;
     }
     Bilinear::Axis ax[4], ay[4];
