@@ -1,5 +1,7 @@
 #include "effects/modifiers/DistortionMapModifier.h"
 
+#include <smmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -151,7 +153,8 @@ void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& 
 
 // Four nearest reads at once: indices in one step when every lane truncates inside the
 // frame, else SampleWrapped's steps lane by lane (the same pixels either way).
-inline void NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+[[gnu::always_inline]] inline __m128i NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x,
+                                                   Core::Float4 y) {
     using Core::Float4;
     using Core::Int4;
     const Float4 range(Bilinear::kPlainRange);
@@ -162,16 +165,19 @@ inline void NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x, Co
         const __m128i inX = _mm_cmpgt_epi32((Int4(w - INT32_MAX - 1)).v, (ix + bias).v);
         const __m128i inY = _mm_cmpgt_epi32((Int4(h - INT32_MAX - 1)).v, (iy + bias).v);
         if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) == 0xF) {
-            alignas(16) int32_t index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), (iy * Int4(w) + ix).v);
-            for (int l = 0; l < 4; ++l) out[l] = pixels[index[l]];
-            return;
+            const __m128i index = (iy * Int4(w) + ix).v;
+            return _mm_setr_epi32(static_cast<int>(pixels[_mm_cvtsi128_si32(index)]),
+                                  static_cast<int>(pixels[_mm_extract_epi32(index, 1)]),
+                                  static_cast<int>(pixels[_mm_extract_epi32(index, 2)]),
+                                  static_cast<int>(pixels[_mm_extract_epi32(index, 3)]));
         }
     }
     alignas(16) float px[4], py[4];
+    alignas(16) uint32_t out[4];
     x.Store(px);
     y.Store(py);
     for (int l = 0; l < 4; ++l) out[l] = Nearest(pixels, w, h, px[l], py[l]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
 }
 
 // WaveRows four columns at a time with its steps per lane; the sine is SimdMath's
@@ -191,6 +197,8 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
     const float scaleX = static_cast<float>(w) * c.SinTheta, scaleY = static_cast<float>(h) * c.CosTheta;
     const Float4 frequency(c.Frequency), twoPi(kTwoPiAsWritten), ev(e), k(c.K), sx(scaleX), sy(scaleY);
     const Float4 red(1.0f + c.ChromaShift), blue(1.0f - c.ChromaShift), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), redMask = _mm_set1_epi32(0x00FF0000),
+                  blueMask = _mm_set1_epi32(0x000000FF);
     const int w4 = w - w % 4;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
@@ -202,15 +210,16 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
                                  ? Float4::Load(c.ColumnA + x)
                                  : Rendering::SimdMath::SinFine((Float4::Load(c.ColumnA + x) + vs) * frequency * twoPi - ev) * k;
             const Float4 dx = sx * s, dy = sy * s, fx = Float4(static_cast<float>(x)) + lanes;
+            __m128i* out = reinterpret_cast<__m128i*>(dst + x);
             if (!c.Chroma) {
-                NearestFour(pixels, w, h, fx + dx, fyv + dy, dst + x);
+                _mm_storeu_si128(out, NearestFour(pixels, w, h, fx + dx, fyv + dy));
                 continue;
             }
-            alignas(16) uint32_t r[4], ag[4], b[4];
-            NearestFour(pixels, w, h, fx + red * dx, fyv + red * dy, r);
-            NearestFour(pixels, w, h, fx + dx, fyv + dy, ag);
-            NearestFour(pixels, w, h, fx + blue * dx, fyv + blue * dy, b);
-            for (int l = 0; l < 4; ++l) dst[x + l] = (ag[l] & 0xFF00FF00u) | (r[l] & 0x00FF0000u) | (b[l] & 0x000000FFu);
+            const __m128i r = NearestFour(pixels, w, h, fx + red * dx, fyv + red * dy);
+            const __m128i ag = NearestFour(pixels, w, h, fx + dx, fyv + dy);
+            const __m128i b = NearestFour(pixels, w, h, fx + blue * dx, fyv + blue * dy);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_or_si128(_mm_and_si128(ag, agMask), _mm_and_si128(r, redMask)),
+                                               _mm_and_si128(b, blueMask)));
         }
         for (int x = w4; x < w; ++x) {
             const float s = c.WaveByColumn ? c.ColumnA[x]
