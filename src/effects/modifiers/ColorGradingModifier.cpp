@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Float4.h"
 #include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/PixelSpans.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -89,7 +91,7 @@ inline uint32_t GradePixel(uint32_t pixel, int x, int y, const ColorGradingConst
     return (pixel & 0xFF000000u) | PackChannel(r) << 16 | PackChannel(g) << 8 | PackChannel(b);
 }
 
-template <bool Vignette>
+template <bool Vignette, bool Split>
 void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBuffer& destination, int y0, int y1) {
     const int w = c.Width;
     const int w4 = w - w % 4;
@@ -130,11 +132,13 @@ void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBu
             g = (g - lum) * sat + lum;
             b = (b - lum) * sat + lum;
 
-            const Float4 m = (r + g + b) * third;
-            const Float4 lo = one - m;
-            r += lo * sr + m * hr;
-            g += lo * sg + m * hg;
-            b += lo * sb + m * hb;
+            if constexpr (Split) {
+                const Float4 m = (r + g + b) * third;
+                const Float4 lo = one - m;
+                r += lo * sr + m * hr;
+                g += lo * sg + m * hg;
+                b += lo * sb + m * hb;
+            }
 
             r = clamp01(r);
             g = clamp01(g);
@@ -195,6 +199,16 @@ void ColorGradingModifier::Apply(const Rendering::EffectContext& context, const 
                                  FrameBuffer& destination) {
     const auto& p = context.ParamsOrDefault<ColorGradingParams>();
     ColorGradingConstants c = MakeConstants(p, context.State.FlashIntensity, source.Width, source.Height);
+    if (IsIdentity(c)) {
+        // Every step is then within a few float ulps of the channel itself, far from the
+        // rounding edge: both kernels give back the source bytes (tested on every colour).
+        const uint32_t* from = source.Data();
+        uint32_t* to = destination.Data();
+        Rendering::PixelSpans::ForEachRowSpan(c.Width, c.Height, [from, to](size_t first, size_t count) {
+            std::memcpy(to + first, from + first, count * sizeof(uint32_t));
+        });
+        return;
+    }
     if (UseSimd && !c.HueOn) {
         if (!c.VignetteOn) {
             c.Denominator = 1.0f;
@@ -204,6 +218,12 @@ void ColorGradingModifier::Apply(const Rendering::EffectContext& context, const 
     } else {
         ApplyScalar(c, source, destination);
     }
+}
+
+bool ColorGradingModifier::IsIdentity(const ColorGradingConstants& c) {
+    return c.Exposure == 1.0f && c.Contrast == 1.0f && c.Saturation == 1.0f && c.KR == 1.0f && c.KG == 1.0f &&
+           c.KB == 1.0f && !c.HueOn && c.ShadowR == 0.0f && c.ShadowG == 0.0f && c.ShadowB == 0.0f &&
+           c.HighlightR == 0.0f && c.HighlightG == 0.0f && c.HighlightB == 0.0f && !c.VignetteOn;
 }
 
 void ColorGradingModifier::ApplyScalar(const ColorGradingConstants& c, const FrameBuffer& source,
@@ -219,10 +239,23 @@ void ColorGradingModifier::ApplyScalar(const ColorGradingConstants& c, const Fra
 
 void ColorGradingModifier::ApplySimd(const ColorGradingConstants& c, const FrameBuffer& source,
                                      FrameBuffer& destination) {
+    // With all six tones zero and finite channels the split tone adds ±0, which leaves every
+    // channel as it is (a −0 clamps to +0 either way): skip it. Infinite balance or
+    // saturation could make the zero terms NaN, so they keep it.
+    const bool zeroTones = c.ShadowR == 0.0f && c.ShadowG == 0.0f && c.ShadowB == 0.0f && c.HighlightR == 0.0f &&
+                           c.HighlightG == 0.0f && c.HighlightB == 0.0f;
+    const bool finite = std::isfinite(c.KR) && std::isfinite(c.KG) && std::isfinite(c.KB) &&
+                        std::isfinite(c.Saturation);
+    const bool split = !(zeroTones && finite);
     Rendering::ParallelRender::For(c.Height, [&](int y0, int y1) {
         // With the vignette off the factor would be exactly 1: skip the multiply.
-        if (c.VignetteOn) SimdRows<true>(c, source, destination, y0, y1);
-        else SimdRows<false>(c, source, destination, y0, y1);
+        if (c.VignetteOn) {
+            if (split) SimdRows<true, true>(c, source, destination, y0, y1);
+            else SimdRows<true, false>(c, source, destination, y0, y1);
+        } else {
+            if (split) SimdRows<false, true>(c, source, destination, y0, y1);
+            else SimdRows<false, false>(c, source, destination, y0, y1);
+        }
     });
 }
 
