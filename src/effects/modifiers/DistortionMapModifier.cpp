@@ -154,7 +154,7 @@ void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& 
 
 // The pixel indices of four nearest reads when every lane truncates inside the frame;
 // false sends the caller to SampleWrapped's steps lane by lane.
-[[gnu::always_inline]] inline bool IndexFour(int w, int h, Core::Float4 x, Core::Float4 y, __m128i& index) {
+[[gnu::always_inline]] inline bool NearestIndexFour(int w, int h, Core::Float4 x, Core::Float4 y, __m128i& index) {
     using Core::Float4;
     using Core::Int4;
     const Float4 range(Bilinear::kPlainRange);
@@ -169,19 +169,19 @@ void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& 
     return true;
 }
 
-[[gnu::always_inline]] inline __m128i GatherFour(const uint32_t* pixels, __m128i index) {
+[[gnu::always_inline]] inline __m128i NearestGatherFour(const uint32_t* pixels, __m128i index) {
     return _mm_setr_epi32(static_cast<int>(pixels[_mm_cvtsi128_si32(index)]),
                           static_cast<int>(pixels[_mm_extract_epi32(index, 1)]),
                           static_cast<int>(pixels[_mm_extract_epi32(index, 2)]),
                           static_cast<int>(pixels[_mm_extract_epi32(index, 3)]));
 }
 
-[[gnu::always_inline]] inline bool SameFour(__m128i a, __m128i b) {
+[[gnu::always_inline]] inline bool SameIndicesFour(__m128i a, __m128i b) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
 }
 
 // Four nearest reads at once, the same pixels as SampleWrapped lane by lane.
-inline __m128i NearestFourWrapped(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y) {
+inline __m128i NearestFourFolded(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y) {
     alignas(16) float px[4], py[4];
     alignas(16) uint32_t out[4];
     x.Store(px);
@@ -193,7 +193,8 @@ inline __m128i NearestFourWrapped(const uint32_t* pixels, int w, int h, Core::Fl
 [[gnu::always_inline]] inline __m128i NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x,
                                                    Core::Float4 y) {
     __m128i index;
-    return IndexFour(w, h, x, y, index) ? GatherFour(pixels, index) : NearestFourWrapped(pixels, w, h, x, y);
+    return NearestIndexFour(w, h, x, y, index) ? NearestGatherFour(pixels, index)
+                                               : NearestFourFolded(pixels, w, h, x, y);
 }
 
 // WaveRows four columns at a time with its steps per lane. Where the wave depends on the
@@ -239,12 +240,12 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
             }
             const Float4 redX = fx + red * dx, redY = fyv + red * dy, blueX = fx + blue * dx, blueY = fyv + blue * dy;
             __m128i r, ag, b, agIndex, redIndex, blueIndex;
-            if (IndexFour(w, h, fx + dx, fyv + dy, agIndex) && IndexFour(w, h, redX, redY, redIndex) &&
-                IndexFour(w, h, blueX, blueY, blueIndex)) {
+            if (NearestIndexFour(w, h, fx + dx, fyv + dy, agIndex) && NearestIndexFour(w, h, redX, redY, redIndex) &&
+                NearestIndexFour(w, h, blueX, blueY, blueIndex)) {
                 // A small split mostly lands all three reads on one pixel: read it once.
-                ag = GatherFour(pixels, agIndex);
-                r = SameFour(redIndex, agIndex) ? ag : GatherFour(pixels, redIndex);
-                b = SameFour(blueIndex, agIndex) ? ag : GatherFour(pixels, blueIndex);
+                ag = NearestGatherFour(pixels, agIndex);
+                r = SameIndicesFour(redIndex, agIndex) ? ag : NearestGatherFour(pixels, redIndex);
+                b = SameIndicesFour(blueIndex, agIndex) ? ag : NearestGatherFour(pixels, blueIndex);
             } else {
                 r = NearestFour(pixels, w, h, redX, redY);
                 ag = NearestFour(pixels, w, h, fx + dx, fyv + dy);

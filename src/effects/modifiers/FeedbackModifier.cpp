@@ -160,7 +160,8 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
             }
             if (fourGain) {
                 const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), FeedbackBlend::MixFour(in, sampled, c.K, c.H, gain));
+                const __m128i mixed = FeedbackBlend::MixFour(in, sampled, c.K, c.H, gain);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
                 continue;
             }
             alignas(16) uint32_t four[4];

@@ -52,7 +52,7 @@ struct WarpFrame {
 // The column step of the field's interpolation, (1 − fx) · g[ix] + fx · g[ix + 1], for every
 // column of one grid row: the same for the eight pixel rows of a grid cell, so each band
 // takes it once per cell row instead of once per pixel.
-void ColumnBlend(const float* g, int w, int gridWidth, float* out) {
+void WarpColumnBlend(const float* g, int w, int gridWidth, float* out) {
     using Core::Float4;
     int x = 0;
     for (; x + 4 <= w; x += 4) {
@@ -72,10 +72,10 @@ void ColumnBlend(const float* g, int w, int gridWidth, float* out) {
 }
 
 // Widest picture whose blended grid rows fit the band's stack; wider ones blend per pixel.
-constexpr int kMaxBlendWidth = 4096;
+constexpr int kMaxWarpBlendWidth = 4096;
 
 // Four columns from x (a multiple of 4) with the scalar steps per lane, so the bytes are
-// the same; the column blends of the cell's two grid rows come from ColumnBlend.
+// the same; the column blends of the cell's two grid rows come from WarpColumnBlend.
 [[gnu::always_inline]] inline void WarpFour(const WarpFrame& c, const FrameBuffer& source, uint32_t* dst, int x,
                                             float fy, float sy0, const float* const* blend) {
     using Core::Float4;
@@ -101,9 +101,9 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
     const int w = source.Width;
     const size_t gw = static_cast<size_t>(c.GridWidth);
     // Horizontal grid row iy, iy + 1, then vertical iy, iy + 1, blended along the columns.
-    alignas(16) float blended[4][kMaxBlendWidth];
+    alignas(16) float blended[4][kMaxWarpBlendWidth];
     const float* blend[4] = {blended[0], blended[1], blended[2], blended[3]};
-    const bool byCell = w <= kMaxBlendWidth;
+    const bool byCell = w <= kMaxWarpBlendWidth;
     int blendedRow = -1;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
@@ -118,10 +118,10 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
         int x = 0;
         if (byCell) {
             if (iy != blendedRow) {
-                ColumnBlend(h0, w, c.GridWidth, blended[0]);
-                ColumnBlend(h1, w, c.GridWidth, blended[1]);
-                ColumnBlend(v0, w, c.GridWidth, blended[2]);
-                ColumnBlend(v1, w, c.GridWidth, blended[3]);
+                WarpColumnBlend(h0, w, c.GridWidth, blended[0]);
+                WarpColumnBlend(h1, w, c.GridWidth, blended[1]);
+                WarpColumnBlend(v0, w, c.GridWidth, blended[2]);
+                WarpColumnBlend(v1, w, c.GridWidth, blended[3]);
                 blendedRow = iy;
             }
             for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, blend);
