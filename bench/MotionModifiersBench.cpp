@@ -7,6 +7,7 @@
 #include <random>
 
 #include "BenchSupport.h"
+#include "ShowModifierSettings.h"
 #include "effects/modifiers/DistortionMapModifier.h"
 #include "effects/modifiers/DistortionMapParams.h"
 #include "effects/modifiers/FeedbackModifier.h"
@@ -109,6 +110,41 @@ void BM_Warp(benchmark::State& state) {
     PerFrame(state);
 }
 BENCHMARK(BM_Warp)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
+
+// The show's distortion (30° wave with a red/blue split) and feedback settings on a picture
+// of thin lines, closer to what the show feeds them than noise is.
+FrameBuffer Lines() {
+    FrameBuffer f(kW, kH);
+    for (auto& p : f.Pixels) p = 0xFF000000u;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if ((x + 2 * y) % 23 < 2 || (3 * x - y + 4000) % 41 < 2) f.Pixels[size_t(y) * kW + x] = 0xFF30C0FFu;
+    return f;
+}
+
+void BM_ShowSetting(benchmark::State& state) {
+    const auto threads = Threads(state);
+    const Core::LayerModifier setting = Bench::ShowModifier(static_cast<int>(state.range(1)));
+    const FrameBuffer src = Lines(), prev = Lines();
+    FrameBuffer dst(kW, kH);
+    Effects::Modifiers::DistortionMapModifier distortion;
+    Effects::Modifiers::FeedbackModifier feedback;
+    Effects::Modifiers::IModifierEffect& m = setting.Kind == Core::LayerModifierKind::Feedback
+                                                 ? static_cast<Effects::Modifiers::IModifierEffect&>(feedback)
+                                                 : distortion;
+    state.SetLabel(Core::Records::EnumName(setting.Kind));
+    float t = 0;
+    for (auto _ : state) {
+        Sequencing::SequencerState s;
+        m.Apply(Rendering::EffectContext{.Time = t += 1.0f / 60.0f, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = &prev,
+                                         .State = s, .Params = setting.Params, .IsLayered = true,
+                                         .ModifierId = setting.Id},
+                src, dst);
+        benchmark::ClobberMemory();
+    }
+    PerFrame(state);
+}
+BENCHMARK(BM_ShowSetting)->ArgsProduct({{0, 1}, {3, 6}})->ArgNames({"all", "setting"})->Unit(benchmark::kMillisecond);
 
 // Whole Render calls: the filling ring with its status line, then the outro.
 void BM_LoadingScreen(benchmark::State& state) {

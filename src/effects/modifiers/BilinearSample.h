@@ -121,9 +121,10 @@ inline uint32_t MixAdjacent(const uint32_t* row0, const uint32_t* row1, int x, u
 
 // MixAdjacent of four positions whose cells all lie inside the frame (row-major `pixels`,
 // w × h): the cells, weights and indices for the four at once, then the same integer mix per
-// pixel, so the bytes are MixAdjacent's. False, with nothing written, when any lane is beyond
-// 2^30, NaN or on a border cell; the caller then splits and folds lane by lane.
-inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+// pixel, so the bytes are MixAdjacent's, returned packed in `out` (lane l = position l).
+// False, with `out` untouched, when any lane is beyond 2^30, NaN or on a border cell; the
+// caller then splits and folds lane by lane.
+inline bool MixFourInteriorPacked(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, __m128i& out) {
     using Core::Float4;
     using Core::Int4;
     const Float4 range(kPlainRange);
@@ -144,7 +145,8 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
     _mm_store_si128(reinterpret_cast<__m128i*>(wy1), wy.v);
     const __m128i order = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m128i zero = _mm_setzero_si128();
-    for (int l = 0; l < 4; ++l) {
+    // One pixel's four channels (0..255), one per 32-bit lane.
+    const auto channels = [&](int l) {
         const uint32_t* p0 = pixels + index[l];
         const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
@@ -154,9 +156,21 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
         const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, zero), weights);
         const __m128i sum = _mm_add_epi32(_mm_mullo_epi32(top, _mm_set1_epi32(wy0[l])),
                                           _mm_mullo_epi32(bottom, _mm_set1_epi32(wy1[l])));
-        const __m128i channels = _mm_packus_epi32(_mm_srli_epi32(sum, 16), zero);
-        out[l] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, zero)));
-    }
+        return _mm_srli_epi32(sum, 16);
+    };
+    // Packed together instead of stored one by one: a caller reading the four back as one
+    // vector would otherwise stall on four narrow stores.
+    const __m128i low = _mm_packus_epi32(channels(0), channels(1));
+    const __m128i high = _mm_packus_epi32(channels(2), channels(3));
+    out = _mm_packus_epi16(low, high);
+    return true;
+}
+
+// MixFourInteriorPacked stored to out[0..3].
+inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+    __m128i four;
+    if (!MixFourInteriorPacked(pixels, w, h, x, y, four)) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), four);
     return true;
 }
 

@@ -22,7 +22,7 @@ namespace {
 constexpr float kMinStrength = 0.001f;
 // Columns summed together in the vertical pass: their running sums live on the stack and
 // each step down reads one contiguous stretch of every plane row.
-constexpr int kColumnBlock = 64;
+constexpr int kColumnBlock = 256;
 
 } // namespace
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Float4.h"
 #include "core/ColorKit.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/PixelSpans.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -89,7 +91,7 @@ inline uint32_t GradePixel(uint32_t pixel, int x, int y, const ColorGradingConst
     return (pixel & 0xFF000000u) | PackChannel(r) << 16 | PackChannel(g) << 8 | PackChannel(b);
 }
 
-template <bool Vignette>
+template <bool Vignette, bool Split>
 void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBuffer& destination, int y0, int y1) {
     const int w = c.Width;
     const int w4 = w - w % 4;
@@ -106,6 +108,17 @@ void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBu
     auto clamp01 = [&](Float4 v) { return Float4::Min(Float4::Max(v, zero), one); };
     auto pack = [&](Float4 v) { return Core::TruncateToInt(f255 * v + half) & byteMask; };
 
+    // Exposure, contrast, clamp and balance depend on one channel byte each: taken for all 256
+    // values with the same lane steps (so the same floats), then looked up per pixel. Measured
+    // on one thread at 1280×720: 2.30 → 1.29 ms without vignette, 3.60 → 2.63 ms with.
+    alignas(16) float lutR[256], lutG[256], lutB[256];
+    for (int i = 0; i < 256; i += 4) {
+        const Float4 v = Core::ToFloat(Int4(i) + Int4(_mm_setr_epi32(0, 1, 2, 3))) * inv255 * e;
+        const Float4 t = clamp01((v - half) * contrast + half);
+        (t * kr).Store(lutR + i);
+        (t * kg).Store(lutG + i);
+        (t * kb).Store(lutB + i);
+    }
     for (int y = y0; y < y1; ++y) {
         const uint32_t* in = source.Row(y);
         uint32_t* out = destination.Row(y);
@@ -113,28 +126,23 @@ void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBu
         const Float4 dy2 = dy * dy;
         for (int x = 0; x < w4; x += 4) {
             const Int4 p(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-            Float4 r = Core::ToFloat(p.ShiftRightLogical(16) & byteMask) * inv255 * e;
-            Float4 g = Core::ToFloat(p.ShiftRightLogical(8) & byteMask) * inv255 * e;
-            Float4 b = Core::ToFloat(p & byteMask) * inv255 * e;
-
-            r = clamp01((r - half) * contrast + half);
-            g = clamp01((g - half) * contrast + half);
-            b = clamp01((b - half) * contrast + half);
-
-            r = r * kr;
-            g = g * kg;
-            b = b * kb;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(in + x);
+            Float4 r(lutR[bytes[2]], lutR[bytes[6]], lutR[bytes[10]], lutR[bytes[14]]);
+            Float4 g(lutG[bytes[1]], lutG[bytes[5]], lutG[bytes[9]], lutG[bytes[13]]);
+            Float4 b(lutB[bytes[0]], lutB[bytes[4]], lutB[bytes[8]], lutB[bytes[12]]);
 
             const Float4 lum = wr * r + wg * g + wb * b;
             r = (r - lum) * sat + lum;
             g = (g - lum) * sat + lum;
             b = (b - lum) * sat + lum;
 
-            const Float4 m = (r + g + b) * third;
-            const Float4 lo = one - m;
-            r += lo * sr + m * hr;
-            g += lo * sg + m * hg;
-            b += lo * sb + m * hb;
+            if constexpr (Split) {
+                const Float4 m = (r + g + b) * third;
+                const Float4 lo = one - m;
+                r += lo * sr + m * hr;
+                g += lo * sg + m * hg;
+                b += lo * sb + m * hb;
+            }
 
             r = clamp01(r);
             g = clamp01(g);
@@ -195,6 +203,16 @@ void ColorGradingModifier::Apply(const Rendering::EffectContext& context, const 
                                  FrameBuffer& destination) {
     const auto& p = context.ParamsOrDefault<ColorGradingParams>();
     ColorGradingConstants c = MakeConstants(p, context.State.FlashIntensity, source.Width, source.Height);
+    if (IsIdentity(c)) {
+        // Every step is then within a few float ulps of the channel itself, far from the
+        // rounding edge: both kernels give back the source bytes (tested on every colour).
+        const uint32_t* from = source.Data();
+        uint32_t* to = destination.Data();
+        Rendering::PixelSpans::ForEachRowSpan(c.Width, c.Height, [from, to](size_t first, size_t count) {
+            std::memcpy(to + first, from + first, count * sizeof(uint32_t));
+        });
+        return;
+    }
     if (UseSimd && !c.HueOn) {
         if (!c.VignetteOn) {
             c.Denominator = 1.0f;
@@ -204,6 +222,12 @@ void ColorGradingModifier::Apply(const Rendering::EffectContext& context, const 
     } else {
         ApplyScalar(c, source, destination);
     }
+}
+
+bool ColorGradingModifier::IsIdentity(const ColorGradingConstants& c) {
+    return c.Exposure == 1.0f && c.Contrast == 1.0f && c.Saturation == 1.0f && c.KR == 1.0f && c.KG == 1.0f &&
+           c.KB == 1.0f && !c.HueOn && c.ShadowR == 0.0f && c.ShadowG == 0.0f && c.ShadowB == 0.0f &&
+           c.HighlightR == 0.0f && c.HighlightG == 0.0f && c.HighlightB == 0.0f && !c.VignetteOn;
 }
 
 void ColorGradingModifier::ApplyScalar(const ColorGradingConstants& c, const FrameBuffer& source,
@@ -219,10 +243,23 @@ void ColorGradingModifier::ApplyScalar(const ColorGradingConstants& c, const Fra
 
 void ColorGradingModifier::ApplySimd(const ColorGradingConstants& c, const FrameBuffer& source,
                                      FrameBuffer& destination) {
+    // With all six tones zero and finite channels the split tone adds ±0, which leaves every
+    // channel as it is (a −0 clamps to +0 either way): skip it. Infinite balance or
+    // saturation could make the zero terms NaN, so they keep it.
+    const bool zeroTones = c.ShadowR == 0.0f && c.ShadowG == 0.0f && c.ShadowB == 0.0f && c.HighlightR == 0.0f &&
+                           c.HighlightG == 0.0f && c.HighlightB == 0.0f;
+    const bool finite = std::isfinite(c.KR) && std::isfinite(c.KG) && std::isfinite(c.KB) &&
+                        std::isfinite(c.Saturation);
+    const bool split = !(zeroTones && finite);
     Rendering::ParallelRender::For(c.Height, [&](int y0, int y1) {
         // With the vignette off the factor would be exactly 1: skip the multiply.
-        if (c.VignetteOn) SimdRows<true>(c, source, destination, y0, y1);
-        else SimdRows<false>(c, source, destination, y0, y1);
+        if (c.VignetteOn) {
+            if (split) SimdRows<true, true>(c, source, destination, y0, y1);
+            else SimdRows<true, false>(c, source, destination, y0, y1);
+        } else {
+            if (split) SimdRows<false, true>(c, source, destination, y0, y1);
+            else SimdRows<false, false>(c, source, destination, y0, y1);
+        }
     });
 }
 

@@ -50,6 +50,10 @@ public:
     static ColorGradingConstants MakeConstants(const Core::Effects::Params::ColorGradingParams& p,
                                                float flashIntensity, int width, int height);
 
+    // Settings under which grading gives back every byte (exposure, contrast, balance and
+    // saturation 1, no hue, tones or vignette); Apply then copies.
+    static bool IsIdentity(const ColorGradingConstants& c);
+
     // Both kernels grade every row of `source` into `destination` (same size).
     static void ApplyScalar(const ColorGradingConstants& c, const Rendering::FrameBuffer& source,
                             Rendering::FrameBuffer& destination);

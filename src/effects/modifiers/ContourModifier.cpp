@@ -30,12 +30,6 @@ void ContourModifier::Apply(const Rendering::EffectContext& context, const Frame
         destination.CopyFrom(source);
         return;
     }
-    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    if (luma_.size() < count) luma_.assign(count, 0.0f);
-    float* luma = luma_.data();
-
-    ParallelRender::RowRanges(h, [&](int y0, int y1) { LumaRows(source, luma, y0, y1); });
-
     EdgeConstants c;
     c.Amount = std::min(p.Amount, 1.0f);
     c.Boost = p.Boost > 0.0f ? p.Boost : 0.0f;  // negative and NaN: no edges
@@ -44,87 +38,113 @@ void ContourModifier::Apply(const Rendering::EffectContext& context, const Frame
     c.ColorB = p.ColorB;
     auto inByte = [](float v) { return v >= 0.0f && v <= 1.0f; };
     const bool fourLane = inByte(p.ColorR) && inByte(p.ColorG) && inByte(p.ColorB);
+    if (w <= kMaxFusedWidth) {
+        ParallelRender::RowRanges(h, [&](int y0, int y1) { FusedRows(source, destination, y0, y1, c, fourLane); });
+        return;
+    }
+    const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (luma_.size() < count) luma_.assign(count, 0.0f);
+    float* luma = luma_.data();
+    ParallelRender::RowRanges(h, [&](int y0, int y1) { LumaRows(source, luma, y0, y1); });
     // The edge pass reads luma rows of its neighbours: it starts after the luma pass.
     ParallelRender::RowRanges(h, [&](int y0, int y1) { EdgeRows(source, luma, destination, y0, y1, c, fourLane); });
 }
 
-void ContourModifier::LumaRows(const FrameBuffer& source, float* luma, int y0, int y1) {
-    const int w = source.Width;
+void ContourModifier::FusedRows(const FrameBuffer& source, FrameBuffer& destination, int y0, int y1,
+                                const EdgeConstants& c, bool fourLane) {
+    const int w = source.Width, h = source.Height;
+    // Rows y − 1, y and y + 1 live in slots (row mod 3); computing y + 1 frees y − 2.
+    alignas(16) float ring[3][kMaxFusedWidth];
+    int computed = std::max(y0 - 1, 0) - 1; // last luma row in the ring
+    for (int y = y0; y < y1; ++y) {
+        const int ym = std::max(y - 1, 0), yp = std::min(y + 1, h - 1);
+        while (computed < yp) {
+            ++computed;
+            LumaRow(source.Row(computed), ring[computed % 3], w);
+        }
+        EdgeRow(ring[ym % 3], ring[y % 3], ring[yp % 3], source.Row(y), destination.Row(y), w, c, fourLane);
+    }
+}
+
+void ContourModifier::LumaRow(const uint32_t* in, float* out, int w) {
     const int w4 = w - w % 4;
     const Float4 wr(0.299f), wg(0.587f), wb(0.114f), f255(255.0f);
     const Int4 byteMask(0xFF);
-    for (int y = y0; y < y1; ++y) {
-        const uint32_t* in = source.Row(y);
-        float* out = luma + static_cast<size_t>(y) * static_cast<size_t>(w);
-        for (int x = 0; x < w4; x += 4) {
-            const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-            const Float4 r = Core::ToFloat(px.ShiftRightLogical(16) & byteMask);
-            const Float4 g = Core::ToFloat(px.ShiftRightLogical(8) & byteMask);
-            const Float4 b = Core::ToFloat(px & byteMask);
-            ((wr * r + wg * g + wb * b) / f255).Store(out + x);
-        }
-        for (int x = w4; x < w; ++x) {
-            const uint32_t px = in[x];
-            out[x] = (0.299f * static_cast<float>((px >> 16) & 0xFFu) + 0.587f * static_cast<float>((px >> 8) & 0xFFu) +
-                      0.114f * static_cast<float>(px & 0xFFu)) /
-                     255.0f;
-        }
+    for (int x = 0; x < w4; x += 4) {
+        const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+        const Float4 r = Core::ToFloat(px.ShiftRightLogical(16) & byteMask);
+        const Float4 g = Core::ToFloat(px.ShiftRightLogical(8) & byteMask);
+        const Float4 b = Core::ToFloat(px & byteMask);
+        ((wr * r + wg * g + wb * b) / f255).Store(out + x);
     }
+    for (int x = w4; x < w; ++x) {
+        const uint32_t px = in[x];
+        out[x] = (0.299f * static_cast<float>((px >> 16) & 0xFFu) + 0.587f * static_cast<float>((px >> 8) & 0xFFu) +
+                  0.114f * static_cast<float>(px & 0xFFu)) /
+                 255.0f;
+    }
+}
+
+void ContourModifier::LumaRows(const FrameBuffer& source, float* luma, int y0, int y1) {
+    const int w = source.Width;
+    for (int y = y0; y < y1; ++y) LumaRow(source.Row(y), luma + static_cast<size_t>(y) * static_cast<size_t>(w), w);
 }
 
 void ContourModifier::EdgeRows(const FrameBuffer& source, const float* luma, FrameBuffer& destination, int y0,
                                int y1, const EdgeConstants& c, bool fourLane) {
     const int w = source.Width, h = source.Height;
-    const Float4 two(2.0f), one(1.0f), f255(255.0f), boost(c.Boost), amount(c.Amount);
-    const Float4 colorR(c.ColorR), colorG(c.ColorG), colorB(c.ColorB);
-    const Int4 byteMask(0xFF), alphaMask(static_cast<int32_t>(0xFF000000u));
-
     for (int y = y0; y < y1; ++y) {
         const float* up = luma + static_cast<size_t>(std::max(y - 1, 0)) * static_cast<size_t>(w);
         const float* mid = luma + static_cast<size_t>(y) * static_cast<size_t>(w);
         const float* down = luma + static_cast<size_t>(std::min(y + 1, h - 1)) * static_cast<size_t>(w);
-        const uint32_t* in = source.Row(y);
-        uint32_t* out = destination.Row(y);
-
-        auto scalarPixel = [&](int x) {
-            const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
-            const float gx = (2.0f * mid[xp] + up[xp] + down[xp]) - (2.0f * mid[xm] + up[xm] + down[xm]);
-            const float gy = (down[xm] + 2.0f * down[x] + down[xp]) - (up[xm] + 2.0f * up[x] + up[xp]);
-            const float e = std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost);
-            const uint32_t px = in[x];
-            const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
-            const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
-            const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
-            out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-                     static_cast<uint32_t>(b);
-        };
-
-        // Interior columns 1 .. w − 2 need no clamping; four at a time when allowed.
-        int x = 0;
-        if (fourLane && w > 2) {
-            scalarPixel(0);
-            for (x = 1; x + 4 <= w - 1; x += 4) {
-                auto at = [](const float* row, int i) { return Float4::Load(row + i); };
-                const Float4 gx = (two * at(mid, x + 1) + at(up, x + 1) + at(down, x + 1)) -
-                                  (two * at(mid, x - 1) + at(up, x - 1) + at(down, x - 1));
-                const Float4 gy = (at(down, x - 1) + two * at(down, x) + at(down, x + 1)) -
-                                  (at(up, x - 1) + two * at(up, x) + at(up, x + 1));
-                const Float4 e = Float4::Min(Float4::Sqrt(gx * gx + gy * gy) * boost, one);
-                const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
-                // Targets and channels are bytes here, so Lerp8's clamp never bites.
-                auto lerp = [&](Int4 channel, Float4 colour) {
-                    const Int4 target = Core::TruncateToInt(e * colour * f255);
-                    return Core::TruncateToInt(Core::ToFloat(target - channel) * amount + Core::ToFloat(channel));
-                };
-                const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, colorR);
-                const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, colorG);
-                const Int4 b = lerp(px & byteMask, colorB);
-                const Int4 packed = (px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed.v);
-            }
-        }
-        for (; x < w; ++x) scalarPixel(x);
+        EdgeRow(up, mid, down, source.Row(y), destination.Row(y), w, c, fourLane);
     }
+}
+
+void ContourModifier::EdgeRow(const float* up, const float* mid, const float* down, const uint32_t* in, uint32_t* out,
+                              int w, const EdgeConstants& c, bool fourLane) {
+    const Float4 two(2.0f), one(1.0f), f255(255.0f), boost(c.Boost), amount(c.Amount);
+    const Float4 colorR(c.ColorR), colorG(c.ColorG), colorB(c.ColorB);
+    const Int4 byteMask(0xFF), alphaMask(static_cast<int32_t>(0xFF000000u));
+
+    auto scalarPixel = [&](int x) {
+        const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
+        const float gx = (2.0f * mid[xp] + up[xp] + down[xp]) - (2.0f * mid[xm] + up[xm] + down[xm]);
+        const float gy = (down[xm] + 2.0f * down[x] + down[xp]) - (up[xm] + 2.0f * up[x] + up[xp]);
+        const float e = std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost);
+        const uint32_t px = in[x];
+        const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
+        const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
+        const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
+        out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+                 static_cast<uint32_t>(b);
+    };
+
+    // Interior columns 1 .. w − 2 need no clamping; four at a time when allowed.
+    int x = 0;
+    if (fourLane && w > 2) {
+        scalarPixel(0);
+        for (x = 1; x + 4 <= w - 1; x += 4) {
+            auto at = [](const float* row, int i) { return Float4::Load(row + i); };
+            const Float4 gx = (two * at(mid, x + 1) + at(up, x + 1) + at(down, x + 1)) -
+                              (two * at(mid, x - 1) + at(up, x - 1) + at(down, x - 1));
+            const Float4 gy = (at(down, x - 1) + two * at(down, x) + at(down, x + 1)) -
+                              (at(up, x - 1) + two * at(up, x) + at(up, x + 1));
+            const Float4 e = Float4::Min(Float4::Sqrt(gx * gx + gy * gy) * boost, one);
+            const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+            // Targets and channels are bytes here, so Lerp8's clamp never bites.
+            auto lerp = [&](Int4 channel, Float4 colour) {
+                const Int4 target = Core::TruncateToInt(e * colour * f255);
+                return Core::TruncateToInt(Core::ToFloat(target - channel) * amount + Core::ToFloat(channel));
+            };
+            const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, colorR);
+            const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, colorG);
+            const Int4 b = lerp(px & byteMask, colorB);
+            const Int4 packed = (px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed.v);
+        }
+    }
+    for (; x < w; ++x) scalarPixel(x);
 }
 
 } // namespace Orvanti::Effects::Modifiers

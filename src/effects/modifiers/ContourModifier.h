@@ -1,6 +1,6 @@
 // Contour of a layer: a 3 × 3 Sobel filter on the Rec. 601 luma (neighbours clamped at the
 // buffer's edges), each channel moved from the source towards edge × edge colour. Owns one
-// luma plane that grows to the largest layer met; nothing else persists.
+// luma plane for very wide layers (others keep three luma rows per band); nothing else persists.
 #pragma once
 
 #include <algorithm>
@@ -32,6 +32,13 @@ public:
         float Boost;   // ≥ 0
         float ColorR, ColorG, ColorB;
     };
+    // Widest picture whose luma rows a band keeps on its stack; wider ones take a whole plane.
+    static constexpr int kMaxFusedWidth = 4096;
+
+    // Luma and edges of rows [y0, y1) in one pass, three luma rows at a time (the same bytes
+    // as LumaRows then EdgeRows); width at most kMaxFusedWidth.
+    static void FusedRows(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0, int y1,
+                          const EdgeConstants& c, bool fourLane);
     // Rec. 601 luma (0..1) of rows [y0, y1) into the plane.
     static void LumaRows(const Rendering::FrameBuffer& source, float* luma, int y0, int y1);
     // Sobel edge and mix for rows [y0, y1). The four-pixel form gives the same bytes and is
@@ -40,7 +47,11 @@ public:
                          int y0, int y1, const EdgeConstants& c, bool fourLane);
 
 private:
-    std::vector<float> luma_;
+    static void LumaRow(const uint32_t* in, float* out, int w);
+    static void EdgeRow(const float* up, const float* mid, const float* down, const uint32_t* in, uint32_t* out, int w,
+                        const EdgeConstants& c, bool fourLane);
+
+    std::vector<float> luma_; // the whole plane, for pictures wider than kMaxFusedWidth
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -1,5 +1,7 @@
 #include "effects/modifiers/DistortionMapModifier.h"
 
+#include <smmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/DistortionMapParams.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/SimdMath.h"
 #include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
@@ -36,6 +37,8 @@ struct DistortionFrame {
     float ChromaShift;
     const float* ColumnA; // per-column terms of the wave and noise kernels
     const float* ColumnB;
+    const float* ColumnSin; // the 4-lane wave across rows: sine and cosine of the column's phase
+    const float* ColumnCos;
     bool WaveByColumn;    // direction with sin θ = 0: the whole wave depends on the column only
 };
 
@@ -149,38 +152,61 @@ void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& 
     }
 }
 
-// Four nearest reads at once: indices in one step when every lane truncates inside the
-// frame, else SampleWrapped's steps lane by lane (the same pixels either way).
-inline void NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y, uint32_t* out) {
+// The pixel indices of four nearest reads when every lane truncates inside the frame;
+// false sends the caller to SampleWrapped's steps lane by lane.
+[[gnu::always_inline]] inline bool NearestIndexFour(int w, int h, Core::Float4 x, Core::Float4 y, __m128i& index) {
     using Core::Float4;
     using Core::Int4;
     const Float4 range(Bilinear::kPlainRange);
-    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) == 0xF) {
-        const Int4 ix = Core::TruncateToInt(x), iy = Core::TruncateToInt(y);
-        // Unsigned compare by flipping the sign bits: 0 ≤ i < n in one test per lane.
-        const Int4 bias(INT32_MIN);
-        const __m128i inX = _mm_cmpgt_epi32((Int4(w - INT32_MAX - 1)).v, (ix + bias).v);
-        const __m128i inY = _mm_cmpgt_epi32((Int4(h - INT32_MAX - 1)).v, (iy + bias).v);
-        if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) == 0xF) {
-            alignas(16) int32_t index[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(index), (iy * Int4(w) + ix).v);
-            for (int l = 0; l < 4; ++l) out[l] = pixels[index[l]];
-            return;
-        }
-    }
+    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) != 0xF) return false;
+    const Int4 ix = Core::TruncateToInt(x), iy = Core::TruncateToInt(y);
+    // Unsigned compare by flipping the sign bits: 0 ≤ i < n in one test per lane.
+    const Int4 bias(INT32_MIN);
+    const __m128i inX = _mm_cmpgt_epi32((Int4(w - INT32_MAX - 1)).v, (ix + bias).v);
+    const __m128i inY = _mm_cmpgt_epi32((Int4(h - INT32_MAX - 1)).v, (iy + bias).v);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) != 0xF) return false;
+    index = (iy * Int4(w) + ix).v;
+    return true;
+}
+
+[[gnu::always_inline]] inline __m128i NearestGatherFour(const uint32_t* pixels, __m128i index) {
+    return _mm_setr_epi32(static_cast<int>(pixels[_mm_cvtsi128_si32(index)]),
+                          static_cast<int>(pixels[_mm_extract_epi32(index, 1)]),
+                          static_cast<int>(pixels[_mm_extract_epi32(index, 2)]),
+                          static_cast<int>(pixels[_mm_extract_epi32(index, 3)]));
+}
+
+[[gnu::always_inline]] inline bool SameIndicesFour(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
+}
+
+// Four nearest reads at once, the same pixels as SampleWrapped lane by lane.
+inline __m128i NearestFourFolded(const uint32_t* pixels, int w, int h, Core::Float4 x, Core::Float4 y) {
     alignas(16) float px[4], py[4];
+    alignas(16) uint32_t out[4];
     x.Store(px);
     y.Store(py);
     for (int l = 0; l < 4; ++l) out[l] = Nearest(pixels, w, h, px[l], py[l]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
 }
 
-// WaveRows four columns at a time with its steps per lane; the sine is SimdMath's
-// polynomial (~3e-7) instead of the library's, which moves a read only where the exact
-// position lies within a few millionths of a pixel of a whole one. Against the exact path
+[[gnu::always_inline]] inline __m128i NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x,
+                                                   Core::Float4 y) {
+    __m128i index;
+    return NearestIndexFour(w, h, x, y, index) ? NearestGatherFour(pixels, index)
+                                               : NearestFourFolded(pixels, w, h, x, y);
+}
+
+// WaveRows four columns at a time with its steps per lane. Where the wave depends on the
+// row too, its phase is split into a column part and a row part, each taken once per frame
+// or row in double, and sin(a + b) = sin a cos b + cos a sin b per pixel: the only change
+// from the exact path is that the sum is not rounded to float before the sine (~1e-6 rad at
+// the show's times), which moves a read only where the exact position lies within a few
+// hundred-thousandths of a pixel of a whole one. Against the exact path
 // (bench/KernelAgreementBench, 60 line-field frames at 1280×720): with the defaults the
 // displacement depends on the column only and no sine is taken per pixel (no pixel
-// differs); with the show's setting (30°, chroma 0.006) 3 of 55.3 M pixels differ, worst
-// channel difference 174 (a read one pixel over, across a line edge). Looked at side by side
+// differs); with the show's setting (30°, chroma 0.006) 92 of 55.3 M pixels differ, worst channel
+// difference 247 (a read one pixel over, across a line edge). Looked at side by side
 // (TOVREL_AGREEMENT_PPM): no visible change.
 void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                   int rowEnd) {
@@ -189,28 +215,44 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
     const uint32_t* pixels = source.Data();
     const float e = c.Time * c.Speed;
     const float scaleX = static_cast<float>(w) * c.SinTheta, scaleY = static_cast<float>(h) * c.CosTheta;
-    const Float4 frequency(c.Frequency), twoPi(kTwoPiAsWritten), ev(e), k(c.K), sx(scaleX), sy(scaleY);
+    const double frequencyTwoPi = static_cast<double>(c.Frequency) * static_cast<double>(kTwoPiAsWritten);
+    const Float4 k(c.K), sx(scaleX), sy(scaleY);
     const Float4 red(1.0f + c.ChromaShift), blue(1.0f - c.ChromaShift), lanes(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), redMask = _mm_set1_epi32(0x00FF0000),
+                  blueMask = _mm_set1_epi32(0x000000FF);
     const int w4 = w - w % 4;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
         const float fy = static_cast<float>(y);
         const float vsRow = fy * c.InvH * c.SinTheta;
-        const Float4 fyv(fy), vs(vsRow);
+        const double rowPhase = static_cast<double>(vsRow) * frequencyTwoPi - static_cast<double>(e);
+        const Float4 fyv(fy), rowSin(static_cast<float>(std::sin(rowPhase))),
+            rowCos(static_cast<float>(std::cos(rowPhase)));
         for (int x = 0; x < w4; x += 4) {
-            const Float4 s = c.WaveByColumn
-                                 ? Float4::Load(c.ColumnA + x)
-                                 : Rendering::SimdMath::SinFine((Float4::Load(c.ColumnA + x) + vs) * frequency * twoPi - ev) * k;
+            const Float4 s = c.WaveByColumn ? Float4::Load(c.ColumnA + x)
+                                            : (Float4::Load(c.ColumnSin + x) * rowCos +
+                                               Float4::Load(c.ColumnCos + x) * rowSin) * k;
             const Float4 dx = sx * s, dy = sy * s, fx = Float4(static_cast<float>(x)) + lanes;
+            __m128i* out = reinterpret_cast<__m128i*>(dst + x);
             if (!c.Chroma) {
-                NearestFour(pixels, w, h, fx + dx, fyv + dy, dst + x);
+                _mm_storeu_si128(out, NearestFour(pixels, w, h, fx + dx, fyv + dy));
                 continue;
             }
-            alignas(16) uint32_t r[4], ag[4], b[4];
-            NearestFour(pixels, w, h, fx + red * dx, fyv + red * dy, r);
-            NearestFour(pixels, w, h, fx + dx, fyv + dy, ag);
-            NearestFour(pixels, w, h, fx + blue * dx, fyv + blue * dy, b);
-            for (int l = 0; l < 4; ++l) dst[x + l] = (ag[l] & 0xFF00FF00u) | (r[l] & 0x00FF0000u) | (b[l] & 0x000000FFu);
+            const Float4 redX = fx + red * dx, redY = fyv + red * dy, blueX = fx + blue * dx, blueY = fyv + blue * dy;
+            __m128i r, ag, b, agIndex, redIndex, blueIndex;
+            if (NearestIndexFour(w, h, fx + dx, fyv + dy, agIndex) && NearestIndexFour(w, h, redX, redY, redIndex) &&
+                NearestIndexFour(w, h, blueX, blueY, blueIndex)) {
+                // A small split mostly lands all three reads on one pixel: read it once.
+                ag = NearestGatherFour(pixels, agIndex);
+                r = SameIndicesFour(redIndex, agIndex) ? ag : NearestGatherFour(pixels, redIndex);
+                b = SameIndicesFour(blueIndex, agIndex) ? ag : NearestGatherFour(pixels, blueIndex);
+            } else {
+                r = NearestFour(pixels, w, h, redX, redY);
+                ag = NearestFour(pixels, w, h, fx + dx, fyv + dy);
+                b = NearestFour(pixels, w, h, blueX, blueY);
+            }
+            _mm_storeu_si128(out, _mm_or_si128(_mm_or_si128(_mm_and_si128(ag, agMask), _mm_and_si128(r, redMask)),
+                                               _mm_and_si128(b, blueMask)));
         }
         for (int x = w4; x < w; ++x) {
             const float s = c.WaveByColumn ? c.ColumnA[x]
@@ -318,10 +360,13 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
         destination.CopyFrom(source);
         return;
     }
+    const bool simd = Rendering::UseSimdKernels.load(std::memory_order_relaxed);
     if (c.Mode == 0 || c.Mode == 1) {
-        if (columnTerms_.size() < 2 * static_cast<size_t>(w)) columnTerms_.resize(2 * static_cast<size_t>(w));
+        if (columnTerms_.size() < 4 * static_cast<size_t>(w)) columnTerms_.resize(4 * static_cast<size_t>(w));
         float* columnA = columnTerms_.data();
         float* columnB = columnA + w;
+        float* columnSin = columnB + w;
+        float* columnCos = columnSin + w;
         const float e = c.Time * c.Speed;
         // v sin θ is ±0 on every row when sin θ is: row 0 stands for all of them.
         c.WaveByColumn = c.Mode == 0 && c.SinTheta == 0.0f;
@@ -330,8 +375,14 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
             const float u = static_cast<float>(x) * c.InvW;
             if (c.Mode == 0) {
                 columnA[x] = u * c.CosTheta;
-                if (c.WaveByColumn)
+                if (c.WaveByColumn) {
                     columnA[x] = std::sin((columnA[x] + vs) * c.Frequency * kTwoPiAsWritten - e) * c.K;
+                } else if (simd) {
+                    const double phase = static_cast<double>(columnA[x]) * static_cast<double>(c.Frequency) *
+                                         static_cast<double>(kTwoPiAsWritten);
+                    columnSin[x] = static_cast<float>(std::sin(phase));
+                    columnCos[x] = static_cast<float>(std::cos(phase));
+                }
             } else {
                 const float a = u * c.Frequency;
                 columnA[x] = 127.1f * (a + e);
@@ -340,13 +391,15 @@ void DistortionMapModifier::Apply(const Rendering::EffectContext& context, const
         }
         c.ColumnA = columnA;
         c.ColumnB = columnB;
+        c.ColumnSin = columnSin;
+        c.ColumnCos = columnCos;
     }
     const auto run = [&](auto rows) {
         Rendering::ParallelRender::RowRanges(h, [&](int start, int end) { rows(c, source, destination, start, end); });
     };
     switch (c.Mode) {
     case 0:
-        if (Rendering::UseSimdKernels.load(std::memory_order_relaxed)) run(WaveRowsFour);
+        if (simd) run(WaveRowsFour);
         else run(WaveRows);
         break;
     case 1: run(NoiseRows); break;

@@ -37,7 +37,7 @@ public:
     float ShockwavePhase = -1.0f;
 
 private:
-    std::vector<float> columnTerms_; // two per column for the wave and noise rows; grows with the width
+    std::vector<float> columnTerms_; // four per column for the wave and noise rows; grows with the width
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -140,6 +140,7 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
                   FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const uint32_t gain = static_cast<uint32_t>(c.Gain);
+    const bool fourGain = gain <= FeedbackBlend::kFourMaxGain; // only a flash far beyond 1 reaches the cap
     // An empty history reads as transparent black, which only the scalar Sample knows.
     const int fourEnd = history.Width > 0 && history.Height > 0 ? w : 0;
     for (int y = rowStart; y < rowEnd; ++y) {
@@ -149,14 +150,23 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
         int x = 0;
         for (; x + 4 <= fourEnd; x += 4) {
             const Core::Float4 sx = SourceX(c, x, dy), sy = SourceY(c, x, dy);
-            alignas(16) uint32_t sampled[4];
-            if (!Bilinear::MixFourInterior(history.Data(), history.Width, history.Height, sx, sy, sampled)) {
+            __m128i sampled;
+            if (!Bilinear::MixFourInteriorPacked(history.Data(), history.Width, history.Height, sx, sy, sampled)) {
                 Bilinear::Axis ax[4], ay[4];
                 Bilinear::SplitFour(sx, sy, ax, ay);
-                for (int l = 0; l < 4; ++l) sampled[l] = SampleAt<kMode>(history, ax[l], ay[l]);
+                alignas(16) uint32_t folded[4];
+                for (int l = 0; l < 4; ++l) folded[l] = SampleAt<kMode>(history, ax[l], ay[l]);
+                sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(folded));
             }
-            for (int l = 0; l < 4; ++l)
-                dst[x + l] = FeedbackBlend::MixSimd(src[x + l], sampled[l], c.K, c.H, gain);
+            if (fourGain) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                const __m128i mixed = FeedbackBlend::MixFour(in, sampled, c.K, c.H, gain);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
+                continue;
+            }
+            alignas(16) uint32_t four[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(four), sampled);
+            for (int l = 0; l < 4; ++l) dst[x + l] = FeedbackBlend::MixSimd(src[x + l], four[l], c.K, c.H, gain);
         }
         for (; x < w; ++x) {
             const float dx = static_cast<float>(x) - c.Cx;

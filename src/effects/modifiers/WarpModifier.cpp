@@ -49,28 +49,47 @@ struct WarpFrame {
     return SampleWrappedAt(frame, Bilinear::Split(x), Bilinear::Split(y));
 }
 
-// Four columns from x (a multiple of 4) run the scalar steps per lane, so the bytes are the
-// same; the four share one grid cell, since a cell is 8 pixels wide.
+// The column step of the field's interpolation, (1 − fx) · g[ix] + fx · g[ix + 1], for every
+// column of one grid row: the same for the eight pixel rows of a grid cell, so each band
+// takes it once per cell row instead of once per pixel.
+void WarpColumnBlend(const float* g, int w, int gridWidth, float* out) {
+    using Core::Float4;
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const float fxBase = static_cast<float>(x);
+        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+        const Float4 gx = Float4(kInvCell) * px;
+        const int ix = std::min(static_cast<int>(kInvCell * fxBase), gridWidth - 2);
+        const Float4 fx = gx - Float4(static_cast<float>(ix));
+        ((Float4(1.0f) - fx) * Float4(g[ix]) + fx * Float4(g[ix + 1])).Store(out + x);
+    }
+    for (; x < w; ++x) {
+        const float gx = kInvCell * static_cast<float>(x);
+        const int ix = std::min(static_cast<int>(gx), gridWidth - 2);
+        const float fx = gx - static_cast<float>(ix);
+        out[x] = (1.0f - fx) * g[ix] + fx * g[ix + 1];
+    }
+}
+
+// Widest picture whose blended grid rows fit the band's stack; wider ones blend per pixel.
+constexpr int kMaxWarpBlendWidth = 4096;
+
+// Four columns from x (a multiple of 4) with the scalar steps per lane, so the bytes are
+// the same; the column blends of the cell's two grid rows come from WarpColumnBlend.
 [[gnu::always_inline]] inline void WarpFour(const WarpFrame& c, const FrameBuffer& source, uint32_t* dst, int x,
-                                            float fy, float sy0, const float* h0, const float* h1, const float* v0,
-                                            const float* v1) {
+                                            float fy, float sy0, const float* const* blend) {
     using Core::Float4;
     const float fxBase = static_cast<float>(x);
     const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
-    const Float4 gx = Float4(kInvCell) * px;
-    const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
-    const Float4 fx = gx - Float4(static_cast<float>(ix));
-    const Float4 one(1.0f), fyv(fy), gy0 = one - fyv, gx0 = one - fx;
-    const Float4 dx = gy0 * (gx0 * Float4(h0[ix]) + fx * Float4(h0[ix + 1])) +
-                      fyv * (gx0 * Float4(h1[ix]) + fx * Float4(h1[ix + 1]));
-    const Float4 dy = gy0 * (gx0 * Float4(v0[ix]) + fx * Float4(v0[ix + 1])) +
-                      fyv * (gx0 * Float4(v1[ix]) + fx * Float4(v1[ix + 1]));
+    const Float4 fyv(fy), gy0 = Float4(1.0f) - fyv;
+    const Float4 dx = gy0 * Float4::Load(blend[0] + x) + fyv * Float4::Load(blend[1] + x);
+    const Float4 dy = gy0 * Float4::Load(blend[2] + x) + fyv * Float4::Load(blend[3] + x);
     const Float4 sx = (px - Float4(c.Cx)) * Float4(c.Zoom) + Float4(c.Cx) + dx;
     const Float4 sy = Float4(sy0) + dy;
-    if (Bilinear::MixFourInterior(source.Data(), source.Width, source.Height, sx, sy, dst + x)) {
+    __m128i four;
+    if (Bilinear::MixFourInteriorPacked(source.Data(), source.Width, source.Height, sx, sy, four)) {
         const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-        __m128i* four = reinterpret_cast<__m128i*>(dst + x);
-        _mm_storeu_si128(four, _mm_or_si128(_mm_loadu_si128(four), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
         return;
     }
     Bilinear::Axis ax[4], ay[4];
@@ -81,6 +100,11 @@ struct WarpFrame {
 void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const size_t gw = static_cast<size_t>(c.GridWidth);
+    // Horizontal grid row iy, iy + 1, then vertical iy, iy + 1, blended along the columns.
+    alignas(16) float blended[4][kMaxWarpBlendWidth];
+    const float* blend[4] = {blended[0], blended[1], blended[2], blended[3]};
+    const bool byCell = w <= kMaxWarpBlendWidth;
+    int blendedRow = -1;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
         const float gy = kInvCell * static_cast<float>(y);
@@ -92,7 +116,16 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
         const float* v0 = c.V + static_cast<size_t>(iy) * gw;
         const float* v1 = v0 + gw;
         int x = 0;
-        for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, h0, h1, v0, v1);
+        if (byCell) {
+            if (iy != blendedRow) {
+                WarpColumnBlend(h0, w, c.GridWidth, blended[0]);
+                WarpColumnBlend(h1, w, c.GridWidth, blended[1]);
+                WarpColumnBlend(v0, w, c.GridWidth, blended[2]);
+                WarpColumnBlend(v1, w, c.GridWidth, blended[3]);
+                blendedRow = iy;
+            }
+            for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, blend);
+        }
         for (; x < w; ++x) {
             const float gx = kInvCell * static_cast<float>(x);
             const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -44,6 +45,58 @@ TEST(BilinearSampleTest, AdjacentMixMatchesChannelLoopOnOddRows) {
                 << w << " " << i;
         }
     }
+}
+
+// Four positions at once against Split and the channel loop per lane; a group touching a
+// border cell, NaN or a far position is refused and leaves the output alone.
+TEST(BilinearSampleTest, FourInteriorMatchesChannelLoopOrRefuses) {
+    constexpr int w = 9, h = 6;
+    std::mt19937 rng(21);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (auto& p : pixels) p = static_cast<uint32_t>(rng());
+    pixels[10] = 0xFFFFFFFFu;
+    std::uniform_real_distribution<float> px(-1.5f, w + 0.5f), py(-1.5f, h + 0.5f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), 3e9f, -0.0f, 7.999f, 4.0f};
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 40000; ++i) {
+        alignas(16) float xs[4], ys[4];
+        for (int l = 0; l < 4; ++l) {
+            xs[l] = i % 17 == 0 && l == 2 ? specials[rng() % std::size(specials)] : px(rng);
+            ys[l] = py(rng);
+        }
+        alignas(16) uint32_t out[4] = {1u, 2u, 3u, 4u};
+        __m128i packed = _mm_setzero_si128();
+        const bool ok = Bilinear::MixFourInteriorPacked(pixels.data(), w, h, Core::Float4::Load(xs),
+                                                        Core::Float4::Load(ys), packed);
+        bool interior = true;
+        for (int l = 0; l < 4; ++l) {
+            const bool finite = std::fabs(xs[l]) < Bilinear::kPlainRange && std::fabs(ys[l]) < Bilinear::kPlainRange;
+            interior = interior && finite && Bilinear::Interior(Bilinear::Split(xs[l]).Cell, w) &&
+                       Bilinear::Interior(Bilinear::Split(ys[l]).Cell, h);
+        }
+        ASSERT_EQ(ok, interior) << i;
+        ASSERT_EQ(Bilinear::MixFourInterior(pixels.data(), w, h, Core::Float4::Load(xs), Core::Float4::Load(ys), out),
+                  ok);
+        if (!ok) {
+            ++refused;
+            EXPECT_EQ(out[0], 1u);
+            EXPECT_EQ(out[3], 4u);
+            continue;
+        }
+        ++taken;
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+        for (int l = 0; l < 4; ++l) {
+            const Bilinear::Axis ax = Bilinear::Split(xs[l]), ay = Bilinear::Split(ys[l]);
+            const uint32_t* p = pixels.data() + ay.Cell * w + ax.Cell;
+            const uint32_t expected = Bilinear::Mix(p[0], p[1], p[w], p[w + 1], 256 - ax.Weight, ax.Weight,
+                                                    256 - ay.Weight, ay.Weight);
+            ASSERT_EQ(lanes[l], expected) << i << " lane " << l;
+            ASSERT_EQ(out[l], expected) << i << " lane " << l;
+        }
+    }
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 TEST(BilinearSampleTest, SplitMatchesGuardedFloorAndTruncation) {

@@ -52,6 +52,23 @@ TEST(ColorGradingModifierTest, DefaultRecordWithoutFlashChangesNothing) {
     EXPECT_EQ(Grade({}, src, false).Pixels, src.Pixels);
 }
 
+// Apply copies when the settings are the identity; both kernels must then give back every
+// one of the 2^24 colours, and anything just off the identity must grade.
+TEST(ColorGradingModifierTest, IdentitySettingsGiveBackEveryColourInBothKernels) {
+    FrameBuffer every(4096, 4096);
+    for (uint32_t i = 0; i < every.Pixels.size(); ++i) every.Pixels[i] = (i * 0x9E3779B9u & 0xFF000000u) | i;
+    const ColorGradingParams identity{};
+    ASSERT_TRUE(ColorGradingModifier::IsIdentity(ColorGradingModifier::MakeConstants(identity, 0.0f, 4096, 4096)));
+    for (bool simd : {false, true}) EXPECT_EQ(Grade(identity, every, simd).Pixels, every.Pixels) << "simd=" << simd;
+
+    const ColorGradingParams nearly[] = {{.Exposure = 1e-3f}, {.Contrast = 1.001f}, {.Saturation = 0.999f},
+                                         {.HueRotation = 0.2f}, {.ShadowG = 1e-6f}, {.Temperature = 1e-3f},
+                                         {.Tint = -1e-3f}, {.VignetteStrength = 0.002f}};
+    for (const ColorGradingParams& p : nearly)
+        EXPECT_FALSE(ColorGradingModifier::IsIdentity(ColorGradingModifier::MakeConstants(p, 0.0f, 64, 64)));
+    EXPECT_FALSE(ColorGradingModifier::IsIdentity(ColorGradingModifier::MakeConstants(identity, 0.1f, 64, 64)));
+}
+
 TEST(ColorGradingModifierTest, FlashRaisesExposureByBoostTimesResolutionFactor) {
     // 720 rows: s = 3.6, E = 2^(0.3 × 3.6) = 2^1.08 = 2.11404; 100/255 × E × 255 = 211.40 → 211;
     // 50 → 105.70 → 106 after +0.5; 200 saturates.

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "support/ModifierTestSupport.h"
@@ -121,6 +122,40 @@ TEST(ContourModifierTest, FourPixelRowsGiveTheSameBytes) {
             EXPECT_EQ(a.Pixels, b.Pixels) << w;
         }
     }
+}
+
+// The one-pass form keeps three luma rows per band; every band split and picture height must
+// give the bytes of the whole-plane passes, and Apply on a picture wider than the rows it
+// keeps takes the plane.
+TEST(ContourModifierTest, OnePassBandsGiveTheTwoPassBytes) {
+    const ContourModifier::EdgeConstants c{0.6f, 2.0f, 1.0f, 0.85f, 0.6f};
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 1}, std::pair{9, 2}, std::pair{34, 3}, std::pair{37, 11}}) {
+        const FrameBuffer src = RandomFrame(w, h, static_cast<uint32_t>(w * h));
+        std::vector<float> luma(static_cast<size_t>(w) * h);
+        ContourModifier::LumaRows(src, luma.data(), 0, h);
+        for (const bool fourLane : {false, true}) {
+            FrameBuffer expected(w, h);
+            ContourModifier::EdgeRows(src, luma.data(), expected, 0, h, c, fourLane);
+            for (const int bands : {1, 2, 3, h}) {
+                FrameBuffer fused(w, h);
+                for (int b = 0; b < bands; ++b)
+                    ContourModifier::FusedRows(src, fused, h * b / bands, h * (b + 1) / bands, c, fourLane);
+                EXPECT_EQ(fused.Pixels, expected.Pixels) << w << "x" << h << " bands " << bands << " " << fourLane;
+            }
+        }
+    }
+    const int wide = ContourModifier::kMaxFusedWidth + 3;
+    const FrameBuffer src = RandomFrame(wide, 3, 77);
+    std::vector<float> luma(static_cast<size_t>(wide) * 3);
+    ContourModifier::LumaRows(src, luma.data(), 0, 3);
+    FrameBuffer expected(wide, 3);
+    ContourModifier::EdgeRows(src, luma.data(), expected, 0, 3, c, true);
+    ContourModifier m;
+    EXPECT_EQ(ApplyTo(m, ContextWith(ContourParams{.Amount = 0.6f, .Boost = 2.0f, .ColorR = 1.0f, .ColorG = 0.85f,
+                                                   .ColorB = 0.6f}),
+                      src)
+                  .Pixels,
+              expected.Pixels);
 }
 
 } // namespace ContourModifierTestFile

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
@@ -74,16 +75,20 @@ FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params
     return dst;
 }
 
+// Also a picture wider than the rows a band blends ahead on its stack (4096), which blends
+// per pixel, with a width that is no multiple of 4.
 TEST(WarpModifierTest, MatchesTheSlowReference) {
-    const FrameBuffer src = Tests::RandomFrame(45, 30, 1);
     struct Case {
         float Strength, Flash, Time;
     };
-    for (const Case& c : {Case{1.0f, 0.0f, 0.0f}, Case{3.0f, 0.5f, 2.3f}, Case{0.4f, 1.0f, 7.0f}}) {
-        WarpModifier m;
-        EXPECT_EQ(Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels,
-                  RefWarp(src, c.Time, c.Strength, c.Flash).Pixels)
-            << c.Strength << " " << c.Flash << " " << c.Time;
+    for (const auto& [w, h] : {std::pair{45, 30}, std::pair{4103, 9}}) {
+        const FrameBuffer src = Tests::RandomFrame(w, h, 1);
+        for (const Case& c : {Case{1.0f, 0.0f, 0.0f}, Case{3.0f, 0.5f, 2.3f}, Case{0.4f, 1.0f, 7.0f}}) {
+            WarpModifier m;
+            EXPECT_EQ(Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels,
+                      RefWarp(src, c.Time, c.Strength, c.Flash).Pixels)
+                << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
+        }
     }
 }
 
