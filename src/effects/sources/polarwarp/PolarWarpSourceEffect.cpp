@@ -114,26 +114,48 @@ Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
            ChannelByte(c.G, boost).ShiftLeft(8) | ChannelByte(c.B, boost);
 }
 
+// Radius (raised to kMinRadius) and angle of pixels x … x + 3 of a row: what both the
+// geometry table and the tail pixels take.
+struct Geometry4 {
+    Float4 R, A;
+};
+Geometry4 GroupGeometry(const Frame& f, int x, Float4 dy, Float4 dy2) {
+    // x + lane is exact, as static_cast<float>(x + lane) is.
+    const Float4 dx = (Float4(static_cast<float>(x)) + Float4(0.0f, 1.0f, 2.0f, 3.0f) - Float4(f.Cx)) / Float4(f.S);
+    const Float4 r = Float4::Sqrt(dx * dx + dy2);
+    return {Float4::Select(r < Float4(kMinRadius), Float4(kMinRadius), r), SimdMath::Atan2Fast(dy, dx)};
+}
+
+float RowDy(const Frame& f, int y) { return (static_cast<float>(y) - f.Cy) / f.S; }
+
+// Rows [start, end) of the table: eight floats per group of four pixels.
+void GeometryRows(const Frame& f, float* table, int start, int end) {
+    const int groups = f.Width / 4;
+    for (int y = start; y < end; ++y) {
+        const float dy = RowDy(f, y);
+        float* out = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * 8;
+        for (int g = 0; g < groups; ++g, out += 8) {
+            const Geometry4 geo = GroupGeometry(f, 4 * g, Float4(dy), Float4(dy * dy));
+            geo.R.Store(out);
+            geo.A.Store(out + 4);
+        }
+    }
+}
+
 // Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,354 of
 // 55.3 M pixels differ, worst channel difference 203, all such large ones within 0.15
 // half-heights of the centre, where the palette aliases in both paths; elsewhere one level.
 // Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
-void RowsSimd(const Frame& f, int start, int end) {
+void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const PolarWarpParams& p = *f.P;
-    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), s(f.S), minR(kMinRadius);
+    const int groups = f.Width / 4;
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
-        const float dy = (static_cast<float>(y) - f.Cy) / f.S;
-        const Float4 dy4(dy), dy2(dy * dy);
-        int x = 0;
-        for (; x + 4 <= f.Width; x += 4) {
-            // x + lane is exact, as static_cast<float>(x + lane) is.
-            const Float4 dx = (Float4(static_cast<float>(x)) + lanes - cx) / s;
-            Float4 r = Float4::Sqrt(dx * dx + dy2);
-            r = Float4::Select(r < minR, minR, r);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Shade(f, p, r, SimdMath::Atan2Fast(dy4, dx)).v);
-        }
-        for (; x < f.Width; ++x) {
+        const float* geo = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * 8;
+        for (int g = 0; g < groups; ++g, geo += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g), Shade(f, p, Float4::Load(geo), Float4::Load(geo + 4)).v);
+        const float dy = RowDy(f, y);
+        for (int x = 4 * groups; x < f.Width; ++x) {
             const float dx = (static_cast<float>(x) - f.Cx) / f.S;
             float r = std::sqrt(dx * dx + dy * dy);
             if (r < kMinRadius) r = kMinRadius;
@@ -206,9 +228,18 @@ void PolarWarpSourceEffect::Render(const Rendering::EffectContext& context, Rend
     f.DepthSpeed = p.Speed + flash * p.ZoomPulse;
     f.Tiles = static_cast<float>(std::max(p.AngularTiles, 1));
     f.FlashBoost = flash * p.FlashBrightness;
-    if (UseSimd.load(std::memory_order_relaxed))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { RowsSimd(f, s, e); });
-    else
+    if (UseSimd.load(std::memory_order_relaxed)) {
+        // The geometry depends on the frame size alone: built once per size.
+        if (geometryWidth_ != W || geometryHeight_ != H) {
+            geometry_.resize(static_cast<size_t>(W / 4) * static_cast<size_t>(H) * 8);
+            float* table = geometry_.data();
+            Rendering::ParallelRender::RowRanges(H, [&f, table](int s, int e) { GeometryRows(f, table, s, e); });
+            geometryWidth_ = W;
+            geometryHeight_ = H;
+        }
+        const float* table = geometry_.data();
+        Rendering::ParallelRender::RowRanges(H, [&f, table](int s, int e) { RowsSimd(f, table, s, e); });
+    } else
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { Rows(f, s, e); });
 }
 

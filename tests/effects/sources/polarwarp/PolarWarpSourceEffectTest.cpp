@@ -173,6 +173,19 @@ TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
     PolarWarpSourceEffect::UseSimd = saved;
 }
 
+// The radius and angle of every pixel are kept for the last frame size: one effect drawing
+// frames of changing sizes (48×64 has as many groups of four as 64×48) draws each as a fresh one.
+TEST(PolarWarpSourceEffectTest, OneEffectAcrossFrameSizesDrawsAsFreshOnes) {
+    PolarWarpSourceEffect effect;
+    const SourceSpec spec{.Time = 1.3f};
+    const int sizes[][2] = {{64, 48}, {30, 17}, {64, 48}, {48, 64}, {5, 3}};
+    for (const auto& size : sizes) {
+        FrameBuffer fb(size[0], size[1]);
+        effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
+        EXPECT_EQ(fb.Pixels, Draw(spec, size[0], size[1]).Pixels) << size[0] << "x" << size[1];
+    }
+}
+
 // At frame size the fine sines may still tip a truncated byte: against the exact path no
 // channel moves by more than one level outside 0.2 half-heights of the centre (inside, the
 // depth coordinate 0.5 / r is steep and the palette aliases in both paths), and under one
