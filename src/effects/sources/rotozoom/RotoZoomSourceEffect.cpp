@@ -110,33 +110,83 @@ void FourLaneRows(const Frame& f, int start, int end, const Four& four) {
 }
 
 // The default plane (procedural plasma, no chroma split, no mirror tiling) four pixels at a
-// time: the scalar formulas with SimdMath's fine sine (a few 1e-7 against libm's) instead of
-// libm's. Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
-// 74 of 55.3 M pixels differ, by one level at most.
+// time. Three of its four sines take an angle linear in the pixel: c_j + m_j·px + n_j·py.
+// Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
+// per row) and B the column's (SimdMath's fine sine, once per frame into a column table);
+// the fourth, of the distance, takes the fine sine per pixel. Against the exact path
+// (bench/KernelAgreementBench, 60 default frames at 1280×720): 381 of 55.3 M pixels
+// differ, by one level at most (the angles are rounded once rather than after each step).
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;
     return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
 }
 
-void PlasmaRowsSimd(const Frame& f, int start, int end) {
+// The three linear angles of the plasma: angle j at pixel (px, py) is C[j] + M[j]·px + N[j]·py.
+struct PlasmaAngles {
+    float C[3], M[3], N[3];
+};
+PlasmaAngles AnglesOf(const Frame& f) {
+    const float c = f.Time * f.P->ColorCycleSpeed, k = f.P->TextureFrequency * f.InvZoom;
+    // u·F = k(ca·px − sa·py), v·F = k(sa·px + ca·py).
+    return {{c, 0.8f * c, 1.2f * c},
+            {k * f.Ca, 0.7f * k * f.Sa, 0.5f * k * (f.Ca + f.Sa)},
+            {-k * f.Sa, 0.7f * k * f.Ca, 0.5f * k * (f.Ca - f.Sa)}};
+}
+
+// Per group of four columns: sin and cos of M[j]·px for j = 0, 1, 2 (24 floats).
+constexpr int kPlasmaColumnFloats = 24;
+
+void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
+    using Core::Float4;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
+    for (int x = 0; x + 4 <= f.Width; x += 4, table += kPlasmaColumnFloats) {
+        const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+        for (int j = 0; j < 3; ++j) {
+            Float4 sine, cosine;
+            Rendering::SimdMath::SinCosFine(Float4(angles.M[j]) * px, sine, cosine);
+            sine.Store(table + 8 * j);
+            cosine.Store(table + 8 * j + 4);
+        }
+    }
+}
+
+void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* columns, int start, int end) {
     using Core::Float4;
     using Rendering::SimdMath;
     const float c = f.Time * f.P->ColorCycleSpeed;
-    const Float4 freq(f.P->TextureFrequency), half(0.5f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
-    const Float4 phase1(c), phase2(0.8f * c), phase3(1.2f * c), phase4(0.9f * c), hueBase(0.05f * c);
+    const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
+    const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
+    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
     const Core::Int4 alpha(static_cast<int32_t>(0xFF000000u));
-    FourLaneRows(f, start, end, [&](uint32_t* out, int, Float4 u, Float4 v, float) {
-        const Float4 a = u * freq, b = v * freq;
-        const Float4 s1 = SimdMath::SinFine(phase1 + a);
-        const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
-        const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
-        const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-        const Float4 hue = Core::ColorKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
-        const Core::ColorKit::Rgb4 rgb = Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value);
-        const Core::Int4 px4 = alpha | Core::ColorKit::UnitToByteTruncated(rgb.R).ShiftLeft(16) | Core::ColorKit::UnitToByteTruncated(rgb.G).ShiftLeft(8) |
-                               Core::ColorKit::UnitToByteTruncated(rgb.B);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
-    });
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
+        const Float4 py(pyScalar);
+        Float4 rowSin[3], rowCos[3];
+        for (int j = 0; j < 3; ++j) {
+            const double a = static_cast<double>(angles.C[j]) + static_cast<double>(angles.N[j]) * pyScalar;
+            rowSin[j] = Float4(static_cast<float>(std::sin(a)));
+            rowCos[j] = Float4(static_cast<float>(std::cos(a)));
+        }
+        const float* col = columns;
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4, col += kPlasmaColumnFloats) {
+            // sin(A + B) for the three linear angles.
+            Float4 sum = rowSin[0] * Float4::Load(col + 4) + rowCos[0] * Float4::Load(col);
+            sum += rowSin[1] * Float4::Load(col + 12) + rowCos[1] * Float4::Load(col + 8);
+            sum += rowSin[2] * Float4::Load(col + 20) + rowCos[2] * Float4::Load(col + 16);
+            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+            const Float4 a = (ca * px - sa * py) * invZoom * freq, b = (sa * px + ca * py) * invZoom * freq;
+            sum += SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
+            const Float4 hue = Core::ColorKit::Rem1(eighth * sum + half + hueBase);
+            const Core::ColorKit::Rgb4 rgb = Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value);
+            const Core::Int4 px4 = alpha | Core::ColorKit::UnitToByteTruncated(rgb.R).ShiftLeft(16) |
+                                   Core::ColorKit::UnitToByteTruncated(rgb.G).ShiftLeft(8) |
+                                   Core::ColorKit::UnitToByteTruncated(rgb.B);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px4.v);
+        }
+        for (; x < f.Width; ++x) row[x] = PixelAt(f, x, pyScalar);
+    }
 }
 
 // The layer plane without chroma split four pixels at a time: the same float operations per
@@ -366,9 +416,13 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
     const bool simd = UseSimd.load(std::memory_order_relaxed);
-    if (simd && PlasmaFourLanes(f))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { PlasmaRowsSimd(f, s, e); });
-    else if (simd && LayerFourLanes(f))
+    if (simd && PlasmaFourLanes(f)) {
+        const PlasmaAngles angles = AnglesOf(f);
+        plasmaColumns_.resize(static_cast<size_t>(W / 4) * kPlasmaColumnFloats);
+        PlasmaColumns(f, angles, plasmaColumns_.data());
+        const float* columns = plasmaColumns_.data();
+        Rendering::ParallelRender::RowRanges(H, [&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+    } else if (simd && LayerFourLanes(f))
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
     else
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });

@@ -1,11 +1,12 @@
 // Rotozoom: a plane rotating about a drifting centre and zooming in and out, textured by a
 // procedural pattern or by another frame (a render target, or the previous frame for the
 // feedback rotozoom), with an optional chromatic split, mirror tiling and a trail pass.
-// Stateless: every call stands alone.
+// Every call stands alone; the effect only keeps scratch for the frame being drawn.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "core/ColorKit.h"
@@ -38,6 +39,9 @@ public:
     static Rgb GridColor(float u, float v, float frequency, float c);
     static Rgb HsvToRgb(float hue, float saturation, float value);
     static int ClampByte(float value);  // 0..1 scale; NaN gives 0
+
+private:
+    std::vector<float> plasmaColumns_;  // the plasma's per-column sines of the frame being drawn
 };
 
 } // namespace Orvanti::Effects::Sources

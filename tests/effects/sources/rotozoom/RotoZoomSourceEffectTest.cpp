@@ -183,8 +183,9 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
 
 // The default plasma plane four pixels at a time against the exact path: odd widths (scalar
 // tails), flash, a far-on time and a high frequency; no channel moves by more than one level
-// and under one pixel in ten thousand moves at all. A texture type that is not plasma takes
-// the exact path in both.
+// and under one pixel in a thousand moves at all (most at the far-on time, where the exact
+// path's angles, rounded after each step, are coarsest). A texture type that is not plasma
+// takes the exact path in both.
 TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLevel) {
     struct Case {
         float Time, Flash, Frequency;
@@ -207,7 +208,20 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLeve
             ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}), 1)
                 << "time " << c.Time << " pixel " << i;
         }
-        EXPECT_LT(differing, c.Width * c.Height / 10000 + 1) << "time " << c.Time;
+        EXPECT_LT(differing, c.Width * c.Height / 1000 + 1) << "time " << c.Time;
+    }
+}
+
+// The plasma's per-column sines are scratch of the frame being drawn: one effect drawing
+// frames of changing sizes and times draws each as a fresh one.
+TEST(RotoZoomSourceEffectTest, OneEffectAcrossFrameSizesDrawsAsFreshOnes) {
+    RotoZoomSourceEffect effect;
+    const int sizes[][3] = {{64, 48, 0}, {30, 17, 1}, {64, 48, 2}, {48, 64, 3}, {5, 3, 4}};
+    for (const auto& size : sizes) {
+        const SourceSpec spec{.Time = 0.7f * static_cast<float>(size[2])};
+        FrameBuffer fb(size[0], size[1]);
+        effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
+        EXPECT_EQ(fb.Pixels, Draw(spec, size[0], size[1]).Pixels) << size[0] << "x" << size[1];
     }
 }
 
