@@ -21,6 +21,7 @@
 #include "rendering/SimdSwitch.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -139,6 +140,13 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr ShowRotoZoom(int) {  // outro: the rings plane
+    Effects::Params::RotoZoomParams p;
+    p.TextureType = 2, p.TextureFrequency = 2.5f, p.RotationSpeed = 0.3f, p.ZoomMin = 0.8f, p.ZoomMax = 1.4f;
+    p.ZoomSpeed = 0.2f, p.ColorCycleSpeed = 0.2f, p.FlashZoomBurst = 0.4f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -151,6 +159,7 @@ const ShowRecord kShowRecords[] = {
     {"Tunnel-drop1", SourceEffectKind::Tunnel, ShowTunnel, 2},
     {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
+    {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -109,6 +109,14 @@ void FourLaneRows(const Frame& f, int start, int end, const Four& four) {
     }
 }
 
+// Four opaque pixels from 0..1 channels, as Pack does one.
+void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
+    using Core::ColorKit::UnitToByteTruncated;
+    const Core::Int4 px4 = Core::Int4(static_cast<int32_t>(0xFF000000u)) | UnitToByteTruncated(rgb.R).ShiftLeft(16) |
+                           UnitToByteTruncated(rgb.G).ShiftLeft(8) | UnitToByteTruncated(rgb.B);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
+}
+
 // The default plane (procedural plasma, no chroma split, no mirror tiling) four pixels at a
 // time. Three of its four sines take an angle linear in the pixel: c_j + m_j·px + n_j·py.
 // Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
@@ -157,7 +165,6 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
     const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
     const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
     const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
-    const Core::Int4 alpha(static_cast<int32_t>(0xFF000000u));
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
@@ -179,14 +186,31 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
             const Float4 a = (ca * px - sa * py) * invZoom * freq, b = (sa * px + ca * py) * invZoom * freq;
             sum += SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
             const Float4 hue = Core::ColorKit::Rem1(eighth * sum + half + hueBase);
-            const Core::ColorKit::Rgb4 rgb = Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value);
-            const Core::Int4 px4 = alpha | Core::ColorKit::UnitToByteTruncated(rgb.R).ShiftLeft(16) |
-                                   Core::ColorKit::UnitToByteTruncated(rgb.G).ShiftLeft(8) |
-                                   Core::ColorKit::UnitToByteTruncated(rgb.B);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px4.v);
+            StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value));
         }
         for (; x < f.Width; ++x) row[x] = PixelAt(f, x, pyScalar);
     }
+}
+
+// The rings plane (texture type 2, no chroma split, no mirror tiling: the show's closing
+// rotozoom) four pixels at a time: the scalar formulas with SimdMath's fine sine instead of
+// libm's. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720 of the
+// show's record): 25 of 55.3 M pixels differ, by one level at most.
+bool RingsFourLanes(const Frame& f) {
+    return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && f.P->TextureType == 2;
+}
+
+void RingsRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    const float c = f.Time * f.P->ColorCycleSpeed;
+    const Float4 freq(f.P->TextureFrequency), hueBase(0.05f * c), tenth(0.1f), phase(3.0f * c), half(0.5f);
+    const Float4 low(0.3f), span(0.65f), saturation(0.9f);
+    FourLaneRows(f, start, end, [&](uint32_t* out, int, Float4 u, Float4 v, float) {
+        const Float4 r = Float4::Sqrt(u * u + v * v) * freq;
+        const Float4 hue = Core::ColorKit::Rem1(hueBase + tenth * r);
+        const Float4 value = low + span * (half + half * Rendering::SimdMath::SinFine(r - phase));
+        StoreFour(out, Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value));
+    });
 }
 
 // The layer plane without chroma split four pixels at a time: the same float operations per
@@ -422,6 +446,8 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
         PlasmaColumns(f, angles, plasmaColumns_.data());
         const float* columns = plasmaColumns_.data();
         Rendering::ParallelRender::RowRanges(H, [&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+    } else if (simd && RingsFourLanes(f)) {
+        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { RingsRowsSimd(f, s, e); });
     } else if (simd && LayerFourLanes(f))
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
     else

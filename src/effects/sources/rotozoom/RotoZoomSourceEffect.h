@@ -19,8 +19,9 @@ class RotoZoomSourceEffect final : public ISourceEffect {
 public:
     using Rgb = Core::ColorKit::Rgb;
 
-    // On: the default plasma plane four pixels at a time with polynomial sines; off, and for
-    // the other planes: libm's sines, one pixel at a time.
+    // On: the plasma and rings planes (without chroma split or mirror tiling) and the layer
+    // plane four pixels at a time, with polynomial sines; off, and for the other planes:
+    // libm's sines, one pixel at a time.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     RotoZoomSourceEffect() = default;

@@ -181,19 +181,22 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
     }
 }
 
-// The default plasma plane four pixels at a time against the exact path: odd widths (scalar
-// tails), flash, a far-on time and a high frequency; no channel moves by more than one level
-// and under one pixel in a thousand moves at all (most at the far-on time, where the exact
-// path's angles, rounded after each step, are coarsest). A texture type that is not plasma
-// takes the exact path in both.
-TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLevel) {
+// The default plasma plane and the rings plane four pixels at a time against the exact path:
+// odd widths (scalar tails), flash, a far-on time and a high frequency; no channel moves by
+// more than one level and under one pixel in a thousand moves at all (most at the far-on
+// time, where the exact path's angles, rounded after each step, are coarsest). The checker
+// and grid take the exact path in both.
+TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithinOneLevel) {
     struct Case {
+        int Type;
         float Time, Flash, Frequency;
         int Width, Height;
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 4.0f, 640, 480}, Case{3.7f, 0.6f, 4.0f, 643, 361},
-                          Case{900.0f, 0.0f, 11.0f, 322, 181}}) {
+    for (const Case& c : {Case{0, 0.0f, 0.0f, 4.0f, 640, 480}, Case{0, 3.7f, 0.6f, 4.0f, 643, 361},
+                          Case{0, 900.0f, 0.0f, 11.0f, 322, 181}, Case{2, 1.0f, 0.0f, 2.5f, 640, 480},
+                          Case{2, 3.7f, 0.6f, 4.0f, 643, 361}, Case{2, 900.0f, 0.0f, 11.0f, 322, 181}}) {
         RotoZoomParams p;
+        p.TextureType = c.Type;
         p.TextureFrequency = c.Frequency;
         const SourceSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
         const FrameBuffer fast = Draw(spec, c.Width, c.Height);
@@ -206,9 +209,9 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLeve
             const uint32_t a = exact.Pixels[i], b = fast.Pixels[i];
             differing += a != b;
             ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}), 1)
-                << "time " << c.Time << " pixel " << i;
+                << "type " << c.Type << " time " << c.Time << " pixel " << i;
         }
-        EXPECT_LT(differing, c.Width * c.Height / 1000 + 1) << "time " << c.Time;
+        EXPECT_LT(differing, c.Width * c.Height / 1000 + 1) << "type " << c.Type << " time " << c.Time;
     }
 }
 
