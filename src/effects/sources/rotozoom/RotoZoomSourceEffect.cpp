@@ -214,8 +214,10 @@ void RingsRowsSimd(const Frame& f, int start, int end) {
 }
 
 // The layer plane without chroma split four pixels at a time: the same float operations per
-// lane as SampleLayerArgb, so the same pixels. Groups whose corners leave the first period
-// (or whose coordinates are not finite or far out) take the scalar form.
+// lane as SampleLayerArgb, so the same pixels. Corner indices are brought into the first
+// period (the texture, or twice it when mirrored) by a whole number of periods, as the
+// scalar form's remainders do; groups whose coordinates are not finite or far out take the
+// scalar form.
 bool LayerFourLanes(const Frame& f) { return f.Source != nullptr && !f.Chroma; }
 
 void LayerRowsSimd(const Frame& f, int start, int end) {
@@ -223,40 +225,43 @@ void LayerRowsSimd(const Frame& f, int start, int end) {
     using Core::Int4;
     const float sw = static_cast<float>(f.SourceWidth), sh = static_cast<float>(f.SourceHeight);
     const Float4 height(sh), halfW(0.5f * sw), halfH(0.5f * sh), one(1.0f), zero(0.0f), c255(255.0f);
-    const Float4 limit(1073741824.0f); // 2^30: floors convert to int32 exactly
+    // 2^22: a floor this small divided by the period (≥ 1) is off by at most one whole period,
+    // which one correction each way mends; the floors also convert to int32 exactly.
+    const Float4 limit(4194304.0f);
     const bool mirror = f.P->MirrorTiling;
-    // Corner indices x0 and x0 + 1 both inside [0, period): the wrap or mirror is then a
-    // comparison, no division.
     const int periodX = mirror ? 2 * f.SourceWidth : f.SourceWidth;
     const int periodY = mirror ? 2 * f.SourceHeight : f.SourceHeight;
-    const Int4 lastX(periodX - 1), lastY(periodY - 1), minusOne(-1);
+    const Float4 inversePeriodX(1.0f / static_cast<float>(periodX)), inversePeriodY(1.0f / static_cast<float>(periodY));
+    const Int4 periodX4(periodX), periodY4(periodY), zero4(0);
+    // a − period·⌊a / period⌋ into [0, period): the float quotient may be one off either way.
+    auto wrap = [&](Float4 floored, Float4 inversePeriod, Int4 period) {
+        Int4 a = Core::TruncateToInt(floored) - Core::TruncateToInt(Float4::Floor(floored * inversePeriod)) * period;
+        a = a + (Int4(_mm_cmplt_epi32(a.v, zero4.v)) & period);
+        return a - (Int4(_mm_cmpgt_epi32(a.v, (period - Int4(1)).v)) & period);
+    };
     FourLaneRows(f, start, end, [&](uint32_t* out, int x, Float4 u, Float4 v, float py) {
         const Float4 sx = u * height + halfW, sy = v * height + halfH;
         const Float4 fsx = Float4::Floor(sx), fsy = Float4::Floor(sy);
         // Also false for NaN: such lanes take the scalar form.
         const Float4 near = (Float4::Abs(fsx) < limit) & (Float4::Abs(fsy) < limit);
-        const Int4 x0 = Core::TruncateToInt(fsx), y0 = Core::TruncateToInt(fsy);
-        const Int4 inside = Int4(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0.v, minusOne.v), _mm_cmpgt_epi32(lastX.v, x0.v)),
-                                               _mm_and_si128(_mm_cmpgt_epi32(y0.v, minusOne.v), _mm_cmpgt_epi32(lastY.v, y0.v))));
-        if ((near.MoveMask() & _mm_movemask_ps(_mm_castsi128_ps(inside.v))) != 15) {
+        if (near.MoveMask() != 15) {
             for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
             return;
         }
+        const Int4 x0 = wrap(fsx, inversePeriodX, periodX4), y0 = wrap(fsy, inversePeriodY, periodY4);
         const Float4 fx = sx - fsx, fy = sy - fsy;
         alignas(16) int32_t xs[4], ys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0.v);
         _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0.v);
         alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
         for (int i = 0; i < 4; ++i) {
-            int ix0 = xs[i], ix1 = xs[i] + 1, iy0 = ys[i], iy1 = ys[i] + 1;
+            int ix0 = xs[i], ix1 = xs[i] + 1 == periodX ? 0 : xs[i] + 1;
+            int iy0 = ys[i], iy1 = ys[i] + 1 == periodY ? 0 : ys[i] + 1;
             if (mirror) {
                 ix0 = ix0 < f.SourceWidth ? ix0 : periodX - ix0 - 1;
                 ix1 = ix1 < f.SourceWidth ? ix1 : periodX - ix1 - 1;
                 iy0 = iy0 < f.SourceHeight ? iy0 : periodY - iy0 - 1;
                 iy1 = iy1 < f.SourceHeight ? iy1 : periodY - iy1 - 1;
-            } else {
-                ix1 = ix1 < f.SourceWidth ? ix1 : 0;
-                iy1 = iy1 < f.SourceHeight ? iy1 : 0;
             }
             const uint32_t* r0 = f.Source + static_cast<size_t>(iy0) * static_cast<size_t>(f.SourceWidth);
             const uint32_t* r1 = f.Source + static_cast<size_t>(iy1) * static_cast<size_t>(f.SourceWidth);
