@@ -295,11 +295,26 @@ struct Trail {
     uint32_t Weight;  // 0..256
 };
 
+// Four pixels at a time in 16-bit lanes (channel × weight sums stay within 255 × 256), then
+// one at a time for the rest: the same integer sums, so the same bytes.
 void TrailRows(const Trail& t, int start, int end) {
     const uint32_t keep = kFullWeight - t.Weight;
     const size_t from = static_cast<size_t>(start) * static_cast<size_t>(t.Width);
     const size_t to = static_cast<size_t>(end) * static_cast<size_t>(t.Width);
-    for (size_t i = from; i < to; ++i) {
+    size_t i = from;
+    const __m128i keep16 = _mm_set1_epi16(static_cast<int16_t>(keep)), weight16 = _mm_set1_epi16(static_cast<int16_t>(t.Weight));
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    for (; i + 4 <= to; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.Pixels + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.Previous + i));
+        auto blend = [&](__m128i c16, __m128i p16) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c16, keep16), _mm_mullo_epi16(p16, weight16)), 8);
+        };
+        const __m128i low = blend(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t.Pixels + i), _mm_or_si128(_mm_packus_epi16(low, high), alpha));
+    }
+    for (; i < to; ++i) {
         const uint32_t c = t.Pixels[i], p = t.Previous[i];
         uint32_t out = 0xFF000000u;
         for (int shift = 16; shift >= 0; shift -= 8) {

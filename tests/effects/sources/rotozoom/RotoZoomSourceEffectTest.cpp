@@ -133,6 +133,29 @@ TEST(RotoZoomSourceEffectTest, TrailBlendsWithTheTargetSizedPreviousFrame) {
     }
 }
 
+// Every pixel of a textured frame under a trail is (c × (256 − w) + p × w) >> 8 per channel
+// of the untrailed pixel c and the previous frame's p: an odd width (a tail after groups of
+// four) and a previous frame whose channels differ from pixel to pixel.
+TEST(RotoZoomSourceEffectTest, TrailBlendsEveryPixelByTheWeight) {
+    const int w = 13, h = 7;
+    FrameBuffer input(9, 5), previous(w, h);
+    for (size_t i = 0; i < input.Pixels.size(); ++i) input.Pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+    for (size_t i = 0; i < previous.Pixels.size(); ++i) previous.Pixels[i] = static_cast<uint32_t>(i * 40503u * 2654435761u);
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    p.RotationSpeed = 0.7f;
+    const FrameBuffer plain = Draw({.Time = 1.1f, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, w, h);
+    p.TrailBlend = 0.375f;  // weight 96
+    const FrameBuffer trailed = Draw({.Time = 1.1f, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, w, h);
+    for (size_t i = 0; i < plain.Pixels.size(); ++i) {
+        const uint32_t c = plain.Pixels[i], q = previous.Pixels[i];
+        uint32_t expected = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            expected |= ((((c >> shift) & 255u) * 160u + ((q >> shift) & 255u) * 96u) >> 8) << shift;
+        ASSERT_EQ(trailed.Pixels[i], expected) << "pixel " << i;
+    }
+}
+
 TEST(RotoZoomSourceEffectTest, ZoomIsFlooredAndFlashBurstsIt) {
     // ZoomMin = ZoomMax = 0: zoom 0.01, so one pixel step is 100/H texture units.
     RotoZoomParams p;
