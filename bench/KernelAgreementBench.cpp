@@ -22,6 +22,7 @@
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/polarwarp/PolarWarpParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -147,6 +148,13 @@ Effects::Params::ParamsPtr ShowRotoZoom(int) {  // outro: the rings plane
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr ShowPolarWarp(int) {  // drop 2: fire (the twist, swept there, held)
+    Effects::Params::PolarWarpParams p;
+    p.ColorMode = 1, p.Speed = 0.9f, p.SpiralAmount = 0.6f, p.AngularTiles = 3, p.RadiusWarpAmp = 0.2f;
+    p.RadiusWarpFreq = 5.0f, p.FlashBrightness = 0.7f, p.Twist = 0.3f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -160,6 +168,7 @@ const ShowRecord kShowRecords[] = {
     {"VortexTunnel-drop1", SourceEffectKind::VortexTunnel, ShowVortex, 0},
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
     {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
+    {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -35,10 +35,11 @@ public:
     static int ClampByte(float value);  // 0..1 scale; NaN gives 0
 
 private:
-    // Per row, per group of four pixels: four radii, then four angles (the 4-lane path's
-    // own values, so the same bytes as computing them per frame).
+    // Per row, per group of four pixels: radii, angles, and sine and cosine of the angles
+    // times the wobble's frequency, for the last frame size and frequency.
     std::vector<float> geometry_;
     int geometryWidth_ = 0, geometryHeight_ = 0;
+    uint32_t geometryFreqBits_ = 0;
 };
 
 } // namespace Orvanti::Effects::Sources
