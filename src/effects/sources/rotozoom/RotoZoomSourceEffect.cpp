@@ -232,7 +232,9 @@ void LayerRowsSimd(const Frame& f, int start, int end) {
     const int periodX = mirror ? 2 * f.SourceWidth : f.SourceWidth;
     const int periodY = mirror ? 2 * f.SourceHeight : f.SourceHeight;
     const Float4 inversePeriodX(1.0f / static_cast<float>(periodX)), inversePeriodY(1.0f / static_cast<float>(periodY));
-    const Int4 periodX4(periodX), periodY4(periodY), zero4(0);
+    const Int4 periodX4(periodX), periodY4(periodY), zero4(0), sourceW4(f.SourceWidth), sourceH4(f.SourceHeight);
+    // Pixel indices as 32-bit products (every source of a sane size); others take the scalar form.
+    const bool indexable = static_cast<int64_t>(f.SourceWidth) * f.SourceHeight < (int64_t(1) << 31);
     // a − period·⌊a / period⌋ into [0, period): the float quotient may be one off either way.
     auto wrap = [&](Float4 floored, Float4 inversePeriod, Int4 period) {
         Int4 a = Core::TruncateToInt(floored) - Core::TruncateToInt(Float4::Floor(floored * inversePeriod)) * period;
@@ -244,31 +246,34 @@ void LayerRowsSimd(const Frame& f, int start, int end) {
         const Float4 fsx = Float4::Floor(sx), fsy = Float4::Floor(sy);
         // Also false for NaN: such lanes take the scalar form.
         const Float4 near = (Float4::Abs(fsx) < limit) & (Float4::Abs(fsy) < limit);
-        if (near.MoveMask() != 15) {
+        if (near.MoveMask() != 15 || !indexable) {
             for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
             return;
         }
         const Int4 x0 = wrap(fsx, inversePeriodX, periodX4), y0 = wrap(fsy, inversePeriodY, periodY4);
         const Float4 fx = sx - fsx, fy = sy - fsy;
-        alignas(16) int32_t xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0.v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0.v);
+        // Neighbours one on, the last index of the period wrapping to 0; then the mirror's fold.
+        auto next = [](Int4 a, Int4 period) {
+            const Int4 b = a + Int4(1);
+            return Int4(_mm_andnot_si128(_mm_cmpeq_epi32(b.v, period.v), b.v));
+        };
+        auto fold = [&](Int4 a, Int4 size, Int4 period) {
+            if (!mirror) return a;
+            return Int4(_mm_blendv_epi8((period - a - Int4(1)).v, a.v, _mm_cmplt_epi32(a.v, size.v)));
+        };
+        const Int4 ix0 = fold(x0, sourceW4, periodX4), ix1 = fold(next(x0, periodX4), sourceW4, periodX4);
+        const Int4 row0 = fold(y0, sourceH4, periodY4) * sourceW4, row1 = fold(next(y0, periodY4), sourceH4, periodY4) * sourceW4;
+        alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i00), (row0 + ix0).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i10), (row0 + ix1).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i01), (row1 + ix0).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i11), (row1 + ix1).v);
         alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
         for (int i = 0; i < 4; ++i) {
-            int ix0 = xs[i], ix1 = xs[i] + 1 == periodX ? 0 : xs[i] + 1;
-            int iy0 = ys[i], iy1 = ys[i] + 1 == periodY ? 0 : ys[i] + 1;
-            if (mirror) {
-                ix0 = ix0 < f.SourceWidth ? ix0 : periodX - ix0 - 1;
-                ix1 = ix1 < f.SourceWidth ? ix1 : periodX - ix1 - 1;
-                iy0 = iy0 < f.SourceHeight ? iy0 : periodY - iy0 - 1;
-                iy1 = iy1 < f.SourceHeight ? iy1 : periodY - iy1 - 1;
-            }
-            const uint32_t* r0 = f.Source + static_cast<size_t>(iy0) * static_cast<size_t>(f.SourceWidth);
-            const uint32_t* r1 = f.Source + static_cast<size_t>(iy1) * static_cast<size_t>(f.SourceWidth);
-            c00[i] = r0[ix0];
-            c10[i] = r0[ix1];
-            c01[i] = r1[ix0];
-            c11[i] = r1[ix1];
+            c00[i] = f.Source[i00[i]];
+            c10[i] = f.Source[i10[i]];
+            c01[i] = f.Source[i01[i]];
+            c11[i] = f.Source[i11[i]];
         }
         const Int4 p00(_mm_load_si128(reinterpret_cast<const __m128i*>(c00)));
         const Int4 p10(_mm_load_si128(reinterpret_cast<const __m128i*>(c10)));
