@@ -147,14 +147,8 @@ void BM_RotoZoomShowRings(benchmark::State& state) {
     RotoZoomSourceEffect effect;
     FrameBuffer target(kW, kH);
     RotoZoomParams p;
-    p.TextureType = 2;
-    p.TextureFrequency = 2.5f;
-    p.RotationSpeed = 0.3f;
-    p.ZoomMin = 0.8f;
-    p.ZoomMax = 1.4f;
-    p.ZoomSpeed = 0.2f;
-    p.ColorCycleSpeed = 0.2f;
-    p.FlashZoomBurst = 0.4f;
+    p.TextureType = 2, p.TextureFrequency = 2.5f, p.RotationSpeed = 0.3f, p.ZoomMin = 0.8f, p.ZoomMax = 1.4f;
+    p.ZoomSpeed = 0.2f, p.ColorCycleSpeed = 0.2f, p.FlashZoomBurst = 0.4f;
     const ParamsPtr params = MakeParams(p);
     const bool saved = RotoZoomSourceEffect::UseSimd.load();
     RotoZoomSourceEffect::UseSimd = state.range(2) != 0;
