@@ -131,6 +131,7 @@ float RowDy(const Frame& f, int y) { return (static_cast<float>(y) - f.Cy) / f.S
 
 // Per group of four pixels: radii, angles, and sine and cosine of angle × RadiusWarpFreq.
 constexpr int kGeometryFloats = 16;
+constexpr int64_t kMaxTablePixels = int64_t(3840) * 2160;
 
 // Rows [start, end) of the table.
 void GeometryRows(const Frame& f, float* table, int start, int end) {
@@ -246,7 +247,9 @@ void PolarWarpSourceEffect::Render(const Rendering::EffectContext& context, Rend
     f.DepthSpeed = p.Speed + flash * p.ZoomPulse;
     f.Tiles = static_cast<float>(std::max(p.AngularTiles, 1));
     f.FlashBoost = flash * p.FlashBrightness;
-    if (UseSimd.load(std::memory_order_relaxed)) {
+    // The table takes four times the frame's own memory: past a 4K frame the exact path draws.
+    const bool tableFits = static_cast<int64_t>(W) * H <= kMaxTablePixels;
+    if (UseSimd.load(std::memory_order_relaxed) && tableFits) {
         // The table depends on the frame size and the wobble's frequency alone (bits compared,
         // so a NaN frequency does not rebuild it every frame).
         const uint32_t freqBits = std::bit_cast<uint32_t>(p.RadiusWarpFreq);

@@ -1,7 +1,8 @@
 // Polar warp: an endless polar tunnel of colour. Each pixel's radius and angle about the
 // centre become a depth and an angular coordinate (with a radius wobble, spiral, twist
 // and angular repeats) that one of four palettes colours. The picture depends only on the
-// call; the effect keeps the radius and angle of every pixel for the last frame size.
+// call; the effect keeps each pixel's radius, angle and the angle's wobble terms for the last
+// frame size and wobble frequency.
 #pragma once
 
 #include <atomic>
