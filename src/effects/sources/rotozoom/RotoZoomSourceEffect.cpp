@@ -464,27 +464,35 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Shift = p.ChromaShift;
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
+    const Rendering::FrameBuffer* prev = context.PreviousFrame;
+    // The blend indexes the previous frame pixel for pixel, so only a frame of the target's
+    // size is used; weights are held to 0..256 so the channel sums stay within a byte. It
+    // runs on each band right after the band is drawn, while its rows are still in cache.
+    Trail trail{target.Data(), nullptr, W, 0};
+    if (p.TrailBlend > kTrailThreshold && prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) {
+        trail.Previous = prev->Data();
+        trail.Weight = static_cast<uint32_t>(std::clamp(Num::ToInt(p.TrailBlend * 256.0f), 0, kFullWeight));
+    }
+    auto draw = [&trail, H](auto&& rows) {
+        Rendering::ParallelRender::RowRanges(H, [&trail, &rows](int s, int e) {
+            rows(s, e);
+            if (trail.Previous != nullptr) TrailRows(trail, s, e);
+        });
+    };
+
     const bool simd = UseSimd.load(std::memory_order_relaxed);
     if (simd && PlasmaFourLanes(f)) {
         const PlasmaAngles angles = AnglesOf(f);
         plasmaColumns_.resize(static_cast<size_t>(W / 4) * kPlasmaColumnFloats);
         PlasmaColumns(f, angles, plasmaColumns_.data());
         const float* columns = plasmaColumns_.data();
-        Rendering::ParallelRender::RowRanges(H, [&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+        draw([&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
     } else if (simd && RingsFourLanes(f)) {
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { RingsRowsSimd(f, s, e); });
-    } else if (simd && LayerFourLanes(f))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
-    else
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
-
-    const Rendering::FrameBuffer* prev = context.PreviousFrame;
-    // The blend indexes the previous frame pixel for pixel, so only a frame of the target's
-    // size is used; weights are held to 0..256 so the channel sums stay within a byte.
-    if (p.TrailBlend > kTrailThreshold && prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) {
-        const int32_t w = std::clamp(Num::ToInt(p.TrailBlend * 256.0f), 0, kFullWeight);
-        const Trail trail{target.Data(), prev->Data(), W, static_cast<uint32_t>(w)};
-        Rendering::ParallelRender::RowRanges(H, [&trail](int s, int e) { TrailRows(trail, s, e); });
+        draw([&f](int s, int e) { RingsRowsSimd(f, s, e); });
+    } else if (simd && LayerFourLanes(f)) {
+        draw([&f](int s, int e) { LayerRowsSimd(f, s, e); });
+    } else {
+        draw([&f](int s, int e) { MainRows(f, s, e); });
     }
 }
 
