@@ -112,7 +112,7 @@ void BM_SourceAgreement(benchmark::State& state) {
 }
 BENCHMARK(BM_SourceAgreement)->DenseRange(0, int(std::size(kSources)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Records the show draws these sources with (assets/scenes/demo-*.json).
+// Records the show draws these sources with (assets/scenes/demo-*.json), and a bench's heavy one.
 Effects::Params::ParamsPtr ShowTunnel(int which) {
     Effects::Params::TunnelParams p;
     switch (which) {
@@ -155,6 +155,12 @@ Effects::Params::ParamsPtr ShowPolarWarp(int) {  // drop 2: fire (the twist, swe
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr HeavyRotoZoom(int) {  // the tunnel effects bench's heavy record
+    Effects::Params::RotoZoomParams p;
+    p.ChromaShift = 0.02f, p.MirrorTiling = true, p.TrailBlend = 0.5f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -169,6 +175,7 @@ const ShowRecord kShowRecords[] = {
     {"VortexTunnel-crash", SourceEffectKind::VortexTunnel, ShowVortex, 1},
     {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
     {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
+    {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -192,6 +192,67 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
     }
 }
 
+// The plasma with mirror tiling or the chroma split (three evaluations) four pixels at a time:
+// the scalar formulas with SimdMath's fine sine instead of libm's, mirrored as MirrorFloat
+// does. Groups whose mirror quotients are not finite or reach 2^23 take the scalar form.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, chroma 0.02 and
+// mirror tiling): 79 of 55.3 M pixels differ, by one level at most.
+bool MirroredPlasmaFourLanes(const Frame& f) {
+    const int type = f.P->TextureType;
+    return f.Source == nullptr && type != 1 && type != 2 && type != 3;
+}
+
+Core::Int4 PlasmaFour(const Frame& f, Core::Float4 u, Core::Float4 v) {
+    using Core::Float4;
+    using Rendering::SimdMath;
+    const float c = f.Time * f.P->ColorCycleSpeed;
+    const Float4 a = u * Float4(f.P->TextureFrequency), b = v * Float4(f.P->TextureFrequency), half(0.5f);
+    const Float4 s1 = SimdMath::SinFine(Float4(c) + a);
+    const Float4 s2 = SimdMath::SinFine(Float4(0.8f * c) + Float4(0.7f) * b);
+    const Float4 s3 = SimdMath::SinFine(half * (a + b) + Float4(1.2f * c));
+    const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - Float4(0.9f * c));
+    const Float4 hue = Core::ColorKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + Float4(0.05f * c));
+    const Core::ColorKit::Rgb4 rgb =
+        Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.85f), Float4(0.55f + 0.4f * f.Flash));
+    using Core::ColorKit::UnitToByteTruncated;
+    return Core::Int4(static_cast<int32_t>(0xFF000000u)) | UnitToByteTruncated(rgb.R).ShiftLeft(16) |
+           UnitToByteTruncated(rgb.G).ShiftLeft(8) | UnitToByteTruncated(rgb.B);
+}
+
+void MirroredPlasmaRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    using Core::Int4;
+    const bool mirror = f.P->MirrorTiling;
+    const Float4 aspect(f.Aspect), one(1.0f), half(0.5f), limit(8388608.0f), shift(f.Shift);
+    // MirrorFloat per lane: c = |a / b|, the fraction of c kept on even whole parts, turned on odd.
+    // `ok` gathers the lanes whose quotient is finite and below 2^23 (whole parts exact).
+    auto fold = [&](Float4 a, Float4 b, Float4& ok) {
+        if (!mirror) return a;
+        const Float4 c = Float4::Abs(a / b), k = Float4::Floor(c), fraction = c - k;
+        ok = ok & (c < limit);
+        const Float4 pairs = Float4::Floor(k * half), odd = _mm_cmpneq_ps((pairs + pairs).v, k.v);
+        return Float4::Select(odd, one - fraction, fraction) * b;
+    };
+    const Int4 red(0x00FF0000), green(0x0000FF00), blue(0x000000FF), alpha(static_cast<int32_t>(0xFF000000u));
+    FourLaneRows(f, start, end, [&](uint32_t* out, int x, Float4 u, Float4 v, float py) {
+        Float4 ok = Float4(0.0f) == Float4(0.0f);
+        Int4 result;
+        if (!f.Chroma) {
+            result = PlasmaFour(f, fold(u, aspect, ok), fold(v, one, ok));
+        } else {
+            const Int4 r = PlasmaFour(f, fold(u + shift, aspect, ok), fold(v, one, ok));
+            const Int4 g = PlasmaFour(f, fold(u, aspect, ok), fold(v, one, ok));
+            const Int4 b = PlasmaFour(f, fold(u - shift, aspect, ok), fold(v + shift, one, ok));
+            result = alpha | (r & red) | (g & green) | (b & blue);
+        }
+        if (ok.MoveMask() != 15) {
+            for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
+            return;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result.v);
+    });
+}
+
 // The rings plane (texture type 2, no chroma split, no mirror tiling: the show's closing
 // rotozoom) four pixels at a time: the scalar formulas with SimdMath's fine sine instead of
 // libm's. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720 of the
@@ -487,6 +548,8 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
         PlasmaColumns(f, angles, plasmaColumns_.data());
         const float* columns = plasmaColumns_.data();
         draw([&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+    } else if (simd && MirroredPlasmaFourLanes(f)) {
+        draw([&f](int s, int e) { MirroredPlasmaRowsSimd(f, s, e); });
     } else if (simd && RingsFourLanes(f)) {
         draw([&f](int s, int e) { RingsRowsSimd(f, s, e); });
     } else if (simd && LayerFourLanes(f)) {

@@ -19,9 +19,9 @@ class RotoZoomSourceEffect final : public ISourceEffect {
 public:
     using Rgb = Core::ColorKit::Rgb;
 
-    // On: the plasma and rings planes (without chroma split or mirror tiling) and the layer
-    // plane four pixels at a time, with polynomial sines; off, and for the other planes:
-    // libm's sines, one pixel at a time.
+    // On: the plasma plane, the rings plane (without chroma split or mirror tiling) and the
+    // layer plane (without chroma split) four pixels at a time, with polynomial sines; off,
+    // and for the other planes: libm's sines, one pixel at a time.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     RotoZoomSourceEffect() = default;

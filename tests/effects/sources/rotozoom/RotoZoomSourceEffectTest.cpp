@@ -204,23 +204,30 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
     }
 }
 
-// The default plasma plane and the rings plane four pixels at a time against the exact path:
-// odd widths (scalar tails), flash, a far-on time and a high frequency; no channel moves by
-// more than one level and under one pixel in a thousand moves at all (most at the far-on
-// time, where the exact path's angles, rounded after each step, are coarsest). The checker
-// and grid take the exact path in both.
+// The plasma plane (alone, mirror tiled, chroma split, both) and the rings plane four pixels
+// at a time against the exact path: odd widths (scalar tails), flash, a far-on time and a
+// high frequency; no channel moves by more than one level and under one pixel in a thousand
+// moves at all (most at the far-on time, where the exact path's angles, rounded after each
+// step, are coarsest). The checker and grid take the exact path in both.
 TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithinOneLevel) {
     struct Case {
         int Type;
         float Time, Flash, Frequency;
         int Width, Height;
+        bool Mirror = false;
+        float Chroma = 0.0f;
     };
     for (const Case& c : {Case{0, 0.0f, 0.0f, 4.0f, 640, 480}, Case{0, 3.7f, 0.6f, 4.0f, 643, 361},
                           Case{0, 900.0f, 0.0f, 11.0f, 322, 181}, Case{2, 1.0f, 0.0f, 2.5f, 640, 480},
-                          Case{2, 3.7f, 0.6f, 4.0f, 643, 361}, Case{2, 900.0f, 0.0f, 11.0f, 322, 181}}) {
+                          Case{2, 3.7f, 0.6f, 4.0f, 643, 361}, Case{2, 900.0f, 0.0f, 11.0f, 322, 181},
+                          Case{0, 1.3f, 0.0f, 4.0f, 643, 361, true}, Case{0, 2.1f, 0.5f, 4.0f, 643, 361, false, 0.02f},
+                          Case{0, 37.0f, 0.0f, 7.0f, 322, 181, true, 0.05f}}) {
         RotoZoomParams p;
         p.TextureType = c.Type;
         p.TextureFrequency = c.Frequency;
+        p.MirrorTiling = c.Mirror;
+        p.ChromaShift = c.Chroma;
+        if (c.Mirror) p.ZoomMin = 0.3f;  // zoomed out: several mirror tiles in view
         const SourceSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
         const FrameBuffer fast = Draw(spec, c.Width, c.Height);
         const FrameBuffer exact = [&] {
