@@ -23,6 +23,8 @@
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
+#include "effects/sources/rotozoom/RotoZoomParams.h"
+#include "effects/sources/polarwarp/PolarWarpParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -112,7 +114,7 @@ void BM_SourceAgreement(benchmark::State& state) {
 }
 BENCHMARK(BM_SourceAgreement)->DenseRange(0, int(std::size(kSources)) - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Records the show draws these sources with (assets/scenes/demo-*.json).
+// Records the show draws these sources with (assets/scenes/demo-*.json), and a bench's heavy one.
 Effects::Params::ParamsPtr ShowTunnel(int which) {
     Effects::Params::TunnelParams p;
     switch (which) {
@@ -155,6 +157,26 @@ Effects::Params::ParamsPtr ShowMountain(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr ShowRotoZoom(int) {  // outro: the rings plane
+    Effects::Params::RotoZoomParams p;
+    p.TextureType = 2, p.TextureFrequency = 2.5f, p.RotationSpeed = 0.3f, p.ZoomMin = 0.8f, p.ZoomMax = 1.4f;
+    p.ZoomSpeed = 0.2f, p.ColorCycleSpeed = 0.2f, p.FlashZoomBurst = 0.4f;
+    return Effects::Params::MakeParams(p);
+}
+
+Effects::Params::ParamsPtr ShowPolarWarp(int) {  // drop 2: fire (the twist, swept there, held)
+    Effects::Params::PolarWarpParams p;
+    p.ColorMode = 1, p.Speed = 0.9f, p.SpiralAmount = 0.6f, p.AngularTiles = 3, p.RadiusWarpAmp = 0.2f;
+    p.RadiusWarpFreq = 5.0f, p.FlashBrightness = 0.7f, p.Twist = 0.3f;
+    return Effects::Params::MakeParams(p);
+}
+
+Effects::Params::ParamsPtr HeavyRotoZoom(int) {  // the tunnel effects bench's heavy record
+    Effects::Params::RotoZoomParams p;
+    p.ChromaShift = 0.02f, p.MirrorTiling = true, p.TrailBlend = 0.5f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -171,6 +193,9 @@ const ShowRecord kShowRecords[] = {
     {"MountainLandscape-violet", SourceEffectKind::MountainLandscape, ShowMountain, 1},
     {"BumpMap-drop2", SourceEffectKind::BumpMap, ShowBumpMap, 0},
     {"VoxelLandscape-breakdown", SourceEffectKind::VoxelLandscape, ShowVoxel, 0},
+    {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
+    {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
+    {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

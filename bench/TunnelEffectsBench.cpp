@@ -142,6 +142,20 @@ void BM_RotoZoomShowLayer(benchmark::State& state) {
     RunFrames(state, [&](float t) { effect.Render(Context(t, params, &previous, &input), target); });
 }
 
+// The show's closing rotozoom (outro): the rings plane, exact (simd 0) and 4-lane.
+void BM_RotoZoomShowRings(benchmark::State& state) {
+    RotoZoomSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    RotoZoomParams p;
+    p.TextureType = 2, p.TextureFrequency = 2.5f, p.RotationSpeed = 0.3f, p.ZoomMin = 0.8f, p.ZoomMax = 1.4f;
+    p.ZoomSpeed = 0.2f, p.ColorCycleSpeed = 0.2f, p.FlashZoomBurst = 0.4f;
+    const ParamsPtr params = MakeParams(p);
+    const bool saved = RotoZoomSourceEffect::UseSimd.load();
+    RotoZoomSourceEffect::UseSimd = state.range(2) != 0;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+    RotoZoomSourceEffect::UseSimd = saved;
+}
+
 void BM_PolarWarp(benchmark::State& state) {
     PolarWarpSourceEffect effect;
     FrameBuffer target(kW, kH);
@@ -209,6 +223,7 @@ BENCHMARK(BM_VortexTunnel)->Apply(ThreadsHeavySimd)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_RotoZoom)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotoZoomLayerTexture)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RotoZoomShowLayer)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RotoZoomShowRings)->Apply(ThreadsSimd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PolarWarp)->Apply(ThreadsHeavy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialGradient)->Apply(ThreadsSimd)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LineField)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "effects/sources/polarwarp/PolarWarpSourceEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "core/Float4.h"
@@ -95,10 +96,11 @@ Rgb4 MonoColor(Float4 u, float k) {
 
 Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByteTruncated(Clamp01(c + flashBoost)); }
 
-// Four pixels from their radius (already raised to kMinRadius) and angle.
-Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
+// Four pixels from their radius (already raised to kMinRadius), angle and the radius
+// wobble's sine, sin(angle × RadiusWarpFreq + time).
+Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a, Float4 wobble) {
     const Float4 time(f.Time);
-    const Float4 rw = SimdMath::SinFine(a * Float4(p.RadiusWarpFreq) + time) * Float4(p.RadiusWarpAmp) + r;
+    const Float4 rw = wobble * Float4(p.RadiusWarpAmp) + r;
     const Float4 u = Float4(0.5f) / rw - time * Float4(f.DepthSpeed);
     const Float4 v = (rw * Float4(p.SpiralAmount) + a / Float4(kTwoPi) + rw * Float4(p.Twist)) * Float4(f.Tiles);
     const float k = f.Time * p.ColorSpeed;
@@ -114,26 +116,65 @@ Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a) {
            ChannelByte(c.G, boost).ShiftLeft(8) | ChannelByte(c.B, boost);
 }
 
-// Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,354 of
-// 55.3 M pixels differ, worst channel difference 203, all such large ones within 0.15
-// half-heights of the centre, where the palette aliases in both paths; elsewhere one level.
-// Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
-void RowsSimd(const Frame& f, int start, int end) {
+// Radius (raised to kMinRadius) and angle of pixels x … x + 3 of a row.
+struct Geometry4 {
+    Float4 R, A;
+};
+Geometry4 GroupGeometry(const Frame& f, int x, Float4 dy, Float4 dy2) {
+    // x + lane is exact, as static_cast<float>(x + lane) is.
+    const Float4 dx = (Float4(static_cast<float>(x)) + Float4(0.0f, 1.0f, 2.0f, 3.0f) - Float4(f.Cx)) / Float4(f.S);
+    const Float4 r = Float4::Sqrt(dx * dx + dy2);
+    return {Float4::Select(r < Float4(kMinRadius), Float4(kMinRadius), r), SimdMath::Atan2Fast(dy, dx)};
+}
+
+float RowDy(const Frame& f, int y) { return (static_cast<float>(y) - f.Cy) / f.S; }
+
+// Per group of four pixels: radii, angles, and sine and cosine of angle × RadiusWarpFreq.
+constexpr int kGeometryFloats = 16;
+constexpr int64_t kMaxTablePixels = int64_t(3840) * 2160;
+
+// Rows [start, end) of the table.
+void GeometryRows(const Frame& f, float* table, int start, int end) {
+    const int groups = f.Width / 4;
+    const Float4 freq(f.P->RadiusWarpFreq);
+    for (int y = start; y < end; ++y) {
+        const float dy = RowDy(f, y);
+        float* out = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * kGeometryFloats;
+        for (int g = 0; g < groups; ++g, out += kGeometryFloats) {
+            const Geometry4 geo = GroupGeometry(f, 4 * g, Float4(dy), Float4(dy * dy));
+            Float4 sine, cosine;
+            SimdMath::SinCosFine(geo.A * freq, sine, cosine);
+            geo.R.Store(out);
+            geo.A.Store(out + 4);
+            sine.Store(out + 8);
+            cosine.Store(out + 12);
+        }
+    }
+}
+
+// The wobble's sine is sin(A) cos(t) + cos(A) sin(t) with A = angle × RadiusWarpFreq from the
+// table and t the time (libm, once per frame): the longest chain of dependent operations per
+// pixel loses a whole sine. Against the exact path (bench/KernelAgreementBench, 60 default
+// frames at 1280×720): 12,753 of 55.3 M pixels differ (1,354 with the sine taken whole),
+// worst channel difference 211, all such large ones within 0.2 half-heights of the centre,
+// where the depth is steep and the palette aliases in both paths; elsewhere one level. The
+// show's fire record (drop 2): 26,803 (4,868 with the sine whole), worst 255 in both, at the
+// centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
+void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const PolarWarpParams& p = *f.P;
-    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), s(f.S), minR(kMinRadius);
+    const int groups = f.Width / 4;
+    const double time = static_cast<double>(f.Time);
+    const Float4 sinT(static_cast<float>(std::sin(time))), cosT(static_cast<float>(std::cos(time)));
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
-        const float dy = (static_cast<float>(y) - f.Cy) / f.S;
-        const Float4 dy4(dy), dy2(dy * dy);
-        int x = 0;
-        for (; x + 4 <= f.Width; x += 4) {
-            // x + lane is exact, as static_cast<float>(x + lane) is.
-            const Float4 dx = (Float4(static_cast<float>(x)) + lanes - cx) / s;
-            Float4 r = Float4::Sqrt(dx * dx + dy2);
-            r = Float4::Select(r < minR, minR, r);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Shade(f, p, r, SimdMath::Atan2Fast(dy4, dx)).v);
+        const float* geo = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * kGeometryFloats;
+        for (int g = 0; g < groups; ++g, geo += kGeometryFloats) {
+            const Float4 wobble = Float4::Load(geo + 8) * cosT + Float4::Load(geo + 12) * sinT;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g),
+                             Shade(f, p, Float4::Load(geo), Float4::Load(geo + 4), wobble).v);
         }
-        for (; x < f.Width; ++x) {
+        const float dy = RowDy(f, y);
+        for (int x = 4 * groups; x < f.Width; ++x) {
             const float dx = (static_cast<float>(x) - f.Cx) / f.S;
             float r = std::sqrt(dx * dx + dy * dy);
             if (r < kMinRadius) r = kMinRadius;
@@ -206,9 +247,23 @@ void PolarWarpSourceEffect::Render(const Rendering::EffectContext& context, Rend
     f.DepthSpeed = p.Speed + flash * p.ZoomPulse;
     f.Tiles = static_cast<float>(std::max(p.AngularTiles, 1));
     f.FlashBoost = flash * p.FlashBrightness;
-    if (UseSimd.load(std::memory_order_relaxed))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { RowsSimd(f, s, e); });
-    else
+    // The table takes four times the frame's own memory: past a 4K frame the exact path draws.
+    const bool tableFits = static_cast<int64_t>(W) * H <= kMaxTablePixels;
+    if (UseSimd.load(std::memory_order_relaxed) && tableFits) {
+        // The table depends on the frame size and the wobble's frequency alone (bits compared,
+        // so a NaN frequency does not rebuild it every frame).
+        const uint32_t freqBits = std::bit_cast<uint32_t>(p.RadiusWarpFreq);
+        if (geometryWidth_ != W || geometryHeight_ != H || geometryFreqBits_ != freqBits) {
+            geometry_.resize(static_cast<size_t>(W / 4) * static_cast<size_t>(H) * kGeometryFloats);
+            float* table = geometry_.data();
+            Rendering::ParallelRender::RowRanges(H, [&f, table](int s, int e) { GeometryRows(f, table, s, e); });
+            geometryWidth_ = W;
+            geometryHeight_ = H;
+            geometryFreqBits_ = freqBits;
+        }
+        const float* table = geometry_.data();
+        Rendering::ParallelRender::RowRanges(H, [&f, table](int s, int e) { RowsSimd(f, table, s, e); });
+    } else
         Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { Rows(f, s, e); });
 }
 

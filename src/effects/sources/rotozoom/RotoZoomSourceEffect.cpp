@@ -109,39 +109,176 @@ void FourLaneRows(const Frame& f, int start, int end, const Four& four) {
     }
 }
 
+// Four opaque pixels from 0..1 channels, as Pack does one.
+void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
+    using Core::ColorKit::UnitToByteTruncated;
+    const Core::Int4 px4 = Core::Int4(static_cast<int32_t>(0xFF000000u)) | UnitToByteTruncated(rgb.R).ShiftLeft(16) |
+                           UnitToByteTruncated(rgb.G).ShiftLeft(8) | UnitToByteTruncated(rgb.B);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
+}
+
 // The default plane (procedural plasma, no chroma split, no mirror tiling) four pixels at a
-// time: the scalar formulas with SimdMath's fine sine (a few 1e-7 against libm's) instead of
-// libm's. Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
-// 74 of 55.3 M pixels differ, by one level at most.
+// time. Three of its four sines take an angle linear in the pixel: c_j + m_j·px + n_j·py.
+// Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
+// per row) and B the column's (SimdMath's fine sine, once per frame into a column table);
+// the fourth, of the distance, takes the fine sine per pixel. Against the exact path
+// (bench/KernelAgreementBench, 60 default frames at 1280×720): 381 of 55.3 M pixels
+// differ, by one level at most (the angles are rounded once rather than after each step).
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;
     return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
 }
 
-void PlasmaRowsSimd(const Frame& f, int start, int end) {
+// The three linear angles of the plasma: angle j at pixel (px, py) is C[j] + M[j]·px + N[j]·py.
+struct PlasmaAngles {
+    float C[3], M[3], N[3];
+};
+PlasmaAngles AnglesOf(const Frame& f) {
+    const float c = f.Time * f.P->ColorCycleSpeed, k = f.P->TextureFrequency * f.InvZoom;
+    // u·F = k(ca·px − sa·py), v·F = k(sa·px + ca·py).
+    return {{c, 0.8f * c, 1.2f * c},
+            {k * f.Ca, 0.7f * k * f.Sa, 0.5f * k * (f.Ca + f.Sa)},
+            {-k * f.Sa, 0.7f * k * f.Ca, 0.5f * k * (f.Ca - f.Sa)}};
+}
+
+// Per group of four columns: sin and cos of M[j]·px for j = 0, 1, 2 (24 floats).
+constexpr int kPlasmaColumnFloats = 24;
+
+void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
+    using Core::Float4;
+    const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
+    for (int x = 0; x + 4 <= f.Width; x += 4, table += kPlasmaColumnFloats) {
+        const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+        for (int j = 0; j < 3; ++j) {
+            Float4 sine, cosine;
+            Rendering::SimdMath::SinCosFine(Float4(angles.M[j]) * px, sine, cosine);
+            sine.Store(table + 8 * j);
+            cosine.Store(table + 8 * j + 4);
+        }
+    }
+}
+
+void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* columns, int start, int end) {
     using Core::Float4;
     using Rendering::SimdMath;
     const float c = f.Time * f.P->ColorCycleSpeed;
-    const Float4 freq(f.P->TextureFrequency), half(0.5f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
-    const Float4 phase1(c), phase2(0.8f * c), phase3(1.2f * c), phase4(0.9f * c), hueBase(0.05f * c);
-    const Core::Int4 alpha(static_cast<int32_t>(0xFF000000u));
+    const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
+    const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
+    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
+    for (int y = start; y < end; ++y) {
+        uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
+        const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
+        const Float4 py(pyScalar);
+        Float4 rowSin[3], rowCos[3];
+        for (int j = 0; j < 3; ++j) {
+            const double a = static_cast<double>(angles.C[j]) + static_cast<double>(angles.N[j]) * pyScalar;
+            rowSin[j] = Float4(static_cast<float>(std::sin(a)));
+            rowCos[j] = Float4(static_cast<float>(std::cos(a)));
+        }
+        const float* col = columns;
+        int x = 0;
+        for (; x + 4 <= f.Width; x += 4, col += kPlasmaColumnFloats) {
+            // sin(A + B) for the three linear angles.
+            Float4 sum = rowSin[0] * Float4::Load(col + 4) + rowCos[0] * Float4::Load(col);
+            sum += rowSin[1] * Float4::Load(col + 12) + rowCos[1] * Float4::Load(col + 8);
+            sum += rowSin[2] * Float4::Load(col + 20) + rowCos[2] * Float4::Load(col + 16);
+            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
+            const Float4 a = (ca * px - sa * py) * invZoom * freq, b = (sa * px + ca * py) * invZoom * freq;
+            sum += SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
+            const Float4 hue = Core::ColorKit::Rem1(eighth * sum + half + hueBase);
+            StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value));
+        }
+        for (; x < f.Width; ++x) row[x] = PixelAt(f, x, pyScalar);
+    }
+}
+
+// The plasma with mirror tiling or the chroma split (three evaluations) four pixels at a time:
+// the scalar formulas with SimdMath's fine sine instead of libm's, mirrored as MirrorFloat
+// does. Groups whose mirror quotients are not finite or reach 2^23 take the scalar form.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, chroma 0.02 and
+// mirror tiling): 79 of 55.3 M pixels differ, by one level at most.
+bool MirroredPlasmaFourLanes(const Frame& f) {
+    const int type = f.P->TextureType;
+    return f.Source == nullptr && type != 1 && type != 2 && type != 3;
+}
+
+Core::Int4 PlasmaFour(const Frame& f, Core::Float4 u, Core::Float4 v) {
+    using Core::Float4;
+    using Rendering::SimdMath;
+    const float c = f.Time * f.P->ColorCycleSpeed;
+    const Float4 a = u * Float4(f.P->TextureFrequency), b = v * Float4(f.P->TextureFrequency), half(0.5f);
+    const Float4 s1 = SimdMath::SinFine(Float4(c) + a);
+    const Float4 s2 = SimdMath::SinFine(Float4(0.8f * c) + Float4(0.7f) * b);
+    const Float4 s3 = SimdMath::SinFine(half * (a + b) + Float4(1.2f * c));
+    const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - Float4(0.9f * c));
+    const Float4 hue = Core::ColorKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + Float4(0.05f * c));
+    const Core::ColorKit::Rgb4 rgb =
+        Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.85f), Float4(0.55f + 0.4f * f.Flash));
+    using Core::ColorKit::UnitToByteTruncated;
+    return Core::Int4(static_cast<int32_t>(0xFF000000u)) | UnitToByteTruncated(rgb.R).ShiftLeft(16) |
+           UnitToByteTruncated(rgb.G).ShiftLeft(8) | UnitToByteTruncated(rgb.B);
+}
+
+void MirroredPlasmaRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    using Core::Int4;
+    const bool mirror = f.P->MirrorTiling;
+    const Float4 aspect(f.Aspect), one(1.0f), half(0.5f), limit(8388608.0f), shift(f.Shift);
+    // MirrorFloat per lane: c = |a / b|, the fraction of c kept on even whole parts, turned on odd.
+    // `ok` gathers the lanes whose quotient is finite and below 2^23 (whole parts exact).
+    auto fold = [&](Float4 a, Float4 b, Float4& ok) {
+        if (!mirror) return a;
+        const Float4 c = Float4::Abs(a / b), k = Float4::Floor(c), fraction = c - k;
+        ok = ok & (c < limit);
+        const Float4 pairs = Float4::Floor(k * half), odd = _mm_cmpneq_ps((pairs + pairs).v, k.v);
+        return Float4::Select(odd, one - fraction, fraction) * b;
+    };
+    const Int4 red(0x00FF0000), green(0x0000FF00), blue(0x000000FF), alpha(static_cast<int32_t>(0xFF000000u));
+    FourLaneRows(f, start, end, [&](uint32_t* out, int x, Float4 u, Float4 v, float py) {
+        Float4 ok = Float4(0.0f) == Float4(0.0f);
+        Int4 result;
+        if (!f.Chroma) {
+            result = PlasmaFour(f, fold(u, aspect, ok), fold(v, one, ok));
+        } else {
+            const Int4 r = PlasmaFour(f, fold(u + shift, aspect, ok), fold(v, one, ok));
+            const Int4 g = PlasmaFour(f, fold(u, aspect, ok), fold(v, one, ok));
+            const Int4 b = PlasmaFour(f, fold(u - shift, aspect, ok), fold(v + shift, one, ok));
+            result = alpha | (r & red) | (g & green) | (b & blue);
+        }
+        if (ok.MoveMask() != 15) {
+            for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
+            return;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), result.v);
+    });
+}
+
+// The rings plane (texture type 2, no chroma split, no mirror tiling: the show's closing
+// rotozoom) four pixels at a time: the scalar formulas with SimdMath's fine sine instead of
+// libm's. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720 of the
+// show's record): 25 of 55.3 M pixels differ, by one level at most.
+bool RingsFourLanes(const Frame& f) {
+    return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && f.P->TextureType == 2;
+}
+
+void RingsRowsSimd(const Frame& f, int start, int end) {
+    using Core::Float4;
+    const float c = f.Time * f.P->ColorCycleSpeed;
+    const Float4 freq(f.P->TextureFrequency), hueBase(0.05f * c), tenth(0.1f), phase(3.0f * c), half(0.5f);
+    const Float4 low(0.3f), span(0.65f), saturation(0.9f);
     FourLaneRows(f, start, end, [&](uint32_t* out, int, Float4 u, Float4 v, float) {
-        const Float4 a = u * freq, b = v * freq;
-        const Float4 s1 = SimdMath::SinFine(phase1 + a);
-        const Float4 s2 = SimdMath::SinFine(phase2 + Float4(0.7f) * b);
-        const Float4 s3 = SimdMath::SinFine(half * (a + b) + phase3);
-        const Float4 s4 = SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-        const Float4 hue = Core::ColorKit::Rem1(Float4(0.125f) * (s1 + s2 + s3 + s4) + half + hueBase);
-        const Core::ColorKit::Rgb4 rgb = Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value);
-        const Core::Int4 px4 = alpha | Core::ColorKit::UnitToByteTruncated(rgb.R).ShiftLeft(16) | Core::ColorKit::UnitToByteTruncated(rgb.G).ShiftLeft(8) |
-                               Core::ColorKit::UnitToByteTruncated(rgb.B);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), px4.v);
+        const Float4 r = Float4::Sqrt(u * u + v * v) * freq;
+        const Float4 hue = Core::ColorKit::Rem1(hueBase + tenth * r);
+        const Float4 value = low + span * (half + half * Rendering::SimdMath::SinFine(r - phase));
+        StoreFour(out, Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value));
     });
 }
 
 // The layer plane without chroma split four pixels at a time: the same float operations per
-// lane as SampleLayerArgb, so the same pixels. Groups whose corners leave the first period
-// (or whose coordinates are not finite or far out) take the scalar form.
+// lane as SampleLayerArgb, so the same pixels. Corner indices are brought into the first
+// period (the texture, or twice it when mirrored) by a whole number of periods, as the
+// scalar form's remainders do; groups whose coordinates are not finite or far out take the
+// scalar form.
 bool LayerFourLanes(const Frame& f) { return f.Source != nullptr && !f.Chroma; }
 
 void LayerRowsSimd(const Frame& f, int start, int end) {
@@ -149,47 +286,55 @@ void LayerRowsSimd(const Frame& f, int start, int end) {
     using Core::Int4;
     const float sw = static_cast<float>(f.SourceWidth), sh = static_cast<float>(f.SourceHeight);
     const Float4 height(sh), halfW(0.5f * sw), halfH(0.5f * sh), one(1.0f), zero(0.0f), c255(255.0f);
-    const Float4 limit(1073741824.0f); // 2^30: floors convert to int32 exactly
+    // 2^22: a floor this small divided by the period (≥ 1) is off by at most one whole period,
+    // which one correction each way mends; the floors also convert to int32 exactly.
+    const Float4 limit(4194304.0f);
     const bool mirror = f.P->MirrorTiling;
-    // Corner indices x0 and x0 + 1 both inside [0, period): the wrap or mirror is then a
-    // comparison, no division.
     const int periodX = mirror ? 2 * f.SourceWidth : f.SourceWidth;
     const int periodY = mirror ? 2 * f.SourceHeight : f.SourceHeight;
-    const Int4 lastX(periodX - 1), lastY(periodY - 1), minusOne(-1);
+    const Float4 inversePeriodX(1.0f / static_cast<float>(periodX)), inversePeriodY(1.0f / static_cast<float>(periodY));
+    const Int4 periodX4(periodX), periodY4(periodY), zero4(0), sourceW4(f.SourceWidth), sourceH4(f.SourceHeight);
+    // Pixel indices as 32-bit products (every source of a sane size); others take the scalar form.
+    const bool indexable = static_cast<int64_t>(f.SourceWidth) * f.SourceHeight < (int64_t(1) << 31);
+    // a − period·⌊a / period⌋ into [0, period): the float quotient may be one off either way.
+    auto wrap = [&](Float4 floored, Float4 inversePeriod, Int4 period) {
+        Int4 a = Core::TruncateToInt(floored) - Core::TruncateToInt(Float4::Floor(floored * inversePeriod)) * period;
+        a = a + (Int4(_mm_cmplt_epi32(a.v, zero4.v)) & period);
+        return a - (Int4(_mm_cmpgt_epi32(a.v, (period - Int4(1)).v)) & period);
+    };
     FourLaneRows(f, start, end, [&](uint32_t* out, int x, Float4 u, Float4 v, float py) {
         const Float4 sx = u * height + halfW, sy = v * height + halfH;
         const Float4 fsx = Float4::Floor(sx), fsy = Float4::Floor(sy);
         // Also false for NaN: such lanes take the scalar form.
         const Float4 near = (Float4::Abs(fsx) < limit) & (Float4::Abs(fsy) < limit);
-        const Int4 x0 = Core::TruncateToInt(fsx), y0 = Core::TruncateToInt(fsy);
-        const Int4 inside = Int4(_mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(x0.v, minusOne.v), _mm_cmpgt_epi32(lastX.v, x0.v)),
-                                               _mm_and_si128(_mm_cmpgt_epi32(y0.v, minusOne.v), _mm_cmpgt_epi32(lastY.v, y0.v))));
-        if ((near.MoveMask() & _mm_movemask_ps(_mm_castsi128_ps(inside.v))) != 15) {
+        if (near.MoveMask() != 15 || !indexable) {
             for (int i = 0; i < 4; ++i) out[i] = PixelAt(f, x + i, py);
             return;
         }
+        const Int4 x0 = wrap(fsx, inversePeriodX, periodX4), y0 = wrap(fsy, inversePeriodY, periodY4);
         const Float4 fx = sx - fsx, fy = sy - fsy;
-        alignas(16) int32_t xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0.v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0.v);
+        // Neighbours one on, the last index of the period wrapping to 0; then the mirror's fold.
+        auto next = [](Int4 a, Int4 period) {
+            const Int4 b = a + Int4(1);
+            return Int4(_mm_andnot_si128(_mm_cmpeq_epi32(b.v, period.v), b.v));
+        };
+        auto fold = [&](Int4 a, Int4 size, Int4 period) {
+            if (!mirror) return a;
+            return Int4(_mm_blendv_epi8((period - a - Int4(1)).v, a.v, _mm_cmplt_epi32(a.v, size.v)));
+        };
+        const Int4 ix0 = fold(x0, sourceW4, periodX4), ix1 = fold(next(x0, periodX4), sourceW4, periodX4);
+        const Int4 row0 = fold(y0, sourceH4, periodY4) * sourceW4, row1 = fold(next(y0, periodY4), sourceH4, periodY4) * sourceW4;
+        alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i00), (row0 + ix0).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i10), (row0 + ix1).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i01), (row1 + ix0).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(i11), (row1 + ix1).v);
         alignas(16) uint32_t c00[4], c10[4], c01[4], c11[4];
         for (int i = 0; i < 4; ++i) {
-            int ix0 = xs[i], ix1 = xs[i] + 1, iy0 = ys[i], iy1 = ys[i] + 1;
-            if (mirror) {
-                ix0 = ix0 < f.SourceWidth ? ix0 : periodX - ix0 - 1;
-                ix1 = ix1 < f.SourceWidth ? ix1 : periodX - ix1 - 1;
-                iy0 = iy0 < f.SourceHeight ? iy0 : periodY - iy0 - 1;
-                iy1 = iy1 < f.SourceHeight ? iy1 : periodY - iy1 - 1;
-            } else {
-                ix1 = ix1 < f.SourceWidth ? ix1 : 0;
-                iy1 = iy1 < f.SourceHeight ? iy1 : 0;
-            }
-            const uint32_t* r0 = f.Source + static_cast<size_t>(iy0) * static_cast<size_t>(f.SourceWidth);
-            const uint32_t* r1 = f.Source + static_cast<size_t>(iy1) * static_cast<size_t>(f.SourceWidth);
-            c00[i] = r0[ix0];
-            c10[i] = r0[ix1];
-            c01[i] = r1[ix0];
-            c11[i] = r1[ix1];
+            c00[i] = f.Source[i00[i]];
+            c10[i] = f.Source[i10[i]];
+            c01[i] = f.Source[i01[i]];
+            c11[i] = f.Source[i11[i]];
         }
         const Int4 p00(_mm_load_si128(reinterpret_cast<const __m128i*>(c00)));
         const Int4 p10(_mm_load_si128(reinterpret_cast<const __m128i*>(c10)));
@@ -216,11 +361,26 @@ struct Trail {
     uint32_t Weight;  // 0..256
 };
 
+// Four pixels at a time in 16-bit lanes (channel × weight sums stay within 255 × 256), then
+// one at a time for the rest: the same integer sums, so the same bytes.
 void TrailRows(const Trail& t, int start, int end) {
     const uint32_t keep = kFullWeight - t.Weight;
     const size_t from = static_cast<size_t>(start) * static_cast<size_t>(t.Width);
     const size_t to = static_cast<size_t>(end) * static_cast<size_t>(t.Width);
-    for (size_t i = from; i < to; ++i) {
+    size_t i = from;
+    const __m128i keep16 = _mm_set1_epi16(static_cast<int16_t>(keep)), weight16 = _mm_set1_epi16(static_cast<int16_t>(t.Weight));
+    const __m128i zero = _mm_setzero_si128(), alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    for (; i + 4 <= to; i += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.Pixels + i));
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.Previous + i));
+        auto blend = [&](__m128i c16, __m128i p16) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c16, keep16), _mm_mullo_epi16(p16, weight16)), 8);
+        };
+        const __m128i low = blend(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(p, zero));
+        const __m128i high = blend(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(p, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t.Pixels + i), _mm_or_si128(_mm_packus_epi16(low, high), alpha));
+    }
+    for (; i < to; ++i) {
         const uint32_t c = t.Pixels[i], p = t.Previous[i];
         uint32_t out = 0xFF000000u;
         for (int shift = 16; shift >= 0; shift -= 8) {
@@ -365,21 +525,37 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
     f.Shift = p.ChromaShift;
     f.Chroma = !(p.ChromaShift < kChromaThreshold);
 
-    const bool simd = UseSimd.load(std::memory_order_relaxed);
-    if (simd && PlasmaFourLanes(f))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { PlasmaRowsSimd(f, s, e); });
-    else if (simd && LayerFourLanes(f))
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { LayerRowsSimd(f, s, e); });
-    else
-        Rendering::ParallelRender::RowRanges(H, [&f](int s, int e) { MainRows(f, s, e); });
-
     const Rendering::FrameBuffer* prev = context.PreviousFrame;
     // The blend indexes the previous frame pixel for pixel, so only a frame of the target's
-    // size is used; weights are held to 0..256 so the channel sums stay within a byte.
+    // size is used; weights are held to 0..256 so the channel sums stay within a byte. It
+    // runs on each band right after the band is drawn, while its rows are still in cache.
+    Trail trail{target.Data(), nullptr, W, 0};
     if (p.TrailBlend > kTrailThreshold && prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) {
-        const int32_t w = std::clamp(Num::ToInt(p.TrailBlend * 256.0f), 0, kFullWeight);
-        const Trail trail{target.Data(), prev->Data(), W, static_cast<uint32_t>(w)};
-        Rendering::ParallelRender::RowRanges(H, [&trail](int s, int e) { TrailRows(trail, s, e); });
+        trail.Previous = prev->Data();
+        trail.Weight = static_cast<uint32_t>(std::clamp(Num::ToInt(p.TrailBlend * 256.0f), 0, kFullWeight));
+    }
+    auto draw = [&trail, H](auto&& rows) {
+        Rendering::ParallelRender::RowRanges(H, [&trail, &rows](int s, int e) {
+            rows(s, e);
+            if (trail.Previous != nullptr) TrailRows(trail, s, e);
+        });
+    };
+
+    const bool simd = UseSimd.load(std::memory_order_relaxed);
+    if (simd && PlasmaFourLanes(f)) {
+        const PlasmaAngles angles = AnglesOf(f);
+        plasmaColumns_.resize(static_cast<size_t>(W / 4) * kPlasmaColumnFloats);
+        PlasmaColumns(f, angles, plasmaColumns_.data());
+        const float* columns = plasmaColumns_.data();
+        draw([&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+    } else if (simd && MirroredPlasmaFourLanes(f)) {
+        draw([&f](int s, int e) { MirroredPlasmaRowsSimd(f, s, e); });
+    } else if (simd && RingsFourLanes(f)) {
+        draw([&f](int s, int e) { RingsRowsSimd(f, s, e); });
+    } else if (simd && LayerFourLanes(f)) {
+        draw([&f](int s, int e) { LayerRowsSimd(f, s, e); });
+    } else {
+        draw([&f](int s, int e) { MainRows(f, s, e); });
     }
 }
 

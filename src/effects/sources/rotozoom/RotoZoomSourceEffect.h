@@ -1,11 +1,12 @@
 // Rotozoom: a plane rotating about a drifting centre and zooming in and out, textured by a
 // procedural pattern or by another frame (a render target, or the previous frame for the
 // feedback rotozoom), with an optional chromatic split, mirror tiling and a trail pass.
-// Stateless: every call stands alone.
+// Every call stands alone; the effect only keeps scratch for the frame being drawn.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "core/ColorKit.h"
@@ -18,8 +19,9 @@ class RotoZoomSourceEffect final : public ISourceEffect {
 public:
     using Rgb = Core::ColorKit::Rgb;
 
-    // On: the default plasma plane four pixels at a time with polynomial sines; off, and for
-    // the other planes: libm's sines, one pixel at a time.
+    // On: the plasma plane, the rings plane (without chroma split or mirror tiling) and the
+    // layer plane (without chroma split) four pixels at a time, with polynomial sines; off,
+    // and for the other planes: libm's sines, one pixel at a time.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     RotoZoomSourceEffect() = default;
@@ -38,6 +40,9 @@ public:
     static Rgb GridColor(float u, float v, float frequency, float c);
     static Rgb HsvToRgb(float hue, float saturation, float value);
     static int ClampByte(float value);  // 0..1 scale; NaN gives 0
+
+private:
+    std::vector<float> plasmaColumns_;  // the plasma's per-column sines of the frame being drawn
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -141,9 +141,12 @@ TEST(PolarWarpSourceEffectTest, EmptyTargetsAndHostileValues) {
     }
 }
 
-// The 4-lane radius and angle must give the one-pixel pixels bit for bit: odd sizes (scalar
-// tails, part spans, the centre on a pixel or between two), every palette, hostile values.
-TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
+// The 4-lane radius and angle must give the one-pixel pixels: odd sizes (scalar tails, part
+// spans, the centre on a pixel or between two), every palette, hostile values. The wobble's
+// sine, summed from a table rather than taken whole, may tip a truncated byte by one level;
+// within 0.2 half-heights of the centre the depth 0.5 / r is so steep that the pixels are
+// left to the agreement test below.
+TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelWithinOneLevel) {
     const std::vector<std::function<void(PolarWarpParams&)>> records = {
         [](PolarWarpParams&) {},
         [](PolarWarpParams& p) { p.SpiralAmount = 1.0f; p.Twist = 0.5f; p.AngularTiles = 6; p.ColorMode = 1; },
@@ -165,12 +168,37 @@ TEST(PolarWarpSourceEffectTest, FourLaneRowsMatchTheScalarKernelExactly) {
                 PolarWarpSourceEffect::UseSimd = false;
                 const FrameBuffer slow = Draw(spec, size[0], size[1]);
                 for (int y = 0; y < size[1]; ++y)
-                    for (int x = 0; x < size[0]; ++x)
-                        ASSERT_EQ(fast.Row(y)[x], slow.Row(y)[x]) << "record " << ri << " " << size[0] << "x"
-                                                                  << size[1] << " at " << x << "," << y;
+                    for (int x = 0; x < size[0]; ++x) {
+                        if (std::hypot(x - 0.5 * size[0], y - 0.5 * size[1]) <= 0.2 * 0.5 * size[1]) continue;
+                        const uint32_t a = fast.Row(y)[x], b = slow.Row(y)[x];
+                        ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)),
+                                            std::abs(Blue(a) - Blue(b))}), 1)
+                            << "record " << ri << " " << size[0] << "x" << size[1] << " at " << x << "," << y;
+                        ASSERT_EQ(a >> 24, 0xFFu);
+                    }
             }
     }
     PolarWarpSourceEffect::UseSimd = saved;
+}
+
+// The geometry of every pixel is kept for the last frame size and wobble frequency: one
+// effect drawing frames of changing sizes (48×64 has as many groups of four as 64×48) and
+// frequencies (NaN too) draws each as a fresh one.
+TEST(PolarWarpSourceEffectTest, OneEffectAcrossFrameSizesAndFrequenciesDrawsAsFreshOnes) {
+    PolarWarpSourceEffect effect;
+    struct Case {
+        int Width, Height;
+        float Frequency;
+    };
+    for (const Case& c : {Case{64, 48, 6.0f}, Case{30, 17, 6.0f}, Case{64, 48, 6.0f}, Case{48, 64, 6.0f},
+                          Case{48, 64, 2.5f}, Case{48, 64, kNaN}, Case{48, 64, 6.0f}, Case{5, 3, 6.0f}}) {
+        PolarWarpParams p;
+        p.RadiusWarpFreq = c.Frequency;
+        const SourceSpec spec{.Time = 1.3f, .Params = MakeParams(p)};
+        FrameBuffer fb(c.Width, c.Height);
+        effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
+        EXPECT_EQ(fb.Pixels, Draw(spec, c.Width, c.Height).Pixels) << c.Width << "x" << c.Height << " " << c.Frequency;
+    }
 }
 
 // At frame size the fine sines may still tip a truncated byte: against the exact path no

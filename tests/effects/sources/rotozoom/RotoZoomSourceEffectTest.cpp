@@ -133,6 +133,29 @@ TEST(RotoZoomSourceEffectTest, TrailBlendsWithTheTargetSizedPreviousFrame) {
     }
 }
 
+// Every pixel of a textured frame under a trail is (c × (256 − w) + p × w) >> 8 per channel
+// of the untrailed pixel c and the previous frame's p: an odd width (a tail after groups of
+// four) and a previous frame whose channels differ from pixel to pixel.
+TEST(RotoZoomSourceEffectTest, TrailBlendsEveryPixelByTheWeight) {
+    const int w = 13, h = 7;
+    FrameBuffer input(9, 5), previous(w, h);
+    for (size_t i = 0; i < input.Pixels.size(); ++i) input.Pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+    for (size_t i = 0; i < previous.Pixels.size(); ++i) previous.Pixels[i] = static_cast<uint32_t>(i * 40503u * 2654435761u);
+    RotoZoomParams p;
+    p.UseLayerAsTexture = true;
+    p.RotationSpeed = 0.7f;
+    const FrameBuffer plain = Draw({.Time = 1.1f, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, w, h);
+    p.TrailBlend = 0.375f;  // weight 96
+    const FrameBuffer trailed = Draw({.Time = 1.1f, .Params = MakeParams(p), .Previous = &previous, .Input = &input}, w, h);
+    for (size_t i = 0; i < plain.Pixels.size(); ++i) {
+        const uint32_t c = plain.Pixels[i], q = previous.Pixels[i];
+        uint32_t expected = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            expected |= ((((c >> shift) & 255u) * 160u + ((q >> shift) & 255u) * 96u) >> 8) << shift;
+        ASSERT_EQ(trailed.Pixels[i], expected) << "pixel " << i;
+    }
+}
+
 TEST(RotoZoomSourceEffectTest, ZoomIsFlooredAndFlashBurstsIt) {
     // ZoomMin = ZoomMax = 0: zoom 0.01, so one pixel step is 100/H texture units.
     RotoZoomParams p;
@@ -181,19 +204,30 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
     }
 }
 
-// The default plasma plane four pixels at a time against the exact path: odd widths (scalar
-// tails), flash, a far-on time and a high frequency; no channel moves by more than one level
-// and under one pixel in ten thousand moves at all. A texture type that is not plasma takes
-// the exact path in both.
-TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLevel) {
+// The plasma plane (alone, mirror tiled, chroma split, both) and the rings plane four pixels
+// at a time against the exact path: odd widths (scalar tails), flash, a far-on time and a
+// high frequency; no channel moves by more than one level and under one pixel in a thousand
+// moves at all (most at the far-on time, where the exact path's angles, rounded after each
+// step, are coarsest). The checker and grid take the exact path in both.
+TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithinOneLevel) {
     struct Case {
+        int Type;
         float Time, Flash, Frequency;
         int Width, Height;
+        bool Mirror = false;
+        float Chroma = 0.0f;
     };
-    for (const Case& c : {Case{0.0f, 0.0f, 4.0f, 640, 480}, Case{3.7f, 0.6f, 4.0f, 643, 361},
-                          Case{900.0f, 0.0f, 11.0f, 322, 181}}) {
+    for (const Case& c : {Case{0, 0.0f, 0.0f, 4.0f, 640, 480}, Case{0, 3.7f, 0.6f, 4.0f, 643, 361},
+                          Case{0, 900.0f, 0.0f, 11.0f, 322, 181}, Case{2, 1.0f, 0.0f, 2.5f, 640, 480},
+                          Case{2, 3.7f, 0.6f, 4.0f, 643, 361}, Case{2, 900.0f, 0.0f, 11.0f, 322, 181},
+                          Case{0, 1.3f, 0.0f, 4.0f, 643, 361, true}, Case{0, 2.1f, 0.5f, 4.0f, 643, 361, false, 0.02f},
+                          Case{0, 37.0f, 0.0f, 7.0f, 322, 181, true, 0.05f}}) {
         RotoZoomParams p;
+        p.TextureType = c.Type;
         p.TextureFrequency = c.Frequency;
+        p.MirrorTiling = c.Mirror;
+        p.ChromaShift = c.Chroma;
+        if (c.Mirror) p.ZoomMin = 0.3f;  // zoomed out: several mirror tiles in view
         const SourceSpec spec{.Time = c.Time, .Params = MakeParams(p), .Flash = c.Flash};
         const FrameBuffer fast = Draw(spec, c.Width, c.Height);
         const FrameBuffer exact = [&] {
@@ -205,9 +239,22 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAgreesWithTheExactPathWithinOneLeve
             const uint32_t a = exact.Pixels[i], b = fast.Pixels[i];
             differing += a != b;
             ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}), 1)
-                << "time " << c.Time << " pixel " << i;
+                << "type " << c.Type << " time " << c.Time << " pixel " << i;
         }
-        EXPECT_LT(differing, c.Width * c.Height / 10000 + 1) << "time " << c.Time;
+        EXPECT_LT(differing, c.Width * c.Height / 1000 + 1) << "type " << c.Type << " time " << c.Time;
+    }
+}
+
+// The plasma's per-column sines are scratch of the frame being drawn: one effect drawing
+// frames of changing sizes and times draws each as a fresh one.
+TEST(RotoZoomSourceEffectTest, OneEffectAcrossFrameSizesDrawsAsFreshOnes) {
+    RotoZoomSourceEffect effect;
+    const int sizes[][3] = {{64, 48, 0}, {30, 17, 1}, {64, 48, 2}, {48, 64, 3}, {5, 3, 4}};
+    for (const auto& size : sizes) {
+        const SourceSpec spec{.Time = 0.7f * static_cast<float>(size[2])};
+        FrameBuffer fb(size[0], size[1]);
+        effect.Render(SourceContext(spec, UnsetFrameParams::Defaults), fb);
+        EXPECT_EQ(fb.Pixels, Draw(spec, size[0], size[1]).Pixels) << size[0] << "x" << size[1];
     }
 }
 
