@@ -191,7 +191,7 @@ void TunnelSourceEffect::Render(const Rendering::EffectContext& context, Renderi
         GeometryTable table;
         const bool filling = PrepareGeometry(k, table);
         Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
-        if (filling) tableValid_ = true;
+        if (filling) geometry_.Filled();
     } else
         Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRowsScalar(k, start, end); });
 }
@@ -207,13 +207,6 @@ bool TunnelSourceEffect::PrepareGeometry(FrameConstants& k, GeometryTable& table
                           std::bit_cast<uint32_t>(k.CenterY[0]),
                           std::bit_cast<uint32_t>(k.Radius),
                           std::bit_cast<uint32_t>(k.Darkness)};
-    const bool read = tableValid_ && tableKey_ == key;
-    // A centre that moved since the last frame will likely move again: draw it directly.
-    const bool fill = !read && (!hasLastKey_ || lastKey_ == key);
-    lastKey_ = key;
-    hasLastKey_ = true;
-    if (!read && !fill) return false;
-
     table.Stride = (k.Width + 3) / 4 * 4;
     int rows = k.Height;
     const float twice = 2.0f * k.CenterY[0];
@@ -222,20 +215,12 @@ bool TunnelSourceEffect::PrepareGeometry(FrameConstants& k, GeometryTable& table
         table.MirrorSum = static_cast<int>(twice);
         rows = std::max(table.MirrorSum, 2 * (k.Height - 1) - table.MirrorSum) / 2 + 1;
     }
-    const size_t size = static_cast<size_t>(rows) * 4u * static_cast<size_t>(table.Stride);
-    if (size > kMaxGeometryFloats) return false;  // very large frames: compute, don't hold
-    if (fill) {
-        if (geometry_.size() < size) geometry_.resize(size);
-        tableValid_ = false;
-        tableKey_ = key;
-        tableMirrorSum_ = table.MirrorSum;
-    } else if (tableMirrorSum_ != table.MirrorSum) {
-        return false;
-    }
-    table.Data = geometry_.data();
-    table.Fill = fill;
+    const auto use = geometry_.Decide(key, static_cast<size_t>(rows) * 4u * static_cast<size_t>(table.Stride));
+    if (use == KeptPixelTable<GeometryKey>::Use::Compute) return false;
+    table.Data = geometry_.Data();
+    table.Fill = use == KeptPixelTable<GeometryKey>::Use::Fill;
     k.Geometry = &table;
-    return fill;
+    return table.Fill;
 }
 
 void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {

@@ -9,10 +9,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "effects/sources/ISourceEffect.h"
 #include "core/ColorKit.h"
+#include "effects/sources/tunnel/KeptPixelTable.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/SimdSwitch.h"
 
@@ -92,10 +92,6 @@ public:
     const std::array<TunnelInstance, 4>& Instances() const { return instances_; }
 
 private:
-    // Past 32 MB (frames beyond 1920×1080 whose centre is off a whole or half row) the table
-    // is not kept.
-    static constexpr size_t kMaxGeometryFloats = size_t(1) << 23;
-
     // Decides whether this frame reads, fills or bypasses the table and points k at it;
     // true when it fills.
     bool PrepareGeometry(FrameConstants& k, GeometryTable& table);
@@ -108,10 +104,7 @@ private:
     };
 
     std::array<TunnelInstance, 4> instances_{};  // entries 0..n-1 rewritten every call
-    std::vector<float> geometry_;                // the table's floats; sized on the first frame
-    GeometryKey tableKey_{}, lastKey_{};
-    int tableMirrorSum_ = -1;
-    bool tableValid_ = false, hasLastKey_ = false;
+    KeptPixelTable<GeometryKey> geometry_;
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -287,7 +288,13 @@ Float4 OctaveLogs(const VortexTunnelSourceEffect::FrameConstants& k, const Frame
     return logs;
 }
 
-Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
+// The field before the frame's time enters: direction sums, their angle and the octaves'
+// log-radius sum without the scroll.
+struct StillField4 {
+    Float4 Dx, Dy, Angle, Logs;
+};
+
+StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
     const Float4 one(1.0f), eps(kEpsilon);
     Float4 Dx(0.0f), Dy(0.0f), S(0.0f);
     for (int v = 0; v < k.Count; ++v) {
@@ -307,8 +314,12 @@ Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4
         Dy += sn * L.SignedDirWeight;
         S += L.Weight * OctaveLogs(k, c, r);
     }
-    S += c.ScrollSum;
-    return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx) * c.UK + Float4(0.5f) + c.SpinPhase, S * c.VK + c.ScrollPhase};
+    return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx), S};
+}
+
+// The time terms on top: spin turns U, scroll moves V.
+Field4 FinishField(const Frame4& c, const StillField4& f) {
+    return {f.Dx, f.Dy, f.Angle * c.UK + Float4(0.5f) + c.SpinPhase, (f.Logs + c.ScrollSum) * c.VK + c.ScrollPhase};
 }
 
 // The cosine palette of the untextured tunnel: one sine and cosine of the phase, turned by
@@ -596,9 +607,40 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         if (prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) k.Previous = prev->Data();
     }
 
+    FieldTable table;
+    bool filling = false;
+    if (UseSimd && k.Simple) {
+        // Everything the still field depends on, by bits.
+        FieldKey key{};
+        size_t n = 0;
+        auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
+        key[n++] = static_cast<uint32_t>(W);
+        key[n++] = static_cast<uint32_t>(H);
+        key[n++] = static_cast<uint32_t>(k.Count);
+        key[n++] = static_cast<uint32_t>(k.Octaves);
+        key[n++] = k.OctaveLogs != nullptr ? 1u : 0u;
+        put(k.ScaleStep);
+        put(k.WeightStep);
+        put(k.S);
+        for (int i = 0; i < k.Count; ++i) {
+            put(k.CenterX[i]);
+            put(k.CenterY[i]);
+            put(k.Sign[i]);
+            put(k.Weight[i]);
+        }
+        table.Stride = (W + 3) / 4 * 4;
+        const auto use = field_.Decide(key, static_cast<size_t>(H) * 4u * static_cast<size_t>(table.Stride));
+        if (use != KeptPixelTable<FieldKey>::Use::Compute) {
+            table.Data = field_.Data();
+            table.Fill = filling = use == KeptPixelTable<FieldKey>::Use::Fill;
+            k.Field = &table;
+        }
+    }
+
     if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
     else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
 
+    if (filling) field_.Filled();
     if (p.IsolateFeedback) std::swap(isolatedFrame_, isolatedNext_);  // the rows copied themselves into the spare
 }
 
@@ -616,10 +658,26 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         const Float4 yf(static_cast<float>(y));
+        const FieldTable* table = k.Field;
+        const size_t stride = table != nullptr ? static_cast<size_t>(table->Stride) : 0u;
+        float* planes = table != nullptr ? table->Data + static_cast<size_t>(y) * 4u * stride : nullptr;
         int x = 0;
         for (; x + 4 <= k.Width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
-            const Field4 field = FieldSimd(k, c, xf, yf);
+            StillField4 still;
+            if (table != nullptr && !table->Fill) {
+                still = {Float4::Load(planes + x), Float4::Load(planes + stride + x),
+                         Float4::Load(planes + 2 * stride + x), Float4::Load(planes + 3 * stride + x)};
+            } else {
+                still = StillFieldSimd(k, c, xf, yf);
+                if (table != nullptr) {
+                    still.Dx.Store(planes + x);
+                    still.Dy.Store(planes + stride + x);
+                    still.Angle.Store(planes + 2 * stride + x);
+                    still.Logs.Store(planes + 3 * stride + x);
+                }
+            }
+            const Field4 field = FinishField(c, still);
             Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
             GradeSimd(k, c, col);
