@@ -348,6 +348,16 @@ struct Accum4 {
     Float4 R, G, B;
 };
 
+// A wall colour lit by the fall-off and the dark disc's edge, added to the sums.
+[[gnu::always_inline]] inline void ShadeColour4(const Rgb4& c, Float4 fall, Float4 edge, Accum4& acc) {
+    const Float4 lum = Float4(0.2126f) * c.R + Float4(0.7152f) * c.G + Float4(0.0722f) * c.B;
+    const Float4 k7(0.7f), k3(0.3f);
+    const Float4 shade = (k7 * lum + k3) * fall * edge;
+    acc.R += (k7 * c.R + k3) * shade * Float4(80.0f);
+    acc.G += lum * fall * Float4(20.0f) + (k7 * c.G + k3) * shade * Float4(160.0f);
+    acc.B += (k7 * c.B + k3) * shade * Float4(255.0f);
+}
+
 // The depth-of-field samples: rare, so out of line.
 [[gnu::noinline]] Rgb4 SampleTextureAside(const TunnelSourceEffect::FrameConstants& k, Float4 v, Float4 u) {
     return SampleTexture4(k, v, u);
@@ -396,12 +406,7 @@ struct Accum4 {
         }
     }
 
-    const Float4 lum = Float4(0.2126f) * c.R + Float4(0.7152f) * c.G + Float4(0.0722f) * c.B;
-    const Float4 k7(0.7f), k3(0.3f);
-    const Float4 shade = (k7 * lum + k3) * fall * edge;
-    acc.R += (k7 * c.R + k3) * shade * Float4(80.0f);
-    acc.G += lum * fall * Float4(20.0f) + (k7 * c.G + k3) * shade * Float4(160.0f);
-    acc.B += (k7 * c.B + k3) * shade * Float4(255.0f);
+    ShadeColour4(c, fall, edge, acc);
 }
 
 // The offset, angle in turns (a / 2π), capped depth and fall-off of one tunnel at four
@@ -410,7 +415,7 @@ struct Geometry4 {
     Float4 Dx, T, Z, Fall, Edge;
 };
 
-Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float centerX, float W, float dy,
+[[gnu::always_inline]] inline Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float centerX, float W, float dy,
                    float dy2) {
     using Rendering::SimdMath;
     const Float4 dx = (xf - Float4(centerX)) / Float4(W);
@@ -426,6 +431,37 @@ Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float
 
 // ClampToByte on four lanes: max(NaN, 0) gives 0 with SSE operand order.
 Int4 Byte4(Float4 v) { return Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, Float4(0.0f)))); }
+
+// Four opaque pixels: the flash under the sums, each channel truncated to a byte.
+Int4 Pack4(const Accum4& acc, Float4 flashR, Float4 flashG, Float4 flashB) {
+    return Int4(static_cast<int32_t>(0xFF000000u)) | Byte4(flashR + acc.R).ShiftLeft(16) |
+           Byte4(flashG + acc.G).ShiftLeft(8) | Byte4(acc.B + flashB);
+}
+
+// One tunnel with none of the optional paths (noise, swirl, kaleidoscope, depth of field,
+// cross-fade) over a row whose geometry the table holds: ShadeTunnel4's operations without
+// the noise terms, whose zeros change nothing once the fractions are taken. The texture is a
+// template argument so its switch leaves the loop.
+template <int Texture>
+void ReadPlainRow(const TunnelSourceEffect::FrameConstants& k, const float* planes, size_t stride, bool flip,
+                  uint32_t* row, int groups, float angleTurn, float scrollTime, float spinTime, Float4 flashR,
+                  Float4 flashG, Float4 flashB) {
+    const TunnelSourceEffect::TunnelInstance& inst = k.Instances[0];
+    const Float4 depthBase(scrollTime * inst.SpeedScale), turn(angleTurn), spin(spinTime), offset(inst.TextureOffset);
+    const Float4 half(0.5f);
+    for (int x = 0; x < groups; x += 4) {
+        const Float4 t = Float4::Load(planes + x);
+        const Float4 q = flip ? half - t : t + half;
+        const Float4 depth = depthBase + Float4::Load(planes + stride + x);
+        Float4 u = turn + q + spin + offset;
+        u = u - Float4::Floor(u);
+        const Float4 v = depth - Float4::Floor(depth);
+        Accum4 acc{Float4(0.0f), Float4(0.0f), Float4(0.0f)};
+        ShadeColour4(SampleSingle4(Texture, v, u, k.HueTime), Float4::Load(planes + 2 * stride + x),
+                     Float4::Load(planes + 3 * stride + x), acc);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pack4(acc, flashR, flashG, flashB).v);
+    }
+}
 } // namespace
 
 void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
@@ -435,10 +471,12 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
     const float flashBase = 0.3f * k.Flash * 255.0f;
     const Float4 flashR(flashBase * kRedFlash), flashG(flashBase * kGreenFlash), flashB(flashBase);
     const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f);
-    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
     std::array<float, 4> angleTurns{}, dys{}, dy2s{};
     for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
     const int groups = k.Width / 4 * 4;
+    // One tunnel and no optional path: the plain read loop.
+    const bool plain = k.Count == 1 && !(k.Breakup > 0.0f) && !(k.Swirl > 0.0f) && k.Kaleidoscope <= 1 &&
+                       !(k.Blur > 0.0f) && k.Mix < 0.001f;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         for (int j = 0; j < k.Count; ++j) {
@@ -463,7 +501,17 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
         }
         const bool read = planes != nullptr && !k.Geometry->Fill;
         const size_t stride = k.Geometry != nullptr ? static_cast<size_t>(k.Geometry->Stride) : 0u;
-        for (int x = 0; x < groups; x += 4) {
+        int x = 0;
+        if (read && plain) {
+            switch (k.TextureA) {
+            case 0: ReadPlainRow<0>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            case 1: ReadPlainRow<1>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            case 2: ReadPlainRow<2>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            default: ReadPlainRow<3>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            }
+            x = groups;
+        }
+        for (; x < groups; x += 4) {
             // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
             const Float4 xf = Float4(static_cast<float>(x)) + lanes;
             Accum4 acc{Float4(0.0f), Float4(0.0f), Float4(0.0f)};
@@ -492,9 +540,7 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
                                  g.T + Float4(0.5f), g.Z, g.Fall, g.Edge, acc);
                 }
             }
-            const Int4 px = alpha | Byte4(flashR + acc.R).ShiftLeft(16) | Byte4(flashG + acc.G).ShiftLeft(8) |
-                            Byte4(acc.B + flashB);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pack4(acc, flashR, flashG, flashB).v);
         }
         for (int x = groups; x < k.Width; ++x) {
             float accR = 0.0f, accG = 0.0f, accB = 0.0f;

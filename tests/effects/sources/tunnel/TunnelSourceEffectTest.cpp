@@ -305,17 +305,18 @@ TEST(TunnelSourceEffectTest, KeptGeometryGivesTheComputedBytes) {
                                                                  {0.1f, 1.3f, 3.4f, 0.4f},
                                                                  {0.5f, 1.8f, 5.1f, 1.57f}}};
     struct Case {
-        int W, H, Count, MirrorSum;
+        int W, H, Count, MirrorSum, Texture;
         float Cx, Cy, Radius, Darkness;
         bool Everything;  // noise, blur, swirl, kaleidoscope, cross-fade
     };
     const Case cases[] = {
-        {67, 9, 1, 8, 33.5f, 4.0f, 0.0f, 14.0f, false},
-        {64, 10, 1, 9, 32.0f, 4.5f, 0.0f, 14.0f, false},
-        {13, 11, 2, 2, 6.0f, 1.0f, 0.1f, 30.0f, true},
-        {13, 11, 4, 18, -3.0f, 9.0f, 0.0f, 0.0f, true},
-        {21, 7, 4, -1, 10.0f, 3.3f, 0.05f, 14.0f, true},
-        {8, 5, 1, -1, 4.0f, -2.0f, 0.0f, 14.0f, false},
+        {67, 9, 1, 8, 0, 33.5f, 4.0f, 0.0f, 14.0f, false},
+        {64, 10, 1, 9, 1, 32.0f, 4.5f, 0.0f, 14.0f, false},
+        {13, 11, 2, 2, 3, 6.0f, 1.0f, 0.1f, 30.0f, true},
+        {13, 11, 4, 18, 3, -3.0f, 9.0f, 0.0f, 0.0f, true},
+        {21, 7, 4, -1, 3, 10.0f, 3.3f, 0.05f, 14.0f, true},
+        {8, 5, 1, -1, 2, 4.0f, -2.0f, 0.0f, 14.0f, false},
+        {19, 6, 1, 5, 3, 9.0f, 2.5f, 0.1f, 30.0f, false},
     };
     for (size_t ci = 0; ci < std::size(cases); ++ci) {
         const Case& c = cases[ci];
@@ -324,7 +325,7 @@ TEST(TunnelSourceEffectTest, KeptGeometryGivesTheComputedBytes) {
         k.Height = c.H;
         k.Count = c.Count;
         k.Kaleidoscope = c.Everything ? 6 : 1;
-        k.TextureA = c.Everything ? 3 : 0;
+        k.TextureA = c.Texture;
         k.TextureB = c.Everything ? 0 : 1;
         k.Mix = c.Everything ? 0.5f : 0.0f;
         k.Scroll = 0.4f;
