@@ -1,7 +1,8 @@
 // Per-pixel values that depend only on a few frame inputs (a still centre, the frame size…),
 // kept between frames so a row reads them instead of computing them. The kernel stores what
 // it computes in the frame that fills the table, so a read gives the same floats. A key that
-// changed since the last frame computes directly: inputs that moved once will likely move again.
+// changed since the last frame computes directly, and frees the table: inputs that moved once
+// will likely move again.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +26,12 @@ public:
         last_ = key;
         hasLast_ = true;
         if (read) return Use::Read;
-        if (!fill) return Use::Compute;
+        if (!fill) {
+            // Moving inputs: hold no memory for them (a show keeps many effects).
+            values_ = {};
+            valid_ = false;
+            return Use::Compute;
+        }
         if (values_.size() < floats) values_.resize(floats);
         valid_ = false;
         key_ = key;

@@ -382,6 +382,8 @@ TEST(TunnelSourceEffectTest, KeptGeometryFollowsEveryChange) {
     wobbling.CenterStability = 0.5f;
     wobbling.TunnelCount = 3;
     wobbling.TunnelSpread = 1.0f;
+    TunnelParams wobblingOne;
+    wobblingOne.CenterStability = 0.5f;
     TunnelParams shared;
     shared.TunnelCount = 4;
     shared.TunnelSpread = 0.7f;
@@ -394,7 +396,8 @@ TEST(TunnelSourceEffectTest, KeptGeometryFollowsEveryChange) {
                           {{}, 64, 48},      {{}, 66, 47},      {{}, 66, 47},
                           {camera, 66, 47},  {camera, 66, 47},  {camera, 66, 47},   {wobbling, 66, 47},
                           {wobbling, 66, 47}, {shared, 66, 47}, {shared, 66, 47},   {shared, 66, 47},
-                          {{}, 64, 48}};
+                          {{}, 64, 48},      {{}, 64, 48},      {{}, 64, 48},       {wobblingOne, 64, 48},
+                          {wobblingOne, 64, 48}, {{}, 64, 48},  {{}, 64, 48},       {{}, 64, 48}};
     TunnelSourceEffect effect;
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
