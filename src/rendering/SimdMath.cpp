@@ -20,10 +20,6 @@ using ::Orvanti::Core::Num::kHalfPi;
 constexpr float kSin3 = -0.166666672f;
 constexpr float kSin5 = 0.00833333377f;
 constexpr float kSin7 = -0.000198412701f;
-constexpr float kAtan3 = -0.327622771f;
-constexpr float kAtan5 = 0.159314215f;
-constexpr float kAtan7 = -0.0464964733f;
-constexpr float kEpsilon = 1e-10f;
 constexpr float kLn2 = 0.693147182f;
 constexpr float kThird = 0.333333343f;
 constexpr float kFifth = 0.2f;
@@ -33,16 +29,6 @@ constexpr int32_t kMantissaMask = 0x007FFFFF;
 constexpr int32_t kOneBits = 0x3F800000;
 constexpr int32_t kExponentBias = 127;
 } // namespace
-
-Float4 SimdMath::Atan2Fast(Float4 y, Float4 x) {
-    const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
-    const Float4 z = Float4::Min(ax, ay) / (Float4::Max(ax, ay) + Float4(kEpsilon));
-    const Float4 z2 = z * z;
-    const Float4 p = z + z * z2 * (Float4(kAtan3) + z2 * (Float4(kAtan5) + z2 * Float4(kAtan7)));
-    Float4 a = Float4::Select(ax < ay, Float4(kHalfPi) - p, p);
-    a = Float4::Select(x < Float4(0.0f), Float4(kPi) - a, a);
-    return Float4::Select(y < Float4(0.0f), -a, a);
-}
 
 Float4 SimdMath::Log1p(Float4 x) {
     const Float4 y = x + Float4(1.0f);
@@ -68,9 +54,9 @@ float SimdMath::CosPoly(float x) { return SinPoly(x + kHalfPi); }
 
 float SimdMath::Atan2Fast(float y, float x) {
     const float ax = std::fabs(x), ay = std::fabs(y);
-    const float z = (ax < ay ? ax : ay) / ((ax > ay ? ax : ay) + kEpsilon);
+    const float z = (ax < ay ? ax : ay) / ((ax > ay ? ax : ay) + kAtanFastEpsilon);
     const float z2 = z * z;
-    const float p = z + z * z2 * (kAtan3 + z2 * (kAtan5 + z2 * kAtan7));
+    const float p = z + z * z2 * (kAtanFast3 + z2 * (kAtanFast5 + z2 * kAtanFast7));
     float a = ax < ay ? kHalfPi - p : p;
     if (x < 0.0f) a = kPi - a;
     return y < 0.0f ? -a : a;

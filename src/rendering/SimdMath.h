@@ -82,7 +82,17 @@ public:
     }
     // base^power for positive finite bases and finite powers; zero bases are the caller's.
     [[gnu::always_inline]] static Float4 PowFast(Float4 base, Float4 power) { return Exp2Fast(power * Log2Fast(base)); }
-    static Float4 Atan2Fast(Float4 y, Float4 x);
+    // atan2 to about 2e-4 rad (atan2(0, 0) = 0). Inline: per-pixel kernels call it in their
+    // inner loops.
+    [[gnu::always_inline]] static Float4 Atan2Fast(Float4 y, Float4 x) {
+        const Float4 ax = Float4::Abs(x), ay = Float4::Abs(y);
+        const Float4 z = Float4::Min(ax, ay) / (Float4::Max(ax, ay) + Float4(kAtanFastEpsilon));
+        const Float4 z2 = z * z;
+        const Float4 p = z + z * z2 * (Float4(kAtanFast3) + z2 * (Float4(kAtanFast5) + z2 * Float4(kAtanFast7)));
+        Float4 a = Float4::Select(ax < ay, Float4(Core::Num::kHalfPi) - p, p);
+        a = Float4::Select(x < Float4(0.0f), Float4(Core::Num::kPi) - a, a);
+        return Float4::Select(y < Float4(0.0f), -a, a);
+    }
     static Float4 Log1p(Float4 x);
     // x^p with one exponent for all lanes: repeated squaring when p is a whole number 0..64
     // (specular powers; a few ulps from powf), else the platform's pow per lane.
@@ -164,6 +174,10 @@ public:
 private:
     // Minimax arctangent on [0, tan(π/8)] and sine / cosine on [−π/4, π/4] (Cephes' single-precision
     // coefficients); π/2 split in three parts so the quadrant reduction stays exact for |x| < 1e4.
+    static constexpr float kAtanFast3 = -0.327622771f;
+    static constexpr float kAtanFast5 = 0.159314215f;
+    static constexpr float kAtanFast7 = -0.0464964733f;
+    static constexpr float kAtanFastEpsilon = 1e-10f;
     static constexpr float kTanPiOver8 = 0.414213562f;
     static constexpr float kQuarterPi = 0.785398163f;
     static constexpr float kAtanFine3 = -3.33329491539e-1f;

@@ -1,7 +1,9 @@
 #include "effects/sources/tunnel/TunnelSourceEffect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/ColorKit.h"
 #include "core/Float4.h"
@@ -185,10 +187,40 @@ void TunnelSourceEffect::Render(const Rendering::EffectContext& context, Renderi
     }
     k.Instances = instances_.data();
 
-    if (UseSimd.load(std::memory_order_relaxed))
+    if (UseSimd.load(std::memory_order_relaxed)) {
+        GeometryTable table;
+        const bool filling = PrepareGeometry(k, table);
         Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRows(k, start, end); });
-    else
+        if (filling) geometry_.Filled();
+    } else
         Rendering::ParallelRender::For(H, [&k](int start, int end) { RenderRowsScalar(k, start, end); });
+}
+
+bool TunnelSourceEffect::PrepareGeometry(FrameConstants& k, GeometryTable& table) {
+    for (int i = 1; i < k.Count; ++i)
+        if (std::bit_cast<uint32_t>(k.CenterX[i]) != std::bit_cast<uint32_t>(k.CenterX[0]) ||
+            std::bit_cast<uint32_t>(k.CenterY[i]) != std::bit_cast<uint32_t>(k.CenterY[0]))
+            return false;
+    const GeometryKey key{k.Width,
+                          k.Height,
+                          std::bit_cast<uint32_t>(k.CenterX[0]),
+                          std::bit_cast<uint32_t>(k.CenterY[0]),
+                          std::bit_cast<uint32_t>(k.Radius),
+                          std::bit_cast<uint32_t>(k.Darkness)};
+    table.Stride = (k.Width + 3) / 4 * 4;
+    int rows = k.Height;
+    const float twice = 2.0f * k.CenterY[0];
+    // Rows mirror about a centre on a whole or half row inside the frame (dy and −dy are exact).
+    if (twice >= 0.0f && twice <= 2.0f * static_cast<float>(k.Height - 1) && twice == std::floor(twice)) {
+        table.MirrorSum = static_cast<int>(twice);
+        rows = std::max(table.MirrorSum, 2 * (k.Height - 1) - table.MirrorSum) / 2 + 1;
+    }
+    const auto use = geometry_.Decide(key, static_cast<size_t>(rows) * 4u * static_cast<size_t>(table.Stride));
+    if (use == KeptPixelTable<GeometryKey>::Use::Compute) return false;
+    table.Data = geometry_.Data();
+    table.Fill = use == KeptPixelTable<GeometryKey>::Use::Fill;
+    k.Geometry = &table;
+    return table.Fill;
 }
 
 void TunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int start, int end) {
@@ -267,7 +299,9 @@ Rgb4 Hsv4(Float4 hue, Float4 s, Float4 v) {
     return {c.R, c.G, c.B};
 }
 
-Rgb4 SampleSingle4(int index, Float4 v, Float4 u, float hueTime) {
+// Inline, with the sampler and the shading below: called out of line they cost more than
+// the arithmetic they do.
+[[gnu::always_inline]] inline Rgb4 SampleSingle4(int index, Float4 v, Float4 u, float hueTime) {
     const Float4 half(0.5f);
     switch (index) {
     case 0: {
@@ -297,7 +331,7 @@ Rgb4 SampleSingle4(int index, Float4 v, Float4 u, float hueTime) {
     }
 }
 
-Rgb4 SampleTexture4(const TunnelSourceEffect::FrameConstants& k, Float4 v, Float4 u) {
+[[gnu::always_inline]] inline Rgb4 SampleTexture4(const TunnelSourceEffect::FrameConstants& k, Float4 v, Float4 u) {
     const Rgb4 ca = SampleSingle4(k.TextureA, v, u, k.HueTime);
     if (k.Mix < 0.001f) return ca;
     const Rgb4 cb = SampleSingle4(k.TextureB, v, u, k.HueTime);
@@ -314,9 +348,24 @@ struct Accum4 {
     Float4 R, G, B;
 };
 
+// A wall colour lit by the fall-off and the dark disc's edge, added to the sums.
+[[gnu::always_inline]] inline void ShadeColour4(const Rgb4& c, Float4 fall, Float4 edge, Accum4& acc) {
+    const Float4 lum = Float4(0.2126f) * c.R + Float4(0.7152f) * c.G + Float4(0.0722f) * c.B;
+    const Float4 k7(0.7f), k3(0.3f);
+    const Float4 shade = (k7 * lum + k3) * fall * edge;
+    acc.R += (k7 * c.R + k3) * shade * Float4(80.0f);
+    acc.G += lum * fall * Float4(20.0f) + (k7 * c.G + k3) * shade * Float4(160.0f);
+    acc.B += (k7 * c.B + k3) * shade * Float4(255.0f);
+}
+
+// The depth-of-field samples: rare, so out of line.
+[[gnu::noinline]] Rgb4 SampleTextureAside(const TunnelSourceEffect::FrameConstants& k, Float4 v, Float4 u) {
+    return SampleTexture4(k, v, u);
+}
+
 // ShadeTunnel for four pixels of one row.
-void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
-                  float angleTurn, float scrollTime, float spinTime, Float4 dx, float dy, Float4 a, Float4 z,
+[[gnu::always_inline]] inline void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourceEffect::TunnelInstance& inst,
+                  float angleTurn, float scrollTime, float spinTime, Float4 dx, float dy, Float4 q, Float4 z,
                   Float4 fall, Float4 edge, Accum4& acc) {
     Float4 noise(0.0f);
     if (k.Breakup > 0.0f) {
@@ -330,8 +379,8 @@ void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourc
     }
     const Float4 depth = Float4(scrollTime * inst.SpeedScale) + z + noise;
 
-    Float4 u = Float4(angleTurn) + (a / Float4(kTwoPi) + Float4(0.5f)) + Float4(spinTime) + Float4(inst.TextureOffset) +
-               Float4(0.5f) * noise;
+    // q = a / 2π + 0.5, the scalar kernel's bracket.
+    Float4 u = Float4(angleTurn) + q + Float4(spinTime) + Float4(inst.TextureOffset) + Float4(0.5f) * noise;
     if (k.Swirl > 0.0f) u += Float4(k.Swirl) * depth * Float4(0.5f);
     u = u - Float4::Floor(u);
     if (k.Kaleidoscope > 1) {
@@ -348,8 +397,8 @@ void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourc
         const Float4 D = ClampKeepNaN(Float4(k.Blur) * Float4::Abs(z - Float4(k.FocusDepth)) * Float4(0.12f), 0.0f, 0.25f);
         const Float4 sharp = D < Float4(0.001f);
         if (sharp.MoveMask() != 0xF) {
-            const Rgb4 s0 = SampleTexture4(k, Frac4(depth - D), u);
-            const Rgb4 s2 = SampleTexture4(k, Frac4(depth + D), u);
+            const Rgb4 s0 = SampleTextureAside(k, Frac4(depth - D), u);
+            const Rgb4 s2 = SampleTextureAside(k, Frac4(depth + D), u);
             const Float4 third(kThird);
             c = {Float4::Select(sharp, c.R, (s0.R + c.R + s2.R) * third),
                  Float4::Select(sharp, c.G, (s0.G + c.G + s2.G) * third),
@@ -357,20 +406,16 @@ void ShadeTunnel4(const TunnelSourceEffect::FrameConstants& k, const TunnelSourc
         }
     }
 
-    const Float4 lum = Float4(0.2126f) * c.R + Float4(0.7152f) * c.G + Float4(0.0722f) * c.B;
-    const Float4 k7(0.7f), k3(0.3f);
-    const Float4 shade = (k7 * lum + k3) * fall * edge;
-    acc.R += (k7 * c.R + k3) * shade * Float4(80.0f);
-    acc.G += lum * fall * Float4(20.0f) + (k7 * c.G + k3) * shade * Float4(160.0f);
-    acc.B += (k7 * c.B + k3) * shade * Float4(255.0f);
+    ShadeColour4(c, fall, edge, acc);
 }
 
-// The offset, angle, capped depth and fall-off of one tunnel at four pixels of a row.
+// The offset, angle in turns (a / 2π), capped depth and fall-off of one tunnel at four
+// pixels of a row.
 struct Geometry4 {
-    Float4 Dx, A, Z, Fall, Edge;
+    Float4 Dx, T, Z, Fall, Edge;
 };
 
-Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float centerX, float W, float dy,
+[[gnu::always_inline]] inline Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float centerX, float W, float dy,
                    float dy2) {
     using Rendering::SimdMath;
     const Float4 dx = (xf - Float4(centerX)) / Float4(W);
@@ -379,13 +424,44 @@ Geometry4 Geometry(const TunnelSourceEffect::FrameConstants& k, Float4 xf, float
     const Float4 r = Float4::Sqrt(r2);
     const Float4 radius(k.Radius), one(1.0f);
     const Float4 edge = k.Darkness > 0.001f ? one - SimdMath::ExpFine(-(r - radius) * Float4(k.Darkness)) : one;
-    return {dx, SimdMath::Atan2Fast(Float4(dy), dx),
+    return {dx, SimdMath::Atan2Fast(Float4(dy), dx) / Float4(kTwoPi),
             Float4::Min(Float4(0.08f) / r, Float4(kMaxDepth)),  // std::min(6, q): q < 6 ? q : 6
             SimdMath::ExpFine(Float4(-2.5f) * r), Float4::Select(r <= radius, Float4(0.0f), edge)};
 }
 
 // ClampToByte on four lanes: max(NaN, 0) gives 0 with SSE operand order.
 Int4 Byte4(Float4 v) { return Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, Float4(0.0f)))); }
+
+// Four opaque pixels: the flash under the sums, each channel truncated to a byte.
+Int4 Pack4(const Accum4& acc, Float4 flashR, Float4 flashG, Float4 flashB) {
+    return Int4(static_cast<int32_t>(0xFF000000u)) | Byte4(flashR + acc.R).ShiftLeft(16) |
+           Byte4(flashG + acc.G).ShiftLeft(8) | Byte4(acc.B + flashB);
+}
+
+// One tunnel with none of the optional paths (noise, swirl, kaleidoscope, depth of field,
+// cross-fade) over a row whose geometry the table holds: ShadeTunnel4's operations without
+// the noise terms, whose zeros change nothing once the fractions are taken. The texture is a
+// template argument so its switch leaves the loop.
+template <int Texture>
+void ReadPlainRow(const TunnelSourceEffect::FrameConstants& k, const float* planes, size_t stride, bool flip,
+                  uint32_t* row, int groups, float angleTurn, float scrollTime, float spinTime, Float4 flashR,
+                  Float4 flashG, Float4 flashB) {
+    const TunnelSourceEffect::TunnelInstance& inst = k.Instances[0];
+    const Float4 depthBase(scrollTime * inst.SpeedScale), turn(angleTurn), spin(spinTime), offset(inst.TextureOffset);
+    const Float4 half(0.5f);
+    for (int x = 0; x < groups; x += 4) {
+        const Float4 t = Float4::Load(planes + x);
+        const Float4 q = flip ? half - t : t + half;
+        const Float4 depth = depthBase + Float4::Load(planes + stride + x);
+        Float4 u = turn + q + spin + offset;
+        u = u - Float4::Floor(u);
+        const Float4 v = depth - Float4::Floor(depth);
+        Accum4 acc{Float4(0.0f), Float4(0.0f), Float4(0.0f)};
+        ShadeColour4(SampleSingle4(Texture, v, u, k.HueTime), Float4::Load(planes + 2 * stride + x),
+                     Float4::Load(planes + 3 * stride + x), acc);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pack4(acc, flashR, flashG, flashB).v);
+    }
+}
 } // namespace
 
 void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end) {
@@ -395,29 +471,76 @@ void TunnelSourceEffect::RenderRows(const FrameConstants& k, int start, int end)
     const float flashBase = 0.3f * k.Flash * 255.0f;
     const Float4 flashR(flashBase * kRedFlash), flashG(flashBase * kGreenFlash), flashB(flashBase);
     const Float4 lanes(0.0f, 1.0f, 2.0f, 3.0f);
-    const Int4 alpha(static_cast<int32_t>(0xFF000000u));
     std::array<float, 4> angleTurns{}, dys{}, dy2s{};
     for (int j = 0; j < k.Count; ++j) angleTurns[j] = k.Instances[j].AngleOffset / kTwoPi;
     const int groups = k.Width / 4 * 4;
+    // One tunnel and no optional path: the plain read loop.
+    const bool plain = k.Count == 1 && !(k.Breakup > 0.0f) && !(k.Swirl > 0.0f) && k.Kaleidoscope <= 1 &&
+                       !(k.Blur > 0.0f) && k.Mix < 0.001f;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         for (int j = 0; j < k.Count; ++j) {
             dys[j] = (static_cast<float>(y) - k.CenterY[j]) / H;
             dy2s[j] = dys[j] * dys[j];
         }
-        for (int x = 0; x < groups; x += 4) {
+        // The table row of this row, whether its angles are the table's negated, and whether
+        // this row stores what it computes (of two mirrored rows only one writes the shared
+        // table row: the one at or below the centre, or the other when that lies off the frame).
+        float* planes = nullptr;
+        bool flip = false, store = false;
+        if (const TunnelSourceEffect::GeometryTable* table = k.Geometry) {
+            int index = y;
+            if (table->MirrorSum >= 0) {
+                const int d = 2 * y - table->MirrorSum;
+                index = std::abs(d) >> 1;
+                flip = d < 0;
+            }
+            planes = table->Data + static_cast<size_t>(index) * 4u * static_cast<size_t>(table->Stride);
+            store = table->Fill && (!flip || table->MirrorSum - y > k.Height - 1);
+            if (table->Fill && !store) planes = nullptr;
+        }
+        const bool read = planes != nullptr && !k.Geometry->Fill;
+        const size_t stride = k.Geometry != nullptr ? static_cast<size_t>(k.Geometry->Stride) : 0u;
+        int x = 0;
+        if (read && plain) {
+            switch (k.TextureA) {
+            case 0: ReadPlainRow<0>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            case 1: ReadPlainRow<1>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            case 2: ReadPlainRow<2>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            default: ReadPlainRow<3>(k, planes, stride, flip, row, groups, angleTurns[0], scrollTime, spinTime, flashR, flashG, flashB); break;
+            }
+            x = groups;
+        }
+        for (; x < groups; x += 4) {
             // x + lane is exact (|x| far below 2^24), as static_cast<float>(x + lane) is.
             const Float4 xf = Float4(static_cast<float>(x)) + lanes;
             Accum4 acc{Float4(0.0f), Float4(0.0f), Float4(0.0f)};
-            // Tunnels in the scalar kernel's order, so each pixel's sums add up the same way.
-            for (int j = 0; j < k.Count; ++j) {
-                const Geometry4 g = Geometry(k, xf, k.CenterX[j], W, dys[j], dy2s[j]);
-                ShadeTunnel4(k, k.Instances[j], angleTurns[j], scrollTime, spinTime, g.Dx, dys[j], g.A, g.Z, g.Fall,
-                             g.Edge, acc);
+            if (read) {
+                // Every tunnel shares the centre, so one lookup serves them all.
+                const Float4 t = Float4::Load(planes + x);
+                const Float4 q = flip ? Float4(0.5f) - t : t + Float4(0.5f);
+                const Float4 z = Float4::Load(planes + stride + x);
+                const Float4 fall = Float4::Load(planes + 2 * stride + x);
+                const Float4 edge = Float4::Load(planes + 3 * stride + x);
+                const Float4 dx = k.Breakup > 0.0f ? (xf - Float4(k.CenterX[0])) / Float4(W) : Float4(0.0f);
+                for (int j = 0; j < k.Count; ++j)
+                    ShadeTunnel4(k, k.Instances[j], angleTurns[j], scrollTime, spinTime, dx, dys[j], q, z, fall, edge,
+                                 acc);
+            } else {
+                // Tunnels in the scalar kernel's order, so each pixel's sums add up the same way.
+                for (int j = 0; j < k.Count; ++j) {
+                    const Geometry4 g = Geometry(k, xf, k.CenterX[j], W, dys[j], dy2s[j]);
+                    if (j == 0 && planes != nullptr) {
+                        (flip ? -g.T : g.T).Store(planes + x);
+                        g.Z.Store(planes + stride + x);
+                        g.Fall.Store(planes + 2 * stride + x);
+                        g.Edge.Store(planes + 3 * stride + x);
+                    }
+                    ShadeTunnel4(k, k.Instances[j], angleTurns[j], scrollTime, spinTime, g.Dx, dys[j],
+                                 g.T + Float4(0.5f), g.Z, g.Fall, g.Edge, acc);
+                }
             }
-            const Int4 px = alpha | Byte4(flashR + acc.R).ShiftLeft(16) | Byte4(flashG + acc.G).ShiftLeft(8) |
-                            Byte4(acc.B + flashB);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px.v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Pack4(acc, flashR, flashG, flashB).v);
         }
         for (int x = groups; x < k.Width; ++x) {
             float accR = 0.0f, accG = 0.0f, accB = 0.0f;

@@ -1,6 +1,8 @@
 // Polar tunnel: up to four overlaid tunnels, each an (angle, depth) lookup into one of four
 // procedural wall textures, with kaleidoscope, swirl, depth of field and a centre fade.
-// Rows are independent, so the frame goes over the pool. Nothing kept between frames
+// Rows are independent, so the frame goes over the pool. While the tunnels share one still
+// centre, the 4-lane kernel keeps each pixel's geometry (angle, depth, fall-off, edge) in a
+// table between frames: the same floats it would compute, so nothing kept between frames
 // affects the picture.
 #pragma once
 
@@ -10,6 +12,7 @@
 
 #include "effects/sources/ISourceEffect.h"
 #include "core/ColorKit.h"
+#include "effects/sources/tunnel/KeptPixelTable.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "rendering/SimdSwitch.h"
 
@@ -24,6 +27,17 @@ public:
         float AngleOffset = 0.0f;
     };
     using Rgb = Core::ColorKit::Rgb;
+
+    // Per-pixel geometry of one centre, shared by every tunnel drawn around it: for each table
+    // row four planes of Stride floats, the angle in turns (atan2 / 2π), the capped depth, the
+    // fall-off and the dark disc's edge. Rows mirrored about a centre on a whole or half pixel
+    // row share one table row, the upper half's angle being the lower's negated.
+    struct GeometryTable {
+        float* Data = nullptr;
+        int Stride = 0;     // the width rounded up to four
+        int MirrorSum = -1; // 2 · centre row when mirrored, else −1 (one table row per row)
+        bool Fill = false;  // compute each pixel and store it, rather than read it
+    };
 
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {
@@ -49,6 +63,7 @@ public:
         std::array<float, 4> CenterX{};  // pixels
         std::array<float, 4> CenterY{};
         const TunnelInstance* Instances = nullptr;
+        const GeometryTable* Geometry = nullptr;  // null: every tunnel computes its own
     };
 
     // On: RenderRows; off: RenderRowsScalar, libm's e^x one pixel at a time.
@@ -77,7 +92,19 @@ public:
     const std::array<TunnelInstance, 4>& Instances() const { return instances_; }
 
 private:
+    // Decides whether this frame reads, fills or bypasses the table and points k at it;
+    // true when it fills.
+    bool PrepareGeometry(FrameConstants& k, GeometryTable& table);
+
+    // What the geometry depends on; floats compared by their bits, so NaN keys compare equal.
+    struct GeometryKey {
+        int Width = 0, Height = 0;
+        uint32_t CenterX = 0, CenterY = 0, Radius = 0, Darkness = 0;
+        bool operator==(const GeometryKey&) const = default;
+    };
+
     std::array<TunnelInstance, 4> instances_{};  // entries 0..n-1 rewritten every call
+    KeptPixelTable<GeometryKey> geometry_;
 };
 
 } // namespace Orvanti::Effects::Sources

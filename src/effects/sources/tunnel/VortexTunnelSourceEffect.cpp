@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -135,14 +136,17 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
 }
 
 // HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
-// remainder: |(g − b) / d| ≤ 1 there.
-void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
+// remainder: |(g − b) / d| ≤ 1 there. Each lane picks its branch's difference and offset
+// first, so one pair of divisions serves all three branches (the same operations per lane).
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
     const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
     const Float4 d = mx - mn;
     const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
-    Float4 h = Float4::Select(Float4::Equal(mx, G), ((B - R) / d + Float4(2.0f)) / six, ((R - G) / d + Float4(4.0f)) / six);
-    h = Float4::Select(Float4::Equal(mx, R), ((G - B) / d + six) / six, h);
+    const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
+    const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
+    const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
+    Float4 h = (difference / d + offset) / six;
     h = Float4::Select(d < tiny, zero, h);
     h = h + shift;
     h = h - Core::ToFloat(Core::TruncateToInt(h));
@@ -164,16 +168,18 @@ void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
 struct Channels4 {
     Float4 R, G, B;
 };
-Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    const Int4 px(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d));
+Channels4 Unpack(Int4 px) {
     const Int4 mask(0xFF);
     return {Core::ToFloat(px.ShiftRightLogical(16) & mask), Core::ToFloat(px.ShiftRightLogical(8) & mask),
             Core::ToFloat(px & mask)};
 }
+Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return Unpack(Int4(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d)));
+}
 
 // SamplePixelBilinearClamp on four lanes: same clamps, weights and sums in the same order,
 // so each lane equals the scalar helper; the result stays as truncated channel values.
-Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+[[gnu::always_inline]] inline Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
     const Float4 zero(0.0f), one(1.0f);
     const Float4 maxX(static_cast<float>(k.Width) - 1.001f), maxY(static_cast<float>(k.Height) - 1.001f);
     x = Float4::Max(Float4::Min(Float4::Select(x >= zero, x, zero), maxX), zero);
@@ -189,10 +195,27 @@ Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Flo
     _mm_store_si128(reinterpret_cast<__m128i*>(i01), (r1 + x0).v);
     _mm_store_si128(reinterpret_cast<__m128i*>(i11), (r1 + x1).v);
     const uint32_t* p = k.Previous;
-    const Channels4 c00 = Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]);
-    const Channels4 c10 = Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]);
-    const Channels4 c01 = Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]);
-    const Channels4 c11 = Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]);
+    Channels4 c00, c10, c01, c11;
+    if (k.Width >= 2 && k.Width <= 16384) {
+        // x0 ≤ width − 2, so x1 = x0 + 1: each row's two pixels come in one 8-byte load.
+        // (From 32768 on, width − 1.001 rounds to width − 1 in float.)
+        const auto pairs = [p](const int32_t* i, Channels4& left, Channels4& right) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[0]));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[1]));
+            const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[2]));
+            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[3]));
+            const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
+            left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
+            right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
+        };
+        pairs(i00, c00, c10);
+        pairs(i01, c01, c11);
+    } else {
+        c00 = Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]);
+        c10 = Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]);
+        c01 = Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]);
+        c11 = Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]);
+    }
     const Float4 w00 = (one - fx) * (one - fy), w10 = fx * (one - fy), w01 = (one - fx) * fy, w11 = fx * fy;
     auto blend = [&](Float4 a, Float4 b, Float4 c, Float4 d) {
         const Float4 v = a * w00 + b * w10 + c * w01 + d * w11;
@@ -287,7 +310,13 @@ Float4 OctaveLogs(const VortexTunnelSourceEffect::FrameConstants& k, const Frame
     return logs;
 }
 
-Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
+// The field before the frame's time enters: direction sums, their angle and the octaves'
+// log-radius sum without the scroll.
+struct StillField4 {
+    Float4 Dx, Dy, Angle, Logs;
+};
+
+StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 xf, Float4 yf) {
     const Float4 one(1.0f), eps(kEpsilon);
     Float4 Dx(0.0f), Dy(0.0f), S(0.0f);
     for (int v = 0; v < k.Count; ++v) {
@@ -307,13 +336,17 @@ Field4 FieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4
         Dy += sn * L.SignedDirWeight;
         S += L.Weight * OctaveLogs(k, c, r);
     }
-    S += c.ScrollSum;
-    return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx) * c.UK + Float4(0.5f) + c.SpinPhase, S * c.VK + c.ScrollPhase};
+    return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx), S};
+}
+
+// The time terms on top: spin turns U, scroll moves V.
+[[gnu::always_inline]] inline Field4 FinishField(const Frame4& c, const StillField4& f) {
+    return {f.Dx, f.Dy, f.Angle * c.UK + Float4(0.5f) + c.SpinPhase, (f.Logs + c.ScrollSum) * c.VK + c.ScrollPhase};
 }
 
 // The cosine palette of the untextured tunnel: one sine and cosine of the phase, turned by
 // each channel's shift.
-Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
+[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
     const Float4 p = f.V * c.VMod + f.U * c.Freq;
     Float4 sn, cs;
     SimdMath::SinCosFine(p * Float4(kTwoPi), sn, cs);
@@ -337,7 +370,7 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 }
 
 // MixPrevious: feedback through the field's warp, then motion blur with the same pixel.
-void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
+[[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
                      Float4 yf, const Field4& f, Channels4& col) {
     if (k.Previous == nullptr) return;
     const Float4 byteScale(kByteScale);
@@ -349,7 +382,7 @@ void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Fr
     }
     if (k.Blur > kMixThreshold) {
         const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
-        const Channels4 p = Unpack(m[0], m[1], m[2], m[3]);
+        const Channels4 p = Unpack(Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
         col.R = p.R * byteScale * c.Blur + c.BlurKeep * col.R;
         col.G = p.G * byteScale * c.Blur + c.BlurKeep * col.G;
         col.B = p.B * byteScale * c.Blur + c.BlurKeep * col.B;
@@ -357,7 +390,7 @@ void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Fr
 }
 
 // Hue turn, contrast about mid-grey and brightness.
-void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
+[[gnu::always_inline]] inline void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
     if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue);
     if (c.ContrastOn) {
         const Float4 half(0.5f);
@@ -372,7 +405,7 @@ void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& 
 
 // Channels 0..1 to opaque pixels; max(NaN, 0) yields 0 with SSE operand order, so NaN
 // channels come out black.
-Int4 PackSimd(const Channels4& col) {
+[[gnu::always_inline]] inline Int4 PackSimd(const Channels4& col) {
     const Float4 f255(255.0f), zero(0.0f);
     const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
     const Int4 r = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.R * f255, zero))) & byteMask;
@@ -596,9 +629,40 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         if (prev != nullptr && prev->Width == W && prev->Height == H && prev != &target) k.Previous = prev->Data();
     }
 
+    FieldTable table;
+    bool filling = false;
+    if (UseSimd && k.Simple) {
+        // Everything the still field depends on, by bits.
+        FieldKey key{};
+        size_t n = 0;
+        auto put = [&key, &n](float v) { key[n++] = std::bit_cast<uint32_t>(v); };
+        key[n++] = static_cast<uint32_t>(W);
+        key[n++] = static_cast<uint32_t>(H);
+        key[n++] = static_cast<uint32_t>(k.Count);
+        key[n++] = static_cast<uint32_t>(k.Octaves);
+        key[n++] = k.OctaveLogs != nullptr ? 1u : 0u;
+        put(k.ScaleStep);
+        put(k.WeightStep);
+        put(k.S);
+        for (int i = 0; i < k.Count; ++i) {
+            put(k.CenterX[i]);
+            put(k.CenterY[i]);
+            put(k.Sign[i]);
+            put(k.Weight[i]);
+        }
+        table.Stride = (W + 3) / 4 * 4;
+        const auto use = field_.Decide(key, static_cast<size_t>(H) * 4u * static_cast<size_t>(table.Stride));
+        if (use != KeptPixelTable<FieldKey>::Use::Compute) {
+            table.Data = field_.Data();
+            table.Fill = filling = use == KeptPixelTable<FieldKey>::Use::Fill;
+            k.Field = &table;
+        }
+    }
+
     if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
     else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
 
+    if (filling) field_.Filled();
     if (p.IsolateFeedback) std::swap(isolatedFrame_, isolatedNext_);  // the rows copied themselves into the spare
 }
 
@@ -616,10 +680,47 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         const Float4 yf(static_cast<float>(y));
+        const FieldTable* table = k.Field;
+        const size_t stride = table != nullptr ? static_cast<size_t>(table->Stride) : 0u;
+        float* planes = table != nullptr ? table->Data + static_cast<size_t>(y) * 4u * stride : nullptr;
         int x = 0;
+        if (table != nullptr && !table->Fill) {
+            // Two groups at a time, so that their long chains (palette, feedback, hue turn)
+            // overlap.
+            const auto load = [&](int at) -> StillField4 {
+                return {Float4::Load(planes + at), Float4::Load(planes + stride + at),
+                        Float4::Load(planes + 2 * stride + at), Float4::Load(planes + 3 * stride + at)};
+            };
+            for (; x + 8 <= k.Width; x += 8) {
+                const Float4 xa = Float4(static_cast<float>(x)) + laneOffsets;
+                const Float4 xb = Float4(static_cast<float>(x + 4)) + laneOffsets;
+                const Field4 fa = FinishField(c, load(x)), fb = FinishField(c, load(x + 4));
+                Channels4 ca = k.Texture == nullptr ? PaletteSimd(c, fa) : TextureSimd(k, fa);
+                Channels4 cb = k.Texture == nullptr ? PaletteSimd(c, fb) : TextureSimd(k, fb);
+                MixPreviousSimd(k, c, x, y, xa, yf, fa, ca);
+                MixPreviousSimd(k, c, x + 4, y, xb, yf, fb, cb);
+                GradeSimd(k, c, ca);
+                GradeSimd(k, c, cb);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
+            }
+        }
         for (; x + 4 <= k.Width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
-            const Field4 field = FieldSimd(k, c, xf, yf);
+            StillField4 still;
+            if (table != nullptr && !table->Fill) {
+                still = {Float4::Load(planes + x), Float4::Load(planes + stride + x),
+                         Float4::Load(planes + 2 * stride + x), Float4::Load(planes + 3 * stride + x)};
+            } else {
+                still = StillFieldSimd(k, c, xf, yf);
+                if (table != nullptr) {
+                    still.Dx.Store(planes + x);
+                    still.Dy.Store(planes + stride + x);
+                    still.Angle.Store(planes + 2 * stride + x);
+                    still.Logs.Store(planes + 3 * stride + x);
+                }
+            }
+            const Field4 field = FinishField(c, still);
             Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
             GradeSimd(k, c, col);

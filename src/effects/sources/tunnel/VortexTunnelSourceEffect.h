@@ -3,8 +3,9 @@
 // the tunnel) coloured by a cosine palette or a 256×256 texture, then mixed with the
 // previous frame (displaced feedback and motion blur), hue-rotated and graded. The scalar
 // and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
-// polynomial approximations and a table of the octaves' logarithms. Keeps a texture cache
-// and, when isolated, its own last frame plus a spare that the next call's rows fill.
+// polynomial approximations and a table of the octaves' logarithms. Keeps a texture cache,
+// the field of still vortices (FieldTable) and, when isolated, its own last frame plus a
+// spare that the next call's rows fill.
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "core/RecentCache.h"
 #include "effects/sources/ISourceEffect.h"
 #include "core/ColorKit.h"
+#include "effects/sources/tunnel/KeptPixelTable.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "rendering/SimdSwitch.h"
 #include "textures/ProceduralTextureParams.h"
@@ -36,6 +38,16 @@ public:
 
     using Rgb = Core::ColorKit::Rgb;
 
+    // The field of vortices that neither spin nor warp depends on no time: for each row four
+    // planes of Stride floats, the direction sums Dx and Dy, their angle and the octaves'
+    // log-radius sum before the scroll, as the 4-lane kernel computes them. Kept between
+    // frames while the vortices stay put.
+    struct FieldTable {
+        float* Data = nullptr;
+        int Stride = 0;     // the width rounded up to four
+        bool Fill = false;  // compute each pixel and store it, rather than read it
+    };
+
     // Everything a row needs, fixed before the rows start.
     struct FrameConstants {
         uint32_t* Pixels = nullptr;
@@ -45,6 +57,7 @@ public:
         uint32_t* Next = nullptr;            // non-null: each finished row is copied here too
         const float* OctaveLogs = nullptr;   // OctaveLogTable's values; null: none
         const uint32_t* Texture = nullptr;   // null: cosine palette
+        const FieldTable* Field = nullptr;   // null: every row computes the field
         int Count = 1;
         int Octaves = 1;
         float ScaleStep = 1.0f;
@@ -125,6 +138,10 @@ private:
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
     OctaveLogTable octaveLogs_;
+    // Size, vortex count, octaves, log table in use, steps, scale and per vortex centre, sign
+    // and weight, by bits.
+    using FieldKey = std::array<uint32_t, 8 + 4 * MaxVortices>;
+    KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
 };
 

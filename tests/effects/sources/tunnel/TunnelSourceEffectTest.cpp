@@ -294,4 +294,119 @@ TEST(TunnelSourceEffectTest, FourLaneFrameAgreesWithTheExactPathWithinOneLevel) 
     }
 }
 
+// The geometry kept between frames must give the bytes the 4-lane kernel computes: stored in
+// two bands at one time, read at another. Rows mirrored about a whole or half centre row,
+// with the writer below or (centre near the bottom) above the centre, and no mirroring; one
+// and four tunnels sharing the centre with every optional path on.
+TEST(TunnelSourceEffectTest, KeptGeometryGivesTheComputedBytes) {
+    using K = TunnelSourceEffect::FrameConstants;
+    std::array<TunnelSourceEffect::TunnelInstance, 4> instances{{{0.0f, 1.0f, 0.0f, 0.0f},
+                                                                 {-0.25f, 0.6f, 1.7f, -0.785f},
+                                                                 {0.1f, 1.3f, 3.4f, 0.4f},
+                                                                 {0.5f, 1.8f, 5.1f, 1.57f}}};
+    struct Case {
+        int W, H, Count, MirrorSum, Texture;
+        float Cx, Cy, Radius, Darkness;
+        bool Everything;  // noise, blur, swirl, kaleidoscope, cross-fade
+    };
+    const Case cases[] = {
+        {67, 9, 1, 8, 0, 33.5f, 4.0f, 0.0f, 14.0f, false},
+        {64, 10, 1, 9, 1, 32.0f, 4.5f, 0.0f, 14.0f, false},
+        {13, 11, 2, 2, 3, 6.0f, 1.0f, 0.1f, 30.0f, true},
+        {13, 11, 4, 18, 3, -3.0f, 9.0f, 0.0f, 0.0f, true},
+        {21, 7, 4, -1, 3, 10.0f, 3.3f, 0.05f, 14.0f, true},
+        {8, 5, 1, -1, 2, 4.0f, -2.0f, 0.0f, 14.0f, false},
+        {19, 6, 1, 5, 3, 9.0f, 2.5f, 0.1f, 30.0f, false},
+    };
+    for (size_t ci = 0; ci < std::size(cases); ++ci) {
+        const Case& c = cases[ci];
+        K k;
+        k.Width = c.W;
+        k.Height = c.H;
+        k.Count = c.Count;
+        k.Kaleidoscope = c.Everything ? 6 : 1;
+        k.TextureA = c.Texture;
+        k.TextureB = c.Everything ? 0 : 1;
+        k.Mix = c.Everything ? 0.5f : 0.0f;
+        k.Scroll = 0.4f;
+        k.Spin = 0.05f;
+        k.Swirl = c.Everything ? 0.5f : 0.0f;
+        k.Darkness = c.Darkness;
+        k.Radius = c.Radius;
+        k.Breakup = c.Everything ? 0.5f : 0.0f;
+        k.Blur = c.Everything ? 2.0f : 0.0f;
+        k.FocusDepth = 1.5f;
+        k.CenterX.fill(c.Cx);
+        k.CenterY.fill(c.Cy);
+        k.Instances = instances.data();
+
+        TunnelSourceEffect::GeometryTable table;
+        table.Stride = (c.W + 3) / 4 * 4;
+        table.MirrorSum = c.MirrorSum;
+        const int rows = c.MirrorSum < 0 ? c.H : std::max(c.MirrorSum, 2 * (c.H - 1) - c.MirrorSum) / 2 + 1;
+        std::vector<float> data(size_t(rows) * 4 * table.Stride, std::numeric_limits<float>::quiet_NaN());
+        table.Data = data.data();
+
+        for (float time : {0.7f, 5.9f}) {
+            k.Time = time;
+            k.HueTime = 0.1f * time;
+            std::vector<uint32_t> computed(size_t(c.W) * c.H, 0u), kept(size_t(c.W) * c.H, 1u);
+            k.Geometry = nullptr;
+            k.Pixels = computed.data();
+            TunnelSourceEffect::RenderRows(k, 0, c.H);
+            table.Fill = time < 1.0f;  // the first time stores, the second reads
+            k.Geometry = &table;
+            k.Pixels = kept.data();
+            TunnelSourceEffect::RenderRows(k, 0, c.H / 2);
+            TunnelSourceEffect::RenderRows(k, c.H / 2, c.H);
+            for (size_t i = 0; i < kept.size(); ++i)
+                ASSERT_EQ(kept[i], computed[i]) << "case " << ci << " time " << time << " pixel " << i % c.W << ","
+                                                << i / c.W;
+        }
+    }
+}
+
+// One effect drawing a changing sequence of records and sizes gives, frame by frame, what a
+// fresh effect draws: a kept table never outlives the centre, size, radius or darkness it
+// was made for.
+TEST(TunnelSourceEffectTest, KeptGeometryFollowsEveryChange) {
+    TunnelParams dark;
+    dark.CenterRadius = 0.2f;
+    dark.CenterDarkness = 30.0f;
+    TunnelParams wider = dark;
+    wider.CenterRadius = 0.3f;
+    TunnelParams camera;
+    camera.CameraX = 0.3f;
+    camera.CameraY = -0.2f;
+    TunnelParams wobbling;
+    wobbling.CenterStability = 0.5f;
+    wobbling.TunnelCount = 3;
+    wobbling.TunnelSpread = 1.0f;
+    TunnelParams wobblingOne;
+    wobblingOne.CenterStability = 0.5f;
+    TunnelParams shared;
+    shared.TunnelCount = 4;
+    shared.TunnelSpread = 0.7f;
+    struct Step {
+        TunnelParams P;
+        int W, H;
+    };
+    const Step steps[] = {{{}, 64, 48},      {{}, 64, 48},      {dark, 64, 48},     {dark, 64, 48},
+                          {dark, 64, 48},    {wider, 64, 48},   {wider, 64, 48},    {wider, 64, 48},
+                          {{}, 64, 48},      {{}, 66, 47},      {{}, 66, 47},
+                          {camera, 66, 47},  {camera, 66, 47},  {camera, 66, 47},   {wobbling, 66, 47},
+                          {wobbling, 66, 47}, {shared, 66, 47}, {shared, 66, 47},   {shared, 66, 47},
+                          {{}, 64, 48},      {{}, 64, 48},      {{}, 64, 48},       {wobblingOne, 64, 48},
+                          {wobblingOne, 64, 48}, {{}, 64, 48},  {{}, 64, 48},       {{}, 64, 48}};
+    TunnelSourceEffect effect;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const float time = 0.5f + 0.25f * static_cast<float>(i);
+        FrameBuffer fb(s.W, s.H);
+        effect.Render(SourceContext({.Time = time, .Params = MakeParams(s.P)}, UnsetFrameParams::Defaults), fb);
+        const FrameBuffer fresh = Draw(s.P, s.W, s.H, time);
+        ASSERT_EQ(fb.Pixels, fresh.Pixels) << "step " << i;
+    }
+}
+
 } // namespace TunnelSourceEffectTestFile

@@ -262,6 +262,51 @@ TEST(VortexTunnelSourceEffectTest, OctaveLogTableFollowsTheOctaveSettings) {
     }
 }
 
+// One effect drawing a changing sequence of records and sizes gives, frame by frame, what a
+// fresh effect draws (no feedback, so no history): the field kept between frames never
+// outlives the vortices, octaves or size it was made for, and spinning vortices compute.
+TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
+    VortexTunnelParams still = StillRecord();
+    still.IsolateFeedback = false;
+    still.HueSpeed = 0.05f;
+    VortexTunnelParams moved = still;
+    moved.VortexCx1 = -0.3f;
+    VortexTunnelParams turned = moved;
+    turned.VortexSign1 = 1.0f;
+    VortexTunnelParams heavier = turned;
+    heavier.VortexWeight2 = 1.5f;
+    VortexTunnelParams octaves = heavier;
+    octaves.Octaves = 3;
+    VortexTunnelParams lighter = octaves;
+    lighter.OctaveWeight = 0.8f;
+    VortexTunnelParams steep = lighter;
+    steep.OctaveScale = 7.0f;  // no log table
+    VortexTunnelParams more = still;
+    more.VortexCount = 5;
+    VortexTunnelParams spun = still;
+    spun.VortexSpin0 = 0.5f;
+    struct Step {
+        VortexTunnelParams P;
+        int W, H;
+    };
+    const Step steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {moved, 37, 23},
+                          {moved, 37, 23},   {moved, 37, 23},  {turned, 37, 23},  {turned, 37, 23},
+                          {heavier, 37, 23}, {heavier, 37, 23}, {octaves, 37, 23}, {octaves, 37, 23},
+                          {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
+                          {more, 37, 23},    {more, 37, 23},   {spun, 37, 23},    {spun, 37, 23},
+                          {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
+                          {still, 39, 23},   {still, 39, 23},  {still, 37, 23}};
+    SimdSwitch sw(true);
+    VortexTunnelSourceEffect effect;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const float time = 0.5f + 0.25f * static_cast<float>(i);
+        FrameBuffer fb(s.W, s.H);
+        effect.Render(SourceContext({.Time = time, .Params = MakeParams(s.P)}, UnsetFrameParams::Defaults), fb);
+        ASSERT_EQ(fb.Pixels, DrawOnce(s.P, true, s.W, s.H, time).Pixels) << "step " << i;
+    }
+}
+
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
     VortexTunnelParams p = StillRecord();
     p.IsolateFeedback = false;
