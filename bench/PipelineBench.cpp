@@ -245,3 +245,17 @@ BENCHMARK(BM_ShowModifierExactOnLineFieldFrame)
     ->ArgNames({"setting", "pool"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+namespace {
+// Each flat source alone with every row loop on the calling thread: steadier figures for the
+// pipeline's own per-layer passes (clears, composite, final copies) on a busy machine.
+void BM_FlatSourceFrameOneThread(benchmark::State& state) {
+    const SourceEffectKind kind = kFlatSources[state.range(0)];
+    state.SetLabel(Orvanti::Core::Records::EnumName(kind));
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = kind;
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), false);
+}
+BENCHMARK(BM_FlatSourceFrameOneThread)->DenseRange(0, int(std::size(kFlatSources)) - 1)->ArgName("effect")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

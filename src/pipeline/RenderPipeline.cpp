@@ -35,21 +35,13 @@ bool IsKnownModifier(LayerModifierKind kind) {
 }
 
 // Full-frame fills and copies run in row bands on the pool; each band does what the serial
-// loop did to its rows, so the bytes are the same. 16-byte stores: the plain loop for a
-// non-zero word is not turned into a fast fill.
-void FillSpan(uint32_t* p, size_t count, uint32_t value) {
-    const Core::Int4 v(static_cast<int32_t>(value));
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) PixelSpans::Store(p + i, v);
-    for (; i < count; ++i) p[i] = value;
-}
-
+// loop did to its rows, so the bytes are the same.
 // `buffer` and, when given, `second` (of the same size) in the same pass.
 void Fill(FrameBuffer& buffer, uint32_t value, FrameBuffer* second = nullptr) {
     if (second && second->PixelCount() != buffer.PixelCount()) second->CopyFrom(buffer); // throws
     PixelSpans::ForEachRowSpan(buffer.Width, buffer.Height, [&](size_t first, size_t count) {
-        FillSpan(buffer.Data() + first, count, value);
-        if (second) FillSpan(second->Data() + first, count, value);
+        PixelSpans::FillPixels(buffer.Data() + first, count, value);
+        if (second) PixelSpans::FillPixels(second->Data() + first, count, value);
     });
 }
 
@@ -170,11 +162,11 @@ void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& la
     if (slot < 0) return;
     FrameBuffer& target = TargetBuffers[slot];
     FrameBuffer& previous = TargetPreviousBuffers[slot];
-    Fill(LayerBuffer, kOpaqueBlack);
     const EffectContext context{.Time = time, .DeltaTime = deltaTime, .PreviousFrame = &previous, .State = state,
                                 .Params = layer.Params, .FrameParams = frameParams, .IsLayered = true,
                                 .ClipLocalSeconds = layer.ClipLocalSeconds, .RaymarchQuality = RaymarchQuality,
                                 .ResolutionScale = ResolutionScale};
+    if (!SourceCoversTarget(layer.Kind, context, LayerBuffer)) Fill(LayerBuffer, kOpaqueBlack);
     RenderSourceTimed(layer.Kind, context, LayerBuffer);
     const FrameBuffer* result = &LayerBuffer;
     if (layer.Modifiers && !layer.Modifiers->empty())
@@ -207,7 +199,6 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         if (!(layer.Opacity > kSkipOpacity)) continue;
         if (layer.Mask && Core::Num::Clamp01(layer.Opacity) * Core::Num::Clamp01(layer.Mask->Opacity) <= kSkipOpacity)
             continue;
-        Fill(LayerBuffer, 0u);
         if (layer.UseGpu) {
             RenderGpuLayer(layer, frame, deltaTime);
             continue;
@@ -224,6 +215,7 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
                                     .IsLayered = true, .ClipLocalSeconds = layer.ClipLocalSeconds,
                                     .InputTexture = input, .RenderedTargets = &renderedTargets_,
                                     .RaymarchQuality = quality.Raymarch, .ResolutionScale = quality.Scale};
+        if (!SourceCoversTarget(layer.Kind, context, LayerBuffer)) Fill(LayerBuffer, 0u);
         RenderSourceTimed(layer.Kind, context, LayerBuffer);
 
         const bool history = NeedsHistory(layer);
@@ -240,9 +232,17 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         }
         {
             StageScope scope(Timings, PipelineStage::Composite);
-            DrawBlankComposite();
-            if (layer.Mask) CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
-            else Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
+            if (layer.Mask) {
+                DrawBlankComposite();
+                CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
+            } else if (compositeBlank_) {
+                // The first layer drawn blends onto black in the same pass that lays the black down.
+                BlendModes::CompositeOntoFill(CompositeBuffer, kOpaqueBlack, *result, layer.Opacity, layer.BlendMode,
+                                              UseSimd);
+                compositeBlank_ = false;
+            } else {
+                Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
+            }
         }
     }
 
@@ -264,8 +264,9 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
 void RenderPipeline::RenderFrame(const EffectContext& context) {
     Timings.ClearTicks();
     ClearFrameBuffers(context.State);
-    DrawBlankComposite();
     const auto kind = static_cast<SourceEffectKind>(context.State.SelectedKind);
+    if (SourceCoversTarget(kind, context, CompositeBuffer)) compositeBlank_ = false;
+    else DrawBlankComposite();
     RenderSourceTimed(kind, context, CompositeBuffer);
     const auto* leaf = instances_.Source(SourceEffectKind::CannabisLeaf);
     if (leaf != nullptr && SelectSource(kind) == leaf) instances_.ApplyCannabisLeafSteps(context.State);
@@ -321,6 +322,12 @@ void RenderPipeline::RenderSourceTimed(SourceEffectKind kind, const EffectContex
 void RenderPipeline::RenderSourceUntimed(SourceEffectKind kind, const EffectContext& context,
                                          FrameBuffer& target) const {
     if (auto* effect = SelectSource(kind)) effect->Render(context, target);
+}
+
+bool RenderPipeline::SourceCoversTarget(SourceEffectKind kind, const EffectContext& context,
+                                        const FrameBuffer& target) const {
+    const auto* effect = SelectSource(kind);
+    return effect != nullptr && effect->CoversTarget(context, target);
 }
 
 void RenderPipeline::ApplyModifier(LayerModifierKind kind, const EffectContext& context, const FrameBuffer& source,
@@ -445,9 +452,20 @@ void RenderPipeline::DrawBlankComposite() {
 void RenderPipeline::FinishFrame(const FrameBuffer& output) {
     StageScope scope(Timings, PipelineStage::Copy);
     // Nothing was drawn: the frame is opaque black without reading the composite.
-    if (&output == &CompositeBuffer && compositeBlank_) Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
-    else if (&output == &FeedbackBuffer) Copy(FeedbackBuffer, PreviousFinalFrame);
-    else Copy(output, FeedbackBuffer, &PreviousFinalFrame);
+    if (&output == &CompositeBuffer && compositeBlank_) {
+        Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
+    } else if (&output == &FeedbackBuffer) {
+        Copy(FeedbackBuffer, PreviousFinalFrame);
+    } else if ((&output == &CompositeBuffer || &output == &WarpBuffer) &&
+               output.PixelCount() == FeedbackBuffer.PixelCount()) {
+        // The composite and the warp buffer are laid down afresh before anything reads them in a
+        // frame, so the finished frame's storage is handed over instead of copied.
+        FrameBuffer& finished = &output == &CompositeBuffer ? CompositeBuffer : WarpBuffer;
+        finished.Pixels.swap(FeedbackBuffer.Pixels);
+        Copy(FeedbackBuffer, PreviousFinalFrame);
+    } else {
+        Copy(output, FeedbackBuffer, &PreviousFinalFrame);
+    }
 }
 
 void RenderPipeline::RenderGpuLayer(const EffectLayer& layer, const Core::FrameState& frame, float deltaTime) {

@@ -79,6 +79,8 @@ public:
     // For the clip warm-up on the load task: renders without touching the telemetry.
     // Nothing happens while the kind's effect is not plugged in.
     void RenderSourceUntimed(SourceEffectKind kind, const EffectContext& context, FrameBuffer& target) const;
+    // Whether the kind's effect will draw every pixel of `target` (false while not plugged in).
+    bool SourceCoversTarget(SourceEffectKind kind, const EffectContext& context, const FrameBuffer& target) const;
     // A modifier kind without an instance copies source to destination; unknown kinds do nothing.
     void ApplyModifier(Core::LayerModifierKind kind, const EffectContext& context, const FrameBuffer& source,
                        FrameBuffer& destination);

@@ -201,49 +201,90 @@ int BlendModes::PhotoChannel(int d, int s, int photoMode) {
     }
 }
 
-void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
-                           Core::LayerBlendMode mode, bool simd) {
-    switch (mode) {
-        case Core::LayerBlendMode::Additive: BlendAdditive(destination, source, opacity, simd); break;
-        case Core::LayerBlendMode::Multiply: BlendPhoto(destination, source, opacity, 0, simd); break;
-        case Core::LayerBlendMode::Screen: BlendPhoto(destination, source, opacity, 1, simd); break;
-        case Core::LayerBlendMode::SoftLight: BlendPhoto(destination, source, opacity, 2, simd); break;
-        default: BlendOver(destination, source, opacity, simd); break;
-    }
-}
-
 namespace {
-// Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination.
+// Pixels filled and blended at a time when the destination starts from a fill: small enough
+// to stay in the first-level cache between the two.
+constexpr size_t kFillBlock = 2048;
+
+// Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination,
+// filling each piece of the destination with *fill first when given.
 template <class Span>
-void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span) {
+void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span,
+               const uint32_t* fill = nullptr) {
     RequireCovers(destination, source);
     uint32_t* d = destination.Data();
     const uint32_t* s = source.Data();
-    const auto body = [&span, d, s](size_t first, size_t count) { span(d + first, s + first, count); };
+    const auto body = [&span, d, s, fill](size_t first, size_t count) {
+        if (fill == nullptr) {
+            span(d + first, s + first, count);
+            return;
+        }
+        for (size_t i = first, end = first + count; i < end; i += kFillBlock) {
+            const size_t n = std::min(kFillBlock, end - i);
+            FillPixels(d + i, n, *fill);
+            span(d + i, s + i, n);
+        }
+    };
     ForEachRowSpan(destination.Width, destination.Height, body);
+}
+
+void BlendOverRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
+                   const uint32_t* fill) {
+    const int k = BlendModes::OverWeight(opacity);
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
+    }, fill);
+}
+
+void BlendAdditiveRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
+                       const uint32_t* fill) {
+    const int k = BlendModes::AdditiveWeight(opacity);
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
+    }, fill);
+}
+
+void BlendPhotoRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode, bool simd,
+                    const uint32_t* fill) {
+    const int k = BlendModes::OverWeight(opacity);
+    BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
+    }, fill);
+}
+
+void CompositeRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, Core::LayerBlendMode mode,
+                   bool simd, const uint32_t* fill) {
+    switch (mode) {
+        case Core::LayerBlendMode::Additive: BlendAdditiveRows(destination, source, opacity, simd, fill); break;
+        case Core::LayerBlendMode::Multiply: BlendPhotoRows(destination, source, opacity, 0, simd, fill); break;
+        case Core::LayerBlendMode::Screen: BlendPhotoRows(destination, source, opacity, 1, simd, fill); break;
+        case Core::LayerBlendMode::SoftLight: BlendPhotoRows(destination, source, opacity, 2, simd, fill); break;
+        default: BlendOverRows(destination, source, opacity, simd, fill); break;
+    }
 }
 } // namespace
 
+void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                           Core::LayerBlendMode mode, bool simd) {
+    CompositeRows(destination, source, opacity, mode, simd, nullptr);
+}
+
+void BlendModes::CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
+                                   Core::LayerBlendMode mode, bool simd) {
+    CompositeRows(destination, source, opacity, mode, simd, &fill);
+}
+
 void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    const int k = OverWeight(opacity);
-    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
-    });
+    BlendOverRows(destination, source, opacity, simd, nullptr);
 }
 
 void BlendModes::BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    const int k = AdditiveWeight(opacity);
-    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
-    });
+    BlendAdditiveRows(destination, source, opacity, simd, nullptr);
 }
 
 void BlendModes::BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,
                             bool simd) {
-    const int k = OverWeight(opacity);
-    BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
-    });
+    BlendPhotoRows(destination, source, opacity, photoMode, simd, nullptr);
 }
 
 void BlendModes::BlendPartialOpacity(const FrameBuffer& input, FrameBuffer& modified, float opacity, bool simd) {

@@ -17,6 +17,10 @@ public:
     // By blend mode: Additive, Multiply/Screen/SoftLight (photo 0/1/2), Over for the rest.
     static void Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
                           Core::LayerBlendMode mode, bool simd);
+    // The same onto a destination that is first filled with `fill`: each row band is filled
+    // and blended while it is in cache, one pass instead of two, with the same bytes.
+    static void CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
+                                  Core::LayerBlendMode mode, bool simd);
     static void BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
 namespace BlendModesTestFile {
@@ -112,6 +113,33 @@ TEST(BlendModes, BothFormsMatchTheReferenceOnRandomPixelsAndOddWidths) {
                     const uint32_t ref = RefBlend(base.Pixels[i], src.Pixels[i], opacity, mode);
                     ASSERT_EQ(scalar.Pixels[i], ref) << "scalar mode " << int(mode) << " w " << width << " i " << i;
                     ASSERT_EQ(simd.Pixels[i], ref) << "simd mode " << int(mode) << " w " << width << " i " << i;
+                }
+            }
+        }
+    }
+}
+
+// Onto a fill: whatever the destination held before is gone, and every pixel is the blend
+// of the source onto the fill. Rows wider than the fill-and-blend block, an odd width for the
+// 4-pixel tails, on the pool and on one thread.
+TEST(BlendModes, CompositeOntoFillIsTheBlendOntoThatFillEverywhere) {
+    constexpr int kWidth = 2501, kHeight = 70;
+    FrameBuffer src = Random(kWidth, kHeight, 41u);
+    for (size_t i = 0; i < src.PixelCount(); ++i)
+        if ((i / 6) % 3 == 0) src.Pixels[i] &= 0x00FFFFFFu;
+    for (bool parallel : {true, false}) {
+        TestFrames::ScopedValue<std::atomic<bool>> pool(ParallelRender::UseParallel, parallel);
+        for (uint32_t fill : {0xFF000000u, 0x40A01030u}) {
+            for (LayerBlendMode mode : kModes) {
+                for (float opacity : {0.37f, 1.0f, 1.8f}) {
+                    for (bool simd : {false, true}) {
+                        FrameBuffer dst = Random(kWidth, kHeight, 7u);
+                        BlendModes::CompositeOntoFill(dst, fill, src, opacity, mode, simd);
+                        for (size_t i = 0; i < dst.PixelCount(); ++i)
+                            ASSERT_EQ(dst.Pixels[i], RefBlend(fill, src.Pixels[i], opacity, mode))
+                                << "mode " << int(mode) << " fill " << fill << " simd " << simd << " pool "
+                                << parallel << " i " << i;
+                    }
                 }
             }
         }

@@ -57,6 +57,20 @@ private:
     Seen& seen_;
 };
 
+// Draws the top half of its target only, and says whether it covers the target as told.
+class TopHalfSource final : public Orvanti::Effects::Sources::ISourceEffect {
+public:
+    TopHalfSource(uint32_t colour, bool covers) : colour_(colour), covers_(covers) {}
+    bool CoversTarget(const EffectContext&, const FrameBuffer&) const override { return covers_; }
+    void Render(const EffectContext&, FrameBuffer& target) override {
+        for (int y = 0; y < target.Height / 2; ++y) std::fill(target.Row(y), target.Row(y) + target.Width, colour_);
+    }
+
+private:
+    uint32_t colour_;
+    bool covers_;
+};
+
 // Pixel-local: inverts the colour channels, keeps alpha.
 class InvertModifier final : public Orvanti::Effects::Modifiers::IModifierEffect {
 public:
@@ -395,6 +409,36 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     state.WarpEnabled = state.FeedbackEnabled = true;
     g.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
     EXPECT_EQ(g.Pixel(5, 5), 0xFFC8C8C8u);
+}
+
+// A source that leaves pixels alone gets a cleared target every time: transparent for a
+// screen layer, opaque black for a render target and for the single-effect composite, even
+// when the buffer last held another layer. One that says it covers its target is not
+// cleared (here it breaks that promise, so last contents show through).
+TEST(RenderPipeline, TargetsAreClearedUnlessTheSourceCoversThem) {
+    constexpr uint32_t kTop = 0xFF102030;
+    const uint32_t kUnder = 0xFFC8C8C8; // the fixture's test-pattern fill
+    for (bool covers : {false, true}) {
+        SCOPED_TRACE(covers ? "covering" : "not covering");
+        Fixture f;
+        f.pipeline.Instances().SetSource(SourceEffectKind::LineField, std::make_unique<TopHalfSource>(kTop, covers));
+        EffectLayer target = Layer(SourceEffectKind::LineField);
+        target.RenderTarget = "tex";
+        for (int frame = 0; frame < 2; ++frame)
+            f.Render({Layer(SourceEffectKind::TestPattern), Layer(SourceEffectKind::LineField), target});
+        // Uncleared, the layer buffer still holds the first layer's picture, added a second time.
+        EXPECT_EQ(f.Pixel(3, 5), 0xFFD8E8F8u);
+        EXPECT_EQ(f.Pixel(3, kH - 5), covers ? 0xFFFFFFFFu : kUnder);
+        const FrameBuffer& tex = *f.pipeline.GetRenderTarget("tex");
+        EXPECT_EQ(tex.Pixels[5 * kW + 3], kTop);
+        EXPECT_EQ(tex.Pixels[(kH - 5) * kW + 3], covers ? kUnder : 0xFF000000u) << "render target";
+
+        SequencerState state;
+        state.SelectedKind = static_cast<int>(SourceEffectKind::LineField);
+        f.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
+        EXPECT_EQ(f.Pixel(3, 5), kTop);
+        if (!covers) EXPECT_EQ(f.Pixel(3, kH - 5), 0xFF000000u) << "single-effect composite";
+    }
 }
 
 // Warp and feedback switched on and off from frame to frame, on the pool and on one thread,
