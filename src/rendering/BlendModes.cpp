@@ -135,6 +135,11 @@ void AdditiveScalar(uint32_t* d, const uint32_t* s, size_t count, int k) {
 void AdditiveSimd(uint32_t* d, const uint32_t* s, size_t count, int k) {
     const Int4 k4(k), c255(255);
     size_t i = 0;
+    if (k == 256) {
+        // Full opacity: (256 × c) >> 8 is c, so each channel is a saturating byte add.
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; i + 4 <= count; i += 4) Store(d + i, _mm_or_si128(_mm_adds_epu8(Load(d + i).v, Load(s + i).v), alpha));
+    }
     for (; i + 4 <= count; i += 4) {
         const Int4 sp = Load(s + i), dp = Load(d + i);
         const Int4 r = Int4::Min(Channel(dp, 16) + (k4 * Channel(sp, 16)).ShiftRightLogical(8), c255);
