@@ -244,6 +244,16 @@ void BlendOverRows(FrameBuffer& destination, const FrameBuffer& source, float op
 void BlendAdditiveRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
                        const uint32_t* fill) {
     const int k = BlendModes::AdditiveWeight(opacity);
+    if (simd && k == 256 && fill != nullptr && *fill == 0xFF000000u) {
+        // Black plus the source at full weight is the source made opaque: no fill, no sums.
+        BlendRows(destination, source, [](uint32_t* d, const uint32_t* s, size_t n) {
+            const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) Store(d + i, _mm_or_si128(Load(s + i).v, alpha));
+            for (; i < n; ++i) d[i] = s[i] | 0xFF000000u;
+        });
+        return;
+    }
     BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
         simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
     }, fill);
