@@ -151,6 +151,7 @@ void RenderPipeline::CommitRenderedTargets() {
 void RenderPipeline::ClearFrameBuffers(const SequencerState& state) {
     StageScope scope(Timings, PipelineStage::Clear);
     compositeBlank_ = true; // filled when something first reads or draws onto it
+    previousIsFinal_ = false;
     // A stage that is off never reads or writes its buffer this frame.
     if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
     if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
@@ -192,13 +193,23 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
     CommitRenderedTargets();
     const FrameBuffer* tex = GetRenderTarget("tex");
 
+    // Drawn when on screen and not too faint; GPU layers count (they read the previous frame).
+    const auto drawn = [](const EffectLayer& layer) {
+        if (layer.RenderTarget || !(layer.Opacity > kSkipOpacity)) return false;
+        return !(layer.Mask &&
+                 Core::Num::Clamp01(layer.Opacity) * Core::Num::Clamp01(layer.Mask->Opacity) <= kSkipOpacity);
+    };
+    const auto lastDrawn = std::find_if(layers.rbegin(), layers.rend(), drawn);
+    const EffectLayer* finalLayer = lastDrawn == layers.rend() ? nullptr : &*lastDrawn;
+    // With the post effects and the global stages off, the last layer's composite is the
+    // finished frame: it is copied into the previous frame in the same pass.
+    const bool compositeIsFinal = !PostFxActive(frameParams) && !state.WarpEnabled && !state.FeedbackEnabled;
+
     int screenIndex = 0;
     for (const EffectLayer& layer : layers) {
         if (layer.RenderTarget) continue;
         const int index = screenIndex++; // skipped layers still take their history slot
-        if (!(layer.Opacity > kSkipOpacity)) continue;
-        if (layer.Mask && Core::Num::Clamp01(layer.Opacity) * Core::Num::Clamp01(layer.Mask->Opacity) <= kSkipOpacity)
-            continue;
+        if (!drawn(layer)) continue;
         if (layer.UseGpu) {
             RenderGpuLayer(layer, frame, deltaTime);
             continue;
@@ -235,6 +246,12 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
             if (layer.Mask) {
                 DrawBlankComposite();
                 CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
+            } else if (compositeIsFinal && &layer == finalLayer) {
+                BlendModes::CompositeInto(CompositeBuffer,
+                                          compositeBlank_ ? std::optional<uint32_t>(kOpaqueBlack) : std::nullopt,
+                                          PreviousFinalFrame, *result, layer.Opacity, layer.BlendMode, UseSimd);
+                compositeBlank_ = false;
+                previousIsFinal_ = true;
             } else if (compositeBlank_) {
                 // The first layer drawn blends onto black in the same pass that lays the black down.
                 BlendModes::CompositeOntoFill(CompositeBuffer, kOpaqueBlack, *result, layer.Opacity, layer.BlendMode,
@@ -409,6 +426,10 @@ void RenderPipeline::RunManualModifiers(const EffectContext& context) {
     if (current != &CompositeBuffer) Copy(*current, CompositeBuffer);
 }
 
+bool RenderPipeline::PostFxActive(const GlobalFrameParams& params) {
+    return params.FlashIntensity > kPostFxActive || params.BloomBoost > kPostFxActive || params.Vignette > kPostFxActive;
+}
+
 void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
     const bool flash = params.FlashIntensity > kPostFxActive;
     const bool bloom = params.BloomBoost > kPostFxActive;
@@ -462,7 +483,7 @@ void RenderPipeline::FinishFrame(const FrameBuffer& output) {
         // frame, so the finished frame's storage is handed over instead of copied.
         FrameBuffer& finished = &output == &CompositeBuffer ? CompositeBuffer : WarpBuffer;
         finished.Pixels.swap(FeedbackBuffer.Pixels);
-        Copy(FeedbackBuffer, PreviousFinalFrame);
+        if (!(previousIsFinal_ && &output == &CompositeBuffer)) Copy(FeedbackBuffer, PreviousFinalFrame);
     } else {
         Copy(output, FeedbackBuffer, &PreviousFinalFrame);
     }

@@ -150,6 +150,7 @@ private:
                                   const FrameBuffer* previous, const std::optional<Core::GlobalFrameParams>& frameParams,
                                   bool useMasks);
     void RunManualModifiers(const EffectContext& context);
+    static bool PostFxActive(const Core::GlobalFrameParams& params);
     void RunPostFx(const Core::GlobalFrameParams& params);
     struct StageOutputs {
         const FrameBuffer* Warped;  // the warp stage's result (the composite when warp is off)
@@ -182,6 +183,7 @@ private:
     std::vector<std::string> frameTargetNames_;
     size_t frameTargetCount_ = 0;
     bool compositeBlank_ = false;  // cleared this frame, not filled yet
+    bool previousIsFinal_ = false; // the previous-frame buffer already holds this frame's composite
     std::unique_ptr<IGpuLayerHost> gpuHost_;
 };
 

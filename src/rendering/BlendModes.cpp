@@ -1,6 +1,7 @@
 #include "rendering/BlendModes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -212,94 +213,105 @@ namespace {
 constexpr size_t kFillBlock = 2048;
 
 // Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination,
-// filling each piece of the destination with *fill first when given.
+// filling each piece of the destination with *fill first and copying each finished piece
+// into `alsoInto` when given.
+struct BlendExtras {
+    const uint32_t* Fill = nullptr;
+    uint32_t* AlsoInto = nullptr;
+};
+
 template <class Span>
-void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span,
-               const uint32_t* fill = nullptr) {
+void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span, BlendExtras extras = {}) {
     RequireCovers(destination, source);
     uint32_t* d = destination.Data();
     const uint32_t* s = source.Data();
-    const auto body = [&span, d, s, fill](size_t first, size_t count) {
-        if (fill == nullptr) {
+    const auto body = [&span, d, s, extras](size_t first, size_t count) {
+        if (extras.Fill == nullptr && extras.AlsoInto == nullptr) {
             span(d + first, s + first, count);
             return;
         }
         for (size_t i = first, end = first + count; i < end; i += kFillBlock) {
             const size_t n = std::min(kFillBlock, end - i);
-            FillPixels(d + i, n, *fill);
+            if (extras.Fill != nullptr) FillPixels(d + i, n, *extras.Fill);
             span(d + i, s + i, n);
+            if (extras.AlsoInto != nullptr) std::memcpy(extras.AlsoInto + i, d + i, n * sizeof(uint32_t));
         }
     };
     ForEachRowSpan(destination.Width, destination.Height, body);
 }
 
-void BlendOverRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
-                   const uint32_t* fill) {
+void BlendOverRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd, BlendExtras extras) {
     const int k = BlendModes::OverWeight(opacity);
     BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
         simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
-    }, fill);
+    }, extras);
 }
 
 void BlendAdditiveRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
-                       const uint32_t* fill) {
+                       BlendExtras extras) {
     const int k = BlendModes::AdditiveWeight(opacity);
-    if (simd && k == 256 && fill != nullptr && *fill == 0xFF000000u) {
+    if (simd && k == 256 && extras.Fill != nullptr && *extras.Fill == 0xFF000000u) {
         // Black plus the source at full weight is the source made opaque: no fill, no sums.
         BlendRows(destination, source, [](uint32_t* d, const uint32_t* s, size_t n) {
             const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
             size_t i = 0;
             for (; i + 4 <= n; i += 4) Store(d + i, _mm_or_si128(Load(s + i).v, alpha));
             for (; i < n; ++i) d[i] = s[i] | 0xFF000000u;
-        });
+        }, {nullptr, extras.AlsoInto});
         return;
     }
     BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
         simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
-    }, fill);
+    }, extras);
 }
 
 void BlendPhotoRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode, bool simd,
-                    const uint32_t* fill) {
+                    BlendExtras extras) {
     const int k = BlendModes::OverWeight(opacity);
     BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
         simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
-    }, fill);
+    }, extras);
 }
 
 void CompositeRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, Core::LayerBlendMode mode,
-                   bool simd, const uint32_t* fill) {
+                   bool simd, BlendExtras extras) {
     switch (mode) {
-        case Core::LayerBlendMode::Additive: BlendAdditiveRows(destination, source, opacity, simd, fill); break;
-        case Core::LayerBlendMode::Multiply: BlendPhotoRows(destination, source, opacity, 0, simd, fill); break;
-        case Core::LayerBlendMode::Screen: BlendPhotoRows(destination, source, opacity, 1, simd, fill); break;
-        case Core::LayerBlendMode::SoftLight: BlendPhotoRows(destination, source, opacity, 2, simd, fill); break;
-        default: BlendOverRows(destination, source, opacity, simd, fill); break;
+        case Core::LayerBlendMode::Additive: BlendAdditiveRows(destination, source, opacity, simd, extras); break;
+        case Core::LayerBlendMode::Multiply: BlendPhotoRows(destination, source, opacity, 0, simd, extras); break;
+        case Core::LayerBlendMode::Screen: BlendPhotoRows(destination, source, opacity, 1, simd, extras); break;
+        case Core::LayerBlendMode::SoftLight: BlendPhotoRows(destination, source, opacity, 2, simd, extras); break;
+        default: BlendOverRows(destination, source, opacity, simd, extras); break;
     }
 }
 } // namespace
 
 void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
                            Core::LayerBlendMode mode, bool simd) {
-    CompositeRows(destination, source, opacity, mode, simd, nullptr);
+    CompositeRows(destination, source, opacity, mode, simd, {});
 }
 
 void BlendModes::CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
                                    Core::LayerBlendMode mode, bool simd) {
-    CompositeRows(destination, source, opacity, mode, simd, &fill);
+    CompositeRows(destination, source, opacity, mode, simd, {&fill, nullptr});
+}
+
+void BlendModes::CompositeInto(FrameBuffer& destination, const std::optional<uint32_t>& fill, FrameBuffer& copy,
+                               const FrameBuffer& source, float opacity, Core::LayerBlendMode mode, bool simd) {
+    RequireCovers(destination, copy);
+    CompositeRows(destination, source, opacity, mode, simd, {fill ? &*fill : nullptr, copy.Data()});
 }
 
 void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    BlendOverRows(destination, source, opacity, simd, nullptr);
+    BlendOverRows(destination, source, opacity, simd, {});
 }
 
 void BlendModes::BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    BlendAdditiveRows(destination, source, opacity, simd, nullptr);
+    BlendAdditiveRows(destination, source, opacity, simd, {});
 }
 
 void BlendModes::BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,
                             bool simd) {
-    BlendPhotoRows(destination, source, opacity, photoMode, simd, nullptr);
+    BlendPhotoRows(destination, source, opacity, photoMode, simd, {});
 }
 
 void BlendModes::BlendPartialOpacity(const FrameBuffer& input, FrameBuffer& modified, float opacity, bool simd) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/frame/LayerBlendMode.h"
 #include "rendering/FrameBuffer.h"
@@ -21,6 +22,10 @@ public:
     // and blended while it is in cache, one pass instead of two, with the same bytes.
     static void CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
                                   Core::LayerBlendMode mode, bool simd);
+    // The same (onto `fill` when given), each finished band also copied into `copy` while it
+    // is in cache: the frame's last drawing pass and its copy in one.
+    static void CompositeInto(FrameBuffer& destination, const std::optional<uint32_t>& fill, FrameBuffer& copy,
+                              const FrameBuffer& source, float opacity, Core::LayerBlendMode mode, bool simd);
     static void BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,

@@ -120,9 +120,9 @@ TEST(BlendModes, BothFormsMatchTheReferenceOnRandomPixelsAndOddWidths) {
 }
 
 // Onto a fill: whatever the destination held before is gone, and every pixel is the blend
-// of the source onto the fill. Rows wider than the fill-and-blend block, an odd width for the
+// of the source onto the fill; a copy taken in the same pass equals the result. Rows wider than the fill-and-blend block, an odd width for the
 // 4-pixel tails, on the pool and on one thread.
-TEST(BlendModes, CompositeOntoFillIsTheBlendOntoThatFillEverywhere) {
+TEST(BlendModes, CompositeOntoFillIsTheBlendOntoThatFillEverywhereAndTheCopyMatches) {
     constexpr int kWidth = 2501, kHeight = 70;
     FrameBuffer src = Random(kWidth, kHeight, 41u);
     for (size_t i = 0; i < src.PixelCount(); ++i)
@@ -139,6 +139,16 @@ TEST(BlendModes, CompositeOntoFillIsTheBlendOntoThatFillEverywhere) {
                             ASSERT_EQ(dst.Pixels[i], RefBlend(fill, src.Pixels[i], opacity, mode))
                                 << "mode " << int(mode) << " fill " << fill << " simd " << simd << " pool "
                                 << parallel << " i " << i;
+                        // With a copy taken in the same pass, onto the fill or onto what is there.
+                        FrameBuffer filled = Random(kWidth, kHeight, 8u), copy = Random(kWidth, kHeight, 9u);
+                        BlendModes::CompositeInto(filled, fill, copy, src, opacity, mode, simd);
+                        ASSERT_EQ(filled.Pixels, dst.Pixels);
+                        ASSERT_EQ(copy.Pixels, dst.Pixels);
+                        FrameBuffer onto = Random(kWidth, kHeight, 10u), plain = onto;
+                        BlendModes::Composite(plain, src, opacity, mode, simd);
+                        BlendModes::CompositeInto(onto, std::nullopt, copy, src, opacity, mode, simd);
+                        ASSERT_EQ(onto.Pixels, plain.Pixels);
+                        ASSERT_EQ(copy.Pixels, plain.Pixels);
                     }
                 }
             }
