@@ -229,7 +229,7 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
         if (!SourceCoversTarget(layer.Kind, context, LayerBuffer)) Fill(LayerBuffer, 0u);
         RenderSourceTimed(layer.Kind, context, LayerBuffer);
 
-        const bool history = NeedsHistory(layer);
+        const bool history = NeedsHistory(layer) && index < kHistorySlots;
         FrameBuffer* result;
         {
             StageScope scope(Timings, PipelineStage::Modifiers);
@@ -237,30 +237,26 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
             result = &RunModifierChain(layer, frame.Time, deltaTime, frameParams.FlashIntensity + layer.PulseIntensity,
                                        previous, std::nullopt, true);
         }
-        if (history && index < kHistorySlots) {
-            StageScope scope(Timings, PipelineStage::Copy);
-            Copy(*result, LayerHistory[index]);
-        }
-        {
-            StageScope scope(Timings, PipelineStage::Composite);
-            if (layer.Mask) {
-                DrawBlankComposite();
-                CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
-            } else if (compositeIsFinal && &layer == finalLayer) {
-                BlendModes::CompositeInto(CompositeBuffer,
-                                          compositeBlank_ ? std::optional<uint32_t>(kOpaqueBlack) : std::nullopt,
-                                          PreviousFinalFrame, *result, layer.Opacity, layer.BlendMode, UseSimd);
-                compositeBlank_ = false;
-                previousIsFinal_ = true;
-            } else if (compositeBlank_) {
-                // The first layer drawn blends onto black in the same pass that lays the black down.
-                BlendModes::CompositeOntoFill(CompositeBuffer, kOpaqueBlack, *result, layer.Opacity, layer.BlendMode,
-                                              UseSimd);
-                compositeBlank_ = false;
-            } else {
-                Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
+        if (layer.Mask) {
+            if (history) {
+                StageScope scope(Timings, PipelineStage::Copy);
+                Copy(*result, LayerHistory[index]);
             }
+            StageScope scope(Timings, PipelineStage::Composite);
+            DrawBlankComposite();
+            CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
+            continue;
         }
+        // One pass: black laid down first on the first layer, the layer's history kept, and the
+        // last layer's result copied into the previous frame when nothing changes it after.
+        StageScope scope(Timings, PipelineStage::Composite);
+        const bool final = compositeIsFinal && &layer == finalLayer;
+        BlendModes::Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode, UseSimd,
+                              {.Fill = compositeBlank_ ? std::optional<uint32_t>(kOpaqueBlack) : std::nullopt,
+                               .ResultCopy = final ? &PreviousFinalFrame : nullptr,
+                               .SourceCopy = history ? &LayerHistory[index] : nullptr});
+        compositeBlank_ = false;
+        previousIsFinal_ = final;
     }
 
     {

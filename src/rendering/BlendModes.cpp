@@ -213,11 +213,11 @@ namespace {
 constexpr size_t kFillBlock = 2048;
 
 // Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination,
-// filling each piece of the destination with *fill first and copying each finished piece
-// into `alsoInto` when given.
+// in blocks with the fill before and the copies after when any of them is asked for.
 struct BlendExtras {
     const uint32_t* Fill = nullptr;
-    uint32_t* AlsoInto = nullptr;
+    uint32_t* ResultCopy = nullptr;
+    uint32_t* SourceCopy = nullptr;
 };
 
 template <class Span>
@@ -226,7 +226,7 @@ void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& 
     uint32_t* d = destination.Data();
     const uint32_t* s = source.Data();
     const auto body = [&span, d, s, extras](size_t first, size_t count) {
-        if (extras.Fill == nullptr && extras.AlsoInto == nullptr) {
+        if (extras.Fill == nullptr && extras.ResultCopy == nullptr && extras.SourceCopy == nullptr) {
             span(d + first, s + first, count);
             return;
         }
@@ -234,7 +234,8 @@ void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& 
             const size_t n = std::min(kFillBlock, end - i);
             if (extras.Fill != nullptr) FillPixels(d + i, n, *extras.Fill);
             span(d + i, s + i, n);
-            if (extras.AlsoInto != nullptr) std::memcpy(extras.AlsoInto + i, d + i, n * sizeof(uint32_t));
+            if (extras.ResultCopy != nullptr) std::memcpy(extras.ResultCopy + i, d + i, n * sizeof(uint32_t));
+            if (extras.SourceCopy != nullptr) std::memcpy(extras.SourceCopy + i, s + i, n * sizeof(uint32_t));
         }
     };
     ForEachRowSpan(destination.Width, destination.Height, body);
@@ -257,7 +258,7 @@ void BlendAdditiveRows(FrameBuffer& destination, const FrameBuffer& source, floa
             size_t i = 0;
             for (; i + 4 <= n; i += 4) Store(d + i, _mm_or_si128(Load(s + i).v, alpha));
             for (; i < n; ++i) d[i] = s[i] | 0xFF000000u;
-        }, {nullptr, extras.AlsoInto});
+        }, {nullptr, extras.ResultCopy, extras.SourceCopy});
         return;
     }
     BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
@@ -290,15 +291,13 @@ void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, 
     CompositeRows(destination, source, opacity, mode, simd, {});
 }
 
-void BlendModes::CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
-                                   Core::LayerBlendMode mode, bool simd) {
-    CompositeRows(destination, source, opacity, mode, simd, {&fill, nullptr});
-}
-
-void BlendModes::CompositeInto(FrameBuffer& destination, const std::optional<uint32_t>& fill, FrameBuffer& copy,
-                               const FrameBuffer& source, float opacity, Core::LayerBlendMode mode, bool simd) {
-    RequireCovers(destination, copy);
-    CompositeRows(destination, source, opacity, mode, simd, {fill ? &*fill : nullptr, copy.Data()});
+void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                           Core::LayerBlendMode mode, bool simd, const Extras& extras) {
+    if (extras.ResultCopy != nullptr) RequireCovers(destination, *extras.ResultCopy);
+    if (extras.SourceCopy != nullptr) RequireCovers(destination, *extras.SourceCopy);
+    CompositeRows(destination, source, opacity, mode, simd,
+                  {extras.Fill ? &*extras.Fill : nullptr, extras.ResultCopy ? extras.ResultCopy->Data() : nullptr,
+                   extras.SourceCopy ? extras.SourceCopy->Data() : nullptr});
 }
 
 void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {

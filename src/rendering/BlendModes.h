@@ -18,14 +18,16 @@ public:
     // By blend mode: Additive, Multiply/Screen/SoftLight (photo 0/1/2), Over for the rest.
     static void Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
                           Core::LayerBlendMode mode, bool simd);
-    // The same onto a destination that is first filled with `fill`: each row band is filled
-    // and blended while it is in cache, one pass instead of two, with the same bytes.
-    static void CompositeOntoFill(FrameBuffer& destination, uint32_t fill, const FrameBuffer& source, float opacity,
-                                  Core::LayerBlendMode mode, bool simd);
-    // The same (onto `fill` when given), each finished band also copied into `copy` while it
-    // is in cache: the frame's last drawing pass and its copy in one.
-    static void CompositeInto(FrameBuffer& destination, const std::optional<uint32_t>& fill, FrameBuffer& copy,
-                              const FrameBuffer& source, float opacity, Core::LayerBlendMode mode, bool simd);
+    // What else the composite's single pass does, band by band while the rows are in cache:
+    // lay `Fill` down first, copy the finished rows into `ResultCopy` and the source rows into
+    // `SourceCopy` (both of the destination's size). The same bytes as separate passes.
+    struct Extras {
+        std::optional<uint32_t> Fill;
+        FrameBuffer* ResultCopy = nullptr;
+        FrameBuffer* SourceCopy = nullptr;
+    };
+    static void Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                          Core::LayerBlendMode mode, bool simd, const Extras& extras);
     static void BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,
