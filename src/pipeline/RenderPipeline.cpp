@@ -153,8 +153,9 @@ void RenderPipeline::ClearFrameBuffers(const SequencerState& state) {
     compositeBlank_ = true; // filled when something first reads or draws onto it
     previousIsFinal_ = false;
     // A stage that is off never reads or writes its buffer this frame.
-    if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
-    if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
+    if (state.WarpEnabled && state.FeedbackEnabled) Fill(WarpBuffer, kOpaqueBlack, &FeedbackBuffer); // one pass
+    else if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
+    else if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
 }
 
 void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& layer, float time, float deltaTime,
