@@ -208,8 +208,8 @@ int BlendModes::PhotoChannel(int d, int s, int photoMode) {
 }
 
 namespace {
-// Pixels filled and blended at a time when the destination starts from a fill: small enough
-// to stay in the first-level cache between the two.
+// Pixels handled at a time when the pass also fills or copies: small enough to stay in the
+// first-level cache from the fill through the blend to the copies.
 constexpr size_t kFillBlock = 2048;
 
 // Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination,
