@@ -190,13 +190,15 @@ constexpr SourceEffectKind kFlatSources[] = {
     SourceEffectKind::PsychedelicTexture, SourceEffectKind::FloorCeiling,  SourceEffectKind::TwisterBar,
 };
 
-void BM_FlatSourceFrame(benchmark::State& state) {
+void RunFlatSource(benchmark::State& state, bool pool) {
     const SourceEffectKind kind = kFlatSources[state.range(0)];
     state.SetLabel(Orvanti::Core::Records::EnumName(kind));
     std::vector<EffectLayer> layers(1);
     layers[0].Kind = kind;
-    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), true);
+    RunWholeFrame(state, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)), pool);
 }
+
+void BM_FlatSourceFrame(benchmark::State& state) { RunFlatSource(state, true); }
 BENCHMARK(BM_FlatSourceFrame)->DenseRange(0, int(std::size(kFlatSources)) - 1)->ArgName("effect")
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -244,4 +246,12 @@ BENCHMARK(BM_ShowModifierExactOnLineFieldFrame)
     ->ArgsProduct({benchmark::CreateDenseRange(0, Orvanti::Bench::kShowModifiers - 1, 1), {0}})
     ->ArgNames({"setting", "pool"})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+} // namespace
+
+namespace {
+// Each flat source alone with every row loop on the calling thread: steadier figures for the
+// pipeline's own per-layer passes (clears, composite, final copies) on a busy machine.
+void BM_FlatSourceFrameOneThread(benchmark::State& state) { RunFlatSource(state, false); }
+BENCHMARK(BM_FlatSourceFrameOneThread)->DenseRange(0, int(std::size(kFlatSources)) - 1)->ArgName("effect")
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -35,21 +35,13 @@ bool IsKnownModifier(LayerModifierKind kind) {
 }
 
 // Full-frame fills and copies run in row bands on the pool; each band does what the serial
-// loop did to its rows, so the bytes are the same. 16-byte stores: the plain loop for a
-// non-zero word is not turned into a fast fill.
-void FillSpan(uint32_t* p, size_t count, uint32_t value) {
-    const Core::Int4 v(static_cast<int32_t>(value));
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) PixelSpans::Store(p + i, v);
-    for (; i < count; ++i) p[i] = value;
-}
-
+// loop did to its rows, so the bytes are the same.
 // `buffer` and, when given, `second` (of the same size) in the same pass.
 void Fill(FrameBuffer& buffer, uint32_t value, FrameBuffer* second = nullptr) {
     if (second && second->PixelCount() != buffer.PixelCount()) second->CopyFrom(buffer); // throws
     PixelSpans::ForEachRowSpan(buffer.Width, buffer.Height, [&](size_t first, size_t count) {
-        FillSpan(buffer.Data() + first, count, value);
-        if (second) FillSpan(second->Data() + first, count, value);
+        PixelSpans::FillPixels(buffer.Data() + first, count, value);
+        if (second) PixelSpans::FillPixels(second->Data() + first, count, value);
     });
 }
 
@@ -159,9 +151,11 @@ void RenderPipeline::CommitRenderedTargets() {
 void RenderPipeline::ClearFrameBuffers(const SequencerState& state) {
     StageScope scope(Timings, PipelineStage::Clear);
     compositeBlank_ = true; // filled when something first reads or draws onto it
+    previousIsFinal_ = false;
     // A stage that is off never reads or writes its buffer this frame.
-    if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
-    if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
+    if (state.WarpEnabled && state.FeedbackEnabled) Fill(WarpBuffer, kOpaqueBlack, &FeedbackBuffer); // one pass
+    else if (state.WarpEnabled) Fill(WarpBuffer, kOpaqueBlack);
+    else if (state.FeedbackEnabled) Fill(FeedbackBuffer, kOpaqueBlack);
 }
 
 void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& layer, float time, float deltaTime,
@@ -170,11 +164,11 @@ void RenderPipeline::RenderToTarget(std::string_view name, const EffectLayer& la
     if (slot < 0) return;
     FrameBuffer& target = TargetBuffers[slot];
     FrameBuffer& previous = TargetPreviousBuffers[slot];
-    Fill(LayerBuffer, kOpaqueBlack);
     const EffectContext context{.Time = time, .DeltaTime = deltaTime, .PreviousFrame = &previous, .State = state,
                                 .Params = layer.Params, .FrameParams = frameParams, .IsLayered = true,
                                 .ClipLocalSeconds = layer.ClipLocalSeconds, .RaymarchQuality = RaymarchQuality,
                                 .ResolutionScale = ResolutionScale};
+    if (!SourceCoversTarget(layer.Kind, context, LayerBuffer)) Fill(LayerBuffer, kOpaqueBlack);
     RenderSourceTimed(layer.Kind, context, LayerBuffer);
     const FrameBuffer* result = &LayerBuffer;
     if (layer.Modifiers && !layer.Modifiers->empty())
@@ -200,14 +194,23 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
     CommitRenderedTargets();
     const FrameBuffer* tex = GetRenderTarget("tex");
 
+    // Drawn when on screen and not too faint; GPU layers count (they read the previous frame).
+    const auto drawn = [](const EffectLayer& layer) {
+        if (layer.RenderTarget || !(layer.Opacity > kSkipOpacity)) return false;
+        return !(layer.Mask &&
+                 Core::Num::Clamp01(layer.Opacity) * Core::Num::Clamp01(layer.Mask->Opacity) <= kSkipOpacity);
+    };
+    const auto lastDrawn = std::find_if(layers.rbegin(), layers.rend(), drawn);
+    const EffectLayer* finalLayer = lastDrawn == layers.rend() ? nullptr : &*lastDrawn;
+    // With the post effects and the global stages off, the last layer's composite is the
+    // finished frame: it is copied into the previous frame in the same pass.
+    const bool compositeIsFinal = !PostFxActive(frameParams) && !state.WarpEnabled && !state.FeedbackEnabled;
+
     int screenIndex = 0;
     for (const EffectLayer& layer : layers) {
         if (layer.RenderTarget) continue;
         const int index = screenIndex++; // skipped layers still take their history slot
-        if (!(layer.Opacity > kSkipOpacity)) continue;
-        if (layer.Mask && Core::Num::Clamp01(layer.Opacity) * Core::Num::Clamp01(layer.Mask->Opacity) <= kSkipOpacity)
-            continue;
-        Fill(LayerBuffer, 0u);
+        if (!drawn(layer)) continue;
         if (layer.UseGpu) {
             RenderGpuLayer(layer, frame, deltaTime);
             continue;
@@ -224,9 +227,10 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
                                     .IsLayered = true, .ClipLocalSeconds = layer.ClipLocalSeconds,
                                     .InputTexture = input, .RenderedTargets = &renderedTargets_,
                                     .RaymarchQuality = quality.Raymarch, .ResolutionScale = quality.Scale};
+        if (!SourceCoversTarget(layer.Kind, context, LayerBuffer)) Fill(LayerBuffer, 0u);
         RenderSourceTimed(layer.Kind, context, LayerBuffer);
 
-        const bool history = NeedsHistory(layer);
+        const bool history = NeedsHistory(layer) && index < kHistorySlots;
         FrameBuffer* result;
         {
             StageScope scope(Timings, PipelineStage::Modifiers);
@@ -234,16 +238,26 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
             result = &RunModifierChain(layer, frame.Time, deltaTime, frameParams.FlashIntensity + layer.PulseIntensity,
                                        previous, std::nullopt, true);
         }
-        if (history && index < kHistorySlots) {
-            StageScope scope(Timings, PipelineStage::Copy);
-            Copy(*result, LayerHistory[index]);
-        }
-        {
+        if (layer.Mask) {
+            if (history) {
+                StageScope scope(Timings, PipelineStage::Copy);
+                Copy(*result, LayerHistory[index]);
+            }
             StageScope scope(Timings, PipelineStage::Composite);
             DrawBlankComposite();
-            if (layer.Mask) CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
-            else Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode);
+            CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
+            continue;
         }
+        // One pass: black laid down first on the first layer, the layer's history kept, and the
+        // last layer's result copied into the previous frame when nothing changes it after.
+        StageScope scope(Timings, PipelineStage::Composite);
+        const bool final = compositeIsFinal && &layer == finalLayer;
+        BlendModes::Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode, UseSimd,
+                              {.Fill = compositeBlank_ ? std::optional<uint32_t>(kOpaqueBlack) : std::nullopt,
+                               .ResultCopy = final ? &PreviousFinalFrame : nullptr,
+                               .SourceCopy = history ? &LayerHistory[index] : nullptr});
+        compositeBlank_ = false;
+        previousIsFinal_ = final;
     }
 
     {
@@ -264,8 +278,9 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
 void RenderPipeline::RenderFrame(const EffectContext& context) {
     Timings.ClearTicks();
     ClearFrameBuffers(context.State);
-    DrawBlankComposite();
     const auto kind = static_cast<SourceEffectKind>(context.State.SelectedKind);
+    if (SourceCoversTarget(kind, context, CompositeBuffer)) compositeBlank_ = false;
+    else DrawBlankComposite();
     RenderSourceTimed(kind, context, CompositeBuffer);
     const auto* leaf = instances_.Source(SourceEffectKind::CannabisLeaf);
     if (leaf != nullptr && SelectSource(kind) == leaf) instances_.ApplyCannabisLeafSteps(context.State);
@@ -321,6 +336,12 @@ void RenderPipeline::RenderSourceTimed(SourceEffectKind kind, const EffectContex
 void RenderPipeline::RenderSourceUntimed(SourceEffectKind kind, const EffectContext& context,
                                          FrameBuffer& target) const {
     if (auto* effect = SelectSource(kind)) effect->Render(context, target);
+}
+
+bool RenderPipeline::SourceCoversTarget(SourceEffectKind kind, const EffectContext& context,
+                                        const FrameBuffer& target) const {
+    const auto* effect = SelectSource(kind);
+    return effect != nullptr && effect->CoversTarget(context, target);
 }
 
 void RenderPipeline::ApplyModifier(LayerModifierKind kind, const EffectContext& context, const FrameBuffer& source,
@@ -402,6 +423,10 @@ void RenderPipeline::RunManualModifiers(const EffectContext& context) {
     if (current != &CompositeBuffer) Copy(*current, CompositeBuffer);
 }
 
+bool RenderPipeline::PostFxActive(const GlobalFrameParams& params) {
+    return params.FlashIntensity > kPostFxActive || params.BloomBoost > kPostFxActive || params.Vignette > kPostFxActive;
+}
+
 void RenderPipeline::RunPostFx(const GlobalFrameParams& params) {
     const bool flash = params.FlashIntensity > kPostFxActive;
     const bool bloom = params.BloomBoost > kPostFxActive;
@@ -445,9 +470,20 @@ void RenderPipeline::DrawBlankComposite() {
 void RenderPipeline::FinishFrame(const FrameBuffer& output) {
     StageScope scope(Timings, PipelineStage::Copy);
     // Nothing was drawn: the frame is opaque black without reading the composite.
-    if (&output == &CompositeBuffer && compositeBlank_) Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
-    else if (&output == &FeedbackBuffer) Copy(FeedbackBuffer, PreviousFinalFrame);
-    else Copy(output, FeedbackBuffer, &PreviousFinalFrame);
+    if (&output == &CompositeBuffer && compositeBlank_) {
+        Fill(FeedbackBuffer, kOpaqueBlack, &PreviousFinalFrame);
+    } else if (&output == &FeedbackBuffer) {
+        Copy(FeedbackBuffer, PreviousFinalFrame);
+    } else if ((&output == &CompositeBuffer || &output == &WarpBuffer) &&
+               output.PixelCount() == FeedbackBuffer.PixelCount()) {
+        // The composite and the warp buffer are laid down afresh before anything reads them in a
+        // frame, so the finished frame's storage is handed over instead of copied.
+        FrameBuffer& finished = &output == &CompositeBuffer ? CompositeBuffer : WarpBuffer;
+        finished.Pixels.swap(FeedbackBuffer.Pixels);
+        if (!(previousIsFinal_ && &output == &CompositeBuffer)) Copy(FeedbackBuffer, PreviousFinalFrame);
+    } else {
+        Copy(output, FeedbackBuffer, &PreviousFinalFrame);
+    }
 }
 
 void RenderPipeline::RenderGpuLayer(const EffectLayer& layer, const Core::FrameState& frame, float deltaTime) {

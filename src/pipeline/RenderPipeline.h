@@ -79,6 +79,8 @@ public:
     // For the clip warm-up on the load task: renders without touching the telemetry.
     // Nothing happens while the kind's effect is not plugged in.
     void RenderSourceUntimed(SourceEffectKind kind, const EffectContext& context, FrameBuffer& target) const;
+    // Whether the kind's effect will draw every pixel of `target` (false while not plugged in).
+    bool SourceCoversTarget(SourceEffectKind kind, const EffectContext& context, const FrameBuffer& target) const;
     // A modifier kind without an instance copies source to destination; unknown kinds do nothing.
     void ApplyModifier(Core::LayerModifierKind kind, const EffectContext& context, const FrameBuffer& source,
                        FrameBuffer& destination);
@@ -148,6 +150,7 @@ private:
                                   const FrameBuffer* previous, const std::optional<Core::GlobalFrameParams>& frameParams,
                                   bool useMasks);
     void RunManualModifiers(const EffectContext& context);
+    static bool PostFxActive(const Core::GlobalFrameParams& params);
     void RunPostFx(const Core::GlobalFrameParams& params);
     struct StageOutputs {
         const FrameBuffer* Warped;  // the warp stage's result (the composite when warp is off)
@@ -180,6 +183,7 @@ private:
     std::vector<std::string> frameTargetNames_;
     size_t frameTargetCount_ = 0;
     bool compositeBlank_ = false;  // cleared this frame, not filled yet
+    bool previousIsFinal_ = false; // the previous-frame buffer already holds this frame's composite
     std::unique_ptr<IGpuLayerHost> gpuHost_;
 };
 

@@ -1,6 +1,7 @@
 #include "rendering/BlendModes.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -135,6 +136,11 @@ void AdditiveScalar(uint32_t* d, const uint32_t* s, size_t count, int k) {
 void AdditiveSimd(uint32_t* d, const uint32_t* s, size_t count, int k) {
     const Int4 k4(k), c255(255);
     size_t i = 0;
+    if (k == 256) {
+        // Full opacity: (256 × c) >> 8 is c, so each channel is a saturating byte add.
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        for (; i + 4 <= count; i += 4) Store(d + i, _mm_or_si128(_mm_adds_epu8(Load(d + i).v, Load(s + i).v), alpha));
+    }
     for (; i + 4 <= count; i += 4) {
         const Int4 sp = Load(s + i), dp = Load(d + i);
         const Int4 r = Int4::Min(Channel(dp, 16) + (k4 * Channel(sp, 16)).ShiftRightLogical(8), c255);
@@ -201,49 +207,110 @@ int BlendModes::PhotoChannel(int d, int s, int photoMode) {
     }
 }
 
-void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
-                           Core::LayerBlendMode mode, bool simd) {
-    switch (mode) {
-        case Core::LayerBlendMode::Additive: BlendAdditive(destination, source, opacity, simd); break;
-        case Core::LayerBlendMode::Multiply: BlendPhoto(destination, source, opacity, 0, simd); break;
-        case Core::LayerBlendMode::Screen: BlendPhoto(destination, source, opacity, 1, simd); break;
-        case Core::LayerBlendMode::SoftLight: BlendPhoto(destination, source, opacity, 2, simd); break;
-        default: BlendOver(destination, source, opacity, simd); break;
-    }
-}
-
 namespace {
-// Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination.
+// Pixels handled at a time when the pass also fills or copies: small enough to stay in the
+// first-level cache from the fill through the blend to the copies.
+constexpr size_t kFillBlock = 2048;
+
+// Runs span(destinationSpan, sourceSpan, count) over the row chunks of the destination,
+// in blocks with the fill before and the copies after when any of them is asked for.
+struct BlendExtras {
+    const uint32_t* Fill = nullptr;
+    uint32_t* ResultCopy = nullptr;
+    uint32_t* SourceCopy = nullptr;
+};
+
 template <class Span>
-void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span) {
+void BlendRows(FrameBuffer& destination, const FrameBuffer& source, const Span& span, BlendExtras extras = {}) {
     RequireCovers(destination, source);
     uint32_t* d = destination.Data();
     const uint32_t* s = source.Data();
-    const auto body = [&span, d, s](size_t first, size_t count) { span(d + first, s + first, count); };
+    const auto body = [&span, d, s, extras](size_t first, size_t count) {
+        if (extras.Fill == nullptr && extras.ResultCopy == nullptr && extras.SourceCopy == nullptr) {
+            span(d + first, s + first, count);
+            return;
+        }
+        for (size_t i = first, end = first + count; i < end; i += kFillBlock) {
+            const size_t n = std::min(kFillBlock, end - i);
+            if (extras.Fill != nullptr) FillPixels(d + i, n, *extras.Fill);
+            span(d + i, s + i, n);
+            if (extras.ResultCopy != nullptr) std::memcpy(extras.ResultCopy + i, d + i, n * sizeof(uint32_t));
+            if (extras.SourceCopy != nullptr) std::memcpy(extras.SourceCopy + i, s + i, n * sizeof(uint32_t));
+        }
+    };
     ForEachRowSpan(destination.Width, destination.Height, body);
+}
+
+void BlendOverRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd, BlendExtras extras) {
+    const int k = BlendModes::OverWeight(opacity);
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
+    }, extras);
+}
+
+void BlendAdditiveRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd,
+                       BlendExtras extras) {
+    const int k = BlendModes::AdditiveWeight(opacity);
+    if (simd && k == 256 && extras.Fill != nullptr && *extras.Fill == 0xFF000000u) {
+        // Black plus the source at full weight is the source made opaque: no fill, no sums.
+        BlendRows(destination, source, [](uint32_t* d, const uint32_t* s, size_t n) {
+            const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4) Store(d + i, _mm_or_si128(Load(s + i).v, alpha));
+            for (; i < n; ++i) d[i] = s[i] | 0xFF000000u;
+        }, {nullptr, extras.ResultCopy, extras.SourceCopy});
+        return;
+    }
+    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
+    }, extras);
+}
+
+void BlendPhotoRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode, bool simd,
+                    BlendExtras extras) {
+    const int k = BlendModes::OverWeight(opacity);
+    BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
+        simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
+    }, extras);
+}
+
+void CompositeRows(FrameBuffer& destination, const FrameBuffer& source, float opacity, Core::LayerBlendMode mode,
+                   bool simd, BlendExtras extras) {
+    switch (mode) {
+        case Core::LayerBlendMode::Additive: BlendAdditiveRows(destination, source, opacity, simd, extras); break;
+        case Core::LayerBlendMode::Multiply: BlendPhotoRows(destination, source, opacity, 0, simd, extras); break;
+        case Core::LayerBlendMode::Screen: BlendPhotoRows(destination, source, opacity, 1, simd, extras); break;
+        case Core::LayerBlendMode::SoftLight: BlendPhotoRows(destination, source, opacity, 2, simd, extras); break;
+        default: BlendOverRows(destination, source, opacity, simd, extras); break;
+    }
 }
 } // namespace
 
+void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                           Core::LayerBlendMode mode, bool simd) {
+    CompositeRows(destination, source, opacity, mode, simd, {});
+}
+
+void BlendModes::Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                           Core::LayerBlendMode mode, bool simd, const Extras& extras) {
+    if (extras.ResultCopy != nullptr) RequireCovers(destination, *extras.ResultCopy);
+    if (extras.SourceCopy != nullptr) RequireCovers(destination, *extras.SourceCopy);
+    CompositeRows(destination, source, opacity, mode, simd,
+                  {extras.Fill ? &*extras.Fill : nullptr, extras.ResultCopy ? extras.ResultCopy->Data() : nullptr,
+                   extras.SourceCopy ? extras.SourceCopy->Data() : nullptr});
+}
+
 void BlendModes::BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    const int k = OverWeight(opacity);
-    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::OverSimd(d, s, n, k) : BlendSpans::OverScalar(d, s, n, k);
-    });
+    BlendOverRows(destination, source, opacity, simd, {});
 }
 
 void BlendModes::BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd) {
-    const int k = AdditiveWeight(opacity);
-    BlendRows(destination, source, [k, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::AdditiveSimd(d, s, n, k) : BlendSpans::AdditiveScalar(d, s, n, k);
-    });
+    BlendAdditiveRows(destination, source, opacity, simd, {});
 }
 
 void BlendModes::BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,
                             bool simd) {
-    const int k = OverWeight(opacity);
-    BlendRows(destination, source, [k, photoMode, simd](uint32_t* d, const uint32_t* s, size_t n) {
-        simd ? BlendSpans::PhotoSimd(d, s, n, k, photoMode) : BlendSpans::PhotoScalar(d, s, n, k, photoMode);
-    });
+    BlendPhotoRows(destination, source, opacity, photoMode, simd, {});
 }
 
 void BlendModes::BlendPartialOpacity(const FrameBuffer& input, FrameBuffer& modified, float opacity, bool simd) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "core/frame/LayerBlendMode.h"
 #include "rendering/FrameBuffer.h"
@@ -17,6 +18,16 @@ public:
     // By blend mode: Additive, Multiply/Screen/SoftLight (photo 0/1/2), Over for the rest.
     static void Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
                           Core::LayerBlendMode mode, bool simd);
+    // What else the composite's single pass does, band by band while the rows are in cache:
+    // lay `Fill` down first, copy the finished rows into `ResultCopy` and the source rows into
+    // `SourceCopy` (both of the destination's size). The same bytes as separate passes.
+    struct Extras {
+        std::optional<uint32_t> Fill;
+        FrameBuffer* ResultCopy = nullptr;
+        FrameBuffer* SourceCopy = nullptr;
+    };
+    static void Composite(FrameBuffer& destination, const FrameBuffer& source, float opacity,
+                          Core::LayerBlendMode mode, bool simd, const Extras& extras);
     static void BlendOver(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendAdditive(FrameBuffer& destination, const FrameBuffer& source, float opacity, bool simd);
     static void BlendPhoto(FrameBuffer& destination, const FrameBuffer& source, float opacity, int photoMode,

@@ -41,6 +41,14 @@ inline Int4 Pack(Int4 a, Int4 r, Int4 g, Int4 b) {
     return a.ShiftLeft(24) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
 }
 
+// 16-byte stores: the plain loop for a non-zero word is not turned into a fast fill.
+inline void FillPixels(uint32_t* p, size_t count, uint32_t value) {
+    const Int4 v(static_cast<int32_t>(value));
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) Store(p + i, v);
+    for (; i < count; ++i) p[i] = value;
+}
+
 constexpr uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 constexpr uint32_t ChannelOf(uint32_t p, int shift) { return (p >> shift) & 255u; }
 

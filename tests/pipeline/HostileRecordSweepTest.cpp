@@ -9,6 +9,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -171,6 +172,28 @@ void DrawFrames(Testing::HangWatchdog& watchdog, Size size, const std::string& w
     }
 }
 
+// A source that says it covers its target draws every pixel without reading any first: a
+// twin instance, stepped through the same frames onto targets filled differently, must give
+// the same frames.
+struct CoverageCheck {
+    Effects::Sources::ISourceEffect* Twin = nullptr;  // null: the kind never says it covers
+    FrameBuffer* TwinTarget = nullptr;
+
+    void Render(Effects::Sources::ISourceEffect& effect, const EffectContext& context, FrameBuffer& target,
+                const std::string& what) const {
+        const bool covers = effect.CoversTarget(context, target);
+        if (covers) std::fill(target.Pixels.begin(), target.Pixels.end(), 0x5AC3E10Fu);
+        effect.Render(context, target);
+        if (Twin == nullptr) return;
+        std::fill(TwinTarget->Pixels.begin(), TwinTarget->Pixels.end(), 0xA53C1EF0u);
+        Twin->Render(context, *TwinTarget);
+        if (!covers) return;
+        size_t differing = 0;
+        for (size_t i = 0; i < target.PixelCount(); ++i) differing += target.Pixels[i] != TwinTarget->Pixels[i];
+        EXPECT_EQ(differing, 0u) << what << ": pixels left from before the frame";
+    }
+};
+
 std::string Describe(const std::string& kind, Size s, const Variant& v) {
     return kind + " at " + std::to_string(s.Width) + "x" + std::to_string(s.Height) + " with " + v.Label;
 }
@@ -187,16 +210,29 @@ TEST_P(SourceSweep, SurvivesHostileNumbersAtEverySize) {
             entry.Record ? VariantsFor(*entry.Record, size) : std::vector<Variant>{{"no record", nullptr}};
         Canvas canvas(size);
         const auto effect = entry.Create(size.Width, size.Height);
+        const EffectContext asLayer{.IsLayered = true}, alone{};
+        std::unique_ptr<Effects::Sources::ISourceEffect> twin;
+        if (effect->CoversTarget(asLayer, canvas.Target) || effect->CoversTarget(alone, canvas.Target))
+            twin = entry.Create(size.Width, size.Height);
+        FrameBuffer twinTarget(size.Width, size.Height);
+        const CoverageCheck check{twin.get(), &twinTarget};
         for (const Variant& v : variants) {
             DrawFrames(watchdog, size, Describe(Core::Records::EnumName(kind), size, v), [&](float t) {
                 const EffectContext context{.Time = t, .PreviousFrame = &canvas.Previous, .Params = v.Params,
                                             .FrameParams = Core::GlobalFrameParams{}, .IsLayered = true,
                                             .ClipLocalSeconds = t - 1.0f, .InputTexture = &canvas.Input,
                                             .RenderedTargets = &canvas.Targets};
-                effect->Render(context, canvas.Target);
+                const std::string what = Describe(Core::Records::EnumName(kind), size, v);
+                check.Render(*effect, context, canvas.Target, what);
+                if (&v != &variants.front()) return;
+                // The single-effect path asks too, for a frame that is not a layer.
+                const EffectContext single{.Time = t, .PreviousFrame = &canvas.Previous, .Params = v.Params,
+                                           .ClipLocalSeconds = t - 1.0f, .InputTexture = &canvas.Input};
+                check.Render(*effect, single, canvas.Target, what + " (not a layer)");
             });
         }
         if (entry.Dispose) entry.Dispose(*effect);
+        if (twin && entry.Dispose) entry.Dispose(*twin);
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
 namespace BlendModesTestFile {
@@ -112,6 +114,50 @@ TEST(BlendModes, BothFormsMatchTheReferenceOnRandomPixelsAndOddWidths) {
                     const uint32_t ref = RefBlend(base.Pixels[i], src.Pixels[i], opacity, mode);
                     ASSERT_EQ(scalar.Pixels[i], ref) << "scalar mode " << int(mode) << " w " << width << " i " << i;
                     ASSERT_EQ(simd.Pixels[i], ref) << "simd mode " << int(mode) << " w " << width << " i " << i;
+                }
+            }
+        }
+    }
+}
+
+// Onto a fill: whatever the destination held before is gone, and every pixel is the blend
+// of the source onto the fill; copies taken in the same pass equal the result and the source.
+// Rows wider than the block the pass works in, an odd width for the 4-pixel tails, on the
+// pool and on one thread.
+TEST(BlendModes, CompositeWithFillAndCopiesMatchesSeparatePasses) {
+    constexpr int kWidth = 2501, kHeight = 70;
+    FrameBuffer src = Random(kWidth, kHeight, 41u);
+    for (size_t i = 0; i < src.PixelCount(); ++i)
+        if ((i / 6) % 3 == 0) src.Pixels[i] &= 0x00FFFFFFu;
+    FrameBuffer resultCopy(kWidth, kHeight), sourceCopy(kWidth, kHeight);
+    for (bool parallel : {true, false}) {
+        TestFrames::ScopedValue<std::atomic<bool>> pool(ParallelRender::UseParallel, parallel);
+        for (LayerBlendMode mode : kModes) {
+            for (float opacity : {0.37f, 1.0f, 1.8f}) {
+                for (bool simd : {false, true}) {
+                    SCOPED_TRACE("mode " + std::to_string(int(mode)) + " opacity " + std::to_string(opacity) +
+                                 " simd " + std::to_string(simd) + " pool " + std::to_string(parallel));
+                    for (uint32_t fill : {0xFF000000u, 0x40A01030u}) {
+                        FrameBuffer dst = Random(kWidth, kHeight, 7u);
+                        BlendModes::Composite(dst, src, opacity, mode, simd, {.Fill = fill});
+                        for (size_t i = 0; i < dst.PixelCount(); ++i)
+                            ASSERT_EQ(dst.Pixels[i], RefBlend(fill, src.Pixels[i], opacity, mode)) << fill << " i " << i;
+                        FrameBuffer again = Random(kWidth, kHeight, 8u);
+                        BlendModes::Composite(again, src, opacity, mode, simd,
+                                              {.Fill = fill, .ResultCopy = &resultCopy, .SourceCopy = &sourceCopy});
+                        ASSERT_EQ(again.Pixels, dst.Pixels);
+                        ASSERT_EQ(resultCopy.Pixels, dst.Pixels);
+                        ASSERT_EQ(sourceCopy.Pixels, src.Pixels);
+                    }
+                    // No fill: onto what is there, as the plain composite does.
+                    FrameBuffer onto = Random(kWidth, kHeight, 10u), plain = onto;
+                    BlendModes::Composite(plain, src, opacity, mode, simd);
+                    std::fill(sourceCopy.Pixels.begin(), sourceCopy.Pixels.end(), 0u);
+                    BlendModes::Composite(onto, src, opacity, mode, simd,
+                                          {.ResultCopy = &resultCopy, .SourceCopy = &sourceCopy});
+                    ASSERT_EQ(onto.Pixels, plain.Pixels);
+                    ASSERT_EQ(resultCopy.Pixels, plain.Pixels);
+                    ASSERT_EQ(sourceCopy.Pixels, src.Pixels);
                 }
             }
         }

@@ -57,6 +57,20 @@ private:
     Seen& seen_;
 };
 
+// Draws the top half of its target only, and says whether it covers the target as told.
+class TopHalfSource final : public Orvanti::Effects::Sources::ISourceEffect {
+public:
+    TopHalfSource(uint32_t colour, bool covers) : colour_(colour), covers_(covers) {}
+    bool CoversTarget(const EffectContext&, const FrameBuffer&) const override { return covers_; }
+    void Render(const EffectContext&, FrameBuffer& target) override {
+        for (int y = 0; y < target.Height / 2; ++y) std::fill(target.Row(y), target.Row(y) + target.Width, colour_);
+    }
+
+private:
+    uint32_t colour_;
+    bool covers_;
+};
+
 // Pixel-local: inverts the colour channels, keeps alpha.
 class InvertModifier final : public Orvanti::Effects::Modifiers::IModifierEffect {
 public:
@@ -107,6 +121,19 @@ public:
 };
 
 uint32_t HalfSum(uint32_t a, uint32_t b) { return ((a >> 1) & 0x7F7F7F7Fu) + ((b >> 1) & 0x7F7F7F7Fu); }
+
+// Half a colour plus half of the previous finished frame.
+class MixPreviousSource final : public Orvanti::Effects::Sources::ISourceEffect {
+public:
+    explicit MixPreviousSource(uint32_t colour) : colour_(colour) {}
+    void Render(const EffectContext& ctx, FrameBuffer& target) override {
+        for (size_t i = 0; i < target.PixelCount(); ++i)
+            target.Pixels[i] = HalfSum(colour_, ctx.PreviousFrame->Pixels[i]);
+    }
+
+private:
+    uint32_t colour_;
+};
 
 // Half of the input plus half of the previous finished frame.
 class MixWithPrevious final : public Orvanti::Effects::Modifiers::IModifierEffect {
@@ -395,6 +422,105 @@ TEST(RenderPipeline, SingleEffectOutputStages) {
     state.WarpEnabled = state.FeedbackEnabled = true;
     g.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
     EXPECT_EQ(g.Pixel(5, 5), 0xFFC8C8C8u);
+}
+
+// A source that leaves pixels alone gets a cleared target every time: transparent for a
+// screen layer, opaque black for a render target and for the single-effect composite, even
+// when the buffer last held another layer. One that says it covers its target is not
+// cleared (here it breaks that promise, so last contents show through).
+TEST(RenderPipeline, TargetsAreClearedUnlessTheSourceCoversThem) {
+    constexpr uint32_t kTop = 0xFF102030;
+    const uint32_t kUnder = 0xFFC8C8C8; // the fixture's test-pattern fill
+    for (bool covers : {false, true}) {
+        SCOPED_TRACE(covers ? "covering" : "not covering");
+        Fixture f;
+        f.pipeline.Instances().SetSource(SourceEffectKind::LineField, std::make_unique<TopHalfSource>(kTop, covers));
+        EffectLayer target = Layer(SourceEffectKind::LineField);
+        target.RenderTarget = "tex";
+        for (int frame = 0; frame < 2; ++frame)
+            f.Render({Layer(SourceEffectKind::TestPattern), Layer(SourceEffectKind::LineField), target});
+        // Uncleared, the layer buffer still holds the first layer's picture, added a second time.
+        EXPECT_EQ(f.Pixel(3, 5), 0xFFD8E8F8u);
+        EXPECT_EQ(f.Pixel(3, kH - 5), covers ? 0xFFFFFFFFu : kUnder);
+        const FrameBuffer& tex = *f.pipeline.GetRenderTarget("tex");
+        EXPECT_EQ(tex.Pixels[5 * kW + 3], kTop);
+        EXPECT_EQ(tex.Pixels[(kH - 5) * kW + 3], covers ? kUnder : 0xFF000000u) << "render target";
+
+        SequencerState state;
+        state.SelectedKind = static_cast<int>(SourceEffectKind::LineField);
+        f.pipeline.RenderFrame(EffectContext{.Time = 0.5f, .DeltaTime = 1.0f / 60.0f, .State = state});
+        EXPECT_EQ(f.Pixel(3, 5), kTop);
+        if (!covers) EXPECT_EQ(f.Pixel(3, kH - 5), 0xFF000000u) << "single-effect composite";
+    }
+}
+
+// Without post effects and stages the last drawn layer's composite is also written into the
+// previous frame. Whichever layer that is (a later one faint, masked to nothing, or on the
+// GPU), layers before it still read last frame's picture, and the previous frame ends equal
+// to the finished one. Layers add at full opacity, so the reference is a saturating add.
+TEST(RenderPipeline, PreviousFrameIsTheFinishedFrameWhicheverLayerIsLast) {
+    const auto saturatingAdd = [](uint32_t a, uint32_t b) {
+        uint32_t out = 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) out |= std::min(((a >> sh) & 255u) + ((b >> sh) & 255u), 255u) << sh;
+        return out;
+    };
+    EffectLayer pattern = Layer(SourceEffectKind::TestPattern);
+    EffectLayer mixed = Layer(SourceEffectKind::RadialGradient);
+    EffectLayer faint = Layer(SourceEffectKind::RadialGradient, 0.001f);
+    EffectLayer masked = Layer(SourceEffectKind::RadialGradient);
+    masked.Mask = BlobMaskParams{};
+    masked.Mask->Opacity = 0.0f;
+    EffectLayer gpu = Layer(SourceEffectKind::RadialGradient);
+    gpu.UseGpu = true;
+    struct Case {
+        const char* what;
+        std::vector<EffectLayer> layers;
+        std::vector<bool> drawnMixed; // per drawn CPU layer: pattern (false) or the mixed gradient (true)
+    } cases[] = {
+        {"mixed layer last", {pattern, mixed}, {false, true}},
+        {"mixed layer first", {mixed, pattern}, {true, false}},
+        {"faint layer after", {mixed, pattern, faint}, {true, false}},
+        {"masked-out layer after", {pattern, mixed, masked}, {false, true}},
+        {"GPU layer after", {pattern, mixed, gpu}, {false, true}},
+    };
+    // A GPU layer may read the previous frame too: this one keeps what it saw.
+    struct PreviousReadingGpuHost final : IGpuLayerHost {
+        std::vector<uint32_t>* Seen = nullptr;
+        void RenderLayer(const EffectLayer&, const EffectContext& ctx, int, int) override {
+            *Seen = ctx.PreviousFrame->Pixels;
+        }
+        bool Present(const FrameBuffer&, int, int, LayerBlendMode, float) override { return true; }
+        void Dispose() override {}
+    };
+    const size_t n = static_cast<size_t>(kW) * kH;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderPipeline pipeline(kW, kH);
+        pipeline.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<PatternSource>());
+        pipeline.Instances().SetSource(SourceEffectKind::RadialGradient, std::make_unique<MixPreviousSource>(0xFF204060));
+        std::vector<uint32_t> gpuSaw;
+        pipeline.GpuLayerHostFactory = [&gpuSaw] {
+            auto host = std::make_unique<PreviousReadingGpuHost>();
+            host->Seen = &gpuSaw;
+            return host;
+        };
+        FrameState frame;
+        frame.Layers = std::make_shared<const std::vector<EffectLayer>>(c.layers);
+        std::vector<uint32_t> previous(n, 0u);
+        for (int f = 0; f < 3; ++f) {
+            std::vector<uint32_t> expected(n, 0xFF000000u);
+            for (bool isMixed : c.drawnMixed)
+                for (size_t i = 0; i < n; ++i)
+                    expected[i] = saturatingAdd(expected[i], isMixed ? HalfSum(0xFF204060u, previous[i]) : PatternPixel(i, f));
+            frame.Time = static_cast<float>(f) / 60.0f;
+            pipeline.ClearRenderTargetAssignments();
+            pipeline.RenderFrame(frame, 1.0f / 60.0f, SequencerState{});
+            ASSERT_EQ(pipeline.FeedbackBuffer.Pixels, expected) << "frame " << f;
+            ASSERT_EQ(pipeline.PreviousFinalFrame.Pixels, expected) << "frame " << f;
+            if (!gpuSaw.empty()) ASSERT_EQ(gpuSaw, previous) << "frame " << f;
+            previous = expected;
+        }
+    }
 }
 
 // Warp and feedback switched on and off from frame to frame, on the pool and on one thread,

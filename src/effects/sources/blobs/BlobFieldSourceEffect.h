@@ -15,6 +15,7 @@ public:
     using BlobFieldParams = Core::Effects::Params::BlobFieldParams;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // How the record and the flash level drive one resolve.
     static Blob2DResolveStyle StyleOf(const BlobFieldParams& p, float flash);

@@ -28,6 +28,7 @@ public:
     BlobText2DSourceEffect() : Raster(kRasterWidth, kRasterHeight) {}
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
     // Releases the font and the raster bitmap; the layout stays valid.
     void Dispose() { Raster.Dispose(); }
 

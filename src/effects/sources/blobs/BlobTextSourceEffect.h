@@ -31,6 +31,7 @@ public:
     BlobTextSourceEffect(int width, int height);
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
     // Releases the font and the raster bitmap; keys and balls stay valid.
     void Dispose() { Raster.Dispose(); }
 

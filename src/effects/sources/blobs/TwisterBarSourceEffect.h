@@ -21,6 +21,7 @@ public:
     static constexpr int kMaxLumps = 64;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // Summed lump profile of one bar at row y: lumps evenly spaced along the bar at flow 0,
     // each moving by its own factor of `flow` and wrapping around the bar's ends.

@@ -48,6 +48,7 @@ public:
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static float Height(float x, float y, float frequency, float amplitude, float time, int pattern);
 

@@ -35,6 +35,7 @@ public:
     CubeExplosionEffect();
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // The simulation half of Render for effect time t: cycle bookkeeping, explosion, one
     // step clamped to 0.08 s, level decay and the camera sway.

@@ -42,6 +42,7 @@ public:
     }};
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static float HeadLift(const DanceFigureParams& p) { return 1.5f * p.HeadRadius; }
 

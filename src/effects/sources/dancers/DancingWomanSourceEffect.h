@@ -16,6 +16,7 @@ public:
     using DancingWomanParams = Core::Effects::Params::DancingWomanParams;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static float HeadLift(const DancingWomanParams& p) { return 1.4f * p.HeadRadiusY; }
 

@@ -20,6 +20,7 @@ public:
     EmbloSourceEffect();
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // Advances the ring's spring to clip-local time t toward the letter's height.
     void StepSpring(const EmbloParams& p, float t);

@@ -16,6 +16,7 @@ public:
     PsychedelicTextureSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext& ctx, const Rendering::FrameBuffer& target) const override { return !ctx.IsLayered || (!TexturePixels.empty() && TextureWidth == target.Width && TextureHeight == target.Height && TexturePixels.size() >= target.PixelCount()); }
 
     // Written by the host between frames (pixels, then width, then height); empty = none.
     std::vector<uint32_t> TexturePixels;

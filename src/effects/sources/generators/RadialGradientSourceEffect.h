@@ -21,6 +21,7 @@ public:
     RadialGradientSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // The two kernels over rows [rowStart, rowEnd) of the target; (cx, cy) in pixels.
     static void RenderScalar(Rendering::FrameBuffer& target, float cx, float cy, float radiusScale, float ringPhase,

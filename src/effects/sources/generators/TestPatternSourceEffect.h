@@ -16,6 +16,7 @@ public:
     TestPatternSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
 private:
     std::vector<uint32_t> templates_;  // the two rows without green, side by side; sized to the target

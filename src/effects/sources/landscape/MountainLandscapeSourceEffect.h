@@ -33,6 +33,7 @@ public:
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static float SampleHeight(float x, float z, int octaves);
     static uint32_t GetTerrainColor(float k, int palette, float shift, float brightness);

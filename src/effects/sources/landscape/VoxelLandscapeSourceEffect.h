@@ -34,6 +34,7 @@ public:
     VoxelLandscapeSourceEffect();
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static float SampleHeight(float x, float z, float t, float amp, float freq, float hs, float ts);
     // The same height with the eight noise octaves as 4-lane pairs; equal to SampleHeight bit

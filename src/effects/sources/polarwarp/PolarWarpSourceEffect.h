@@ -26,6 +26,7 @@ public:
     PolarWarpSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static uint32_t PaletteColor(float u, float v, float time, float colorSpeed, int colorMode, float flashBoost);
     static Rgb PlasmaColor(float u, float v, float time, float colorSpeed);

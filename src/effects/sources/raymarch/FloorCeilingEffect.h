@@ -46,6 +46,7 @@ public:
     FloorCeilingEffect();
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // Remakes a plane's texture when its (style, seed) pair differs from the one it was made from.
     void EnsureTextures(const Params& p);

@@ -27,6 +27,7 @@ public:
     RotoZoomSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static int64_t MirrorInt(int64_t a, int64_t n);
     static float MirrorFloat(float a, float b);

@@ -19,6 +19,7 @@ public:
     static constexpr uint32_t kBackground = 0xFF03060Fu;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // The swimmer seed hash: a float in [0, 1) from the low 16 bits of a mixed integer.
     static float Hash(uint32_t x);

@@ -48,6 +48,7 @@ public:
     TubeMeshEffect();
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static Frame FrameFor(const Params& p, float t);
     // Hash of a ring index and a slot, 0..1 inclusive.

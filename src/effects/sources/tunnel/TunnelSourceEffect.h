@@ -72,6 +72,7 @@ public:
     TunnelSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // Rows [start, end) of the frame, four neighbouring pixels at a time: geometry, textures
     // and shading in the scalar kernel's order. Within one level of RenderRowsScalar.

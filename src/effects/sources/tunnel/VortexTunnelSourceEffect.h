@@ -104,6 +104,7 @@ public:
     VortexTunnelSourceEffect() = default;
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     // Rows [start, end), one kernel each; the 4-lane one draws a row's last width mod 4
     // pixels with the scalar formula.

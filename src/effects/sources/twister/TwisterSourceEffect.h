@@ -29,6 +29,7 @@ public:
     explicit TwisterSourceEffect(ImageLoader imageLoader);
 
     void Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) override;
+    bool CoversTarget(const Rendering::EffectContext&, const Rendering::FrameBuffer&) const override { return true; }
 
     static const std::array<float, kTableSize>& SinTable();
     static const std::array<float, kTableSize>& CosTable();
