@@ -20,7 +20,6 @@
 #include "ShowSourceSettings.h"
 #include "pipeline/RenderPipeline.h"
 #include "rendering/SimdSwitch.h"
-#include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/tunnel/TunnelParams.h"
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
@@ -145,16 +144,8 @@ Effects::Params::ParamsPtr ShowVortex(int which) {
 Effects::Params::ParamsPtr ShowBumpMap(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowBumpMap()); }
 Effects::Params::ParamsPtr ShowVoxel(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowVoxelLandscape()); }
 
-// assets/scenes/mountain-landscape.json: the defaults fly inside the hills at these times.
 Effects::Params::ParamsPtr ShowMountain(int which) {
-    Effects::Params::MountainLandscapeParams p;
-    if (which == 0) {
-        p.FlySpeed = 40, p.FlyHeight = 85, p.Horizon = 0.4f, p.Octaves = 5, p.SkyMode = 0, p.HazeDensity = 0.7f;
-    } else {
-        p.FlySpeed = 70, p.FlyHeight = 105, p.Horizon = 0.36f, p.HeightScale = 70, p.SkyMode = 3, p.ColorPalette = 3;
-        p.TerrainColorShift = 0.1f, p.SpecularStrength = 0.8f, p.LightAngle = 2.2f;
-    }
-    return Effects::Params::MakeParams(p);
+    return Effects::Params::MakeParams(Orvanti::Bench::ShowMountainLandscape(which));
 }
 
 Effects::Params::ParamsPtr ShowRotoZoom(int) {  // outro: the rings plane

@@ -126,13 +126,7 @@ void BM_CannabisLeafHeavy(benchmark::State& state) {
 // where the defaults fly inside them for much of the time.
 void BM_MountainShow(benchmark::State& state) {
     MountainLandscapeSourceEffect fx;
-    MountainLandscapeParams p;
-    p.FlySpeed = 40;
-    p.FlyHeight = 85;
-    p.Horizon = 0.4f;
-    p.Octaves = 5;
-    p.HazeDensity = 0.7f;
-    RunEffect(state, fx, MakeParams(p));
+    RunEffect(state, fx, MakeParams(Orvanti::Bench::ShowMountainLandscape(0)));
 }
 
 #define THREADS(fn) BENCHMARK(fn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "effects/sources/bumpmap/BumpMapParams.h"
+#include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
 
 namespace Orvanti::Bench {
@@ -18,6 +19,19 @@ inline Core::Effects::Params::BumpMapParams ShowBumpMap() {
 inline Core::Effects::Params::VoxelLandscapeParams ShowVoxelLandscape() {
     return {.Speed = 0.6f, .ColorShift = 2.0f, .FogAmount = 0.8f, .CameraHeight = 3.5f, .CameraPitch = 0.25f,
             .NaturalColors = false};
+}
+
+// assets/scenes/mountain-landscape.json: 0 the sunset, 1 the violet record; both fly above the
+// hills, where the defaults fly inside them for much of the time.
+inline Core::Effects::Params::MountainLandscapeParams ShowMountainLandscape(int which) {
+    Core::Effects::Params::MountainLandscapeParams p;
+    if (which == 0) {
+        p.FlySpeed = 40, p.FlyHeight = 85, p.Horizon = 0.4f, p.Octaves = 5, p.SkyMode = 0, p.HazeDensity = 0.7f;
+    } else {
+        p.FlySpeed = 70, p.FlyHeight = 105, p.Horizon = 0.36f, p.HeightScale = 70, p.SkyMode = 3, p.ColorPalette = 3;
+        p.TerrainColorShift = 0.1f, p.SpecularStrength = 0.8f, p.LightAngle = 2.2f;
+    }
+    return p;
 }
 
 } // namespace Orvanti::Bench

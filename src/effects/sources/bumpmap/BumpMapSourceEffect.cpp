@@ -212,15 +212,15 @@ constexpr int kSegment = 256;
 // The powers PowUniform raises by repeated squaring.
 bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
 
-// specs[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
-// squaring loop in the same order, one pass per bit; specs is overwritten.
-void PowerBySquaring(float* specs, float* powers, int n, int p) {
+// shines[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
+// squaring loop in the same order, one pass per bit; shines is overwritten.
+void PowerBySquaring(float* shines, float* powers, int n, int p) {
     for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
     for (; p > 0; p >>= 1) {
         if (p & 1)
-            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(specs + i)).Store(powers + i);
+            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(shines + i)).Store(powers + i);
         if (p > 1)
-            for (int i = 0; i < n; i += 4) (Float4::Load(specs + i) * Float4::Load(specs + i)).Store(specs + i);
+            for (int i = 0; i < n; i += 4) (Float4::Load(shines + i) * Float4::Load(shines + i)).Store(shines + i);
     }
 }
 
@@ -339,7 +339,7 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
 
     // A segment's heights first, then its shading. hL(x) = half[x], hR(x) = half[x + 3]: four
     // heights per pixel instead of five.
-    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], specs[kSegment], powers[kSegment],
+    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], shines[kSegment], powers[kSegment],
         hL[kSegment + 4];
     // A whole specular power is raised by squaring a segment at a time, so the squarings of
     // neighbouring pixels overlap instead of forming one chain per four pixels.
@@ -371,14 +371,14 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
             const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
             const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
             if (squarings) {
-                spec.Store(specs + i);
+                spec.Store(shines + i);
                 (diffuse * diffuseK + ambient).Store(lights + i);
             } else {
                 const Float4 power = fastPower ? SimdMath::PowFast(spec, Float4(k.SpecPower)) : SimdMath::PowUniform(spec, k.SpecPower);
                 (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
             }
         }
-        if (squarings) PowerBySquaring(specs, powers, n, powerBits);
+        if (squarings) PowerBySquaring(shines, powers, n, powerBits);
         for (int i = 0; i < n; i += 4) {
             const Float4 light =
                 squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
