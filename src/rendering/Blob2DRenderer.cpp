@@ -187,15 +187,40 @@ void Blob2DRenderer::AddSpanPixels(int row, float x0, float x1, float radius, fl
     const float k = 1.0f / (radius * radius);
     const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
     const size_t base = static_cast<size_t>(row) * Width;
-    for (int i = xs; i < xe; ++i) {
+    float* field = FieldPlane.data() + base;
+    float* weights = WeightPlane.data() + base;
+    int i = xs;
+    if (Rendering::UseSimdKernels) {
+        // Four columns at a time, the same float operations per lane (the ternaries and
+        // std::clamp as selects, NaN lanes included); lanes outside the radius keep their
+        // cells as they were.
+        using Core::Float4;
+        const Float4 x04(x0), x14(x1), k4(k), s4(s), strength4(strength), w0(weight0), dw(weight1 - weight0),
+            one(1.0f), zero(0.0f);
+        for (; i + 4 <= xe; i += 4) {
+            const float f0 = static_cast<float>(i);
+            const Float4 fi(f0, f0 + 1.0f, f0 + 2.0f, f0 + 3.0f);
+            const Float4 d = Float4::Select(fi < x04, x04 - fi, Float4::Select(fi > x14, fi - x14, zero));
+            const Float4 q = one - d * d * k4;
+            const Float4 outside = q <= zero;
+            if (outside.MoveMask() == 15) continue;
+            const Float4 v = strength4 * q * q * q;
+            const Float4 u = (fi - x04) * s4;
+            const Float4 t = Float4::Select(u < zero, zero, Float4::Select(one < u, one, u));
+            const Float4 f = Float4::Load(field + i), w = Float4::Load(weights + i);
+            Float4::Select(outside, f, f + v).Store(field + i);
+            Float4::Select(outside, w, w + (w0 + t * dw) * v).Store(weights + i);
+        }
+    }
+    for (; i < xe; ++i) {
         const float fi = static_cast<float>(i);
         const float d = fi < x0 ? x0 - fi : (fi > x1 ? fi - x1 : 0.0f);
         const float q = 1.0f - d * d * k;
         if (q <= 0.0f) continue;
         const float v = strength * q * q * q;
         const float t = std::clamp((fi - x0) * s, 0.0f, 1.0f);
-        FieldPlane[base + i] += v;
-        WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
+        field[i] += v;
+        weights[i] += (weight0 + t * (weight1 - weight0)) * v;
     }
 }
 

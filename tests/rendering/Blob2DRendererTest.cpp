@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -178,7 +179,22 @@ TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
         r.Begin(101, 67); // odd width: every row ends in the scalar tail
         Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
         r.AddBlob(-3.3f, 20.7f, 9.1f, 0.7f, -2.0f);
-        return std::make_pair(r.FieldPlane, r.WeightPlane);
+        // Spans: swapped ends, cut by either edge, narrower than the ramp's 1e-4, a NaN end
+        // (its ramp is NaN: the weights must carry it the same way), a radius past the frame.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Span {
+            int Row;
+            float X0, X1, Radius, Strength, W0, W1;
+        } spans[] = {{3, 40.2f, 12.7f, 5.5f, 0.8f, 0.1f, 0.9f},  {4, -7.0f, 20.0f, 3.0f, 1.2f, -1.0f, 2.0f},
+                     {4, 90.0f, 130.0f, 6.0f, 0.5f, 0.3f, 0.3f},  {30, 50.0f, 50.00001f, 4.0f, 0.7f, 0.0f, 1.0f},
+                     {31, nan, 60.0f, 4.0f, 0.7f, 0.0f, 1.0f},     {32, 20.0f, nan, 4.0f, 0.7f, 0.0f, 1.0f},
+                     {40, 10.0f, 20.0f, 1e6f, 0.9f, 1.0f, 0.0f},   {40, 33.3f, 66.6f, 0.3f, 2.0f, 0.5f, 0.25f}};
+        for (const Span& s : spans) r.AddSpanRow(s.Row, s.X0, s.X1, s.Radius, s.Strength, s.W0, s.W1);
+        // Bit patterns, so that NaN cells compare too.
+        std::vector<uint32_t> bits;
+        for (const auto* plane : {&r.FieldPlane, &r.WeightPlane})
+            for (float v : *plane) bits.push_back(std::bit_cast<uint32_t>(v));
+        return bits;
     };
     EXPECT_EQ(field(true), field(false));
 }
