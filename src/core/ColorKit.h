@@ -155,5 +155,7 @@ inline int ByteTruncatedOutOfRangeZero(float value) {
 
 // x × 255 rounded half up (+0.5, then truncation) into 0..255; NaN gives 0.
 inline int UnitToByteRoundedHalfUp(float x) { return std::clamp(Num::ToInt(x * 255.0f + 0.5f), 0, 255); }
+// The same four lanes at a time (NaN lanes give 0, as the scalar form does).
+inline Int4 UnitToByteRoundedHalfUp(Float4 x) { return ByteTruncated(x * Float4(255.0f) + Float4(0.5f)); }
 
 } // namespace Orvanti::Core::ColorKit

@@ -187,15 +187,40 @@ void Blob2DRenderer::AddSpanPixels(int row, float x0, float x1, float radius, fl
     const float k = 1.0f / (radius * radius);
     const float s = x1 - x0 > 1e-4f ? 1.0f / (x1 - x0) : 0.0f;
     const size_t base = static_cast<size_t>(row) * Width;
-    for (int i = xs; i < xe; ++i) {
+    float* field = FieldPlane.data() + base;
+    float* weights = WeightPlane.data() + base;
+    int i = xs;
+    if (Rendering::UseSimdKernels) {
+        // Four columns at a time, the same float operations per lane (the ternaries and
+        // std::clamp as selects, NaN lanes included); lanes outside the radius keep their
+        // cells as they were.
+        using Core::Float4;
+        const Float4 x04(x0), x14(x1), k4(k), s4(s), strength4(strength), w0(weight0), dw(weight1 - weight0),
+            one(1.0f), zero(0.0f);
+        for (; i + 4 <= xe; i += 4) {
+            const float f0 = static_cast<float>(i);
+            const Float4 fi(f0, f0 + 1.0f, f0 + 2.0f, f0 + 3.0f);
+            const Float4 d = Float4::Select(fi < x04, x04 - fi, Float4::Select(fi > x14, fi - x14, zero));
+            const Float4 q = one - d * d * k4;
+            const Float4 outside = q <= zero;
+            if (outside.MoveMask() == 15) continue;
+            const Float4 v = strength4 * q * q * q;
+            const Float4 u = (fi - x04) * s4;
+            const Float4 t = Float4::Select(u < zero, zero, Float4::Select(one < u, one, u));
+            const Float4 f = Float4::Load(field + i), w = Float4::Load(weights + i);
+            Float4::Select(outside, f, f + v).Store(field + i);
+            Float4::Select(outside, w, w + (w0 + t * dw) * v).Store(weights + i);
+        }
+    }
+    for (; i < xe; ++i) {
         const float fi = static_cast<float>(i);
         const float d = fi < x0 ? x0 - fi : (fi > x1 ? fi - x1 : 0.0f);
         const float q = 1.0f - d * d * k;
         if (q <= 0.0f) continue;
         const float v = strength * q * q * q;
         const float t = std::clamp((fi - x0) * s, 0.0f, 1.0f);
-        FieldPlane[base + i] += v;
-        WeightPlane[base + i] += (weight0 + t * (weight1 - weight0)) * v;
+        field[i] += v;
+        weights[i] += (weight0 + t * (weight1 - weight0)) * v;
     }
 }
 
@@ -235,6 +260,116 @@ void Blob2DRenderer::AddSpanRows(int firstRow, int rows, int bars, const SpanRow
     });
 }
 
+namespace {
+
+struct FillJob {
+    const Blob2DResolveStyle* style;
+    uint32_t* pixels;
+    float softness, coreRange, rimSpan, opacity, shadeMin;
+    bool shading;
+};
+
+// One filled pixel; the scalar path and the 4-lane path's row tails.
+inline void FillPixel(const FillJob& job, float f, float weight, uint32_t& out) {
+    const Blob2DResolveStyle& st = *job.style;
+    if (!(f > st.Threshold)) return;
+    const float e = f - st.Threshold;
+    const float a = Smooth(std::min(1.0f, e / job.softness)) * job.opacity;
+    if (a <= 0.002f) return;
+    const float l = std::min(1.0f, e / job.coreRange);
+    float cr = st.EdgeR + (st.CoreR - st.EdgeR) * l;
+    float cg = st.EdgeG + (st.CoreG - st.EdgeG) * l;
+    float cb = st.EdgeB + (st.CoreB - st.EdgeB) * l;
+    if (job.shading) {
+        const float w = std::clamp(weight / f, 0.0f, 1.0f);
+        const float s = job.shadeMin + w * (1.0f - job.shadeMin);
+        cr *= s;
+        cg *= s;
+        cb *= s;
+    }
+    if (st.Rim != 0.0f) {
+        const float q = e / job.rimSpan;
+        if (q < 1.0f) {
+            const float add = st.Rim * (1.0f - q);
+            cr += add;
+            cg += add;
+            cb += add;
+        }
+    }
+    // The kit's inline form: an out-of-line call cost a sixth of the resolve.
+    using Core::ColorKit::UnitToByteRoundedHalfUp;
+    WritePixel(out, UnitToByteRoundedHalfUp(cr), UnitToByteRoundedHalfUp(cg), UnitToByteRoundedHalfUp(cb), Alpha8(a),
+               st.Additive);
+}
+
+// Four pixels at a time from x while they fit before end, the same float operations per
+// lane as FillPixel (std::min and std::clamp written as the selects they are, so NaN lanes
+// land where the scalar form puts them); returns where the scalar tail starts.
+int FillRowSimd(const FillJob& job, const float* field, const float* weights, uint32_t* out, int x, int end) {
+    using Core::Float4;
+    using Core::Int4;
+    using Core::BitsToFloat;
+    using Core::FloatToBits;
+    const Blob2DResolveStyle& st = *job.style;
+    const Float4 th(st.Threshold), soft(job.softness), core(job.coreRange), rimSpan(job.rimSpan), op(job.opacity),
+        shadeMin(job.shadeMin), shadeSpan(1.0f - job.shadeMin), rim(st.Rim), one(1.0f), two(2.0f), three(3.0f),
+        zero(0.0f), low(0.002f);
+    const Float4 edgeR(st.EdgeR), edgeG(st.EdgeG), edgeB(st.EdgeB), rampR(st.CoreR - st.EdgeR),
+        rampG(st.CoreG - st.EdgeG), rampB(st.CoreB - st.EdgeB);
+    const bool rims = st.Rim != 0.0f;
+    const auto minOne = [&](Float4 v) { return Float4::Select(v < one, v, one); };
+    for (; x + 4 <= end; x += 4) {
+        const Float4 f = Float4::Load(field + x);
+        const Float4 inside = f > th;
+        if (inside.MoveMask() == 0) continue;
+        const Float4 e = f - th;
+        const Float4 c = minOne(e / soft);
+        const Float4 a = c * c * (three - two * c) * op;
+        const Float4 drawn = BitsToFloat(_mm_andnot_si128(FloatToBits(a <= low).v, FloatToBits(inside).v));
+        if (drawn.MoveMask() == 0) continue;
+        const Float4 l = minOne(e / core);
+        Float4 cr = edgeR + rampR * l, cg = edgeG + rampG * l, cb = edgeB + rampB * l;
+        if (job.shading) {
+            const Float4 wf = Float4::Load(weights + x) / f;
+            const Float4 w = Float4::Select(wf < zero, zero, Float4::Select(one < wf, one, wf));
+            const Float4 s = shadeMin + w * shadeSpan;
+            cr = cr * s;
+            cg = cg * s;
+            cb = cb * s;
+        }
+        if (rims) {
+            const Float4 q = e / rimSpan;
+            const Float4 add = rim * (one - q);
+            const Float4 near = q < one;
+            cr = Float4::Select(near, cr + add, cr);
+            cg = Float4::Select(near, cg + add, cg);
+            cb = Float4::Select(near, cb + add, cb);
+        }
+        using Core::ColorKit::UnitToByteRoundedHalfUp;
+        const Int4 r8 = UnitToByteRoundedHalfUp(cr), g8 = UnitToByteRoundedHalfUp(cg),
+                   b8 = UnitToByteRoundedHalfUp(cb), a8 = UnitToByteRoundedHalfUp(a);
+        const Int4 old(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
+        Int4 pixel;
+        if (st.Additive) {
+            // c × a / 255 for c × a ≤ 255²: (n × 0x8081) >> 23 is n / 255 over that range.
+            const Int4 i255(255), k(0x8081);
+            const auto channel = [&](Int4 c8, int shift) {
+                const Int4 added = (old.ShiftRightLogical(shift) & i255) + (c8 * a8 * k).ShiftRightLogical(23);
+                return Int4::Min(i255, added).ShiftLeft(shift);
+            };
+            pixel = Int4::Min(i255, old.ShiftRightLogical(24) + a8).ShiftLeft(24) | channel(r8, 16) |
+                    channel(g8, 8) | channel(b8, 0);
+        } else {
+            pixel = a8.ShiftLeft(24) | r8.ShiftLeft(16) | g8.ShiftLeft(8) | b8;
+        }
+        const Int4 written = FloatToBits(Float4::Select(drawn, BitsToFloat(pixel), BitsToFloat(old)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), written.v);
+    }
+    return x;
+}
+
+} // namespace
+
 void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& style) {
     if (!HasContent()) return;
     RecordPrevious();
@@ -249,52 +384,35 @@ void Blob2DRenderer::Resolve(FrameBuffer& target, const Blob2DResolveStyle& styl
     }
     struct Job {
         Blob2DRenderer* self;
-        const Blob2DResolveStyle* style;
-        uint32_t* pixels;
-        float softness, coreRange, rimSpan, opacity, shadeMin;
-        bool shading;
-    } job{this, &style, target.Data(), std::max(1e-4f, style.Softness), std::max(1e-4f, style.CoreRange), 0.0f,
-          opacity, style.ShadeMin > 0.0f ? style.ShadeMin : 1.0f, false};
-    job.rimSpan = std::max(1e-4f, style.RimRange) * job.coreRange;
-    job.shading = job.shadeMin < 0.999f;
+        FillJob fill;
+        bool simd;
+    } job{this,
+          {&style, target.Data(), std::max(1e-4f, style.Softness), std::max(1e-4f, style.CoreRange), 0.0f, opacity,
+           style.ShadeMin > 0.0f ? style.ShadeMin : 1.0f, false},
+          Rendering::UseSimdKernels};
+    job.fill.rimSpan = std::max(1e-4f, style.RimRange) * job.fill.coreRange;
+    job.fill.shading = job.fill.shadeMin < 0.999f;
     ParallelRender::RowRanges(DirtyMaxY - DirtyMinY, [&job](int start, int end) {
-        const Blob2DRenderer& r = *job.self;
-        const Blob2DResolveStyle& st = *job.style;
+        Blob2DRenderer& r = *job.self;
+        const int x0 = r.DirtyMinX, x1 = r.DirtyMaxX;
         for (int y = r.DirtyMinY + start; y < r.DirtyMinY + end; ++y) {
             const size_t row = static_cast<size_t>(y) * r.Width;
-            for (int x = r.DirtyMinX; x < r.DirtyMaxX; ++x) {
-                const float f = r.FieldPlane[row + x];
-                if (!(f > st.Threshold)) continue;
-                const float e = f - st.Threshold;
-                const float a = Smooth(std::min(1.0f, e / job.softness)) * job.opacity;
-                if (a <= 0.002f) continue;
-                const float l = std::min(1.0f, e / job.coreRange);
-                float cr = st.EdgeR + (st.CoreR - st.EdgeR) * l;
-                float cg = st.EdgeG + (st.CoreG - st.EdgeG) * l;
-                float cb = st.EdgeB + (st.CoreB - st.EdgeB) * l;
-                if (job.shading) {
-                    const float w = std::clamp(r.WeightPlane[row + x] / f, 0.0f, 1.0f);
-                    const float s = job.shadeMin + w * (1.0f - job.shadeMin);
-                    cr *= s;
-                    cg *= s;
-                    cb *= s;
-                }
-                if (st.Rim != 0.0f) {
-                    const float q = e / job.rimSpan;
-                    if (q < 1.0f) {
-                        const float add = st.Rim * (1.0f - q);
-                        cr += add;
-                        cg += add;
-                        cb += add;
-                    }
-                }
-                // The kit's inline form: an out-of-line call cost a sixth of the resolve.
-                using Core::ColorKit::UnitToByteRoundedHalfUp;
-                WritePixel(job.pixels[row + x], UnitToByteRoundedHalfUp(cr), UnitToByteRoundedHalfUp(cg),
-                           UnitToByteRoundedHalfUp(cb), Alpha8(a), st.Additive);
-            }
+            float* field = r.FieldPlane.data() + row;
+            float* weights = r.WeightPlane.data() + row;
+            uint32_t* out = job.fill.pixels + row;
+            int x = x0;
+            if (job.simd) x = FillRowSimd(job.fill, field, weights, out, x, x1);
+            for (; x < x1; ++x) FillPixel(job.fill, field[x], weights[x], out[x]);
+            // Each pixel read only its own cells: the row is cleared while it is still in
+            // cache, which spares the next Begin a pass over both planes.
+            std::fill(field + x0, field + x1, 0.0f);
+            std::fill(weights + x0, weights + x1, 0.0f);
         }
     });
+    PrevMinX = PrevMinY = PrevMaxX = PrevMaxY = 0;
+    DirtyMinX = Width;
+    DirtyMinY = Height;
+    DirtyMaxX = DirtyMaxY = 0;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // Two-dimensional metaball field at pixel resolution: blobs and horizontal capsules sum
 // into a field plane and a colour-weight plane, which are then resolved into shaded blobs
 // or an outline band, or used as a soft mask to blend one buffer over another. Only the
-// rectangle a frame touched is cleared and visited. Not thread-safe: one user per instance.
+// rectangle a frame touched is cleared and visited: a filled Resolve clears it row by row as
+// it reads it (the planes are empty afterwards), otherwise the next Begin does. Not
+// thread-safe: one user per instance.
 #pragma once
 
 #include <cstdint>

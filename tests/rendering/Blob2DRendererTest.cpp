@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -178,7 +179,22 @@ TEST(Blob2DRenderer, FourLaneAndScalarFieldsAreIdentical) {
         r.Begin(101, 67); // odd width: every row ends in the scalar tail
         Blob2DFieldMotion::Emit(r, 16, 0.2f, 0.4f, 0.1f, 0.5f, 1.0f, 9, 3.25f, 101, 67);
         r.AddBlob(-3.3f, 20.7f, 9.1f, 0.7f, -2.0f);
-        return std::make_pair(r.FieldPlane, r.WeightPlane);
+        // Spans: swapped ends, cut by either edge, narrower than the ramp's 1e-4, a NaN end
+        // (its ramp is NaN: the weights must carry it the same way), a radius past the frame.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        struct Span {
+            int Row;
+            float X0, X1, Radius, Strength, W0, W1;
+        } spans[] = {{3, 40.2f, 12.7f, 5.5f, 0.8f, 0.1f, 0.9f},  {4, -7.0f, 20.0f, 3.0f, 1.2f, -1.0f, 2.0f},
+                     {4, 90.0f, 130.0f, 6.0f, 0.5f, 0.3f, 0.3f},  {30, 50.0f, 50.00001f, 4.0f, 0.7f, 0.0f, 1.0f},
+                     {31, nan, 60.0f, 4.0f, 0.7f, 0.0f, 1.0f},     {32, 20.0f, nan, 4.0f, 0.7f, 0.0f, 1.0f},
+                     {40, 10.0f, 20.0f, 1e6f, 0.9f, 1.0f, 0.0f},   {40, 33.3f, 66.6f, 0.3f, 2.0f, 0.5f, 0.25f}};
+        for (const Span& s : spans) r.AddSpanRow(s.Row, s.X0, s.X1, s.Radius, s.Strength, s.W0, s.W1);
+        // Bit patterns, so that NaN cells compare too.
+        std::vector<uint32_t> bits;
+        for (const auto* plane : {&r.FieldPlane, &r.WeightPlane})
+            for (float v : *plane) bits.push_back(std::bit_cast<uint32_t>(v));
+        return bits;
     };
     EXPECT_EQ(field(true), field(false));
 }
@@ -233,6 +249,112 @@ TEST(Blob2DRenderer, FourLaneAndScalarOutlinesAreIdentical) {
         const auto vector = outline(true);
         EXPECT_EQ(vector, outline(false)) << c.fill << " " << c.width;
         EXPECT_NE(vector, base.Pixels);
+    }
+}
+
+namespace {
+// Blobs of mixed weights (negative and above 1 too, so the shade clamps both ways) and a
+// few spans, on a 101-pixel width so that every row ends in a scalar tail.
+void FillField(Blob2DRenderer& r, float shift) {
+    r.Begin(101, 67);
+    Blob2DFieldMotion::Emit(r, 12, 0.15f, 0.4f, 0.1f, 0.5f, 1.0f, 4, 2.0f + shift, 101, 67);
+    r.AddBlob(30.5f + shift, 20.0f, 14.0f, 0.9f, -0.7f);
+    r.AddBlob(70.0f, 45.5f - shift, 11.0f, 1.3f, 2.5f);
+    for (int y = 5; y < 60; y += 3)
+        r.AddSpanRow(y, 10.0f + static_cast<float>(y), 50.0f - shift, 3.0f, 0.6f, -0.5f, 1.5f);
+}
+
+Blob2DResolveStyle FillStyle(float threshold, float shadeMin, float rim, bool additive, float opacity) {
+    Blob2DResolveStyle s{};
+    s.Threshold = threshold;
+    s.Softness = 0.3f;
+    s.EdgeR = 0.9f;
+    s.EdgeG = 0.1f;
+    s.EdgeB = 0.4f;
+    s.CoreR = 0.2f;
+    s.CoreG = 1.3f; // past 1: the bytes clamp
+    s.CoreB = -0.2f;
+    s.CoreRange = 0.5f;
+    s.Rim = rim;
+    s.RimRange = 0.35f;
+    s.ShadeMin = shadeMin;
+    s.Opacity = opacity;
+    s.Additive = additive;
+    return s;
+}
+} // namespace
+
+TEST(Blob2DRenderer, FourLaneAndScalarFillsAreIdentical) {
+    const FrameBuffer base = TestFrames::Random(101, 67, 6);
+    struct Case {
+        float threshold, shadeMin, rim;
+        bool additive;
+        float opacity;
+    } cases[] = {
+        {0.3f, 0.65f, 0.25f, false, 1.0f}, // the twister bar's kind: shaded, rim
+        {0.3f, 0.0f, 0.0f, true, 0.8f},    // no shade, no rim, added
+        {0.2f, 0.3f, -0.4f, true, 1.0f},   // a darkening rim, added onto bright pixels
+        {-0.1f, 0.5f, 0.3f, false, 0.6f},  // every pixel inside; empty cells give weight 0 / 0
+        {0.05f, 0.9f, 0.2f, false, 0.01f}, // so faint that most pixels stay as they were
+    };
+    for (const Case& c : cases) {
+        auto fill = [&](bool simd) {
+            const TestFrames::ScopedValue<std::atomic<bool>> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+            Blob2DRenderer r;
+            FillField(r, 0.0f);
+            FrameBuffer t = base;
+            r.Resolve(t, FillStyle(c.threshold, c.shadeMin, c.rim, c.additive, c.opacity));
+            return t.Pixels;
+        };
+        const auto vector = fill(true);
+        EXPECT_EQ(vector, fill(false)) << c.threshold << " " << c.rim << " " << c.additive;
+        EXPECT_NE(vector, base.Pixels);
+    }
+}
+
+// A filled resolve clears the planes behind it; a renderer used frame after frame must
+// still draw every frame as a fresh one would, whatever the previous frame covered or
+// however it ended (filled, outlined, masked, or not resolved at all).
+TEST(Blob2DRenderer, ReusedRendererDrawsEachFrameAsAFreshOne) {
+    const FrameBuffer base = TestFrames::Random(101, 67, 7);
+    enum class End { Fill, Outline, Mask, Unresolved, Invisible };
+    const auto frame = [&](Blob2DRenderer& r, float shift, End end) {
+        FillField(r, shift);
+        FrameBuffer t = base;
+        Blob2DResolveStyle style = FillStyle(0.25f, 0.6f, 0.2f, false, 1.0f);
+        switch (end) {
+            case End::Fill: r.Resolve(t, style); break;
+            case End::Outline:
+                style.OutlineWidth = 2.0f;
+                style.OutlineSoftness = 1.0f;
+                r.Resolve(t, style);
+                break;
+            case End::Mask: r.CompositeMask(t, TestFrames::Random(101, 67, 8), 0.25f, 0.2f, 1.0f); break;
+            case End::Unresolved: break;
+            case End::Invisible:
+                style.Opacity = 0.0f;
+                r.Resolve(t, style);
+                break;
+        }
+        return t.Pixels;
+    };
+    const End ends[] = {End::Fill, End::Outline, End::Mask, End::Unresolved, End::Invisible};
+    for (bool simd : {true, false}) {
+        const TestFrames::ScopedValue<std::atomic<bool>> mode(Orvanti::Rendering::RenderPipeline::UseSimd, simd);
+        Blob2DRenderer reused;
+        for (int i = 0; i < 12; ++i) {
+            const End end = ends[i % 5];
+            const float shift = static_cast<float>((i * 7) % 5) * 9.0f - 18.0f; // large and small frames
+            Blob2DRenderer fresh;
+            EXPECT_EQ(frame(reused, shift, end), frame(fresh, shift, end)) << simd << " frame " << i;
+        }
+        // The planes of a filled frame are left clear.
+        FillField(reused, 0.0f);
+        FrameBuffer t = base;
+        reused.Resolve(t, FillStyle(0.25f, 0.6f, 0.2f, false, 1.0f));
+        EXPECT_EQ(FieldSum(reused), 0.0f);
+        EXPECT_EQ(std::accumulate(reused.WeightPlane.begin(), reused.WeightPlane.end(), 0.0f), 0.0f);
+        EXPECT_FALSE(reused.HasContent());
     }
 }
 

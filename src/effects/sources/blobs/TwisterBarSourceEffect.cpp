@@ -48,11 +48,6 @@ void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Ren
     const TwisterBarParams& p = context.ParamsOrDefault<TwisterBarParams>();
     const float t = context.LocalTime();
     const float flash = context.State.FlashIntensity;
-    const uint32_t clear = context.ClearColor();
-    Rendering::ParallelRender::RowRanges(target.Height, [&target, clear](int y0, int y1) {
-        std::fill(target.Row(y0), target.Row(y0) + static_cast<size_t>(y1 - y0) * static_cast<size_t>(target.Width), clear);
-    });
-
     const int W = target.Width, H = target.Height;
     const float w = static_cast<float>(W), h = static_cast<float>(H);
     const int bars = std::clamp(p.BarCount, 1, kMaxBars);
@@ -101,12 +96,19 @@ void TwisterBarSourceEffect::Render(const Rendering::EffectContext& context, Ren
         }
         return {cx - hw, cx + hw, rho, s, std::min(1.0f, 0.5f - 0.5f * sa + bias), std::min(1.0f, 0.5f + 0.5f * sa + bias)};
     };
+    // One pass on the pool: each band clears its rows of the target and works out the spans
+    // of the bar rows among them.
     struct Job {
         decltype(spanOf)& span;
         Blob2DRenderer::SpanRow* out;
+        Rendering::FrameBuffer& target;
+        uint32_t clear;
         int bars, rows, firstRow;
-    } job{spanOf, spans_.data(), bars, rows, firstRow};
-    Rendering::ParallelRender::RowRanges(rows, [&job](int i0, int i1) {
+    } job{spanOf, spans_.data(), target, context.ClearColor(), bars, rows, firstRow};
+    Rendering::ParallelRender::RowRanges(H, [&job](int y0, int y1) {
+        uint32_t* band = job.target.Row(y0);
+        std::fill(band, band + static_cast<size_t>(y1 - y0) * static_cast<size_t>(job.target.Width), job.clear);
+        const int i0 = std::max(y0 - job.firstRow, 0), i1 = std::min(y1 - job.firstRow, job.rows);
         for (int j = 0; j < job.bars; ++j)
             for (int i = i0; i < i1; ++i)
                 job.out[static_cast<size_t>(j) * static_cast<size_t>(job.rows) + static_cast<size_t>(i)] =
