@@ -96,24 +96,34 @@ Rgb4 MonoColor(Float4 u, float k) {
 
 Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByteTruncated(Clamp01(c + flashBoost)); }
 
-// Four pixels from their radius (already raised to kMinRadius), angle and the radius
-// wobble's sine, sin(angle × RadiusWarpFreq + time).
-Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a, Float4 wobble) {
-    const Float4 time(f.Time);
-    const Float4 rw = wobble * Float4(p.RadiusWarpAmp) + r;
-    const Float4 u = Float4(0.5f) / rw - time * Float4(f.DepthSpeed);
-    const Float4 v = (rw * Float4(p.SpiralAmount) + a / Float4(kTwoPi) + rw * Float4(p.Twist)) * Float4(f.Tiles);
-    const float k = f.Time * p.ColorSpeed;
+// The per-frame constants of the 4-lane shade, held in registers: loaded through the frame
+// and the parameters, the compiler reloads them after every store of pixels.
+struct Shade4Constants {
+    Float4 Time, DepthSpeed, Amp, Spiral, Twist, Tiles, Boost;
+    float K;
+    int Mode;
+};
+Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
+    return {Float4(f.Time), Float4(f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
+            Float4(f.Tiles), Float4(f.FlashBoost), f.Time * p.ColorSpeed, p.ColorMode};
+}
+
+// Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
+// the radius wobble's sine, sin(angle × RadiusWarpFreq + time).
+Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
+    const Float4 rw = wobble * c4.Amp + r;
+    const Float4 u = Float4(0.5f) / rw - c4.Time * c4.DepthSpeed;
+    const Float4 v = (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
+    const float k = c4.K;
     Rgb4 c;
-    switch (p.ColorMode) {
+    switch (c4.Mode) {
     case 1: c = FireColor(u, v, k); break;
     case 2: c = IceColor(u, v, k); break;
     case 3: c = MonoColor(u, k); break;
     default: c = PlasmaColor(u, v, k); break;
     }
-    const Float4 boost(f.FlashBoost);
-    return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, boost).ShiftLeft(16) |
-           ChannelByte(c.G, boost).ShiftLeft(8) | ChannelByte(c.B, boost);
+    return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, c4.Boost).ShiftLeft(16) |
+           ChannelByte(c.G, c4.Boost).ShiftLeft(8) | ChannelByte(c.B, c4.Boost);
 }
 
 // Radius (raised to kMinRadius) and angle of pixels x … x + 3 of a row.
@@ -129,7 +139,8 @@ Geometry4 GroupGeometry(const Frame& f, int x, Float4 dy, Float4 dy2) {
 
 float RowDy(const Frame& f, int y) { return (static_cast<float>(y) - f.Cy) / f.S; }
 
-// Per group of four pixels: radii, angles, and sine and cosine of angle × RadiusWarpFreq.
+// Per group of four pixels: radii, turns (angle / 2π, divided here once rather than every
+// frame: the same values), and sine and cosine of angle × RadiusWarpFreq.
 constexpr int kGeometryFloats = 16;
 constexpr int64_t kMaxTablePixels = int64_t(3840) * 2160;
 
@@ -145,7 +156,7 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
             Float4 sine, cosine;
             SimdMath::SinCosFine(geo.A * freq, sine, cosine);
             geo.R.Store(out);
-            geo.A.Store(out + 4);
+            (geo.A / Float4(kTwoPi)).Store(out + 4);
             sine.Store(out + 8);
             cosine.Store(out + 12);
         }
@@ -165,13 +176,14 @@ void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const int groups = f.Width / 4;
     const double time = static_cast<double>(f.Time);
     const Float4 sinT(static_cast<float>(std::sin(time))), cosT(static_cast<float>(std::cos(time)));
+    const Shade4Constants c4 = ConstantsOf(f, p);
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float* geo = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * kGeometryFloats;
         for (int g = 0; g < groups; ++g, geo += kGeometryFloats) {
             const Float4 wobble = Float4::Load(geo + 8) * cosT + Float4::Load(geo + 12) * sinT;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g),
-                             Shade(f, p, Float4::Load(geo), Float4::Load(geo + 4), wobble).v);
+                             Shade(c4, Float4::Load(geo), Float4::Load(geo + 4), wobble).v);
         }
         const float dy = RowDy(f, y);
         for (int x = 4 * groups; x < f.Width; ++x) {
