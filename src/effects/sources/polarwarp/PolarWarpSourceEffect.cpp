@@ -77,6 +77,48 @@ Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
     return Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
 }
 
+// With the saturation fixed, HSV is the value times a colour of the hue alone:
+// (1, 1 − s, 1 − s·f, 1 − s·(1 − f)) by sector. A table of that colour at the middles of
+// 4096 hue steps (R, G, B, 0 each: four loads and a transpose per four pixels) replaces the
+// wrap's sector selects; a step moves a channel by at most 0.9 × 0.9 × 6 × 255 / 4096 ≈ 0.3
+// of a level. The same for every frame, so built once.
+constexpr int kHueSteps = 4096;  // a power of two: the index wraps by a mask
+struct PlasmaHueTable {
+    alignas(16) float Rgb0[kHueSteps * 4];
+};
+const PlasmaHueTable& PlasmaHues() {
+    static const PlasmaHueTable table = [] {
+        PlasmaHueTable t{};
+        for (int i = 0; i < kHueSteps; ++i) {
+            const float hue = (static_cast<float>(i) + 0.5f) / static_cast<float>(kHueSteps);
+            const auto c = Core::ColorKit::HsvToRgbWrappedTruncated(hue, 0.9f, 1.0f);
+            t.Rgb0[4 * i] = c.R;
+            t.Rgb0[4 * i + 1] = c.G;
+            t.Rgb0[4 * i + 2] = c.B;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// PlasmaColor with the hue's colour from the table; lanes whose hue is not a number take
+// PlasmaColor (NaN mixes, as the exact path).
+Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const float* hues) {
+    const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
+    const Float4 hue = Float4(k * 0.04f) + u * Float4(0.3f);
+    if (Float4::IsNumber(hue).MoveMask() != 15) return PlasmaColor(u, v, k);
+    const Float4 value = Float4(0.5f) * (s2 + s1) + Float4(0.4f);
+    const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * Float4(static_cast<float>(kHueSteps))) &
+                       Int4(kHueSteps - 1);
+    alignas(16) int32_t i4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i4), index.v);
+    __m128 r = _mm_load_ps(hues + 4 * i4[0]), g = _mm_load_ps(hues + 4 * i4[1]);
+    __m128 b = _mm_load_ps(hues + 4 * i4[2]), pad = _mm_load_ps(hues + 4 * i4[3]);
+    _MM_TRANSPOSE4_PS(r, g, b, pad);
+    return {value * Float4(r), value * Float4(g), value * Float4(b)};
+}
+
 Rgb4 FireColor(Float4 u, Float4 v, float k) {
     const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn * 1.5f) + Float4(k)) * Float4(0.5f) +
                              SimdMath::SinFine(Float4(k * 0.8f) + v * Float4(4.0f)) * Float4(0.3f));
@@ -102,10 +144,11 @@ struct Shade4Constants {
     Float4 Time, DepthSpeed, Amp, Spiral, Twist, Tiles, Boost;
     float K;
     int Mode;
+    const float* Hues;
 };
 Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
     return {Float4(f.Time), Float4(f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
-            Float4(f.Tiles), Float4(f.FlashBoost), f.Time * p.ColorSpeed, p.ColorMode};
+            Float4(f.Tiles), Float4(f.FlashBoost), f.Time * p.ColorSpeed, p.ColorMode, PlasmaHues().Rgb0};
 }
 
 // Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
@@ -120,7 +163,7 @@ Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
     case 1: c = FireColor(u, v, k); break;
     case 2: c = IceColor(u, v, k); break;
     case 3: c = MonoColor(u, k); break;
-    default: c = PlasmaColor(u, v, k); break;
+    default: c = PlasmaColorByTable(u, v, k, c4.Hues); break;
     }
     return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, c4.Boost).ShiftLeft(16) |
            ChannelByte(c.G, c4.Boost).ShiftLeft(8) | ChannelByte(c.B, c4.Boost);
@@ -165,12 +208,13 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
 
 // The wobble's sine is sin(A) cos(t) + cos(A) sin(t) with A = angle × RadiusWarpFreq from the
 // table and t the time (libm, once per frame): the longest chain of dependent operations per
-// pixel loses a whole sine. Against the exact path (bench/KernelAgreementBench, 60 default
-// frames at 1280×720): 12,753 of 55.3 M pixels differ (1,354 with the sine taken whole),
-// worst channel difference 211, all such large ones within 0.2 half-heights of the centre,
-// where the depth is steep and the palette aliases in both paths; elsewhere one level. The
-// show's fire record (drop 2): 26,803 (4,868 with the sine whole), worst 255 in both, at the
-// centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
+// pixel loses a whole sine; the plasma's colours come from its hue table (PlasmaHues). Against
+// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,464,260 of
+// 55.3 M pixels (2.6 %) differ (12,753 without the hue table, 1,354 with the sine taken
+// whole too), worst channel difference 211, all such large ones within 0.2 half-heights of
+// the centre, where the depth is steep and the palette aliases in both paths; elsewhere one
+// level. The show's fire record (drop 2, no table): 26,803 (4,868 with the sine whole),
+// worst 255 in both, at the centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
 void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const PolarWarpParams& p = *f.P;
     const int groups = f.Width / 4;
