@@ -103,10 +103,14 @@ const PlasmaHueTable& PlasmaHues() {
 
 // PlasmaColor with the hue's colour from the table; lanes whose hue is not a number take
 // PlasmaColor (NaN mixes, as the exact path).
-Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const float* hues) {
-    const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
-    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
-    const Float4 hue = Float4(k * 0.04f) + u * Float4(0.3f);
+// The phases k, 0.7k and 0.04k come in broadcast once per frame.
+struct PlasmaPhases {
+    Float4 K, K07, K004;
+};
+Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PlasmaPhases& phases, const float* hues) {
+    const Float4 s1 = SimdMath::SinFine(phases.K + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + phases.K07) * Float4(0.5f);
+    const Float4 hue = phases.K004 + u * Float4(0.3f);
     if (Float4::IsNumber(hue).MoveMask() != 15) return PlasmaColor(u, v, k);
     const Float4 value = Float4(0.5f) * (s2 + s1) + Float4(0.4f);
     const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * Float4(static_cast<float>(kHueSteps))) &
@@ -141,21 +145,24 @@ Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByt
 // The per-frame constants of the 4-lane shade, held in registers: loaded through the frame
 // and the parameters, the compiler reloads them after every store of pixels.
 struct Shade4Constants {
-    Float4 Time, DepthSpeed, Amp, Spiral, Twist, Tiles, Boost;
+    Float4 Depth, Amp, Spiral, Twist, Tiles, Boost;  // Depth: time × depth speed
+    PlasmaPhases Phases;
     float K;
     int Mode;
     const float* Hues;
 };
 Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
-    return {Float4(f.Time), Float4(f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
-            Float4(f.Tiles), Float4(f.FlashBoost), f.Time * p.ColorSpeed, p.ColorMode, PlasmaHues().Rgb0};
+    const float k = f.Time * p.ColorSpeed;
+    return {Float4(f.Time * f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
+            Float4(f.Tiles), Float4(f.FlashBoost), {Float4(k), Float4(k * 0.7f), Float4(k * 0.04f)}, k, p.ColorMode,
+            PlasmaHues().Rgb0};
 }
 
 // Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
 // the radius wobble's sine, sin(angle × RadiusWarpFreq + time).
 Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
     const Float4 rw = wobble * c4.Amp + r;
-    const Float4 u = Float4(0.5f) / rw - c4.Time * c4.DepthSpeed;
+    const Float4 u = Float4(0.5f) / rw - c4.Depth;
     const Float4 v = (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
     const float k = c4.K;
     Rgb4 c;
@@ -163,7 +170,7 @@ Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
     case 1: c = FireColor(u, v, k); break;
     case 2: c = IceColor(u, v, k); break;
     case 3: c = MonoColor(u, k); break;
-    default: c = PlasmaColorByTable(u, v, k, c4.Hues); break;
+    default: c = PlasmaColorByTable(u, v, k, c4.Phases, c4.Hues); break;
     }
     return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, c4.Boost).ShiftLeft(16) |
            ChannelByte(c.G, c4.Boost).ShiftLeft(8) | ChannelByte(c.B, c4.Boost);
