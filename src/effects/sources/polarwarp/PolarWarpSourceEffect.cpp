@@ -82,15 +82,15 @@ Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
 // 4096 hue steps (R, G, B, 0 each: four loads and a transpose per four pixels) replaces the
 // wrap's sector selects; a step moves a channel by at most 0.9 × 0.9 × 6 × 255 / 4096 ≈ 0.3
 // of a level. The same for every frame, so built once.
-constexpr int kHueSteps = 4096;  // a power of two: the index wraps by a mask
-struct PlasmaHueTable {
-    alignas(16) float Rgb0[kHueSteps * 4];
+constexpr int kPolarHueSteps = 4096;  // a power of two: the index wraps by a mask
+struct PolarPlasmaHueTable {
+    alignas(16) float Rgb0[kPolarHueSteps * 4];
 };
-const PlasmaHueTable& PlasmaHues() {
-    static const PlasmaHueTable table = [] {
-        PlasmaHueTable t{};
-        for (int i = 0; i < kHueSteps; ++i) {
-            const float hue = (static_cast<float>(i) + 0.5f) / static_cast<float>(kHueSteps);
+const PolarPlasmaHueTable& PolarPlasmaHues() {
+    static const PolarPlasmaHueTable table = [] {
+        PolarPlasmaHueTable t{};
+        for (int i = 0; i < kPolarHueSteps; ++i) {
+            const float hue = (static_cast<float>(i) + 0.5f) / static_cast<float>(kPolarHueSteps);
             const auto c = Core::ColorKit::HsvToRgbWrappedTruncated(hue, 0.9f, 1.0f);
             t.Rgb0[4 * i] = c.R;
             t.Rgb0[4 * i + 1] = c.G;
@@ -104,17 +104,17 @@ const PlasmaHueTable& PlasmaHues() {
 // PlasmaColor with the hue's colour from the table; lanes whose hue is not a number take
 // PlasmaColor (NaN mixes, as the exact path).
 // The phases k, 0.7k and 0.04k come in broadcast once per frame.
-struct PlasmaPhases {
+struct PolarPlasmaPhases {
     Float4 K, K07, K004;
 };
-Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PlasmaPhases& phases, const float* hues) {
+Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PolarPlasmaPhases& phases, const float* hues) {
     const Float4 s1 = SimdMath::SinFine(phases.K + u * Float4(kPaletteTurn)) * Float4(0.5f);
     const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + phases.K07) * Float4(0.5f);
     const Float4 hue = phases.K004 + u * Float4(0.3f);
     if (Float4::IsNumber(hue).MoveMask() != 15) return PlasmaColor(u, v, k);
     const Float4 value = Float4(0.5f) * (s2 + s1) + Float4(0.4f);
-    const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * Float4(static_cast<float>(kHueSteps))) &
-                       Int4(kHueSteps - 1);
+    const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * Float4(static_cast<float>(kPolarHueSteps))) &
+                       Int4(kPolarHueSteps - 1);
     alignas(16) int32_t i4[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i4), index.v);
     __m128 r = _mm_load_ps(hues + 4 * i4[0]), g = _mm_load_ps(hues + 4 * i4[1]);
@@ -146,7 +146,7 @@ Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByt
 // and the parameters, the compiler reloads them after every store of pixels.
 struct Shade4Constants {
     Float4 Depth, Amp, Spiral, Twist, Tiles, Boost;  // Depth: time × depth speed
-    PlasmaPhases Phases;
+    PolarPlasmaPhases Phases;
     float K;
     int Mode;
     const float* Hues;
@@ -155,7 +155,7 @@ Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
     const float k = f.Time * p.ColorSpeed;
     return {Float4(f.Time * f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
             Float4(f.Tiles), Float4(f.FlashBoost), {Float4(k), Float4(k * 0.7f), Float4(k * 0.04f)}, k, p.ColorMode,
-            PlasmaHues().Rgb0};
+            PolarPlasmaHues().Rgb0};
 }
 
 // Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
@@ -215,7 +215,7 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
 
 // The wobble's sine is sin(A) cos(t) + cos(A) sin(t) with A = angle × RadiusWarpFreq from the
 // table and t the time (libm, once per frame): the longest chain of dependent operations per
-// pixel loses a whole sine; the plasma's colours come from its hue table (PlasmaHues). Against
+// pixel loses a whole sine; the plasma's colours come from its hue table (PolarPlasmaHues). Against
 // the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,464,260 of
 // 55.3 M pixels (2.6 %) differ (12,753 without the hue table, 1,354 with the sine taken
 // whole too), worst channel difference 211, all such large ones within 0.2 half-heights of

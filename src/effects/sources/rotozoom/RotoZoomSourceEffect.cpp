@@ -122,7 +122,7 @@ void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
 // Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
 // per row) and B the column's (SimdMath's fine sine, once per frame into a column table);
 // the fourth, of the distance, takes the fine sine per pixel; the colour comes from a
-// per-frame table of the hue (PlasmaHues). Against the exact path (bench/KernelAgreementBench,
+// per-frame table of the hue (RotoPlasmaHues). Against the exact path (bench/KernelAgreementBench,
 // 60 default frames at 1280×720): 2,407,130 of 55.3 M pixels (4.4 %) differ, by one level at
 // most (381 before the hue table: the angles are rounded once rather than after each step).
 // Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
@@ -161,20 +161,20 @@ void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
 }
 
 // Saturation and value are the frame's own, so a pixel of the plasma is a function of its hue
-// alone: a per-frame table of kPlasmaHueSteps pixels, each the exact colour at its step's
+// alone: a per-frame table of kRotoPlasmaHueSteps pixels, each the exact colour at its step's
 // middle hue, replaces the wrap, the HSV sectors and the packing per pixel. A step moves a
 // channel by at most 0.95 × 0.85 × 6 × 255 / 4096 ≈ 0.3 of a level.
-constexpr int kPlasmaHueSteps = 4096;  // a power of two: the index wraps by a mask
+constexpr int kRotoPlasmaHueSteps = 4096;  // a power of two: the index wraps by a mask
 
-Core::Float4 PlasmaSaturation() { return Core::Float4(0.85f); }
-Core::Float4 PlasmaValue(const Frame& f) { return Core::Float4(0.55f + 0.4f * f.Flash); }
+Core::Float4 RotoPlasmaSaturation() { return Core::Float4(0.85f); }
+Core::Float4 RotoPlasmaValue(const Frame& f) { return Core::Float4(0.55f + 0.4f * f.Flash); }
 
-void PlasmaHues(const Frame& f, uint32_t* table) {
+void RotoPlasmaHues(const Frame& f, uint32_t* table) {
     using Core::Float4;
-    const Float4 lanes(0.5f, 1.5f, 2.5f, 3.5f), step(1.0f / kPlasmaHueSteps);
-    for (int i = 0; i < kPlasmaHueSteps; i += 4) {
+    const Float4 lanes(0.5f, 1.5f, 2.5f, 3.5f), step(1.0f / kRotoPlasmaHueSteps);
+    for (int i = 0; i < kRotoPlasmaHueSteps; i += 4) {
         const Float4 hue = (Float4(static_cast<float>(i)) + lanes) * step;
-        StoreFour(table + i, Core::ColorKit::HsvToRgbWrappedTruncated(hue, PlasmaSaturation(), PlasmaValue(f)));
+        StoreFour(table + i, Core::ColorKit::HsvToRgbWrappedTruncated(hue, RotoPlasmaSaturation(), RotoPlasmaValue(f)));
     }
 }
 
@@ -186,8 +186,8 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
     const float c = f.Time * f.P->ColorCycleSpeed;
     const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f);
     const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
-    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom), steps(static_cast<float>(kPlasmaHueSteps));
-    const Int4 stepMask(kPlasmaHueSteps - 1);
+    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom), steps(static_cast<float>(kRotoPlasmaHueSteps));
+    const Int4 stepMask(kRotoPlasmaHueSteps - 1);
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
@@ -211,7 +211,7 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
             const Float4 hue = eighth * sum + half + hueBase;
             if (Float4::IsNumber(hue).MoveMask() != 15) {  // hostile records: the exact colours (NaN mixes)
                 const Float4 wrapped = Core::ColorKit::Rem1(hue);
-                StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(wrapped, PlasmaSaturation(), PlasmaValue(f)));
+                StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(wrapped, RotoPlasmaSaturation(), RotoPlasmaValue(f)));
                 continue;
             }
             // The step of the hue wrapped into [0, 1); a hue a hair below a whole number lands
@@ -583,8 +583,8 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
         plasmaColumns_.resize(static_cast<size_t>(W / 4) * kPlasmaColumnFloats);
         PlasmaColumns(f, angles, plasmaColumns_.data());
         const float* columns = plasmaColumns_.data();
-        plasmaHues_.resize(kPlasmaHueSteps);
-        PlasmaHues(f, plasmaHues_.data());
+        plasmaHues_.resize(kRotoPlasmaHueSteps);
+        RotoPlasmaHues(f, plasmaHues_.data());
         const uint32_t* hues = plasmaHues_.data();
         draw([&f, &angles, columns, hues](int s, int e) { PlasmaRowsSimd(f, angles, columns, hues, s, e); });
     } else if (simd && MirroredPlasmaFourLanes(f)) {
