@@ -5,7 +5,9 @@
 // written beside each approximated kernel. Sources alone; modifiers on a line-field layer.
 // With TOVREL_AGREEMENT_PPM=<dir> the frame where most pixels differ (the middle one when none
 // do) is written as <dir>/<name>.ppm, exact path left and 4-lane path right, for looking at
-// the two side by side. Records the show gives some sources are compared too.
+// the two side by side. With TOVREL_AGREEMENT_HASH set, a hash of each case's 4-lane frames
+// goes to stderr, to check a change that must keep the bytes. Records the show gives some
+// sources are compared too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +73,7 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
     Difference d;
     FrameBuffer keptExact(kW, kH), keptFast(kW, kH);
     long keptDiffering = -1;
+    uint32_t fastHash = 2166136261u;  // FNV-1a over the 4-lane frames: "same bytes" checks across builds
     for (auto _ : state) {
         for (int i = 0; i < kFrames; ++i) {
             frame.Time = 1.0f + static_cast<float>(i) / 60.0f;
@@ -83,6 +86,7 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
             const long before = d.DifferingPixels;
             Accumulate(exact.FeedbackBuffer, fast.FeedbackBuffer, d);
             const long differing = d.DifferingPixels - before;
+            for (const uint32_t pixel : fast.FeedbackBuffer.Pixels) fastHash = (fastHash ^ pixel) * 16777619u;
             if (differing > keptDiffering && (differing > 0 || i == kFrames / 2)) {
                 keptDiffering = differing;
                 keptExact.Pixels = exact.FeedbackBuffer.Pixels;
@@ -91,6 +95,7 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
         }
     }
     WriteSideBySide(name, keptExact, keptFast);
+    if (std::getenv("TOVREL_AGREEMENT_HASH")) std::fprintf(stderr, "%s 4-lane frames hash %08x\n", name.c_str(), fastHash);
     UseSimdKernels = saved;
     state.counters["worst_channel"] = d.WorstChannel;
     state.counters["differing_pixels"] = static_cast<double>(d.DifferingPixels);

@@ -77,6 +77,52 @@ Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
     return Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
 }
 
+// With the saturation fixed, HSV is the value times a colour of the hue alone:
+// (1, 1 − s, 1 − s·f, 1 − s·(1 − f)) by sector. A table of that colour at the middles of
+// 4096 hue steps (R, G, B, 0 each: four loads and a transpose per four pixels) replaces the
+// wrap's sector selects; a step moves a channel by at most 0.9 × 0.9 × 6 × 255 / 4096 ≈ 0.3
+// of a level. The same for every frame, so built once.
+constexpr int kPolarHueSteps = 4096;  // a power of two: the index wraps by a mask
+struct PolarPlasmaHueTable {
+    alignas(16) float Rgb0[kPolarHueSteps * 4];
+};
+const PolarPlasmaHueTable& PolarPlasmaHues() {
+    static const PolarPlasmaHueTable table = [] {
+        PolarPlasmaHueTable t{};
+        for (int i = 0; i < kPolarHueSteps; ++i) {
+            const float hue = (static_cast<float>(i) + 0.5f) / static_cast<float>(kPolarHueSteps);
+            const auto c = Core::ColorKit::HsvToRgbWrappedTruncated(hue, 0.9f, 1.0f);
+            t.Rgb0[4 * i] = c.R;
+            t.Rgb0[4 * i + 1] = c.G;
+            t.Rgb0[4 * i + 2] = c.B;
+        }
+        return t;
+    }();
+    return table;
+}
+
+// PlasmaColor with the hue's colour from the table; lanes whose hue is not a number take
+// PlasmaColor (NaN mixes, as the exact path).
+// The phases k, 0.7k and 0.04k come in broadcast once per frame.
+struct PolarPlasmaPhases {
+    Float4 K, K07, K004;
+};
+Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PolarPlasmaPhases& phases, const float* hues) {
+    const Float4 s1 = SimdMath::SinFine(phases.K + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + phases.K07) * Float4(0.5f);
+    const Float4 hue = phases.K004 + u * Float4(0.3f);
+    if (Float4::IsNumber(hue).MoveMask() != 15) return PlasmaColor(u, v, k);
+    const Float4 value = Float4(0.5f) * (s2 + s1) + Float4(0.4f);
+    const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * Float4(static_cast<float>(kPolarHueSteps))) &
+                       Int4(kPolarHueSteps - 1);
+    alignas(16) int32_t i4[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i4), index.v);
+    __m128 r = _mm_load_ps(hues + 4 * i4[0]), g = _mm_load_ps(hues + 4 * i4[1]);
+    __m128 b = _mm_load_ps(hues + 4 * i4[2]), pad = _mm_load_ps(hues + 4 * i4[3]);
+    _MM_TRANSPOSE4_PS(r, g, b, pad);
+    return {value * Float4(r), value * Float4(g), value * Float4(b)};
+}
+
 Rgb4 FireColor(Float4 u, Float4 v, float k) {
     const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn * 1.5f) + Float4(k)) * Float4(0.5f) +
                              SimdMath::SinFine(Float4(k * 0.8f) + v * Float4(4.0f)) * Float4(0.3f));
@@ -96,24 +142,38 @@ Rgb4 MonoColor(Float4 u, float k) {
 
 Int4 ChannelByte(Float4 c, Float4 flashBoost) { return Core::ColorKit::UnitToByteTruncated(Clamp01(c + flashBoost)); }
 
-// Four pixels from their radius (already raised to kMinRadius), angle and the radius
-// wobble's sine, sin(angle × RadiusWarpFreq + time).
-Int4 Shade(const Frame& f, const PolarWarpParams& p, Float4 r, Float4 a, Float4 wobble) {
-    const Float4 time(f.Time);
-    const Float4 rw = wobble * Float4(p.RadiusWarpAmp) + r;
-    const Float4 u = Float4(0.5f) / rw - time * Float4(f.DepthSpeed);
-    const Float4 v = (rw * Float4(p.SpiralAmount) + a / Float4(kTwoPi) + rw * Float4(p.Twist)) * Float4(f.Tiles);
+// The per-frame constants of the 4-lane shade, held in registers: loaded through the frame
+// and the parameters, the compiler reloads them after every store of pixels.
+struct Shade4Constants {
+    Float4 Depth, Amp, Spiral, Twist, Tiles, Boost;  // Depth: time × depth speed
+    PolarPlasmaPhases Phases;
+    float K;
+    int Mode;
+    const float* Hues;
+};
+Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
     const float k = f.Time * p.ColorSpeed;
+    return {Float4(f.Time * f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
+            Float4(f.Tiles), Float4(f.FlashBoost), {Float4(k), Float4(k * 0.7f), Float4(k * 0.04f)}, k, p.ColorMode,
+            PolarPlasmaHues().Rgb0};
+}
+
+// Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
+// the radius wobble's sine, sin(angle × RadiusWarpFreq + time).
+Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
+    const Float4 rw = wobble * c4.Amp + r;
+    const Float4 u = Float4(0.5f) / rw - c4.Depth;
+    const Float4 v = (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
+    const float k = c4.K;
     Rgb4 c;
-    switch (p.ColorMode) {
+    switch (c4.Mode) {
     case 1: c = FireColor(u, v, k); break;
     case 2: c = IceColor(u, v, k); break;
     case 3: c = MonoColor(u, k); break;
-    default: c = PlasmaColor(u, v, k); break;
+    default: c = PlasmaColorByTable(u, v, k, c4.Phases, c4.Hues); break;
     }
-    const Float4 boost(f.FlashBoost);
-    return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, boost).ShiftLeft(16) |
-           ChannelByte(c.G, boost).ShiftLeft(8) | ChannelByte(c.B, boost);
+    return Int4(static_cast<int32_t>(0xFF000000u)) | ChannelByte(c.R, c4.Boost).ShiftLeft(16) |
+           ChannelByte(c.G, c4.Boost).ShiftLeft(8) | ChannelByte(c.B, c4.Boost);
 }
 
 // Radius (raised to kMinRadius) and angle of pixels x … x + 3 of a row.
@@ -129,7 +189,8 @@ Geometry4 GroupGeometry(const Frame& f, int x, Float4 dy, Float4 dy2) {
 
 float RowDy(const Frame& f, int y) { return (static_cast<float>(y) - f.Cy) / f.S; }
 
-// Per group of four pixels: radii, angles, and sine and cosine of angle × RadiusWarpFreq.
+// Per group of four pixels: radii, turns (angle / 2π, divided here once rather than every
+// frame: the same values), and sine and cosine of angle × RadiusWarpFreq.
 constexpr int kGeometryFloats = 16;
 constexpr int64_t kMaxTablePixels = int64_t(3840) * 2160;
 
@@ -145,7 +206,7 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
             Float4 sine, cosine;
             SimdMath::SinCosFine(geo.A * freq, sine, cosine);
             geo.R.Store(out);
-            geo.A.Store(out + 4);
+            (geo.A / Float4(kTwoPi)).Store(out + 4);
             sine.Store(out + 8);
             cosine.Store(out + 12);
         }
@@ -154,24 +215,26 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
 
 // The wobble's sine is sin(A) cos(t) + cos(A) sin(t) with A = angle × RadiusWarpFreq from the
 // table and t the time (libm, once per frame): the longest chain of dependent operations per
-// pixel loses a whole sine. Against the exact path (bench/KernelAgreementBench, 60 default
-// frames at 1280×720): 12,753 of 55.3 M pixels differ (1,354 with the sine taken whole),
-// worst channel difference 211, all such large ones within 0.2 half-heights of the centre,
-// where the depth is steep and the palette aliases in both paths; elsewhere one level. The
-// show's fire record (drop 2): 26,803 (4,868 with the sine whole), worst 255 in both, at the
-// centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
+// pixel loses a whole sine; the plasma's colours come from its hue table (PolarPlasmaHues). Against
+// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,464,260 of
+// 55.3 M pixels (2.6 %) differ (12,753 without the hue table, 1,354 with the sine taken
+// whole too), worst channel difference 211, all such large ones within 0.2 half-heights of
+// the centre, where the depth is steep and the palette aliases in both paths; elsewhere one
+// level. The show's fire record (drop 2, no table): 26,803 (4,868 with the sine whole),
+// worst 255 in both, at the centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
 void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const PolarWarpParams& p = *f.P;
     const int groups = f.Width / 4;
     const double time = static_cast<double>(f.Time);
     const Float4 sinT(static_cast<float>(std::sin(time))), cosT(static_cast<float>(std::cos(time)));
+    const Shade4Constants c4 = ConstantsOf(f, p);
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float* geo = table + static_cast<size_t>(y) * static_cast<size_t>(groups) * kGeometryFloats;
         for (int g = 0; g < groups; ++g, geo += kGeometryFloats) {
             const Float4 wobble = Float4::Load(geo + 8) * cosT + Float4::Load(geo + 12) * sinT;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g),
-                             Shade(f, p, Float4::Load(geo), Float4::Load(geo + 4), wobble).v);
+                             Shade(c4, Float4::Load(geo), Float4::Load(geo + 4), wobble).v);
         }
         const float dy = RowDy(f, y);
         for (int x = 4 * groups; x < f.Width; ++x) {

@@ -121,9 +121,11 @@ void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
 // time. Three of its four sines take an angle linear in the pixel: c_j + m_j·px + n_j·py.
 // Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
 // per row) and B the column's (SimdMath's fine sine, once per frame into a column table);
-// the fourth, of the distance, takes the fine sine per pixel. Against the exact path
-// (bench/KernelAgreementBench, 60 default frames at 1280×720): 381 of 55.3 M pixels
-// differ, by one level at most (the angles are rounded once rather than after each step).
+// the fourth, of the distance, takes the fine sine per pixel; the colour comes from a
+// per-frame table of the hue (RotoPlasmaHues). Against the exact path (bench/KernelAgreementBench,
+// 60 default frames at 1280×720): 2,407,130 of 55.3 M pixels (4.4 %) differ, by one level at
+// most (381 before the hue table: the angles are rounded once rather than after each step).
+// Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;
     return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
@@ -158,13 +160,34 @@ void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
     }
 }
 
-void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* columns, int start, int end) {
+// Saturation and value are the frame's own, so a pixel of the plasma is a function of its hue
+// alone: a per-frame table of kRotoPlasmaHueSteps pixels, each the exact colour at its step's
+// middle hue, replaces the wrap, the HSV sectors and the packing per pixel. A step moves a
+// channel by at most 0.95 × 0.85 × 6 × 255 / 4096 ≈ 0.3 of a level.
+constexpr int kRotoPlasmaHueSteps = 4096;  // a power of two: the index wraps by a mask
+
+Core::Float4 RotoPlasmaSaturation() { return Core::Float4(0.85f); }
+Core::Float4 RotoPlasmaValue(const Frame& f) { return Core::Float4(0.55f + 0.4f * f.Flash); }
+
+void RotoPlasmaHues(const Frame& f, uint32_t* table) {
     using Core::Float4;
+    const Float4 lanes(0.5f, 1.5f, 2.5f, 3.5f), step(1.0f / kRotoPlasmaHueSteps);
+    for (int i = 0; i < kRotoPlasmaHueSteps; i += 4) {
+        const Float4 hue = (Float4(static_cast<float>(i)) + lanes) * step;
+        StoreFour(table + i, Core::ColorKit::HsvToRgbWrappedTruncated(hue, RotoPlasmaSaturation(), RotoPlasmaValue(f)));
+    }
+}
+
+void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* columns, const uint32_t* hues, int start,
+                    int end) {
+    using Core::Float4;
+    using Core::Int4;
     using Rendering::SimdMath;
     const float c = f.Time * f.P->ColorCycleSpeed;
-    const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f), saturation(0.85f), value(0.55f + 0.4f * f.Flash);
+    const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f);
     const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
-    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom);
+    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom), steps(static_cast<float>(kRotoPlasmaHueSteps));
+    const Int4 stepMask(kRotoPlasmaHueSteps - 1);
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
@@ -185,8 +208,21 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
             const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
             const Float4 a = (ca * px - sa * py) * invZoom * freq, b = (sa * px + ca * py) * invZoom * freq;
             sum += SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-            const Float4 hue = Core::ColorKit::Rem1(eighth * sum + half + hueBase);
-            StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(hue, saturation, value));
+            const Float4 hue = eighth * sum + half + hueBase;
+            if (Float4::IsNumber(hue).MoveMask() != 15) {  // hostile records: the exact colours (NaN mixes)
+                const Float4 wrapped = Core::ColorKit::Rem1(hue);
+                StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(wrapped, RotoPlasmaSaturation(), RotoPlasmaValue(f)));
+                continue;
+            }
+            // The step of the hue wrapped into [0, 1); a hue a hair below a whole number lands
+            // on 1, which the mask takes to step 0, where the wrap would have taken it too.
+            // Past 2^31 steps the conversion's INT_MIN masks to step 0 as well.
+            const Int4 index = Core::TruncateToInt((hue - Float4::Floor(hue)) * steps) & stepMask;
+            alignas(16) int32_t i4[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i4), index.v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_setr_epi32(static_cast<int32_t>(hues[i4[0]]), static_cast<int32_t>(hues[i4[1]]),
+                                            static_cast<int32_t>(hues[i4[2]]), static_cast<int32_t>(hues[i4[3]])));
         }
         for (; x < f.Width; ++x) row[x] = PixelAt(f, x, pyScalar);
     }
@@ -547,7 +583,10 @@ void RotoZoomSourceEffect::Render(const Rendering::EffectContext& context, Rende
         plasmaColumns_.resize(static_cast<size_t>(W / 4) * kPlasmaColumnFloats);
         PlasmaColumns(f, angles, plasmaColumns_.data());
         const float* columns = plasmaColumns_.data();
-        draw([&f, &angles, columns](int s, int e) { PlasmaRowsSimd(f, angles, columns, s, e); });
+        plasmaHues_.resize(kRotoPlasmaHueSteps);
+        RotoPlasmaHues(f, plasmaHues_.data());
+        const uint32_t* hues = plasmaHues_.data();
+        draw([&f, &angles, columns, hues](int s, int e) { PlasmaRowsSimd(f, angles, columns, hues, s, e); });
     } else if (simd && MirroredPlasmaFourLanes(f)) {
         draw([&f](int s, int e) { MirroredPlasmaRowsSimd(f, s, e); });
     } else if (simd && RingsFourLanes(f)) {

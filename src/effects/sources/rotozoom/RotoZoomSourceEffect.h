@@ -44,6 +44,7 @@ public:
 
 private:
     std::vector<float> plasmaColumns_;  // the plasma's per-column sines of the frame being drawn
+    std::vector<uint32_t> plasmaHues_;  // the plasma's pixel per hue step of the frame being drawn
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -34,17 +34,27 @@ FrameBuffer Filled(int w, int h, uint32_t c) {
 } // namespace
 
 // 640×480, time 0: centre (320, 278.4), zoom 1.1. At (320, 278) u = 0 and v ≈ −0.00076:
-// plasma hue just under 0.5 → (0.0825, 0.55, 0.549); checker: floor(8v) = −1 → dark.
+// plasma hue just under 0.5 → (0.0825, 0.55, 0.549); checker: floor(8v) = −1 → dark. The
+// exact path gives these bytes; the 4-lane plasma's hue table may move a channel by one level
+// (here the blue, 140 by the exact path, is 139).
 TEST(RotoZoomSourceEffectTest, ReferencePixels) {
     struct Case {
         int TextureType, X, Y, R, G, B;
     };
-    for (const Case& c : {Case{0, 320, 278, 21, 140, 140}, Case{1, 0, 0, 229, 229, 229}, Case{1, 320, 278, 25, 25, 25},
-                          Case{7, 320, 278, 21, 140, 140}, Case{-1, 320, 278, 21, 140, 140}}) {
-        RotoZoomParams p;
-        p.TextureType = c.TextureType;
-        const FrameBuffer fb = Draw({.Params = MakeParams(p)});
-        EXPECT_EQ(fb.Row(c.Y)[c.X], Argb(c.R, c.G, c.B)) << "type " << c.TextureType << " at " << c.X << "," << c.Y;
+    for (const bool simd : {false, true}) {
+        const TestFrames::ScopedValue<std::atomic<bool>> path(RotoZoomSourceEffect::UseSimd, simd);
+        for (const Case& c : {Case{0, 320, 278, 21, 140, 140}, Case{1, 0, 0, 229, 229, 229}, Case{1, 320, 278, 25, 25, 25},
+                              Case{7, 320, 278, 21, 140, 140}, Case{-1, 320, 278, 21, 140, 140}}) {
+            RotoZoomParams p;
+            p.TextureType = c.TextureType;
+            const FrameBuffer fb = Draw({.Params = MakeParams(p)});
+            const uint32_t got = fb.Row(c.Y)[c.X];
+            const int slack = simd ? 1 : 0;
+            EXPECT_LE(std::abs(Red(got) - c.R), slack) << "type " << c.TextureType << " simd " << simd;
+            EXPECT_LE(std::abs(Green(got) - c.G), slack) << "type " << c.TextureType << " simd " << simd;
+            EXPECT_LE(std::abs(Blue(got) - c.B), slack) << "type " << c.TextureType << " simd " << simd;
+            EXPECT_EQ(got >> 24, 0xFFu) << "type " << c.TextureType << " simd " << simd;
+        }
     }
 }
 
@@ -208,7 +218,10 @@ TEST(RotoZoomSourceEffectTest, HostileValuesStillDrawAnOpaqueFrame) {
 // at a time against the exact path: odd widths (scalar tails), flash, a far-on time and a
 // high frequency; no channel moves by more than one level and under one pixel in a thousand
 // moves at all (most at the far-on time, where the exact path's angles, rounded after each
-// step, are coarsest). The checker and grid take the exact path in both.
+// step, are coarsest) — but for the plain plasma, whose colours come from a per-frame table
+// of 4096 hue steps (a step is ≈ 0.3 of a level): there one pixel in twelve may move (one in
+// sixteen measured with flash, where the value, so the slope, is highest). The checker and
+// grid take the exact path in both.
 TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithinOneLevel) {
     struct Case {
         int Type;
@@ -216,6 +229,7 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithin
         int Width, Height;
         bool Mirror = false;
         float Chroma = 0.0f;
+        bool HueTable() const { return Type == 0 && !Mirror && Chroma == 0.0f; }
     };
     for (const Case& c : {Case{0, 0.0f, 0.0f, 4.0f, 640, 480}, Case{0, 3.7f, 0.6f, 4.0f, 643, 361},
                           Case{0, 900.0f, 0.0f, 11.0f, 322, 181}, Case{2, 1.0f, 0.0f, 2.5f, 640, 480},
@@ -241,7 +255,7 @@ TEST(RotoZoomSourceEffectTest, FourLanePlasmaAndRingsAgreeWithTheExactPathWithin
             ASSERT_LE(std::max({std::abs(Red(a) - Red(b)), std::abs(Green(a) - Green(b)), std::abs(Blue(a) - Blue(b))}), 1)
                 << "type " << c.Type << " time " << c.Time << " pixel " << i;
         }
-        EXPECT_LT(differing, c.Width * c.Height / 1000 + 1) << "type " << c.Type << " time " << c.Time;
+        EXPECT_LT(differing, c.Width * c.Height / (c.HueTable() ? 12 : 1000) + 1) << "type " << c.Type << " time " << c.Time;
     }
 }
 
