@@ -176,6 +176,10 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
+        // Each tile leaves its scratch cleared for the same layout; another size lays it out anew.
+        if (W != tileWidth_ || H != tileHeight_) std::fill(tiles_.begin(), tiles_.end(), 0u);
+        tileWidth_ = W;
+        tileHeight_ = H;
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
@@ -346,8 +350,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Runs go to this tile's scratch, up to 16 columns wide, copied to the frame at the end: writing
-    // the frame a column at a time would touch a cache line per pixel.
+    // Run starts go to this tile's scratch, up to 16 columns wide, and the runs to the frame at the
+    // end: writing the frame a column at a time would touch a cache line per pixel.
     // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
     uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
@@ -470,9 +474,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const int r = TruncClamp(rows[lane], 0, H - 1);
                 int32_t& top = tops[gi][lane];
                 if (r >= top) continue;
-                const uint32_t colour = SampleColour(k, i, heights[lane]);
-                const size_t column = static_cast<size_t>(4 * gi + lane);
-                for (int y = r; y < top; ++y) tile[static_cast<size_t>(y) * stride + column] = colour;
+                // Only the run's first row: the copy below carries it down to the next run.
+                tile[static_cast<size_t>(r) * stride + static_cast<size_t>(4 * gi + lane)] = SampleColour(k, i, heights[lane]);
                 top = r;
             }
         }
@@ -483,26 +486,28 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             columnTop_[static_cast<size_t>(4 * (g0 + gi) + lane)] = tops[gi][lane];
             tileTop = std::min(tileTop, tops[gi][lane]);
         }
-    // Rows above a column's top hold another column's leftovers: the sky goes there. Rows above
-    // every top are all sky, rows below every top all terrain.
+    // Rows above every top are all sky. Below, a column's colour is that of the last run that
+    // started at or above the row (opaque, so never 0), sky above the column's top; each start
+    // read is cleared for the next frame.
     const int columns = 4 * groups;
-    int tileBottom = 0;
-    for (int gi = 0; gi < groups; ++gi)
-        for (int lane = 0; lane < 4; ++lane) tileBottom = std::max(tileBottom, tops[gi][lane]);
     for (int y = 0; y < tileTop; ++y) std::fill_n(target.Row(y) + 4 * g0, columns, skyRows_[static_cast<size_t>(y)]);
-    for (int y = tileTop; y < tileBottom; ++y) {
-        const Int4 sky(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
-        const Int4 row(y);
+    __m128i carry[kMaxGroups];
+    for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = tileTop; y < H; ++y) {
+        const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
+        const __m128i row = _mm_set1_epi32(y);
         uint32_t* out = target.Row(y) + 4 * g0;
-        const uint32_t* in = tile + static_cast<size_t>(y) * stride;
+        uint32_t* starts = tile + static_cast<size_t>(y) * stride;
         for (int gi = 0; gi < groups; ++gi) {
-            const __m128i terrain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * gi));
-            const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row.v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(terrain, sky.v, above));
+            __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
+            const __m128i start = _mm_loadu_si128(at);
+            carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
+            _mm_storeu_si128(at, zero);
+            const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(carry[gi], sky, above));
         }
     }
-    for (int y = tileBottom; y < H; ++y)
-        std::copy_n(tile + static_cast<size_t>(y) * stride, columns, target.Row(y) + 4 * g0);
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {
