@@ -25,6 +25,7 @@ struct VoxelLandscapeSourceEffect::FrameConstants {
     const VoxelLandscapeParams* P;
     int W, H, Hr;
     float T, Pulse, Phase, Z0, CamH, Projection;
+    float NaturalWeight, NaturalShift; // the natural palette's per-frame factors
     std::array<float, kSteps> Fog;
 };
 
@@ -115,7 +116,9 @@ float VoxelLandscapeSourceEffect::SampleHeightSimd(float x, float z, float t, fl
     return (wv + (detail * 0.4f + base)) * hs * 2.5f;
 }
 
-void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b) {
+namespace {
+// The natural palette with its per-frame brightness w and warm shift s already worked out.
+[[gnu::always_inline]] inline void NaturalPaletteWith(float h, float hs, float w, float s, int& r, int& g, int& b) {
     float e = ClampF(h / (hs * 2.5f) + 0.5f, 0.0f, 1.5f);
     if (!(e == e)) e = 0.5f; // flat ground with a zero height scale (0 / 0): ground level
     float R, G, B;
@@ -124,10 +127,16 @@ void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, 
     else if (e < 0.45f) { const float l = (e - 0.2f) * 4.0f; R = 50 + 60 * l; G = 120 + 40 * l; B = 30; }
     else if (e < 0.7f) { const float l = (e - 0.45f) * 4.0f; R = 110 + 40 * l; G = 85 + 10 * l; B = 50 + 10 * l; }
     else { const float l = ClampF((e - 0.7f) / 0.3f, 0.0f, 1.0f); R = 150 + 105 * l; G = 140 + 115 * l; B = 140 + 115 * l; }
-    const float w = 1.0f + 0.35f * pulse, s = std::sin(phase * 1.5f) * 0.08f;
-    r = ClampToByte((w * R) * (1.0f + s));
-    g = ClampToByte(G * w);
-    b = ClampToByte((B * w) * (1.0f - s));
+    r = Core::ColorKit::ByteTruncated((w * R) * (1.0f + s));
+    g = Core::ColorKit::ByteTruncated(G * w);
+    b = Core::ColorKit::ByteTruncated((B * w) * (1.0f - s));
+}
+float NaturalWeight(float pulse) { return 1.0f + 0.35f * pulse; }
+float NaturalShift(float phase) { return std::sin(phase * 1.5f) * 0.08f; }
+} // namespace
+
+void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b) {
+    NaturalPaletteWith(h, hs, NaturalWeight(pulse), NaturalShift(phase), r, g, b);
 }
 
 void VoxelLandscapeSourceEffect::TerrainPalette(float h, float clearance, float dist, float phase, float pulse, int& r,
@@ -161,6 +170,8 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Pulse = p.BeatPulse + flash;
     k.Phase = k.T * 0.04f + p.ColorShift;
     k.Z0 = p.Speed * k.T * 8.0f;
+    k.NaturalWeight = NaturalWeight(k.Pulse);
+    k.NaturalShift = NaturalShift(k.Phase);
     k.CamH = SampleHeight(0.0f, k.Z0, k.T, p.WaveAmplitude, p.WaveFrequency, p.HeightScale, p.TerrainScale) +
              p.CameraHeight + k.Pulse * 0.3f;
     k.Hr = std::clamp(TruncOrMin((0.42f - 0.18f * p.CameraPitch) * static_cast<float>(H)), H / 6, 4 * H / 5);
@@ -245,11 +256,11 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
     }
 }
 
-uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
+inline uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
     const VoxelLandscapeParams& p = *k.P;
     const float d = distance_[static_cast<size_t>(step)];
     int R, G, B;
-    if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
+    if (p.NaturalColors) NaturalPaletteWith(h, p.HeightScale, k.NaturalWeight, k.NaturalShift, R, G, B);
     else TerrainPalette(h, k.CamH - h, d, k.Phase, k.Pulse, R, G, B);
     const float fg = k.Fog[static_cast<size_t>(step)];
     return PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
