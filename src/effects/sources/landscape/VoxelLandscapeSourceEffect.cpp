@@ -317,18 +317,22 @@ struct HiddenTest {
     bool On = false;
     float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
 
-    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
-                   float wave, float d) const {
+    // Bit l set: lane l of the group cannot show.
+    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, float remaining, float wave, float d) const {
         const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
         const Float4 scale = Float4(Projection / d);
-        for (int gi = 0; gi < groups; ++gi) {
-            const Float4 base = (sum1[gi] + rest) * inv, detail = (sum2[gi] + rest) * inv;
-            const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
-            const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
-            const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi]))));
-            const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
-            if (hidden.MoveMask() != 15) return false;
-        }
+        const Float4 base = (sum1 + rest) * inv, detail = (sum2 + rest) * inv;
+        const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
+        const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
+        const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
+        const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
+        return hidden.MoveMask();
+    }
+
+    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
+                   float wave, float d) const {
+        for (int gi = 0; gi < groups; ++gi)
+            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], remaining, wave, d) != 15) return false;
         return true;
     }
 };
@@ -468,14 +472,17 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         }
         if (skipped) continue;
         for (int gi = 0; gi < groups; ++gi) {
+            // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], 0.0f, wave, d) : 0;
+            if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
-            alignas(16) float xs[4], waves[4];
+            alignas(16) float xs[4], waves[4] = {};
             x[gi].Store(xs);
             for (int lane = 0; lane < 4; ++lane)
-                waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
+                if (!((hiddenLanes >> lane) & 1)) waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
             const Float4 h = (Float4::Load(waves) + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
             const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
-            const int below = (row < Float4(static_cast<float>(H))).MoveMask();
+            const int below = (row < Float4(static_cast<float>(H))).MoveMask() & ~hiddenLanes;
             if (below == 0) continue;
             alignas(16) float rows[4], heights[4];
             row.Store(rows);
