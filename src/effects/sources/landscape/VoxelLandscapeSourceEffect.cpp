@@ -285,6 +285,27 @@ struct LatticeRow {
     }
 };
 
+// A lattice row pair (iy, iy + 1) kept for the following steps: it serves a later step with the
+// same iy whose cells lie within the columns it holds.
+struct LatticeRows {
+    LatticeRow Row[2];
+    bool Valid = false;
+    int32_t Iy = 0, First = 0;
+    int64_t Last = 0; // last column held
+
+    bool Holds(int32_t x0, int64_t span, int32_t iy) const {
+        return Valid && iy == Iy && x0 >= First && static_cast<int64_t>(x0) + span <= Last;
+    }
+    void Fill(int32_t x0, int count, int32_t iy, int32_t iy1) {
+        Row[0].Fill(x0, count, iy);
+        Row[1].Fill(x0, count, iy1);
+        Valid = true;
+        Iy = iy;
+        First = x0;
+        Last = static_cast<int64_t>(x0) + count / 4 * 4 + 3;
+    }
+};
+
 // Value noise at four points of one lattice row pair (iy, iy + 1): the corners from the
 // tables, the interpolation as in SmoothNoise4.
 [[gnu::always_inline]] inline Float4 NoiseFromRows(const LatticeRow& r0, const LatticeRow& r1, Int4 offsets, Float4 sx,
@@ -370,7 +391,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
     uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
-    LatticeRow lattice[2];
+    // Per octave and noise: the row pair hashed last; nearer steps often need the same again.
+    LatticeRows lattice[8];
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
 
@@ -390,8 +412,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         return false;
     };
     const HiddenTest hidden = MakeHiddenTest(p, k.CamH, k.Projection, k.Hr, distance_[0], p.TwistAmount, k.Z0, scale);
-    // The tile's groups march in step, so each noise octave's lattice row is hashed once per
-    // step for all its columns (the hash values are those SmoothNoise4 computes).
+    // The tile's groups march in step, so each noise octave's lattice row is hashed at most once
+    // per step for all its columns (the hash values are those SmoothNoise4 computes).
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
         const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
@@ -444,16 +466,14 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const int32_t x0 = std::min({los[0], los[1], los[2], los[3]});
                 const int64_t span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
                 const bool table = span <= kLatticeSpan;
-                if (table) {
-                    lattice[0].Fill(x0, static_cast<int>(span), iy);
-                    lattice[1].Fill(x0, static_cast<int>(span), iy1);
-                }
+                LatticeRows& rows = lattice[octave * 2 + kind];
+                if (table && !rows.Holds(x0, span, iy)) rows.Fill(x0, static_cast<int>(span), iy, iy1);
                 for (int gi = 0; gi < groups; ++gi) {
                     const Float4 fx = nx[gi] - Core::ToFloat(ix[gi]);
                     const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                     Float4 n;
                     if (table) {
-                        n = NoiseFromRows(lattice[0], lattice[1], ix[gi] - Int4(x0), sx, sy);
+                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix[gi] - Int4(rows.First), sx, sy);
                     } else {
                         const Int4 ix1 = ix[gi] + Int4(1), y0(iy), y1(iy1);
                         const Float4 a = Hash4(ix[gi], y0), b = Hash4(ix1, y0), c = Hash4(ix[gi], y1), dd = Hash4(ix1, y1);
