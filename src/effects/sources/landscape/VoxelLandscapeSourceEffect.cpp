@@ -256,7 +256,7 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
     }
 }
 
-inline uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
+[[gnu::always_inline]] inline uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
     const VoxelLandscapeParams& p = *k.P;
     const float d = distance_[static_cast<size_t>(step)];
     int R, G, B;
