@@ -25,6 +25,7 @@ struct VoxelLandscapeSourceEffect::FrameConstants {
     const VoxelLandscapeParams* P;
     int W, H, Hr;
     float T, Pulse, Phase, Z0, CamH, Projection;
+    float NaturalWeight, NaturalShift; // the natural palette's per-frame factors
     std::array<float, kSteps> Fog;
 };
 
@@ -115,7 +116,9 @@ float VoxelLandscapeSourceEffect::SampleHeightSimd(float x, float z, float t, fl
     return (wv + (detail * 0.4f + base)) * hs * 2.5f;
 }
 
-void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b) {
+namespace {
+// The natural palette with its per-frame brightness w and warm shift s already worked out.
+[[gnu::always_inline]] inline void NaturalPaletteWith(float h, float hs, float w, float s, int& r, int& g, int& b) {
     float e = ClampF(h / (hs * 2.5f) + 0.5f, 0.0f, 1.5f);
     if (!(e == e)) e = 0.5f; // flat ground with a zero height scale (0 / 0): ground level
     float R, G, B;
@@ -124,10 +127,16 @@ void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, 
     else if (e < 0.45f) { const float l = (e - 0.2f) * 4.0f; R = 50 + 60 * l; G = 120 + 40 * l; B = 30; }
     else if (e < 0.7f) { const float l = (e - 0.45f) * 4.0f; R = 110 + 40 * l; G = 85 + 10 * l; B = 50 + 10 * l; }
     else { const float l = ClampF((e - 0.7f) / 0.3f, 0.0f, 1.0f); R = 150 + 105 * l; G = 140 + 115 * l; B = 140 + 115 * l; }
-    const float w = 1.0f + 0.35f * pulse, s = std::sin(phase * 1.5f) * 0.08f;
-    r = ClampToByte((w * R) * (1.0f + s));
-    g = ClampToByte(G * w);
-    b = ClampToByte((B * w) * (1.0f - s));
+    r = Core::ColorKit::ByteTruncated((w * R) * (1.0f + s));
+    g = Core::ColorKit::ByteTruncated(G * w);
+    b = Core::ColorKit::ByteTruncated((B * w) * (1.0f - s));
+}
+float NaturalWeight(float pulse) { return 1.0f + 0.35f * pulse; }
+float NaturalShift(float phase) { return std::sin(phase * 1.5f) * 0.08f; }
+} // namespace
+
+void VoxelLandscapeSourceEffect::NaturalPalette(float h, float hs, float phase, float pulse, int& r, int& g, int& b) {
+    NaturalPaletteWith(h, hs, NaturalWeight(pulse), NaturalShift(phase), r, g, b);
 }
 
 void VoxelLandscapeSourceEffect::TerrainPalette(float h, float clearance, float dist, float phase, float pulse, int& r,
@@ -161,6 +170,8 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Pulse = p.BeatPulse + flash;
     k.Phase = k.T * 0.04f + p.ColorShift;
     k.Z0 = p.Speed * k.T * 8.0f;
+    k.NaturalWeight = NaturalWeight(k.Pulse);
+    k.NaturalShift = NaturalShift(k.Phase);
     k.CamH = SampleHeight(0.0f, k.Z0, k.T, p.WaveAmplitude, p.WaveFrequency, p.HeightScale, p.TerrainScale) +
              p.CameraHeight + k.Pulse * 0.3f;
     k.Hr = std::clamp(TruncOrMin((0.42f - 0.18f * p.CameraPitch) * static_cast<float>(H)), H / 6, 4 * H / 5);
@@ -176,6 +187,10 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
+        // Each tile leaves its scratch cleared for the same layout; another size lays it out anew.
+        if (W != tileWidth_ || H != tileHeight_) std::fill(tiles_.begin(), tiles_.end(), 0u);
+        tileWidth_ = W;
+        tileHeight_ = H;
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
@@ -241,11 +256,11 @@ void VoxelLandscapeSourceEffect::MarchColumns(const FrameConstants& k, FrameBuff
     }
 }
 
-uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
+[[gnu::always_inline]] inline uint32_t VoxelLandscapeSourceEffect::SampleColour(const FrameConstants& k, int step, float h) const {
     const VoxelLandscapeParams& p = *k.P;
     const float d = distance_[static_cast<size_t>(step)];
     int R, G, B;
-    if (p.NaturalColors) NaturalPalette(h, p.HeightScale, k.Phase, k.Pulse, R, G, B);
+    if (p.NaturalColors) NaturalPaletteWith(h, p.HeightScale, k.NaturalWeight, k.NaturalShift, R, G, B);
     else TerrainPalette(h, k.CamH - h, d, k.Phase, k.Pulse, R, G, B);
     const float fg = k.Fog[static_cast<size_t>(step)];
     return PackOpaque(ClampToByte(static_cast<float>(R) * fg + (1.0f - fg) * kFogR),
@@ -267,6 +282,27 @@ struct LatticeRow {
             const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
             Hash4(xs, Int4(y)).Store(Values + j);
         }
+    }
+};
+
+// A lattice row pair (iy, iy + 1) kept for the following steps: it serves a later step with the
+// same iy whose cells lie within the columns it holds.
+struct LatticeRows {
+    LatticeRow Row[2];
+    bool Valid = false;
+    int32_t Iy = 0, First = 0;
+    int64_t Last = 0; // last column held
+
+    bool Holds(int32_t x0, int64_t span, int32_t iy) const {
+        return Valid && iy == Iy && x0 >= First && static_cast<int64_t>(x0) + span <= Last;
+    }
+    void Fill(int32_t x0, int count, int32_t iy, int32_t iy1) {
+        Row[0].Fill(x0, count, iy);
+        Row[1].Fill(x0, count, iy1);
+        Valid = true;
+        Iy = iy;
+        First = x0;
+        Last = static_cast<int64_t>(x0) + count / 4 * 4 + 3;
     }
 };
 
@@ -302,18 +338,22 @@ struct HiddenTest {
     bool On = false;
     float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
 
-    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
-                   float wave, float d) const {
+    // Bit l set: lane l of the group cannot show.
+    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, float remaining, float wave, float d) const {
         const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
         const Float4 scale = Float4(Projection / d);
-        for (int gi = 0; gi < groups; ++gi) {
-            const Float4 base = (sum1[gi] + rest) * inv, detail = (sum2[gi] + rest) * inv;
-            const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
-            const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
-            const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi]))));
-            const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
-            if (hidden.MoveMask() != 15) return false;
-        }
+        const Float4 base = (sum1 + rest) * inv, detail = (sum2 + rest) * inv;
+        const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
+        const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
+        const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
+        const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
+        return hidden.MoveMask();
+    }
+
+    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
+                   float wave, float d) const {
+        for (int gi = 0; gi < groups; ++gi)
+            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], remaining, wave, d) != 15) return false;
         return true;
     }
 };
@@ -346,12 +386,13 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Runs go to this tile's scratch, up to 16 columns wide, copied to the frame at the end: writing
-    // the frame a column at a time would touch a cache line per pixel.
+    // Run starts go to this tile's scratch, up to 16 columns wide, and the runs to the frame at the
+    // end: writing the frame a column at a time would touch a cache line per pixel.
     // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
     uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
-    LatticeRow lattice[2];
+    // Per octave and noise: the row pair hashed last; nearer steps often need the same again.
+    LatticeRows lattice[8];
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
 
@@ -371,8 +412,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         return false;
     };
     const HiddenTest hidden = MakeHiddenTest(p, k.CamH, k.Projection, k.Hr, distance_[0], p.TwistAmount, k.Z0, scale);
-    // The tile's groups march in step, so each noise octave's lattice row is hashed once per
-    // step for all its columns (the hash values are those SmoothNoise4 computes).
+    // The tile's groups march in step, so each noise octave's lattice row is hashed at most once
+    // per step for all its columns (the hash values are those SmoothNoise4 computes).
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
         const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
@@ -425,16 +466,14 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const int32_t x0 = std::min({los[0], los[1], los[2], los[3]});
                 const int64_t span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
                 const bool table = span <= kLatticeSpan;
-                if (table) {
-                    lattice[0].Fill(x0, static_cast<int>(span), iy);
-                    lattice[1].Fill(x0, static_cast<int>(span), iy1);
-                }
+                LatticeRows& rows = lattice[octave * 2 + kind];
+                if (table && !rows.Holds(x0, span, iy)) rows.Fill(x0, static_cast<int>(span), iy, iy1);
                 for (int gi = 0; gi < groups; ++gi) {
                     const Float4 fx = nx[gi] - Core::ToFloat(ix[gi]);
                     const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                     Float4 n;
                     if (table) {
-                        n = NoiseFromRows(lattice[0], lattice[1], ix[gi] - Int4(x0), sx, sy);
+                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix[gi] - Int4(rows.First), sx, sy);
                     } else {
                         const Int4 ix1 = ix[gi] + Int4(1), y0(iy), y1(iy1);
                         const Float4 a = Hash4(ix[gi], y0), b = Hash4(ix1, y0), c = Hash4(ix[gi], y1), dd = Hash4(ix1, y1);
@@ -453,14 +492,17 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         }
         if (skipped) continue;
         for (int gi = 0; gi < groups; ++gi) {
+            // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], 0.0f, wave, d) : 0;
+            if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
-            alignas(16) float xs[4], waves[4];
+            alignas(16) float xs[4], waves[4] = {};
             x[gi].Store(xs);
             for (int lane = 0; lane < 4; ++lane)
-                waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
+                if (!((hiddenLanes >> lane) & 1)) waves[lane] = std::sin(xs[lane] * freq * 0.12f + k.T * 0.3f) * amp * 0.15f + zWave;
             const Float4 h = (Float4::Load(waves) + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
             const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
-            const int below = (row < Float4(static_cast<float>(H))).MoveMask();
+            const int below = (row < Float4(static_cast<float>(H))).MoveMask() & ~hiddenLanes;
             if (below == 0) continue;
             alignas(16) float rows[4], heights[4];
             row.Store(rows);
@@ -470,9 +512,8 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const int r = TruncClamp(rows[lane], 0, H - 1);
                 int32_t& top = tops[gi][lane];
                 if (r >= top) continue;
-                const uint32_t colour = SampleColour(k, i, heights[lane]);
-                const size_t column = static_cast<size_t>(4 * gi + lane);
-                for (int y = r; y < top; ++y) tile[static_cast<size_t>(y) * stride + column] = colour;
+                // Only the run's first row: the copy below carries it down to the next run.
+                tile[static_cast<size_t>(r) * stride + static_cast<size_t>(4 * gi + lane)] = SampleColour(k, i, heights[lane]);
                 top = r;
             }
         }
@@ -483,26 +524,28 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             columnTop_[static_cast<size_t>(4 * (g0 + gi) + lane)] = tops[gi][lane];
             tileTop = std::min(tileTop, tops[gi][lane]);
         }
-    // Rows above a column's top hold another column's leftovers: the sky goes there. Rows above
-    // every top are all sky, rows below every top all terrain.
+    // Rows above every top are all sky. Below, a column's colour is that of the last run that
+    // started at or above the row (opaque, so never 0), sky above the column's top; each start
+    // read is cleared for the next frame.
     const int columns = 4 * groups;
-    int tileBottom = 0;
-    for (int gi = 0; gi < groups; ++gi)
-        for (int lane = 0; lane < 4; ++lane) tileBottom = std::max(tileBottom, tops[gi][lane]);
     for (int y = 0; y < tileTop; ++y) std::fill_n(target.Row(y) + 4 * g0, columns, skyRows_[static_cast<size_t>(y)]);
-    for (int y = tileTop; y < tileBottom; ++y) {
-        const Int4 sky(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
-        const Int4 row(y);
+    __m128i carry[kMaxGroups];
+    for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = tileTop; y < H; ++y) {
+        const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
+        const __m128i row = _mm_set1_epi32(y);
         uint32_t* out = target.Row(y) + 4 * g0;
-        const uint32_t* in = tile + static_cast<size_t>(y) * stride;
+        uint32_t* starts = tile + static_cast<size_t>(y) * stride;
         for (int gi = 0; gi < groups; ++gi) {
-            const __m128i terrain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * gi));
-            const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row.v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(terrain, sky.v, above));
+            __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
+            const __m128i start = _mm_loadu_si128(at);
+            carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
+            _mm_storeu_si128(at, zero);
+            const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(carry[gi], sky, above));
         }
     }
-    for (int y = tileBottom; y < H; ++y)
-        std::copy_n(tile + static_cast<size_t>(y) * stride, columns, target.Row(y) + 4 * g0);
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {

@@ -7,7 +7,7 @@
 // lattice and the z wave do not depend on the column) with the scalar float operations per
 // lane, so its frames equal the scalar path's bit for bit. It stops a step's octaves early
 // where the sums so far already keep the sample below every column's run (hidden), and
-// writes each tile's columns whole, sky included.
+// writes each tile's columns whole, sky included, from the rows where its runs start.
 #pragma once
 
 #include <array>
@@ -58,7 +58,10 @@ private:
 
     std::vector<int32_t> columnTop_;      // topmost row drawn per column; H = none. Grows with the width.
     std::vector<uint32_t> skyRows_;       // sky colour per row of the current call; grows with the height.
-    std::vector<uint32_t> tiles_;         // the 4-lane march's runs, 4 columns × H per group; grows with the frame
+    // The 4-lane march's run starts (colour at a run's first row, 0 elsewhere), 4 columns × H per
+    // group; grows with the frame, all 0 between calls for the layout of tileWidth_ × tileHeight_.
+    std::vector<uint32_t> tiles_;
+    int tileWidth_ = 0, tileHeight_ = 0;
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 

@@ -220,4 +220,24 @@ TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchEqualsTheScalarMarch) {
     }
 }
 
+// One instance keeps scratch between frames: a run of sizes (a size again after others, a width
+// not a multiple of four, a taller frame, the scalar path in between) and times draws what a
+// fresh instance on the scalar path draws.
+TEST(VoxelLandscapeSourceEffectTest, ReusedInstanceAcrossSizesEqualsFreshScalarFrames) {
+    struct Case { int w, h; float time; bool simd; };
+    const Case cases[] = {{302, 171, 1.0f, true}, {302, 171, 7.5f, true}, {128, 300, 2.0f, true},
+                          {302, 171, 3.0f, false}, {302, 171, 4.0f, true}, {66, 40, 5.0f, true}, {302, 171, 1.0f, true}};
+    VoxelLandscapeParams p;
+    p.CameraPitch = 0.4f;
+    VoxelLandscapeSourceEffect reused;
+    for (const Case& c : cases) {
+        const bool was = VoxelLandscapeSourceEffect::UseSimd.exchange(c.simd);
+        const auto got = Render(reused, &p, c.w, c.h, c.time);
+        VoxelLandscapeSourceEffect::UseSimd = false;
+        const auto exact = Render(p, c.w, c.h, c.time);
+        VoxelLandscapeSourceEffect::UseSimd = was;
+        EXPECT_TRUE(got == exact) << c.w << "x" << c.h << " t " << c.time;
+    }
+}
+
 } // namespace VoxelLandscapeSourceEffectTestFile
