@@ -307,6 +307,52 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     }
 }
 
+// With feedback the kept field also holds where each pixel samples the previous frame. Over a
+// sequence of records and sizes, each frame drawn over a fixed noisy previous frame equals a
+// fresh effect's draw over it: the kept taps never outlive the feedback warp, amount, vortices
+// or size they were made for, and frames too narrow or too low for them still draw right.
+TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
+    VortexTunnelParams base;
+    base.IsolateFeedback = false;
+    base.FeedbackAmount = 0.7f;
+    base.MotionBlurAmount = 0.3f;
+    base.FeedbackWarpAmount = 0.4f;  // taps that reach the clamps at the edges
+    VortexTunnelParams warped = base;
+    warped.FeedbackWarpAmount = -1.5f;
+    VortexTunnelParams noFeedback = base;
+    noFeedback.FeedbackAmount = 0.0f;
+    VortexTunnelParams moved = base;
+    moved.VortexCy0 = 0.6f;
+    struct Step {
+        VortexTunnelParams P;
+        int W, H;
+    };
+    const Step steps[] = {{base, 37, 23},       {base, 37, 23},       {base, 37, 23},       {warped, 37, 23},
+                          {warped, 37, 23},     {warped, 37, 23},     {noFeedback, 37, 23}, {noFeedback, 37, 23},
+                          {noFeedback, 37, 23}, {base, 37, 23},       {base, 37, 23},       {base, 37, 23},
+                          {moved, 37, 23},      {moved, 37, 23},      {moved, 37, 23},      {base, 38, 22},
+                          {base, 38, 22},       {base, 38, 22},
+                          {base, 2, 2},         {base, 2, 2},         {base, 2, 2},         {base, 9, 1},
+                          {base, 9, 1},         {base, 9, 1},         {base, 1, 7},         {base, 1, 7},
+                          {base, 1, 7},         {base, 37, 23}};
+    SimdSwitch sw(true);
+    VortexTunnelSourceEffect effect;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const float time = 0.5f + 0.25f * static_cast<float>(i);
+        FrameBuffer previous(s.W, s.H);
+        for (size_t n = 0; n < previous.Pixels.size(); ++n)
+            previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
+        const auto context = [&] {
+            return SourceContext({.Time = time, .Params = MakeParams(s.P), .Previous = &previous}, UnsetFrameParams::Defaults);
+        };
+        FrameBuffer kept(s.W, s.H), fresh(s.W, s.H);
+        effect.Render(context(), kept);
+        VortexTunnelSourceEffect().Render(context(), fresh);
+        ASSERT_EQ(kept.Pixels, fresh.Pixels) << "step " << i;
+    }
+}
+
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
     VortexTunnelParams p = StillRecord();
     p.IsolateFeedback = false;
