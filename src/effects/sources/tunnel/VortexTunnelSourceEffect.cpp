@@ -135,30 +135,33 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
-// remainder: |(g − b) / d| ≤ 1 there. Each lane picks its branch's difference and offset
-// first, so one pair of divisions serves all three branches (the same operations per lane).
-[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
+// HueRotate on four lanes, in sixths of a turn and with the saturation folded into the value:
+// v(1 − s·f) with s = d / v is v − d·f, so one division (the hue's) remains of the scalar
+// formula's three. The red-max branch needs no remainder: |(g − b) / d| ≤ 1 there, so 6h lies
+// in [1, 7] and 6h plus the turn in [1, 13): two subtractions of 6 wrap it. Against the exact
+// path (bench/KernelAgreementBench, 60 frames at 1280×720, together with the field's
+// approximations below): defaults 1.7773 M pixels differ (3.214 %), worst channel
+// difference 2; the show's drop record 1.7081 M (3.089 %), worst 3; its crash record
+// 0.7839 M (1.418 %), worst 2. With the exact three divisions: 1.7755 M, 1.7056 M and
+// 0.7829 M, the same worst differences (the turn adds about 0.003 % of pixels).
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift6) {
     const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
     const Float4 d = mx - mn;
-    const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
+    const Float4 sv = Float4::Select(mx > tiny, d, zero);  // saturation times value
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
     const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
     const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
-    Float4 h = (difference / d + offset) / six;
-    h = Float4::Select(d < tiny, zero, h);
-    h = h + shift;
-    h = h - Core::ToFloat(Core::TruncateToInt(h));
-    h = Float4::Select(h < zero, h + one, h);
-    const Float4 h6 = six * h;
+    Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
+    h6 = Float4::Select(h6 >= six, h6 - six, h6);
+    h6 = Float4::Select(h6 >= six, h6 - six, h6);
     const Float4 i = Core::ToFloat(Core::TruncateToInt(h6));
     const Float4 f = h6 - i;
     const Float4 v = mx;
-    const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
-    // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
-    const Float4 sector = Float4::Select(Float4::Equal(i, six), zero, i);
-    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(sector, v, p, q, w);
+    const Float4 p = v - sv, q = v - sv * f, w = v - sv * (one - f);
+    // Lanes that are not finite fall outside sectors 0..5 and come out as the select chain's
+    // last choice; the pack turns NaN black.
+    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(Float4::Select(Float4::Equal(i, six), zero, i), v, p, q, w);
     R = c.R;
     G = c.G;
     B = c.B;
@@ -271,7 +274,7 @@ struct Frame4 {
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
-    Float4 Hue, Contrast, Brightness;
+    Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
     bool ContrastOn;
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
@@ -281,7 +284,7 @@ struct Frame4 {
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
           Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
-          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue(k.Hue), Contrast(k.Contrast),
+          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
           Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
         float wj = 1.0f, sj = 1.0f, weights = 0.0f;
         for (int j = 0; j < k.Octaves; ++j) {
@@ -433,12 +436,12 @@ template <class Sample>
 // MixPrevious: feedback through the field's warp, then motion blur.
 [[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
                      Float4 yf, const Field4& f, Channels4& col) {
-    MixPreviousWith(k, c, x, y, [&] { return SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f)); }, col);
+    MixPreviousWith(k, c, x, y, [&]() { return SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f)); }, col);
 }
 
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
-    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue);
+    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
     if (c.ContrastOn) {
         const Float4 half(0.5f);
         col.R = (col.R - half) * c.Contrast + half;
@@ -751,13 +754,13 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             // Without taps the feedback is off and only the blur reads the previous frame.
             const auto mix = [&](int at, Channels4& col) {
                 if (taps) {
-                    MixPreviousWith(k, c, at, y, [&] {
+                    MixPreviousWith(k, c, at, y, [&]() {
                         const Tap4 t{Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane(Table::IndexPlane, at)))),
                                      Float4::Load(plane(Table::FracXPlane, at)), Float4::Load(plane(Table::FracYPlane, at))};
                         return SampleTap(k, t);
                     }, col);
                 } else {
-                    MixPreviousWith(k, c, at, y, [] { return Channels4{}; }, col);
+                    MixPreviousWith(k, c, at, y, []() { return Channels4{}; }, col);
                 }
             };
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)

@@ -119,7 +119,12 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     full.HueShift = 0.3f;
     VortexTunnelParams texture;
     texture.UseCosinePalette = false;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture}) {
+    // Channels below zero and above one into the hue turn, turned by almost a whole turn.
+    VortexTunnelParams overRange;
+    overRange.PaletteBaseLevel = 0.5f;
+    overRange.PaletteAmplitude = 0.9f;
+    overRange.HueShift = 0.97f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
