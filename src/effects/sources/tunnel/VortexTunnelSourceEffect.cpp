@@ -214,24 +214,26 @@ bool TapsFit(int width, int height) { return width >= 2 && width <= 16384 && hei
     return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
 }
 
-// A tap's two rows of two pixels, each pair in one 8-byte load.
+// Four lanes' pixel pairs from p + offset + i[lane], each pair in one 8-byte load, as the
+// left and right pixels.
+[[gnu::always_inline]] inline void LoadPairs(const uint32_t* p, const int32_t* i, size_t offset, Channels4& left,
+                                             Channels4& right) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[0]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[1]));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[2]));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[3]));
+    const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
+    left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
+    right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
+}
+
+// A tap's two rows of two pixels.
 [[gnu::always_inline]] inline Channels4 SampleTap(const VortexTunnelSourceEffect::FrameConstants& k, const Tap4& t) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), t.Index.v);
-    const uint32_t* p = k.Previous;
-    const size_t below = static_cast<size_t>(k.Width);
-    const auto pairs = [p, &i](size_t offset, Channels4& left, Channels4& right) {
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[0]));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[1]));
-        const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[2]));
-        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[3]));
-        const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
-        left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
-        right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
-    };
     Channels4 c00, c10, c01, c11;
-    pairs(0, c00, c10);
-    pairs(below, c01, c11);
+    LoadPairs(k.Previous, i, 0, c00, c10);
+    LoadPairs(k.Previous, i, static_cast<size_t>(k.Width), c01, c11);
     return BlendPrevious4(c00, c10, c01, c11, t.Fx, t.Fy);
 }
 
@@ -403,18 +405,16 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
     return {Float4::Load(r), Float4::Load(g), Float4::Load(b)};
 }
 
-// MixPrevious with the feedback's sample from `feedbackSample()`, then motion blur with the
-// same pixel.
-template <class Sample>
-[[gnu::always_inline]] inline void MixPreviousWith(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x,
-                                                   int y, Sample feedbackSample, Channels4& col) {
+// MixPrevious with the feedback's sample already taken (read only when the feedback is on),
+// then motion blur with the same pixel.
+[[gnu::always_inline]] inline void MixSampled(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x,
+                                              int y, const Channels4& sample, Channels4& col) {
     if (k.Previous == nullptr) return;
     const Float4 byteScale(kByteScale);
     if (k.Feedback > kMixThreshold) {
-        const Channels4 p = feedbackSample();
-        col.R = p.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
-        col.G = p.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
-        col.B = p.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
+        col.R = sample.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
+        col.G = sample.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
+        col.B = sample.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
     }
     if (k.Blur > kMixThreshold) {
         const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
@@ -436,7 +436,37 @@ template <class Sample>
 // MixPrevious: feedback through the field's warp, then motion blur.
 [[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
                      Float4 yf, const Field4& f, Channels4& col) {
-    MixPreviousWith(k, c, x, y, [&]() { return SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f)); }, col);
+    if (k.Previous == nullptr) return;
+    Channels4 sample{};
+    if (k.Feedback > kMixThreshold) sample = SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f));
+    MixSampled(k, c, x, y, sample, col);
+}
+
+// A row's kept planes at one group of four.
+struct KeptRow {
+    const float* Planes;
+    size_t Stride;
+    const float* At(int which, int x) const { return Planes + static_cast<size_t>(which) * Stride + x; }
+};
+
+// The field from the kept angle and logarithms; its direction sums only fed the taps.
+[[gnu::always_inline]] inline Field4 KeptField(const Frame4& c, const KeptRow& kept, int x) {
+    using Table = VortexTunnelSourceEffect::FieldTable;
+    return FinishField(c, {Float4(0.0f), Float4(0.0f), Float4::Load(kept.At(Table::AnglePlane, x)),
+                           Float4::Load(kept.At(Table::LogsPlane, x))});
+}
+
+// MixPrevious through the kept taps; without taps the feedback is off and only the blur reads
+// the previous frame.
+[[gnu::always_inline]] inline void MixKept(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c,
+                                           const KeptRow& kept, bool taps, int x, int y, Channels4& col) {
+    using Table = VortexTunnelSourceEffect::FieldTable;
+    if (k.Previous == nullptr) return;
+    Channels4 sample{};
+    if (taps)
+        sample = SampleTap(k, {Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
+                               Float4::Load(kept.At(Table::FracXPlane, x)), Float4::Load(kept.At(Table::FracYPlane, x))});
+    MixSampled(k, c, x, y, sample, col);
 }
 
 // Hue turn, contrast about mid-grey and brightness.
@@ -746,40 +776,24 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
         if (table != nullptr && !table->Fill) {
-            // The kept angle and logarithms; direction sums only fed the feedback's taps.
-            const auto kept = [&](int at) {
-                return FinishField(c, {Float4(0.0f), Float4(0.0f), Float4::Load(plane(Table::AnglePlane, at)),
-                                       Float4::Load(plane(Table::LogsPlane, at))});
-            };
-            // Without taps the feedback is off and only the blur reads the previous frame.
-            const auto mix = [&](int at, Channels4& col) {
-                if (taps) {
-                    MixPreviousWith(k, c, at, y, [&]() {
-                        const Tap4 t{Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(plane(Table::IndexPlane, at)))),
-                                     Float4::Load(plane(Table::FracXPlane, at)), Float4::Load(plane(Table::FracYPlane, at))};
-                        return SampleTap(k, t);
-                    }, col);
-                } else {
-                    MixPreviousWith(k, c, at, y, []() { return Channels4{}; }, col);
-                }
-            };
+            const KeptRow kept{planes, stride};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= k.Width; x += 8) {
-                const Field4 fa = kept(x), fb = kept(x + 4);
+                const Field4 fa = KeptField(c, kept, x), fb = KeptField(c, kept, x + 4);
                 Channels4 ca = k.Texture == nullptr ? PaletteSimd(c, fa) : TextureSimd(k, fa);
                 Channels4 cb = k.Texture == nullptr ? PaletteSimd(c, fb) : TextureSimd(k, fb);
-                mix(x, ca);
-                mix(x + 4, cb);
+                MixKept(k, c, kept, taps, x, y, ca);
+                MixKept(k, c, kept, taps, x + 4, y, cb);
                 GradeSimd(k, c, ca);
                 GradeSimd(k, c, cb);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
             }
             for (; x + 4 <= k.Width; x += 4) {
-                const Field4 field = kept(x);
+                const Field4 field = KeptField(c, kept, x);
                 Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
-                mix(x, col);
+                MixKept(k, c, kept, taps, x, y, col);
                 GradeSimd(k, c, col);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
             }
