@@ -135,30 +135,33 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// HueRotate on four lanes: the scalar formula step for step. The red-max branch needs no
-// remainder: |(g − b) / d| ≤ 1 there. Each lane picks its branch's difference and offset
-// first, so one pair of divisions serves all three branches (the same operations per lane).
-[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift) {
+// HueRotate on four lanes, in sixths of a turn and with the saturation folded into the value:
+// v(1 − s·f) with s = d / v is v − d·f, so one division (the hue's) remains of the scalar
+// formula's three. The red-max branch needs no remainder: |(g − b) / d| ≤ 1 there, so 6h lies
+// in [1, 7] and 6h plus the turn in [1, 13): two subtractions of 6 wrap it. Against the exact
+// path (bench/KernelAgreementBench, 60 frames at 1280×720, together with the field's
+// approximations below): defaults 1.7773 M pixels differ (3.214 %), worst channel
+// difference 2; the show's drop record 1.7081 M (3.089 %), worst 3; its crash record
+// 0.7839 M (1.418 %), worst 2. With the exact three divisions: 1.7755 M, 1.7056 M and
+// 0.7829 M, the same worst differences (the turn adds about 0.003 % of pixels).
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift6) {
     const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
     const Float4 d = mx - mn;
-    const Float4 s = Float4::Select(mx > tiny, d / mx, zero);
+    const Float4 sv = Float4::Select(mx > tiny, d, zero);  // saturation times value
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
     const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
     const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
-    Float4 h = (difference / d + offset) / six;
-    h = Float4::Select(d < tiny, zero, h);
-    h = h + shift;
-    h = h - Core::ToFloat(Core::TruncateToInt(h));
-    h = Float4::Select(h < zero, h + one, h);
-    const Float4 h6 = six * h;
+    Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
+    h6 = Float4::Select(h6 >= six, h6 - six, h6);
+    h6 = Float4::Select(h6 >= six, h6 - six, h6);
     const Float4 i = Core::ToFloat(Core::TruncateToInt(h6));
     const Float4 f = h6 - i;
     const Float4 v = mx;
-    const Float4 p = (one - s) * v, q = (one - s * f) * v, w = (one - s * (one - f)) * v;
-    // i mod 6 with i in 0..6 (6 only when 6h rounds up to 6)
-    const Float4 sector = Float4::Select(Float4::Equal(i, six), zero, i);
-    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(sector, v, p, q, w);
+    const Float4 p = v - sv, q = v - sv * f, w = v - sv * (one - f);
+    // Lanes that are not finite fall outside sectors 0..5 and come out as the select chain's
+    // last choice; the pack turns NaN black.
+    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(Float4::Select(Float4::Equal(i, six), zero, i), v, p, q, w);
     R = c.R;
     G = c.G;
     B = c.B;
@@ -177,10 +180,67 @@ Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return Unpack(Int4(static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c), static_cast<int32_t>(d)));
 }
 
-// SamplePixelBilinearClamp on four lanes: same clamps, weights and sums in the same order,
-// so each lane equals the scalar helper; the result stays as truncated channel values.
-[[gnu::always_inline]] inline Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+// Where four lanes sample the previous frame: the clamped position's top-left pixel and the
+// fractions past it.
+struct Tap4 {
+    Int4 Index;
+    Float4 Fx, Fy;
+};
+
+// x0 ≤ width − 2 and y0 ≤ height − 2 there, so the right and lower neighbours are the next
+// pixel and row. (From 32768 on, size − 1.001 rounds to size − 1 in float.)
+bool TapsFit(int width, int height) { return width >= 2 && width <= 16384 && height >= 2 && height <= 16384; }
+
+// SamplePixelBilinearClamp's clamps on four lanes, for sizes where TapsFit.
+[[gnu::always_inline]] inline Tap4 TapOf(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+    const Float4 zero(0.0f);
+    const Float4 maxX(static_cast<float>(k.Width) - 1.001f), maxY(static_cast<float>(k.Height) - 1.001f);
+    x = Float4::Max(Float4::Min(Float4::Select(x >= zero, x, zero), maxX), zero);
+    y = Float4::Max(Float4::Min(Float4::Select(y >= zero, y, zero), maxY), zero);
+    const Int4 x0 = Core::TruncateToInt(x), y0 = Core::TruncateToInt(y);
+    return {y0 * Int4(k.Width) + x0, x - Core::ToFloat(x0), y - Core::ToFloat(y0)};
+}
+
+// The four neighbours blended with the scalar helper's weights and sums in the same order, so
+// each lane equals SamplePixelBilinearClamp; the result stays as truncated channel values.
+[[gnu::always_inline]] inline Channels4 BlendPrevious4(Channels4 c00, Channels4 c10, Channels4 c01, Channels4 c11,
+                                                       Float4 fx, Float4 fy) {
     const Float4 zero(0.0f), one(1.0f);
+    const Float4 w00 = (one - fx) * (one - fy), w10 = fx * (one - fy), w01 = (one - fx) * fy, w11 = fx * fy;
+    auto blend = [&](Float4 a, Float4 b, Float4 c, Float4 d) {
+        const Float4 v = a * w00 + b * w10 + c * w01 + d * w11;
+        return Core::ToFloat(Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, zero))));
+    };
+    return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
+}
+
+// Four lanes' pixel pairs from p + offset + i[lane], each pair in one 8-byte load, as the
+// left and right pixels.
+[[gnu::always_inline]] inline void LoadPairs(const uint32_t* p, const int32_t* i, size_t offset, Channels4& left,
+                                             Channels4& right) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[0]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[1]));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[2]));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[3]));
+    const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
+    left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
+    right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
+}
+
+// A tap's two rows of two pixels.
+[[gnu::always_inline]] inline Channels4 SampleTap(const VortexTunnelSourceEffect::FrameConstants& k, const Tap4& t) {
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), t.Index.v);
+    Channels4 c00, c10, c01, c11;
+    LoadPairs(k.Previous, i, 0, c00, c10);
+    LoadPairs(k.Previous, i, static_cast<size_t>(k.Width), c01, c11);
+    return BlendPrevious4(c00, c10, c01, c11, t.Fx, t.Fy);
+}
+
+// SamplePixelBilinearClamp on four lanes.
+[[gnu::always_inline]] inline Channels4 SamplePrevious4(const VortexTunnelSourceEffect::FrameConstants& k, Float4 x, Float4 y) {
+    if (TapsFit(k.Width, k.Height)) return SampleTap(k, TapOf(k, x, y));
+    const Float4 zero(0.0f);
     const Float4 maxX(static_cast<float>(k.Width) - 1.001f), maxY(static_cast<float>(k.Height) - 1.001f);
     x = Float4::Max(Float4::Min(Float4::Select(x >= zero, x, zero), maxX), zero);
     y = Float4::Max(Float4::Min(Float4::Select(y >= zero, y, zero), maxY), zero);
@@ -195,33 +255,9 @@ Channels4 Unpack(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     _mm_store_si128(reinterpret_cast<__m128i*>(i01), (r1 + x0).v);
     _mm_store_si128(reinterpret_cast<__m128i*>(i11), (r1 + x1).v);
     const uint32_t* p = k.Previous;
-    Channels4 c00, c10, c01, c11;
-    if (k.Width >= 2 && k.Width <= 16384) {
-        // x0 ≤ width − 2, so x1 = x0 + 1: each row's two pixels come in one 8-byte load.
-        // (From 32768 on, width − 1.001 rounds to width − 1 in float.)
-        const auto pairs = [p](const int32_t* i, Channels4& left, Channels4& right) {
-            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[0]));
-            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[1]));
-            const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[2]));
-            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i[3]));
-            const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
-            left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
-            right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
-        };
-        pairs(i00, c00, c10);
-        pairs(i01, c01, c11);
-    } else {
-        c00 = Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]);
-        c10 = Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]);
-        c01 = Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]);
-        c11 = Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]);
-    }
-    const Float4 w00 = (one - fx) * (one - fy), w10 = fx * (one - fy), w01 = (one - fx) * fy, w11 = fx * fy;
-    auto blend = [&](Float4 a, Float4 b, Float4 c, Float4 d) {
-        const Float4 v = a * w00 + b * w10 + c * w01 + d * w11;
-        return Core::ToFloat(Core::TruncateToInt(Float4::Min(Float4(255.0f), Float4::Max(v, zero))));
-    };
-    return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
+    return BlendPrevious4(Unpack(p[i00[0]], p[i00[1]], p[i00[2]], p[i00[3]]), Unpack(p[i10[0]], p[i10[1]], p[i10[2]], p[i10[3]]),
+                          Unpack(p[i01[0]], p[i01[1]], p[i01[2]], p[i01[3]]), Unpack(p[i11[0]], p[i11[1]], p[i11[2]], p[i11[3]]),
+                          fx, fy);
 }
 
 // Per-vortex values as 4-lane copies, made once per row range. Every octave of a vortex
@@ -240,7 +276,7 @@ struct Frame4 {
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
-    Float4 Hue, Contrast, Brightness;
+    Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
     bool ContrastOn;
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
@@ -250,7 +286,7 @@ struct Frame4 {
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
           Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
-          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue(k.Hue), Contrast(k.Contrast),
+          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
           Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
         float wj = 1.0f, sj = 1.0f, weights = 0.0f;
         for (int j = 0; j < k.Octaves; ++j) {
@@ -369,16 +405,16 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
     return {Float4::Load(r), Float4::Load(g), Float4::Load(b)};
 }
 
-// MixPrevious: feedback through the field's warp, then motion blur with the same pixel.
-[[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
-                     Float4 yf, const Field4& f, Channels4& col) {
+// MixPrevious with the feedback's sample already taken (read only when the feedback is on),
+// then motion blur with the same pixel.
+[[gnu::always_inline]] inline void MixSampled(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x,
+                                              int y, const Channels4& sample, Channels4& col) {
     if (k.Previous == nullptr) return;
     const Float4 byteScale(kByteScale);
     if (k.Feedback > kMixThreshold) {
-        const Channels4 p = SamplePrevious4(k, xf + c.FeedbackWarp * f.Dx * c.Width, yf + c.FeedbackWarp * f.Dy * c.Height);
-        col.R = p.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
-        col.G = p.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
-        col.B = p.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
+        col.R = sample.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
+        col.G = sample.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
+        col.B = sample.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
     }
     if (k.Blur > kMixThreshold) {
         const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
@@ -389,9 +425,53 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
     }
 }
 
+// Where the feedback samples: the pixel moved along the field's direction sums.
+[[gnu::always_inline]] inline Float4 FeedbackX(const Frame4& c, Float4 xf, const Field4& f) {
+    return xf + c.FeedbackWarp * f.Dx * c.Width;
+}
+[[gnu::always_inline]] inline Float4 FeedbackY(const Frame4& c, Float4 yf, const Field4& f) {
+    return yf + c.FeedbackWarp * f.Dy * c.Height;
+}
+
+// MixPrevious: feedback through the field's warp, then motion blur.
+[[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
+                     Float4 yf, const Field4& f, Channels4& col) {
+    if (k.Previous == nullptr) return;
+    Channels4 sample{};
+    if (k.Feedback > kMixThreshold) sample = SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f));
+    MixSampled(k, c, x, y, sample, col);
+}
+
+// A row's kept planes at one group of four.
+struct KeptRow {
+    const float* Planes;
+    size_t Stride;
+    const float* At(int which, int x) const { return Planes + static_cast<size_t>(which) * Stride + x; }
+};
+
+// The field from the kept angle and logarithms; its direction sums only fed the taps.
+[[gnu::always_inline]] inline Field4 KeptField(const Frame4& c, const KeptRow& kept, int x) {
+    using Table = VortexTunnelSourceEffect::FieldTable;
+    return FinishField(c, {Float4(0.0f), Float4(0.0f), Float4::Load(kept.At(Table::AnglePlane, x)),
+                           Float4::Load(kept.At(Table::LogsPlane, x))});
+}
+
+// MixPrevious through the kept taps; without taps the feedback is off and only the blur reads
+// the previous frame.
+[[gnu::always_inline]] inline void MixKept(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c,
+                                           const KeptRow& kept, bool taps, int x, int y, Channels4& col) {
+    using Table = VortexTunnelSourceEffect::FieldTable;
+    if (k.Previous == nullptr) return;
+    Channels4 sample{};
+    if (taps)
+        sample = SampleTap(k, {Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
+                               Float4::Load(kept.At(Table::FracXPlane, x)), Float4::Load(kept.At(Table::FracYPlane, x))});
+    MixSampled(k, c, x, y, sample, col);
+}
+
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
-    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue);
+    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
     if (c.ContrastOn) {
         const Float4 half(0.5f);
         col.R = (col.R - half) * c.Contrast + half;
@@ -631,7 +711,10 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
 
     FieldTable table;
     bool filling = false;
-    if (UseSimd && k.Simple) {
+    // With feedback the table keeps where each pixel samples; sizes whose taps do not fit
+    // compute.
+    const bool feedbackOn = k.Feedback > kMixThreshold;
+    if (UseSimd && k.Simple && (!feedbackOn || TapsFit(W, H))) {
         // Everything the still field depends on, by bits.
         FieldKey key{};
         size_t n = 0;
@@ -641,9 +724,11 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         key[n++] = static_cast<uint32_t>(k.Count);
         key[n++] = static_cast<uint32_t>(k.Octaves);
         key[n++] = k.OctaveLogs != nullptr ? 1u : 0u;
+        key[n++] = feedbackOn ? 1u : 0u;
         put(k.ScaleStep);
         put(k.WeightStep);
         put(k.S);
+        put(feedbackOn ? k.FeedbackWarp : 0.0f);
         for (int i = 0; i < k.Count; ++i) {
             put(k.CenterX[i]);
             put(k.CenterY[i]);
@@ -651,7 +736,9 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
             put(k.Weight[i]);
         }
         table.Stride = (W + 3) / 4 * 4;
-        const auto use = field_.Decide(key, static_cast<size_t>(H) * 4u * static_cast<size_t>(table.Stride));
+        table.Planes = feedbackOn ? 5 : 2;
+        const auto use = field_.Decide(key, static_cast<size_t>(H) * static_cast<size_t>(table.Planes) *
+                                                static_cast<size_t>(table.Stride));
         if (use != KeptPixelTable<FieldKey>::Use::Compute) {
             table.Data = field_.Data();
             table.Fill = filling = use == KeptPixelTable<FieldKey>::Use::Fill;
@@ -675,52 +762,56 @@ void VortexTunnelSourceEffect::RenderRowsScalar(const FrameConstants& k, int sta
 }
 
 void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start, int end) {
+    using Table = FieldTable;
     const Frame4 c(k);
     const Float4 laneOffsets(0.0f, 1.0f, 2.0f, 3.0f);
+    const FieldTable* table = k.Field;
+    const size_t stride = table != nullptr ? static_cast<size_t>(table->Stride) : 0u;
+    const bool taps = table != nullptr && table->Taps();
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
         const Float4 yf(static_cast<float>(y));
-        const FieldTable* table = k.Field;
-        const size_t stride = table != nullptr ? static_cast<size_t>(table->Stride) : 0u;
-        float* planes = table != nullptr ? table->Data + static_cast<size_t>(y) * 4u * stride : nullptr;
+        float* planes = table != nullptr ? table->Data + static_cast<size_t>(y) * static_cast<size_t>(table->Planes) * stride
+                                         : nullptr;
+        const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
         if (table != nullptr && !table->Fill) {
+            const KeptRow kept{planes, stride};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
-            const auto load = [&](int at) -> StillField4 {
-                return {Float4::Load(planes + at), Float4::Load(planes + stride + at),
-                        Float4::Load(planes + 2 * stride + at), Float4::Load(planes + 3 * stride + at)};
-            };
             for (; x + 8 <= k.Width; x += 8) {
-                const Float4 xa = Float4(static_cast<float>(x)) + laneOffsets;
-                const Float4 xb = Float4(static_cast<float>(x + 4)) + laneOffsets;
-                const Field4 fa = FinishField(c, load(x)), fb = FinishField(c, load(x + 4));
+                const Field4 fa = KeptField(c, kept, x), fb = KeptField(c, kept, x + 4);
                 Channels4 ca = k.Texture == nullptr ? PaletteSimd(c, fa) : TextureSimd(k, fa);
                 Channels4 cb = k.Texture == nullptr ? PaletteSimd(c, fb) : TextureSimd(k, fb);
-                MixPreviousSimd(k, c, x, y, xa, yf, fa, ca);
-                MixPreviousSimd(k, c, x + 4, y, xb, yf, fb, cb);
+                MixKept(k, c, kept, taps, x, y, ca);
+                MixKept(k, c, kept, taps, x + 4, y, cb);
                 GradeSimd(k, c, ca);
                 GradeSimd(k, c, cb);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
             }
+            for (; x + 4 <= k.Width; x += 4) {
+                const Field4 field = KeptField(c, kept, x);
+                Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
+                MixKept(k, c, kept, taps, x, y, col);
+                GradeSimd(k, c, col);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
+            }
         }
         for (; x + 4 <= k.Width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
-            StillField4 still;
-            if (table != nullptr && !table->Fill) {
-                still = {Float4::Load(planes + x), Float4::Load(planes + stride + x),
-                         Float4::Load(planes + 2 * stride + x), Float4::Load(planes + 3 * stride + x)};
-            } else {
-                still = StillFieldSimd(k, c, xf, yf);
-                if (table != nullptr) {
-                    still.Dx.Store(planes + x);
-                    still.Dy.Store(planes + stride + x);
-                    still.Angle.Store(planes + 2 * stride + x);
-                    still.Logs.Store(planes + 3 * stride + x);
+            const StillField4 still = StillFieldSimd(k, c, xf, yf);
+            const Field4 field = FinishField(c, still);
+            if (table != nullptr) {
+                still.Angle.Store(plane(Table::AnglePlane, x));
+                still.Logs.Store(plane(Table::LogsPlane, x));
+                if (taps) {
+                    const Tap4 t = TapOf(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane(Table::IndexPlane, x)), t.Index.v);
+                    t.Fx.Store(plane(Table::FracXPlane, x));
+                    t.Fy.Store(plane(Table::FracYPlane, x));
                 }
             }
-            const Field4 field = FinishField(c, still);
             Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
             GradeSimd(k, c, col);

@@ -38,14 +38,18 @@ public:
 
     using Rgb = Core::ColorKit::Rgb;
 
-    // The field of vortices that neither spin nor warp depends on no time: for each row four
-    // planes of Stride floats, the direction sums Dx and Dy, their angle and the octaves'
-    // log-radius sum before the scroll, as the 4-lane kernel computes them. Kept between
-    // frames while the vortices stay put.
+    // The field of vortices that neither spin nor warp depends on no time: for each row the
+    // planes of Stride floats the 4-lane kernel reads, the direction sums' angle and the
+    // octaves' log-radius sum before the scroll, and with feedback the pixel it samples (the
+    // clamped position's top-left index, stored as int bits, and the two fractions). Kept
+    // between frames while the vortices and the feedback warp stay put.
     struct FieldTable {
+        static constexpr int AnglePlane = 0, LogsPlane = 1, IndexPlane = 2, FracXPlane = 3, FracYPlane = 4;
         float* Data = nullptr;
         int Stride = 0;     // the width rounded up to four
+        int Planes = 2;     // 5 with the feedback's taps
         bool Fill = false;  // compute each pixel and store it, rather than read it
+        bool Taps() const { return Planes > IndexPlane; }
     };
 
     // Everything a row needs, fixed before the rows start.
@@ -139,9 +143,9 @@ private:
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
     OctaveLogTable octaveLogs_;
-    // Size, vortex count, octaves, log table in use, steps, scale and per vortex centre, sign
-    // and weight, by bits.
-    using FieldKey = std::array<uint32_t, 8 + 4 * MaxVortices>;
+    // Size, vortex count, octaves, log table in use, taps kept, steps, scale, feedback warp
+    // and per vortex centre, sign and weight, by bits.
+    using FieldKey = std::array<uint32_t, 10 + 4 * MaxVortices>;
     KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
 };

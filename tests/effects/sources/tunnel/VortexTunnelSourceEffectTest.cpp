@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,12 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     full.HueShift = 0.3f;
     VortexTunnelParams texture;
     texture.UseCosinePalette = false;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture}) {
+    // Channels below zero and above one into the hue turn, turned by almost a whole turn.
+    VortexTunnelParams overRange;
+    overRange.PaletteBaseLevel = 0.5f;
+    overRange.PaletteAmplitude = 0.9f;
+    overRange.HueShift = 0.97f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
@@ -262,6 +268,35 @@ TEST(VortexTunnelSourceEffectTest, OctaveLogTableFollowsTheOctaveSettings) {
     }
 }
 
+// One record at one size, a frame of a changing sequence.
+struct KeptStep {
+    VortexTunnelParams P;
+    int W, H;
+};
+
+// One effect draws the steps in turn on the 4-lane path; each frame must equal a fresh
+// effect's draw of the same step (over a fixed noisy previous frame of the step's size, or
+// none).
+void ExpectKeptEqualsFresh(std::span<const KeptStep> steps, bool noisyPrevious) {
+    SimdSwitch sw(true);
+    VortexTunnelSourceEffect effect;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const KeptStep& s = steps[i];
+        const float time = 0.5f + 0.25f * static_cast<float>(i);
+        FrameBuffer previous(s.W, s.H);
+        for (size_t n = 0; n < previous.Pixels.size(); ++n)
+            previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
+        const auto context = [&] {
+            return SourceContext({.Time = time, .Params = MakeParams(s.P), .Previous = noisyPrevious ? &previous : nullptr},
+                                 UnsetFrameParams::Defaults);
+        };
+        FrameBuffer kept(s.W, s.H), fresh(s.W, s.H);
+        effect.Render(context(), kept);
+        VortexTunnelSourceEffect().Render(context(), fresh);
+        ASSERT_EQ(kept.Pixels, fresh.Pixels) << "step " << i;
+    }
+}
+
 // One effect drawing a changing sequence of records and sizes gives, frame by frame, what a
 // fresh effect draws (no feedback, so no history): the field kept between frames never
 // outlives the vortices, octaves or size it was made for, and spinning vortices compute.
@@ -285,26 +320,40 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     more.VortexCount = 5;
     VortexTunnelParams spun = still;
     spun.VortexSpin0 = 0.5f;
-    struct Step {
-        VortexTunnelParams P;
-        int W, H;
-    };
-    const Step steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {moved, 37, 23},
-                          {moved, 37, 23},   {moved, 37, 23},  {turned, 37, 23},  {turned, 37, 23},
-                          {heavier, 37, 23}, {heavier, 37, 23}, {octaves, 37, 23}, {octaves, 37, 23},
-                          {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
-                          {more, 37, 23},    {more, 37, 23},   {spun, 37, 23},    {spun, 37, 23},
-                          {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
-                          {still, 39, 23},   {still, 39, 23},  {still, 37, 23}};
-    SimdSwitch sw(true);
-    VortexTunnelSourceEffect effect;
-    for (size_t i = 0; i < std::size(steps); ++i) {
-        const Step& s = steps[i];
-        const float time = 0.5f + 0.25f * static_cast<float>(i);
-        FrameBuffer fb(s.W, s.H);
-        effect.Render(SourceContext({.Time = time, .Params = MakeParams(s.P)}, UnsetFrameParams::Defaults), fb);
-        ASSERT_EQ(fb.Pixels, DrawOnce(s.P, true, s.W, s.H, time).Pixels) << "step " << i;
-    }
+    const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {moved, 37, 23},
+                              {moved, 37, 23},   {moved, 37, 23},  {turned, 37, 23},  {turned, 37, 23},
+                              {heavier, 37, 23}, {heavier, 37, 23}, {octaves, 37, 23}, {octaves, 37, 23},
+                              {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
+                              {more, 37, 23},    {more, 37, 23},   {spun, 37, 23},    {spun, 37, 23},
+                              {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
+                              {still, 39, 23},   {still, 39, 23},  {still, 37, 23}};
+    ExpectKeptEqualsFresh(steps, false);
+}
+
+// With feedback the kept field also holds where each pixel samples the previous frame. Over a
+// sequence of records and sizes, each frame drawn over a fixed noisy previous frame equals a
+// fresh effect's draw over it: the kept taps never outlive the feedback warp, amount, vortices
+// or size they were made for, and frames too narrow or too low for them still draw right.
+TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
+    VortexTunnelParams base;
+    base.IsolateFeedback = false;
+    base.FeedbackAmount = 0.7f;
+    base.MotionBlurAmount = 0.3f;
+    base.FeedbackWarpAmount = 0.4f;  // taps that reach the clamps at the edges
+    VortexTunnelParams warped = base;
+    warped.FeedbackWarpAmount = -1.5f;
+    VortexTunnelParams noFeedback = base;
+    noFeedback.FeedbackAmount = 0.0f;
+    VortexTunnelParams moved = base;
+    moved.VortexCy0 = 0.6f;
+    const KeptStep steps[] = {{base, 37, 23},       {base, 37, 23},       {base, 37, 23},       {warped, 37, 23},
+                              {warped, 37, 23},     {warped, 37, 23},     {noFeedback, 37, 23}, {noFeedback, 37, 23},
+                              {noFeedback, 37, 23}, {base, 37, 23},       {base, 37, 23},       {base, 37, 23},
+                              {moved, 37, 23},      {moved, 37, 23},      {moved, 37, 23},      {base, 38, 22},
+                              {base, 38, 22},       {base, 38, 22},       {base, 2, 2},         {base, 2, 2},
+                              {base, 2, 2},         {base, 9, 1},         {base, 9, 1},         {base, 9, 1},
+                              {base, 1, 7},         {base, 1, 7},         {base, 1, 7},         {base, 37, 23}};
+    ExpectKeptEqualsFresh(steps, true);
 }
 
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
