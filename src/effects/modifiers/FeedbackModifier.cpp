@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Float4.h"
 #include "core/MathConstants.h"
@@ -11,7 +12,6 @@
 #include "effects/modifiers/FeedbackBlend.h"
 #include "effects/modifiers/FeedbackParams.h"
 #include "rendering/ParallelRender.h"
-#include "rendering/PixelSpans.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -137,7 +137,7 @@ inline Core::Float4 SourceY(const FeedbackFrame& c, int x, float dy) {
 
 template <FeedbackModifier::BoundaryMode kMode>
 void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const FrameBuffer& history,
-                  FrameBuffer& destination, int rowStart, int rowEnd) {
+                  FrameBuffer& destination, FrameBuffer* keep, int rowStart, int rowEnd) {
     const int w = source.Width;
     const uint32_t gain = static_cast<uint32_t>(c.Gain);
     const bool fourGain = gain <= FeedbackBlend::kFourMaxGain; // only a flash far beyond 1 reaches the cap
@@ -146,6 +146,7 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
     for (int y = rowStart; y < rowEnd; ++y) {
         const uint32_t* src = source.Row(y);
         uint32_t* dst = destination.Row(y);
+        uint32_t* kept = keep != nullptr ? keep->Row(y) : nullptr;
         const float dy = static_cast<float>(y) - c.Cy;
         int x = 0;
         for (; x + 4 <= fourEnd; x += 4) {
@@ -162,11 +163,13 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
                 const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
                 const __m128i mixed = FeedbackBlend::MixFour(in, sampled, c.K, c.H, gain);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
+                if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
                 continue;
             }
             alignas(16) uint32_t four[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(four), sampled);
             for (int l = 0; l < 4; ++l) dst[x + l] = FeedbackBlend::MixSimd(src[x + l], four[l], c.K, c.H, gain);
+            if (kept != nullptr) std::memcpy(kept + x, dst + x, 4 * sizeof(uint32_t));
         }
         for (; x < w; ++x) {
             const float dx = static_cast<float>(x) - c.Cx;
@@ -178,6 +181,7 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
             const float sx = c.Cx + rx * c.InvZx - c.OffX;
             const float sy = c.Cy + ry * c.InvZy - c.OffY;
             dst[x] = FeedbackBlend::MixSimd(src[x], Sample<kMode>(history, sx, sy), c.K, c.H, gain);
+            if (kept != nullptr) kept[x] = dst[x];
         }
     }
 }
@@ -216,7 +220,7 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
     const FeedbackFrame c = MakeConstants(settings, flash, context.Time, context.DeltaTime, w, h);
 
     const FrameBuffer* history = context.PreviousFrame != nullptr ? context.PreviousFrame : &source;
-    FrameBuffer* isolated = nullptr;
+    std::unique_ptr<FrameBuffer>* isolated = nullptr;
     if (settings.Isolate && context.ModifierId && !context.ModifierId->empty()) {
         bool added = false;
         std::unique_ptr<FrameBuffer>& slot = IsolatedHistories.Acquire(*context.ModifierId, added);
@@ -227,13 +231,15 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
         }
         // First sight of the id (or a new size): blend with the picture itself this once.
         history = added ? &source : slot.get();
-        isolated = slot.get();
+        isolated = &slot;
+        if (!spare_ || spare_->Width != w || spare_->Height != h) spare_ = std::make_unique<FrameBuffer>(w, h);
     }
+    FrameBuffer* keep = isolated != nullptr ? spare_.get() : nullptr;
 
     const auto run = [&](auto modeTag) {
         constexpr BoundaryMode kMode = decltype(modeTag)::value;
         Rendering::ParallelRender::For(h, [&](int start, int end) {
-            FeedbackRows<kMode>(c, source, *history, destination, start, end);
+            FeedbackRows<kMode>(c, source, *history, destination, keep, start, end);
         });
     };
     switch (settings.Mode) {
@@ -242,14 +248,9 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
     default: run(std::integral_constant<BoundaryMode, BoundaryMode::Clamp>{}); break;
     }
 
-    // The copy waits for every row: other rows read the old history anywhere in it.
-    if (isolated != nullptr) {
-        const uint32_t* from = destination.Data();
-        uint32_t* to = isolated->Data();
-        Rendering::PixelSpans::ForEachRowSpan(w, h, [from, to](size_t first, size_t count) {
-            std::memcpy(to + first, from + first, count * sizeof(uint32_t));
-        });
-    }
+    // The rows wrote the result into the spare as well, since any row may read the old history
+    // anywhere in it; now the spare is the id's history and the old one the next spare.
+    if (isolated != nullptr) std::swap(*isolated, spare_);
 }
 
 } // namespace Orvanti::Effects::Modifiers

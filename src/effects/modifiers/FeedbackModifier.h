@@ -43,6 +43,11 @@ public:
     // Last output of each isolated modifier id (exact, case-sensitive). Entries are made on
     // first use and replaced when the picture size changes.
     Core::RecentCache<std::unique_ptr<Rendering::FrameBuffer>, kMaxIsolatedHistories> IsolatedHistories;
+
+private:
+    // An isolated run writes its result here beside the destination, then swaps it with the
+    // id's history: one frame written instead of a whole-frame copy after the pass.
+    std::unique_ptr<Rendering::FrameBuffer> spare_;
 };
 
 } // namespace Orvanti::Effects::Modifiers

@@ -141,18 +141,40 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
 }
 
 // The warp field at grid rows [rowStart, rowEnd).
+// Four of the eight terms hang on one axis only: they come from the per-column tables
+// (sin(8u + 1.2t), cos(14u − 1.5t)) and per-row tables (cos(10v − t), sin(16v + 1.8t)),
+// filled once per frame with the same float arguments, so the sums are the same bytes.
 struct FieldRows {
     float* Horizontal;
     float* Vertical;
     int GridWidth;
     float InvW, InvH, Time, Strength;
+    const float* ColumnSin; // sin(8u + 1.2t)
+    const float* ColumnCos; // cos(14u − 1.5t)
+    const float* RowCos;    // cos(10v − t)
+    const float* RowSin;    // sin(16v + 1.8t)
 };
+
+void FillAxisTerms(int gridWidth, int gridHeight, float invW, float invH, float t, float* columnSin,
+                   float* columnCos, float* rowCos, float* rowSin) {
+    for (int j = 0; j < gridWidth; ++j) {
+        const float u = static_cast<float>(kCell * j) * invW - 0.5f;
+        columnSin[j] = std::sin(8.0f * u + 1.2f * t);
+        columnCos[j] = std::cos(14.0f * u - 1.5f * t);
+    }
+    for (int i = 0; i < gridHeight; ++i) {
+        const float v = static_cast<float>(kCell * i) * invH - 0.5f;
+        rowCos[i] = std::cos(10.0f * v - t);
+        rowSin[i] = std::sin(16.0f * v + 1.8f * t);
+    }
+}
 
 void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
     const float invW = f.InvW, invH = f.InvH, t = f.Time, k = f.Strength;
     const int gridWidth = f.GridWidth;
     for (int i = rowStart; i < rowEnd; ++i) {
         const float v = static_cast<float>(kCell * i) * invH - 0.5f;
+        const float rowCos = f.RowCos[i], rowSin = f.RowSin[i];
         float* hRow = f.Horizontal + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
         float* vRow = f.Vertical + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
         for (int j = 0; j < gridWidth; ++j) {
@@ -164,15 +186,9 @@ void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
                 vRow[j] = 0.0f;
                 continue;
             }
-            const float s = 10.0f * std::sin(8.0f * u + 1.2f * t) + 8.0f * std::cos(10.0f * v - t) +
-                            6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
-            hRow[j] = falloff *
-                      (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * std::sin(16.0f * v + 1.8f * t) +
-                       2.0f * v * s) *
-                      k;
-            vRow[j] = falloff *
-                      (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * std::cos(14.0f * u - 1.5f * t) -
-                       2.0f * u * s) *
+            const float s = 10.0f * f.ColumnSin[j] + 8.0f * rowCos + 6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
+            hRow[j] = falloff * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * rowSin + 2.0f * v * s) * k;
+            vRow[j] = falloff * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * f.ColumnCos[j] - 2.0f * u * s) *
                       k;
         }
     }
@@ -180,7 +196,9 @@ void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
 
 } // namespace
 
-WarpModifier::WarpModifier() : horizontal_(kInitialGridPoints, 0.0f), vertical_(kInitialGridPoints, 0.0f) {}
+WarpModifier::WarpModifier()
+    : horizontal_(kInitialGridPoints, 0.0f), vertical_(kInitialGridPoints, 0.0f),
+      axisTerms_(2 * (1920 / kCell + 2 + 1080 / kCell + 2), 0.0f) {}
 
 int WarpModifier::WrapCoord(int64_t i, int n) { return Bilinear::WrapIndex(i, n); }
 
@@ -198,9 +216,17 @@ void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int he
         horizontal_.resize(points);
         vertical_.resize(points);
     }
+    const size_t axisTerms = 2 * (static_cast<size_t>(gridWidth) + static_cast<size_t>(gridHeight));
+    if (axisTerms_.size() < axisTerms) axisTerms_.resize(axisTerms);
+    float* columnSin = axisTerms_.data();
+    float* columnCos = columnSin + gridWidth;
+    float* rowCos = columnCos + gridWidth;
+    float* rowSin = rowCos + gridHeight;
+    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
+    FillAxisTerms(gridWidth, gridHeight, invW, invH, time, columnSin, columnCos, rowCos, rowSin);
     // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
-    const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, 1.0f / static_cast<float>(width),
-                         1.0f / static_cast<float>(height), time, strength};
+    const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, invW, invH, time, strength,
+                         columnSin, columnCos, rowCos, rowSin};
     Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
 }
 

@@ -37,6 +37,7 @@ public:
 private:
     std::vector<float> horizontal_;
     std::vector<float> vertical_;
+    std::vector<float> axisTerms_; // the field's one-axis terms of the current frame
 };
 
 } // namespace Orvanti::Effects::Modifiers
