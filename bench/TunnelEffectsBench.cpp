@@ -229,3 +229,24 @@ BENCHMARK(BM_RadialGradient)->Apply(ThreadsSimd)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_LineField)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TestPattern)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PsychedelicTexture)->Apply(Threads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// The vortex tunnel's default record with one stage left out at a time, to see what each
+// costs: 0 all, 1 no feedback, 2 no motion blur, 3 no hue turn, 4 none of the three.
+// Arguments: threads, stage set.
+ParamsPtr VortexStages(int set) {
+    VortexTunnelParams p;
+    if (set == 1 || set == 4) p.FeedbackAmount = 0.0f;
+    if (set == 2 || set == 4) p.MotionBlurAmount = 0.0f;
+    if (set == 3 || set == 4) p.HueSpeed = 0.0f;
+    return MakeParams(p);
+}
+void BM_VortexTunnelStages(benchmark::State& state) {
+    VortexTunnelSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = VortexStages(static_cast<int>(state.range(1)));
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+}
+} // namespace
+BENCHMARK(BM_VortexTunnelStages)->ArgsProduct({{1, 0}, {0, 1, 2, 3, 4}})->ArgNames({"threads", "stages"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -214,27 +214,65 @@ bool TapsFit(int width, int height) { return width >= 2 && width <= 16384 && hei
     return {blend(c00.R, c10.R, c01.R, c11.R), blend(c00.G, c10.G, c01.G, c11.G), blend(c00.B, c10.B, c01.B, c11.B)};
 }
 
-// Four lanes' pixel pairs from p + offset + i[lane], each pair in one 8-byte load, as the
-// left and right pixels.
-[[gnu::always_inline]] inline void LoadPairs(const uint32_t* p, const int32_t* i, size_t offset, Channels4& left,
-                                             Channels4& right) {
-    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[0]));
-    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[1]));
-    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[2]));
-    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + offset + i[3]));
-    const __m128 ab = _mm_castsi128_ps(_mm_unpacklo_epi64(a, b)), cd = _mm_castsi128_ps(_mm_unpacklo_epi64(c, d));
-    left = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)))));
-    right = Unpack(Int4(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)))));
+// The feedback's bilinear taps in fixed point: per lane four 16-bit weights in units of
+// 2^-14 (upper-left, lower-left, upper-right, lower-right), summing to 2^14 but where
+// rounding leaves the upper-left one a unit short; each pixel pair is one 32-bit
+// multiply-add, so a lane's blend is a handful of integer steps instead of twelve float
+// unpacks. The float weights' sums can fall a hair under a whole channel step where the
+// four pixels agree, so a sample may be one above the scalar path's. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
+// 4-lane kernel): defaults 1.6238 M pixels differ (2.936 %), worst channel difference 2;
+// the show's drop record 3.5531 M (6.426 %), worst 3; its crash record 0.7132 M (1.290 %),
+// worst 2 (with the float blend: 1.7773 M, 1.7081 M, 0.7839 M, worst 2, 3, 2).
+constexpr int kTapWeightBits = 14;
+[[gnu::always_inline]] inline void TapWeights(Float4 fx, Float4 fy, int16_t* out) {
+    const Float4 one(static_cast<float>(1 << kTapWeightBits));
+    // Rounded to nearest (the instruction's mode); each weight from rounded terms, so none
+    // is negative but the upper-left one, which is held at zero.
+    const Int4 rx(_mm_cvtps_epi32((fx * one).v)), ry(_mm_cvtps_epi32((fy * one).v));
+    const Int4 rxy(_mm_cvtps_epi32((fx * fy * one).v));
+    const Int4 w11 = rxy, w10 = rx - rxy, w01 = ry - rxy;
+    const Int4 w00 = Int4::Max(Int4(1 << kTapWeightBits) - rx - ry + rxy, Int4(0));
+    const __m128i a = _mm_packs_epi32(w00.v, w10.v), b = _mm_packs_epi32(w01.v, w11.v);
+    const __m128i lo = _mm_unpacklo_epi16(a, b), hi = _mm_unpackhi_epi16(a, b);  // (w00 w01) per lane, (w10 w11) per lane
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi32(lo, hi));
+}
+
+// One lane's tap: the 2×2 pixels at p (left, right) and p + width, weighted in 32-bit sums;
+// channels in the order blue, green, red, zero, each the blend times 2^14.
+[[gnu::always_inline]] inline __m128i WeightedTap(const uint32_t* p, size_t width, const int16_t* weights) {
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i quad = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(top), reinterpret_cast<const double*>(p + width)));
+    const __m128i w = _mm_castpd_si128(_mm_loaddup_pd(reinterpret_cast<const double*>(weights)));
+    // Bytes 0..3 upper-left, 4..7 upper-right, 8..11 lower-left, 12..15 lower-right: each
+    // channel's four values as 16-bit words in the weights' order.
+    const __m128i blueGreen = _mm_shuffle_epi8(quad, _mm_setr_epi8(0, -1, 8, -1, 4, -1, 12, -1, 1, -1, 9, -1, 5, -1, 13, -1));
+    const __m128i red = _mm_shuffle_epi8(quad, _mm_setr_epi8(2, -1, 10, -1, 6, -1, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    return _mm_hadd_epi32(_mm_madd_epi16(blueGreen, w), _mm_madd_epi16(red, w));
+}
+
+// Four lanes' taps from their top-left indices and weights, as truncated channel values: the
+// fixed-point form of BlendPrevious4.
+[[gnu::always_inline]] inline Channels4 SampleWeighted(const VortexTunnelSourceEffect::FrameConstants& k, Int4 index,
+                                                       const int16_t* weights) {
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), index.v);
+    const size_t w = static_cast<size_t>(k.Width);
+    __m128 l0 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[0], w, weights), kTapWeightBits));
+    __m128 l1 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[1], w, weights + 4), kTapWeightBits));
+    __m128 l2 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[2], w, weights + 8), kTapWeightBits));
+    __m128 l3 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[3], w, weights + 12), kTapWeightBits));
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // rows: blue, green, red, zero of the four lanes
+    return {Core::ToFloat(Int4(_mm_castps_si128(l2))), Core::ToFloat(Int4(_mm_castps_si128(l1))),
+            Core::ToFloat(Int4(_mm_castps_si128(l0)))};
 }
 
 // A tap's two rows of two pixels.
 [[gnu::always_inline]] inline Channels4 SampleTap(const VortexTunnelSourceEffect::FrameConstants& k, const Tap4& t) {
-    alignas(16) int32_t i[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), t.Index.v);
-    Channels4 c00, c10, c01, c11;
-    LoadPairs(k.Previous, i, 0, c00, c10);
-    LoadPairs(k.Previous, i, static_cast<size_t>(k.Width), c01, c11);
-    return BlendPrevious4(c00, c10, c01, c11, t.Fx, t.Fy);
+    alignas(16) int16_t weights[16];
+    TapWeights(t.Fx, t.Fy, weights);
+    return SampleWeighted(k, t.Index, weights);
 }
 
 // SamplePixelBilinearClamp on four lanes.
@@ -464,8 +502,8 @@ struct KeptRow {
     if (k.Previous == nullptr) return;
     Channels4 sample{};
     if (taps)
-        sample = SampleTap(k, {Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
-                               Float4::Load(kept.At(Table::FracXPlane, x)), Float4::Load(kept.At(Table::FracYPlane, x))});
+        sample = SampleWeighted(k, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
+                                reinterpret_cast<const int16_t*>(kept.At(Table::WeightsPlane, 2 * x)));
     MixSampled(k, c, x, y, sample, col);
 }
 
@@ -808,8 +846,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 if (taps) {
                     const Tap4 t = TapOf(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(plane(Table::IndexPlane, x)), t.Index.v);
-                    t.Fx.Store(plane(Table::FracXPlane, x));
-                    t.Fy.Store(plane(Table::FracYPlane, x));
+                    TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(Table::WeightsPlane, 2 * x)));
                 }
             }
             Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);

@@ -41,10 +41,11 @@ public:
     // The field of vortices that neither spin nor warp depends on no time: for each row the
     // planes of Stride floats the 4-lane kernel reads, the direction sums' angle and the
     // octaves' log-radius sum before the scroll, and with feedback the pixel it samples (the
-    // clamped position's top-left index, stored as int bits, and the two fractions). Kept
+    // clamped position's top-left index, stored as int bits, and over the last two planes the
+    // four 16-bit bilinear weights of each pixel, 8 bytes apart). Kept
     // between frames while the vortices and the feedback warp stay put.
     struct FieldTable {
-        static constexpr int AnglePlane = 0, LogsPlane = 1, IndexPlane = 2, FracXPlane = 3, FracYPlane = 4;
+        static constexpr int AnglePlane = 0, LogsPlane = 1, IndexPlane = 2, WeightsPlane = 3;
         float* Data = nullptr;
         int Stride = 0;     // the width rounded up to four
         int Planes = 2;     // 5 with the feedback's taps

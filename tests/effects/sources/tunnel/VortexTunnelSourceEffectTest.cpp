@@ -356,6 +356,36 @@ TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
     ExpectKeptEqualsFresh(steps, true);
 }
 
+// The feedback's bilinear taps over a noisy previous frame, where every tap blends four
+// unrelated pixels: the 4-lane path (fixed-point weights, kept or computed) stays within a
+// step of the scalar one, for the still field (kept from the second frame on) and a spun one.
+TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
+    VortexTunnelParams still = StillRecord();
+    still.IsolateFeedback = false;
+    still.FeedbackAmount = 0.95f;
+    still.FeedbackWarpAmount = 0.3f;
+    VortexTunnelParams spun = still;
+    spun.VortexSpin1 = 0.6f;
+    FrameBuffer previous(41, 29);
+    for (size_t n = 0; n < previous.Pixels.size(); ++n)
+        previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
+    for (const VortexTunnelParams& p : {still, spun}) {
+        VortexTunnelSourceEffect scalar, lanes;
+        for (float t : {0.5f, 0.6f, 0.7f}) {
+            const auto context = SourceContext({.Time = t, .Params = MakeParams(p), .Previous = &previous},
+                                               UnsetFrameParams::Defaults);
+            FrameBuffer a(41, 29), b(41, 29);
+            {
+                SimdSwitch sw(false);
+                scalar.Render(context, a);
+            }
+            SimdSwitch sw(true);
+            lanes.Render(context, b);
+            EXPECT_LE(MaxChannelDiff(a, b), 1) << p.VortexSpin1 << " " << t;
+        }
+    }
+}
+
 TEST(VortexTunnelSourceEffectTest, ContextPreviousFrameIsUsedOnlyAtTheTargetSize) {
     VortexTunnelParams p = StillRecord();
     p.IsolateFeedback = false;
