@@ -138,12 +138,14 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
 // HueRotate on four lanes, in sixths of a turn and with the saturation folded into the value:
 // v(1 − s·f) with s = d / v is v − d·f, so one division (the hue's) remains of the scalar
 // formula's three. The red-max branch needs no remainder: |(g − b) / d| ≤ 1 there, so 6h lies
-// in [1, 7] and 6h plus the turn in [1, 13): two subtractions of 6 wrap it. Against the exact
-// path (bench/KernelAgreementBench, 60 frames at 1280×720, together with the field's
-// approximations below): defaults 1.7773 M pixels differ (3.214 %), worst channel
-// difference 2; the show's drop record 1.7081 M (3.089 %), worst 3; its crash record
-// 0.7839 M (1.418 %), worst 2. With the exact three divisions: 1.7755 M, 1.7056 M and
-// 0.7829 M, the same worst differences (the turn adds about 0.003 % of pixels).
+// in [1, 7] and 6h plus the turn in [1, 13). The six sectors' picks are the one continuous
+// form of the same piecewise-linear curve, channel = v − d·clamp(min(k, 4 − k), 0, 1) with
+// k = (6h + n) mod 6 and n = 5, 3, 1 for red, green, blue: no sector index and no select
+// chain. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with
+// every other approximation of the 4-lane kernel): defaults 1.6244 M pixels differ (2.938 %),
+// worst channel difference 2; the show's drop record 3.5549 M (6.429 %), worst 3; its crash
+// record 0.7139 M (1.291 %), worst 2 (with the sector picks: 1.6238 M, 3.5531 M, 0.7132 M,
+// the same worst differences).
 [[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift6) {
     const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
@@ -152,19 +154,16 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
     const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
     const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
-    Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
-    h6 = Float4::Select(h6 >= six, h6 - six, h6);
-    h6 = Float4::Select(h6 >= six, h6 - six, h6);
-    const Float4 i = Core::ToFloat(Core::TruncateToInt(h6));
-    const Float4 f = h6 - i;
-    const Float4 v = mx;
-    const Float4 p = v - sv, q = v - sv * f, w = v - sv * (one - f);
-    // Lanes that are not finite fall outside sectors 0..5 and come out as the select chain's
-    // last choice; the pack turns NaN black.
-    const Core::ColorKit::Rgb4 c = Core::ColorKit::HsvSector4(Float4::Select(Float4::Equal(i, six), zero, i), v, p, q, w);
-    R = c.R;
-    G = c.G;
-    B = c.B;
+    const Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
+    // Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
+    const auto channel = [&](float n) {
+        Float4 k = h6 + Float4(n);
+        k = k - six * Float4::Floor(k * Float4(1.0f / 6.0f));
+        return mx - sv * Float4::Max(Float4::Min(Float4::Min(k, Float4(4.0f) - k), one), zero);
+    };
+    R = channel(5.0f);
+    G = channel(3.0f);
+    B = channel(1.0f);
 }
 
 // The three colour channels of four pixels, as floats 0..255.
