@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/ColorKit.h"
 #include "core/Numeric.h"
@@ -297,6 +298,25 @@ constexpr int kTapWeightBits = 14;
                           fx, fy);
 }
 
+// Cosine and sine at each of a turn's kTurnSteps steps and one past the last, interleaved
+// (8 KB): the palette's phase reads the two steps around it in one 16-byte load per lane and
+// steps linearly between them, rather than running the sine and cosine polynomials
+// (TrigLut's 256 steps would take four loads per lane). Off by at most (2π / 1024)² / 8,
+// 5e-6, from the exact values.
+constexpr int kTurnSteps = 1024;
+const float* TurnCosSin() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(2 * (kTurnSteps + 1));
+        for (int e = 0; e <= kTurnSteps; ++e) {
+            const double a = 2.0 * 3.14159265358979323846 * e / kTurnSteps;
+            t[2 * e] = static_cast<float>(std::cos(a));
+            t[2 * e + 1] = static_cast<float>(std::sin(a));
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 // Per-vortex values as 4-lane copies, made once per row range. Every octave of a vortex
 // points the same way (its offsets scale by a positive factor), so its direction enters the
 // sums once, weighted by the octave weights' total.
@@ -315,6 +335,7 @@ struct Frame4 {
     Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
     Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
     bool ContrastOn;
+    const float* Turn = TurnCosSin();
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -417,12 +438,27 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
     return {f.Dx, f.Dy, f.Angle * c.UK + Float4(0.5f) + c.SpinPhase, (f.Logs + c.ScrollSum) * c.VK + c.ScrollPhase};
 }
 
-// The cosine palette of the untextured tunnel: one sine and cosine of the phase, turned by
-// each channel's shift.
+// The cosine palette of the untextured tunnel: one sine and cosine of the phase (from the
+// turn's steps), turned by each channel's shift. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
+// 4-lane kernel): defaults 1.6395 M pixels differ (2.965 %), worst channel difference 2; the
+// show's drop record 3.6333 M (6.571 %), worst 3; its crash record 0.7404 M (1.339 %), worst 2
+// (with SinCosFine: 1.6244 M, 3.5549 M, 0.7139 M, the same worst differences; the nearest of
+// 4096 steps without the linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
 [[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
     const Float4 p = f.V * c.VMod + f.U * c.Freq;
-    Float4 sn, cs;
-    SimdMath::SinCosFine(p * Float4(kTwoPi), sn, cs);
+    const Float4 at = (p - Float4::Floor(p)) * Float4(kTurnSteps);  // [0, kTurnSteps]
+    // The mask keeps NaN and ∞ (which give INT_MIN) and the top end inside the table.
+    const Int4 step = Core::TruncateToInt(at) & Int4(kTurnSteps - 1);
+    const Float4 frac = Float4::Min(at - Core::ToFloat(step), Float4(1.0f));
+    alignas(16) int32_t i[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), step.v);
+    // Per lane: cosine and sine at the step and at the next one.
+    __m128 l0 = _mm_loadu_ps(c.Turn + 2 * i[0]), l1 = _mm_loadu_ps(c.Turn + 2 * i[1]);
+    __m128 l2 = _mm_loadu_ps(c.Turn + 2 * i[2]), l3 = _mm_loadu_ps(c.Turn + 2 * i[3]);
+    _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+    const Float4 cs0(l0), sn0(l1), cs1(l2), sn1(l3);
+    const Float4 cs = cs0 + (cs1 - cs0) * frac, sn = sn0 + (sn1 - sn0) * frac;
     return {(cs * c.CosShiftR - sn * c.SinShiftR) * c.Amp + c.Base,
             (cs * c.CosShiftG - sn * c.SinShiftG) * c.Amp + c.Base,
             (cs * c.CosShiftB - sn * c.SinShiftB) * c.Amp + c.Base};
