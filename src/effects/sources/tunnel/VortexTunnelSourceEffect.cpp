@@ -254,15 +254,14 @@ constexpr int kTapWeightBits = 14;
 
 // Four lanes' taps from their top-left indices and weights, as truncated channel values: the
 // fixed-point form of BlendPrevious4.
-[[gnu::always_inline]] inline Channels4 SampleWeighted(const VortexTunnelSourceEffect::FrameConstants& k, Int4 index,
+[[gnu::always_inline]] inline Channels4 SampleWeighted(const uint32_t* previous, size_t w, Int4 index,
                                                        const int16_t* weights) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index.v);
-    const size_t w = static_cast<size_t>(k.Width);
-    __m128 l0 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[0], w, weights), kTapWeightBits));
-    __m128 l1 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[1], w, weights + 4), kTapWeightBits));
-    __m128 l2 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[2], w, weights + 8), kTapWeightBits));
-    __m128 l3 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(k.Previous + i[3], w, weights + 12), kTapWeightBits));
+    __m128 l0 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(previous + i[0], w, weights), kTapWeightBits));
+    __m128 l1 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(previous + i[1], w, weights + 4), kTapWeightBits));
+    __m128 l2 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(previous + i[2], w, weights + 8), kTapWeightBits));
+    __m128 l3 = _mm_castsi128_ps(_mm_srli_epi32(WeightedTap(previous + i[3], w, weights + 12), kTapWeightBits));
     _MM_TRANSPOSE4_PS(l0, l1, l2, l3);  // rows: blue, green, red, zero of the four lanes
     return {Core::ToFloat(Int4(_mm_castps_si128(l2))), Core::ToFloat(Int4(_mm_castps_si128(l1))),
             Core::ToFloat(Int4(_mm_castps_si128(l0)))};
@@ -272,7 +271,7 @@ constexpr int kTapWeightBits = 14;
 [[gnu::always_inline]] inline Channels4 SampleTap(const VortexTunnelSourceEffect::FrameConstants& k, const Tap4& t) {
     alignas(16) int16_t weights[16];
     TapWeights(t.Fx, t.Fy, weights);
-    return SampleWeighted(k, t.Index, weights);
+    return SampleWeighted(k.Previous, static_cast<size_t>(k.Width), t.Index, weights);
 }
 
 // SamplePixelBilinearClamp on four lanes.
@@ -336,6 +335,11 @@ struct Frame4 {
     Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
     bool ContrastOn;
     const float* Turn = TurnCosSin();
+    // The per-group switches and the previous frame, here rather than read through the frame
+    // constants, which every pixel store may alias and so makes the compiler reload.
+    const uint32_t* Previous;
+    size_t RowPixels;
+    bool PaletteOn, FeedbackOn, BlurOn, HueOn;
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -345,7 +349,10 @@ struct Frame4 {
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
           Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
           FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
-          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold) {
+          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), Previous(k.Previous),
+          RowPixels(static_cast<size_t>(k.Width)), PaletteOn(k.Texture == nullptr),
+          FeedbackOn(k.Previous != nullptr && k.Feedback > kMixThreshold),
+          BlurOn(k.Previous != nullptr && k.Blur > kMixThreshold), HueOn(k.HueOn) {
         float wj = 1.0f, sj = 1.0f, weights = 0.0f;
         for (int j = 0; j < k.Octaves; ++j) {
             OctaveScale[j] = Float4(sj);
@@ -482,15 +489,14 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 // then motion blur with the same pixel.
 [[gnu::always_inline]] inline void MixSampled(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x,
                                               int y, const Channels4& sample, Channels4& col) {
-    if (k.Previous == nullptr) return;
     const Float4 byteScale(kByteScale);
-    if (k.Feedback > kMixThreshold) {
+    if (c.FeedbackOn) {
         col.R = sample.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
         col.G = sample.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
         col.B = sample.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
     }
-    if (k.Blur > kMixThreshold) {
-        const uint32_t* m = k.Previous + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + x;
+    if (c.BlurOn) {
+        const uint32_t* m = c.Previous + static_cast<size_t>(y) * c.RowPixels + x;
         const Channels4 p = Unpack(Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
         col.R = p.R * byteScale * c.Blur + c.BlurKeep * col.R;
         col.G = p.G * byteScale * c.Blur + c.BlurKeep * col.G;
@@ -509,9 +515,9 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 // MixPrevious: feedback through the field's warp, then motion blur.
 [[gnu::always_inline]] inline void MixPreviousSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x, int y, Float4 xf,
                      Float4 yf, const Field4& f, Channels4& col) {
-    if (k.Previous == nullptr) return;
+    if (c.Previous == nullptr) return;
     Channels4 sample{};
-    if (k.Feedback > kMixThreshold) sample = SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f));
+    if (c.FeedbackOn) sample = SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f));
     MixSampled(k, c, x, y, sample, col);
 }
 
@@ -534,17 +540,17 @@ struct KeptRow {
 [[gnu::always_inline]] inline void MixKept(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c,
                                            const KeptRow& kept, bool taps, int x, int y, Channels4& col) {
     using Table = VortexTunnelSourceEffect::FieldTable;
-    if (k.Previous == nullptr) return;
+    if (c.Previous == nullptr) return;
     Channels4 sample{};
     if (taps)
-        sample = SampleWeighted(k, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
+        sample = SampleWeighted(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
                                 reinterpret_cast<const int16_t*>(kept.At(Table::WeightsPlane, 2 * x)));
     MixSampled(k, c, x, y, sample, col);
 }
 
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
-    if (k.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
+    if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
     if (c.ContrastOn) {
         const Float4 half(0.5f);
         col.R = (col.R - half) * c.Contrast + half;
@@ -841,21 +847,25 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     const FieldTable* table = k.Field;
     const size_t stride = table != nullptr ? static_cast<size_t>(table->Stride) : 0u;
     const bool taps = table != nullptr && table->Taps();
+    // Locals, not reads through k and table, which every pixel store may alias.
+    const int width = k.Width;
+    const bool reading = table != nullptr && !table->Fill;
+    float* const tableData = table != nullptr ? table->Data : nullptr;
+    const size_t planesPerRow = table != nullptr ? static_cast<size_t>(table->Planes) : 0u;
     for (int y = start; y < end; ++y) {
-        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(k.Width);
+        uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         const Float4 yf(static_cast<float>(y));
-        float* planes = table != nullptr ? table->Data + static_cast<size_t>(y) * static_cast<size_t>(table->Planes) * stride
-                                         : nullptr;
+        float* planes = table != nullptr ? tableData + static_cast<size_t>(y) * planesPerRow * stride : nullptr;
         const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
-        if (table != nullptr && !table->Fill) {
+        if (reading) {
             const KeptRow kept{planes, stride};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
-            for (; x + 8 <= k.Width; x += 8) {
+            for (; x + 8 <= width; x += 8) {
                 const Field4 fa = KeptField(c, kept, x), fb = KeptField(c, kept, x + 4);
-                Channels4 ca = k.Texture == nullptr ? PaletteSimd(c, fa) : TextureSimd(k, fa);
-                Channels4 cb = k.Texture == nullptr ? PaletteSimd(c, fb) : TextureSimd(k, fb);
+                Channels4 ca = c.PaletteOn ? PaletteSimd(c, fa) : TextureSimd(k, fa);
+                Channels4 cb = c.PaletteOn ? PaletteSimd(c, fb) : TextureSimd(k, fb);
                 MixKept(k, c, kept, taps, x, y, ca);
                 MixKept(k, c, kept, taps, x + 4, y, cb);
                 GradeSimd(k, c, ca);
@@ -863,15 +873,15 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
             }
-            for (; x + 4 <= k.Width; x += 4) {
+            for (; x + 4 <= width; x += 4) {
                 const Field4 field = KeptField(c, kept, x);
-                Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
+                Channels4 col = c.PaletteOn ? PaletteSimd(c, field) : TextureSimd(k, field);
                 MixKept(k, c, kept, taps, x, y, col);
                 GradeSimd(k, c, col);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
             }
         }
-        for (; x + 4 <= k.Width; x += 4) {
+        for (; x + 4 <= width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
             const Field4 field = FinishField(c, still);
@@ -884,12 +894,12 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                     TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(Table::WeightsPlane, 2 * x)));
                 }
             }
-            Channels4 col = k.Texture == nullptr ? PaletteSimd(c, field) : TextureSimd(k, field);
+            Channels4 col = c.PaletteOn ? PaletteSimd(c, field) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
             GradeSimd(k, c, col);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
-        for (; x < k.Width; ++x) row[x] = ShadeScalar(k, x, y);
+        for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
         KeepRow(k, row, y);
     }
 }
