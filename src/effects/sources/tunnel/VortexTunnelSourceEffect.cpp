@@ -333,6 +333,9 @@ struct Frame4 {
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
     Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
+    // The palette's phase V·VMod + U·Freq regrouped: angle · PhaseAngle + log sum · PhaseLogs
+    // (the still part, keepable) plus the frame's PhaseFrame.
+    Float4 PhaseAngle, PhaseLogs, PhaseFrame;
     bool ContrastOn;
     const float* Turn = TurnCosSin();
     // The per-group switches and the previous frame, here rather than read through the frame
@@ -368,7 +371,11 @@ struct Frame4 {
                            Float4(k.Weight[i] * k.Sign[i] * weights)};
             scroll += k.Weight[i] * k.Scroll[i];
         }
-        ScrollSum = Float4(scroll * k.T * weights);
+        const float scrollSum = scroll * k.T * weights;
+        ScrollSum = Float4(scrollSum);
+        PhaseAngle = Float4(k.UK * k.Freq);
+        PhaseLogs = Float4(k.VK * k.VMod);
+        PhaseFrame = Float4((0.5f + k.SpinPhase) * k.Freq + (scrollSum * k.VK + k.ScrollPhase) * k.VMod);
     }
 };
 
@@ -440,20 +447,26 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
     return {Dx, Dy, SimdMath::Atan2Fast(Dy, Dx), S};
 }
 
+// The palette phase's still part.
+[[gnu::always_inline]] inline Float4 StillPhase(const Frame4& c, const StillField4& f) {
+    return f.Angle * c.PhaseAngle + f.Logs * c.PhaseLogs;
+}
+
 // The time terms on top: spin turns U, scroll moves V.
 [[gnu::always_inline]] inline Field4 FinishField(const Frame4& c, const StillField4& f) {
     return {f.Dx, f.Dy, f.Angle * c.UK + Float4(0.5f) + c.SpinPhase, (f.Logs + c.ScrollSum) * c.VK + c.ScrollPhase};
 }
 
 // The cosine palette of the untextured tunnel: one sine and cosine of the phase (from the
-// turn's steps), turned by each channel's shift. Against the exact path
-// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
-// 4-lane kernel): defaults 1.6395 M pixels differ (2.965 %), worst channel difference 2; the
-// show's drop record 3.6333 M (6.571 %), worst 3; its crash record 0.7404 M (1.339 %), worst 2
-// (with SinCosFine: 1.6244 M, 3.5549 M, 0.7139 M, the same worst differences; the nearest of
-// 4096 steps without the linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
-[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, const Field4& f) {
-    const Float4 p = f.V * c.VMod + f.U * c.Freq;
+// turn's steps), turned by each channel's shift. The phase comes regrouped as the still part
+// (StillPhase, which the kept field holds as one plane) plus the frame's. Against the exact
+// path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of
+// the 4-lane kernel): defaults 1.6400 M pixels differ (2.966 %), worst channel difference 2;
+// the show's drop record 3.6326 M (6.569 %), worst 3; its crash record 0.7408 M (1.340 %),
+// worst 2 (before the regrouping: 1.6395 M, 3.6333 M, 0.7404 M; with SinCosFine: 1.6244 M,
+// 3.5549 M, 0.7139 M, the same worst differences; the nearest of 4096 steps without the
+// linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
+[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, Float4 p) {
     const Float4 at = (p - Float4::Floor(p)) * Float4(kTurnSteps);  // [0, kTurnSteps]
     // The mask keeps NaN and ∞ (which give INT_MIN) and the top end inside the table.
     const Int4 step = Core::TruncateToInt(at) & Int4(kTurnSteps - 1);
@@ -487,8 +500,7 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 
 // MixPrevious with the feedback's sample already taken (read only when the feedback is on),
 // then motion blur with the same pixel.
-[[gnu::always_inline]] inline void MixSampled(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, int x,
-                                              int y, const Channels4& sample, Channels4& col) {
+[[gnu::always_inline]] inline void MixSampled(const Frame4& c, int x, int y, const Channels4& sample, Channels4& col) {
     const Float4 byteScale(kByteScale);
     if (c.FeedbackOn) {
         col.R = sample.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
@@ -518,13 +530,14 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
     if (c.Previous == nullptr) return;
     Channels4 sample{};
     if (c.FeedbackOn) sample = SamplePrevious4(k, FeedbackX(c, xf, f), FeedbackY(c, yf, f));
-    MixSampled(k, c, x, y, sample, col);
+    MixSampled(c, x, y, sample, col);
 }
 
 // A row's kept planes at one group of four.
 struct KeptRow {
     const float* Planes;
     size_t Stride;
+    int TapPlane;
     const float* At(int which, int x) const { return Planes + static_cast<size_t>(which) * Stride + x; }
 };
 
@@ -537,19 +550,17 @@ struct KeptRow {
 
 // MixPrevious through the kept taps; without taps the feedback is off and only the blur reads
 // the previous frame.
-[[gnu::always_inline]] inline void MixKept(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c,
-                                           const KeptRow& kept, bool taps, int x, int y, Channels4& col) {
-    using Table = VortexTunnelSourceEffect::FieldTable;
+[[gnu::always_inline]] inline void MixKept(const Frame4& c, const KeptRow& kept, bool taps, int x, int y, Channels4& col) {
     if (c.Previous == nullptr) return;
     Channels4 sample{};
     if (taps)
-        sample = SampleWeighted(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(Table::IndexPlane, x)))),
-                                reinterpret_cast<const int16_t*>(kept.At(Table::WeightsPlane, 2 * x)));
-    MixSampled(k, c, x, y, sample, col);
+        sample = SampleWeighted(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(kept.TapPlane, x)))),
+                                reinterpret_cast<const int16_t*>(kept.At(kept.TapPlane + 1, 2 * x)));
+    MixSampled(c, x, y, sample, col);
 }
 
 // Hue turn, contrast about mid-grey and brightness.
-[[gnu::always_inline]] inline void GradeSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Channels4& col) {
+[[gnu::always_inline]] inline void GradeSimd(const Frame4& c, Channels4& col) {
     if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
     if (c.ContrastOn) {
         const Float4 half(0.5f);
@@ -808,6 +819,10 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         put(k.WeightStep);
         put(k.S);
         put(feedbackOn ? k.FeedbackWarp : 0.0f);
+        const bool palette = k.Texture == nullptr;
+        key[n++] = palette ? 1u : 0u;
+        put(palette ? k.UK * k.Freq : 0.0f);
+        put(palette ? k.VK * k.VMod : 0.0f);
         for (int i = 0; i < k.Count; ++i) {
             put(k.CenterX[i]);
             put(k.CenterY[i]);
@@ -815,7 +830,8 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
             put(k.Weight[i]);
         }
         table.Stride = (W + 3) / 4 * 4;
-        table.Planes = feedbackOn ? 5 : 2;
+        table.TapPlane = palette ? 1 : 2;
+        table.Planes = table.TapPlane + (feedbackOn ? 3 : 0);
         const auto use = field_.Decide(key, static_cast<size_t>(H) * static_cast<size_t>(table.Planes) *
                                                 static_cast<size_t>(table.Stride));
         if (use != KeptPixelTable<FieldKey>::Use::Compute) {
@@ -852,6 +868,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     const bool reading = table != nullptr && !table->Fill;
     float* const tableData = table != nullptr ? table->Data : nullptr;
     const size_t planesPerRow = table != nullptr ? static_cast<size_t>(table->Planes) : 0u;
+    const int tapPlane = table != nullptr ? table->TapPlane : 0;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         const Float4 yf(static_cast<float>(y));
@@ -859,25 +876,30 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
         if (reading) {
-            const KeptRow kept{planes, stride};
+            const KeptRow kept{planes, stride, tapPlane};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
-                const Field4 fa = KeptField(c, kept, x), fb = KeptField(c, kept, x + 4);
-                Channels4 ca = c.PaletteOn ? PaletteSimd(c, fa) : TextureSimd(k, fa);
-                Channels4 cb = c.PaletteOn ? PaletteSimd(c, fb) : TextureSimd(k, fb);
-                MixKept(k, c, kept, taps, x, y, ca);
-                MixKept(k, c, kept, taps, x + 4, y, cb);
-                GradeSimd(k, c, ca);
-                GradeSimd(k, c, cb);
+                Channels4 ca, cb;
+                if (c.PaletteOn) {
+                    ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
+                    cb = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
+                } else {
+                    ca = TextureSimd(k, KeptField(c, kept, x));
+                    cb = TextureSimd(k, KeptField(c, kept, x + 4));
+                }
+                MixKept(c, kept, taps, x, y, ca);
+                MixKept(c, kept, taps, x + 4, y, cb);
+                GradeSimd(c, ca);
+                GradeSimd(c, cb);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
             }
             for (; x + 4 <= width; x += 4) {
-                const Field4 field = KeptField(c, kept, x);
-                Channels4 col = c.PaletteOn ? PaletteSimd(c, field) : TextureSimd(k, field);
-                MixKept(k, c, kept, taps, x, y, col);
-                GradeSimd(k, c, col);
+                Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
+                                            : TextureSimd(k, KeptField(c, kept, x));
+                MixKept(c, kept, taps, x, y, col);
+                GradeSimd(c, col);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
             }
         }
@@ -885,18 +907,23 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
             const Field4 field = FinishField(c, still);
+            const Float4 phase = StillPhase(c, still);
             if (table != nullptr) {
-                still.Angle.Store(plane(Table::AnglePlane, x));
-                still.Logs.Store(plane(Table::LogsPlane, x));
+                if (c.PaletteOn) {
+                    phase.Store(plane(Table::PhasePlane, x));
+                } else {
+                    still.Angle.Store(plane(Table::AnglePlane, x));
+                    still.Logs.Store(plane(Table::LogsPlane, x));
+                }
                 if (taps) {
                     const Tap4 t = TapOf(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane(Table::IndexPlane, x)), t.Index.v);
-                    TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(Table::WeightsPlane, 2 * x)));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(plane(tapPlane, x)), t.Index.v);
+                    TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(tapPlane + 1, 2 * x)));
                 }
             }
-            Channels4 col = c.PaletteOn ? PaletteSimd(c, field) : TextureSimd(k, field);
+            Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
-            GradeSimd(k, c, col);
+            GradeSimd(c, col);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);

@@ -39,18 +39,20 @@ public:
     using Rgb = Core::ColorKit::Rgb;
 
     // The field of vortices that neither spin nor warp depends on no time: for each row the
-    // planes of Stride floats the 4-lane kernel reads, the direction sums' angle and the
-    // octaves' log-radius sum before the scroll, and with feedback the pixel it samples (the
-    // clamped position's top-left index, stored as int bits, and over the last two planes the
-    // four 16-bit bilinear weights of each pixel, 8 bytes apart). Kept
-    // between frames while the vortices and the feedback warp stay put.
+    // planes of Stride floats the 4-lane kernel reads. With the cosine palette one plane, the
+    // palette's phase before the frame's time enters; with a texture two, the direction sums'
+    // angle and the octaves' log-radius sum before the scroll. With feedback then the pixel
+    // it samples (the clamped position's top-left index, stored as int bits, and over the
+    // last two planes the four 16-bit bilinear weights of each pixel, 8 bytes apart). Kept
+    // between frames while the vortices, the palette's factors and the feedback warp stay put.
     struct FieldTable {
-        static constexpr int AnglePlane = 0, LogsPlane = 1, IndexPlane = 2, WeightsPlane = 3;
+        static constexpr int PhasePlane = 0, AnglePlane = 0, LogsPlane = 1;
         float* Data = nullptr;
         int Stride = 0;     // the width rounded up to four
-        int Planes = 2;     // 5 with the feedback's taps
+        int Planes = 2;     // the field's planes, and three more with the feedback's taps
+        int TapPlane = 2;   // the taps' index plane; their weights follow
         bool Fill = false;  // compute each pixel and store it, rather than read it
-        bool Taps() const { return Planes > IndexPlane; }
+        bool Taps() const { return Planes > TapPlane; }
     };
 
     // Everything a row needs, fixed before the rows start.
@@ -144,9 +146,10 @@ private:
     std::string programKey_;                               // reused "prog:<hash>" buffer
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
     OctaveLogTable octaveLogs_;
-    // Size, vortex count, octaves, log table in use, taps kept, steps, scale, feedback warp
-    // and per vortex centre, sign and weight, by bits.
-    using FieldKey = std::array<uint32_t, 10 + 4 * MaxVortices>;
+    // Size, vortex count, octaves, log table in use, taps kept, steps, scale, feedback warp,
+    // palette or texture and the palette phase's two factors, and per vortex centre, sign
+    // and weight, by bits.
+    using FieldKey = std::array<uint32_t, 13 + 4 * MaxVortices>;
     KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
 };

@@ -320,6 +320,17 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     more.VortexCount = 5;
     VortexTunnelParams spun = still;
     spun.VortexSpin0 = 0.5f;
+    // The palette's phase is kept with its factors.
+    VortexTunnelParams paletteFreq = still;
+    paletteFreq.PaletteFreq = 1.7f;
+    VortexTunnelParams paletteVMod = paletteFreq;
+    paletteVMod.PaletteVMod = 0.5f;
+    VortexTunnelParams warpAmount = paletteVMod;
+    warpAmount.WarpAmount = 0.6f;
+    const KeptStep palettes[] = {{still, 37, 23},       {still, 37, 23},       {paletteFreq, 37, 23}, {paletteFreq, 37, 23},
+                                 {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},  {warpAmount, 37, 23},
+                                 {warpAmount, 37, 23},  {still, 37, 23},       {still, 37, 23}};
+    ExpectKeptEqualsFresh(palettes, false);
     const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {moved, 37, 23},
                               {moved, 37, 23},   {moved, 37, 23},  {turned, 37, 23},  {turned, 37, 23},
                               {heavier, 37, 23}, {heavier, 37, 23}, {octaves, 37, 23}, {octaves, 37, 23},
