@@ -299,7 +299,8 @@ void ExpectKeptEqualsFresh(std::span<const KeptStep> steps, bool noisyPrevious) 
 
 // One effect drawing a changing sequence of records and sizes gives, frame by frame, what a
 // fresh effect draws (no feedback, so no history): the field kept between frames never
-// outlives the vortices, octaves or size it was made for, and spinning vortices compute.
+// outlives the vortices, octaves, palette factors or size it was made for, and spinning
+// vortices compute.
 TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     VortexTunnelParams still = StillRecord();
     still.IsolateFeedback = false;
@@ -327,11 +328,9 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     paletteVMod.PaletteVMod = 0.5f;
     VortexTunnelParams warpAmount = paletteVMod;
     warpAmount.WarpAmount = 0.6f;
-    const KeptStep palettes[] = {{still, 37, 23},       {still, 37, 23},       {paletteFreq, 37, 23}, {paletteFreq, 37, 23},
-                                 {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},  {warpAmount, 37, 23},
-                                 {warpAmount, 37, 23},  {still, 37, 23},       {still, 37, 23}};
-    ExpectKeptEqualsFresh(palettes, false);
-    const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {moved, 37, 23},
+    const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {paletteFreq, 37, 23},
+                              {paletteFreq, 37, 23}, {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},
+                              {warpAmount, 37, 23}, {moved, 37, 23},
                               {moved, 37, 23},   {moved, 37, 23},  {turned, 37, 23},  {turned, 37, 23},
                               {heavier, 37, 23}, {heavier, 37, 23}, {octaves, 37, 23}, {octaves, 37, 23},
                               {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
