@@ -3,7 +3,9 @@
 // the tunnel) coloured by a cosine palette or a 256×256 texture, then mixed with the
 // previous frame (displaced feedback and motion blur), hue-rotated and graded. The scalar
 // and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
-// polynomial approximations and a table of the octaves' logarithms. Keeps a texture cache,
+// polynomial approximations, a table of the octaves' logarithms, a table of the turn's
+// cosine and sine for the palette and fixed-point weights for the feedback's bilinear
+// taps. Keeps a texture cache,
 // the field of still vortices (FieldTable) and, when isolated, its own last frame plus a
 // spare that the next call's rows fill.
 #pragma once
