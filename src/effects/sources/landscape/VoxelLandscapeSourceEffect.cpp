@@ -456,32 +456,45 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const float fy = ny - static_cast<float>(iy);
                 const float sy = fy * fy * (3.0f - 2.0f * fy);
                 const int32_t iy1 = static_cast<int32_t>(static_cast<uint32_t>(iy) + 1u);
-                Float4 nx[kMaxGroups];
-                Int4 ix[kMaxGroups];
-                Int4 lo(std::numeric_limits<int32_t>::max()), hi(std::numeric_limits<int32_t>::min());
-                for (int gi = 0; gi < groups; ++gi) {
-                    nx[gi] = kind == 0 ? X[gi] * Float4(0.15f) * Float4(m) : (X[gi] * Float4(0.4f) + Float4(5.0f)) * Float4(m);
-                    ix[gi] = Core::TruncateToInt(Float4::Floor(nx[gi]));
-                    lo = Int4::Min(lo, ix[gi]);
-                    hi = Int4::Max(hi, ix[gi]);
+                const Float4 mm(m);
+                auto latticeX = [&](int gi) {
+                    return kind == 0 ? X[gi] * Float4(0.15f) * mm : (X[gi] * Float4(0.4f) + Float4(5.0f)) * mm;
+                };
+                int32_t x0;
+                int64_t span;
+                if (!twisted) {
+                    // Without a twist the lattice x only grows with the column (each operation
+                    // keeps the order), so the tile's outer lanes give its range.
+                    x0 = _mm_cvtsi128_si32(Core::TruncateToInt(Float4::Floor(latticeX(0))).v);
+                    span = static_cast<int64_t>(_mm_extract_epi32(
+                               Core::TruncateToInt(Float4::Floor(latticeX(groups - 1))).v, 3)) - x0 + 1;
+                } else {
+                    Int4 lo(std::numeric_limits<int32_t>::max()), hi(std::numeric_limits<int32_t>::min());
+                    for (int gi = 0; gi < groups; ++gi) {
+                        const Int4 ix = Core::TruncateToInt(Float4::Floor(latticeX(gi)));
+                        lo = Int4::Min(lo, ix);
+                        hi = Int4::Max(hi, ix);
+                    }
+                    alignas(16) int32_t los[4], his[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(los), lo.v);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(his), hi.v);
+                    x0 = std::min({los[0], los[1], los[2], los[3]});
+                    span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
                 }
-                alignas(16) int32_t los[4], his[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(los), lo.v);
-                _mm_store_si128(reinterpret_cast<__m128i*>(his), hi.v);
-                const int32_t x0 = std::min({los[0], los[1], los[2], los[3]});
-                const int64_t span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
-                const bool table = span <= kLatticeSpan;
+                const bool table = span >= 1 && span <= kLatticeSpan;
                 LatticeRows& rows = lattice[octave * 2 + kind];
                 if (table && !rows.Holds(x0, span, iy)) rows.Fill(x0, static_cast<int>(span), iy, iy1);
                 for (int gi = 0; gi < groups; ++gi) {
-                    const Float4 fx = nx[gi] - Core::ToFloat(ix[gi]);
+                    const Float4 nx = latticeX(gi);
+                    const Int4 ix = Core::TruncateToInt(Float4::Floor(nx));
+                    const Float4 fx = nx - Core::ToFloat(ix);
                     const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                     Float4 n;
                     if (table) {
-                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix[gi] - Int4(rows.First), sx, sy);
+                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix - Int4(rows.First), sx, sy);
                     } else {
-                        const Int4 ix1 = ix[gi] + Int4(1), y0(iy), y1(iy1);
-                        const Float4 a = Hash4(ix[gi], y0), b = Hash4(ix1, y0), c = Hash4(ix[gi], y1), dd = Hash4(ix1, y1);
+                        const Int4 ix1 = ix + Int4(1), y0(iy), y1(iy1);
+                        const Float4 a = Hash4(ix, y0), b = Hash4(ix1, y0), c = Hash4(ix, y1), dd = Hash4(ix1, y1);
                         const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
                         n = u + (v - u) * Float4(sy);
                     }
