@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "core/ColorKit.h"
@@ -450,7 +451,9 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         }
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
-            for (int kind = 0; kind < 2; ++kind) {
+            // One noise of the octave; the kind (0 base, 1 detail) fixed at compile time.
+            auto addNoise = [&](auto kindTag) {
+                constexpr int kind = decltype(kindTag)::value;
                 const float ny = kind == 0 ? Z * 0.15f * m : Z * 0.4f * m;
                 const int32_t iy = TruncOrMin(std::floor(ny));
                 const float fy = ny - static_cast<float>(iy);
@@ -484,24 +487,38 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
                 const bool table = span >= 1 && span <= kLatticeSpan;
                 LatticeRows& rows = lattice[octave * 2 + kind];
                 if (table && !rows.Holds(x0, span, iy)) rows.Fill(x0, static_cast<int>(span), iy, iy1);
-                for (int gi = 0; gi < groups; ++gi) {
+                Float4* const sums = kind == 0 ? sum1 : sum2;
+                const Float4 weight(w);
+                auto cell = [&](int gi, Int4& ix, Float4& sx) {
                     const Float4 nx = latticeX(gi);
-                    const Int4 ix = Core::TruncateToInt(Float4::Floor(nx));
+                    ix = Core::TruncateToInt(Float4::Floor(nx));
                     const Float4 fx = nx - Core::ToFloat(ix);
-                    const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
-                    Float4 n;
-                    if (table) {
-                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix - Int4(rows.First), sx, sy);
-                    } else {
+                    sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                };
+                if (table) {
+                    const Int4 first(rows.First);
+                    for (int gi = 0; gi < groups; ++gi) {
+                        Int4 ix;
+                        Float4 sx;
+                        cell(gi, ix, sx);
+                        const Float4 n = NoiseFromRows(rows.Row[0], rows.Row[1], ix - first, sx, sy);
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                    }
+                } else {
+                    for (int gi = 0; gi < groups; ++gi) {
+                        Int4 ix;
+                        Float4 sx;
+                        cell(gi, ix, sx);
                         const Int4 ix1 = ix + Int4(1), y0(iy), y1(iy1);
                         const Float4 a = Hash4(ix, y0), b = Hash4(ix1, y0), c = Hash4(ix, y1), dd = Hash4(ix1, y1);
                         const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
-                        n = u + (v - u) * Float4(sy);
+                        const Float4 n = u + (v - u) * Float4(sy);
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
                     }
-                    Float4& sum = kind == 0 ? sum1[gi] : sum2[gi];
-                    sum = sum + (Float4(2.0f) * n - Float4(1.0f)) * Float4(w);
                 }
-            }
+            };
+            addNoise(std::integral_constant<int, 0>{});
+            addNoise(std::integral_constant<int, 1>{});
             // The octaves still to come add at most w − 1/8 to either sum.
             if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
                 skipped = true;
