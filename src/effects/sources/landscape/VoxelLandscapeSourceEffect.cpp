@@ -562,8 +562,11 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // Rows above every top are all sky. Below, a column's colour is that of the last run that
     // started at or above the row (opaque, so never 0), sky above the column's top; each start
     // read is cleared for the next frame.
-    const int columns = 4 * groups;
-    for (int y = 0; y < tileTop; ++y) std::fill_n(target.Row(y) + 4 * g0, columns, skyRows_[static_cast<size_t>(y)]);
+    for (int y = 0; y < tileTop; ++y) {
+        const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
+        uint32_t* out = target.Row(y) + 4 * g0;
+        for (int gi = 0; gi < groups; ++gi) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), sky);
+    }
     __m128i carry[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
