@@ -343,14 +343,20 @@ struct LatticeRows {
 struct HiddenTest {
     bool On = false;
     float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
+    Float4 Hs4, CamH4, Hr4, Margin4; // the same, broadcast once per tile
+
+    // A step's values, broadcast once for all the tile's groups.
+    struct Step {
+        Float4 Rest, Wave, Scale;
+    };
+    Step At(float remaining, float wave, float d) const { return {Float4(remaining), Float4(wave), Float4(Projection / d)}; }
 
     // Bit l set: lane l of the group cannot show.
-    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, float remaining, float wave, float d) const {
-        const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
-        const Float4 scale = Float4(Projection / d);
-        const Float4 base = (sum1 + rest) * inv, detail = (sum2 + rest) * inv;
-        const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
-        const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
+    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, const Step& step) const {
+        const Float4 inv(1.0f / 1.875f), one(1.0f);
+        const Float4 base = (sum1 + step.Rest) * inv, detail = (sum2 + step.Rest) * inv;
+        const Float4 highest = (step.Wave + detail * Float4(0.4f) + base) * Hs4 + Margin4;
+        const Float4 lowestRow = (CamH4 - highest) * step.Scale + Hr4;
         const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
         const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
         return hidden.MoveMask();
@@ -358,8 +364,9 @@ struct HiddenTest {
 
     bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
                    float wave, float d) const {
+        const Step step = At(remaining, wave, d);
         for (int gi = 0; gi < groups; ++gi)
-            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], remaining, wave, d) != 15) return false;
+            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], step) != 15) return false;
         return true;
     }
 };
@@ -381,6 +388,10 @@ HiddenTest MakeHiddenTest(const VoxelLandscapeSourceEffect::VoxelLandscapeParams
     test.Hr = static_cast<float>(hr);
     // Far above the float rounding of the sums (about 1e-6 of their size).
     test.Margin = 1e-3f * (amp + 2.0f) * hs;
+    test.Hs4 = Float4(test.Hs);
+    test.CamH4 = Float4(test.CamH);
+    test.Hr4 = Float4(test.Hr);
+    test.Margin4 = Float4(test.Margin);
     return test;
 }
 
@@ -526,9 +537,10 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             w *= 0.5f;
         }
         if (skipped) continue;
+        const HiddenTest::Step complete = hidden.At(0.0f, wave, d);
         for (int gi = 0; gi < groups; ++gi) {
             // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
-            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], 0.0f, wave, d) : 0;
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], complete) : 0;
             if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             alignas(16) float xs[4], waves[4] = {};
