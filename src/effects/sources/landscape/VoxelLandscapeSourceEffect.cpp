@@ -19,7 +19,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
-constexpr int kGroupsPerTile = 4; // four-column groups marched in step
+constexpr int kGroupsPerTile = 8; // four-column groups marched in step
 } // namespace
 
 struct VoxelLandscapeSourceEffect::FrameConstants {
@@ -182,9 +182,12 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // The pool spreads groups of four columns, marched in tiles of four groups (a cache line
-        // of pixels per row), each group with its own scratch; a tile writes its columns whole,
-        // sky included.
+        // The pool spreads groups of four columns, marched in tiles of eight groups (two cache
+        // lines of pixels per row), each group with its own scratch; a tile writes its columns
+        // whole, sky included. Eight groups rather than four share each step's lattice rows and
+        // per-step work among twice the columns: 13 % fewer instructions over sixty frames on
+        // one thread, though a step is skipped only where all 32 columns hide it (sixteen
+        // groups: 6 % fewer again, but only 20 tiles to spread over 8 threads).
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
@@ -198,11 +201,11 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             FrameBuffer& target;
         } job{this, k, target};
         // Whole tiles: a band marches the tiles that start in it, so that no band ends in a tile
-        // of one group, which would hash its lattice rows for four columns instead of sixteen.
-        // A band per tile, handed out one at a time: tiles differ in cost (0.6 to 1 × the
-        // dearest, timed one by one on one thread), and 25 bands of three or four tiles left
-        // threads idle at the frame's end: scheduled on 8 threads from those timings, 1.10 ×
-        // the even share before, 1.04 × now.
+        // of one group, which would hash its lattice rows for four columns instead of 32.
+        // A band per tile, handed out one at a time: tiles differ in cost (16-column tiles 0.6
+        // to 1 × the dearest, timed one by one on one thread), and 25 bands of three or four
+        // such tiles left threads idle at the frame's end: scheduled on 8 threads from those
+        // timings, 1.10 × the even share; one band per 32-column tile, 1.05 ×.
         const int tileCount = (groups + kGroupsPerTile - 1) / kGroupsPerTile;
         Rendering::ParallelRender::Bands(groups, [&job, groups](int g0, int g1) {
             const int first = (g0 + kGroupsPerTile - 1) / kGroupsPerTile * kGroupsPerTile;
@@ -403,7 +406,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Run starts go to this tile's scratch, up to 16 columns wide, and the runs to the frame at the
+    // Run starts go to this tile's scratch, up to 32 columns wide, and the runs to the frame at the
     // end: writing the frame a column at a time would touch a cache line per pixel.
     // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
