@@ -28,6 +28,8 @@ struct VoxelLandscapeSourceEffect::FrameConstants {
     float T, Pulse, Phase, Z0, CamH, Projection;
     float NaturalWeight, NaturalShift; // the natural palette's per-frame factors
     std::array<float, kSteps> Fog;
+    // Per step, the same for every column: the z wave and the 4-lane march's twist (0 without one).
+    std::array<float, kSteps> ZWave, Twist;
 };
 
 VoxelLandscapeSourceEffect::VoxelLandscapeSourceEffect() : columnTop_(kInitialColumns, 0) {
@@ -178,6 +180,11 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Hr = std::clamp(TruncOrMin((0.42f - 0.18f * p.CameraPitch) * static_cast<float>(H)), H / 6, 4 * H / 5);
     k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
+    for (int i = 0; i < kSteps; ++i) {
+        const float d = distance_[static_cast<size_t>(i)], z = k.Z0 + d;
+        k.ZWave[i] = std::sin(z * p.WaveFrequency * 0.09f + k.T * 0.2f) * p.WaveAmplitude * 0.1f;
+        k.Twist[i] = p.TwistAmount > 0.0f ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
+    }
 
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
@@ -436,7 +443,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
-        const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
+        const float twist = k.Twist[static_cast<size_t>(i)];
         const float z = k.Z0 + d;
         const float Z = z * scale;
         Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
@@ -446,7 +453,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             X[gi] = x[gi] * Float4(scale);
             sum1[gi] = sum2[gi] = Float4(0.0f);
         }
-        const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
+        const float zWave = k.ZWave[static_cast<size_t>(i)];
         float m = 1.0f, w = 1.0f;
         // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
         // x being linear in the column, the sine at the tile's middle column give or take the
