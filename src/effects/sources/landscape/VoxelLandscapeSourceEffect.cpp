@@ -441,12 +441,13 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const HiddenTest hidden = MakeHiddenTest(p, k.CamH, k.Projection, k.Hr, distance_[0], p.TwistAmount, k.Z0, scale);
     // The tile's groups march in step, so each noise octave's lattice row is hashed at most once
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
+    // Each step sets these for its groups; declared once, as Float4 zeroes itself on construction.
+    Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
         const float twist = k.Twist[static_cast<size_t>(i)];
         const float z = k.Z0 + d;
         const float Z = z * scale;
-        Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
         for (int gi = 0; gi < groups; ++gi) {
             x[gi] = Float4(d) * g4[gi] * Float4(0.85f);
             x[gi] = x[gi] + (twisted ? Float4(twist) * g4[gi] * Float4(0.2f) : Float4(0.0f));
