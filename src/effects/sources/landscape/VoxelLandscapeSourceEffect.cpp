@@ -452,8 +452,9 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             x[gi] = Float4(d) * g4[gi] * Float4(0.85f);
             x[gi] = x[gi] + (twisted ? Float4(twist) * g4[gi] * Float4(0.2f) : Float4(0.0f));
             X[gi] = x[gi] * Float4(scale);
-            sum1[gi] = sum2[gi] = Float4(0.0f);
         }
+        // All slots, a count known when compiling: stores in line rather than a memset call.
+        for (int gi = 0; gi < kMaxGroups; ++gi) sum1[gi] = sum2[gi] = Float4(0.0f);
         const float zWave = k.ZWave[static_cast<size_t>(i)];
         float m = 1.0f, w = 1.0f;
         // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
