@@ -173,6 +173,12 @@ Effects::Params::ParamsPtr HeavyRotoZoom(int) {  // the tunnel effects bench's h
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr HeavyVoxel(int) {  // the landscape bench's heavy record: twisted, looking down
+    Effects::Params::VoxelLandscapeParams p;
+    p.TwistAmount = 2, p.NaturalColors = false, p.CameraHeight = 12, p.CameraPitch = -1;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -192,6 +198,7 @@ const ShowRecord kShowRecords[] = {
     {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
     {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
     {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
+    {"VoxelLandscape-heavy", SourceEffectKind::VoxelLandscape, HeavyVoxel, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

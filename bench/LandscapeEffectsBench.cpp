@@ -156,3 +156,14 @@ void BM_BumpMapShow(benchmark::State& state) {
 THREADS(BM_VoxelShow);
 THREADS(BM_BumpMapShow);
 } // namespace
+
+namespace {
+// Sixty frames of the defaults (0) and of the show's record (1) on one thread, a fixed count
+// so that instruction counts (valgrind --tool=callgrind) of two builds compare frame for frame.
+void BM_VoxelSixtyFrames(benchmark::State& state) {
+    VoxelLandscapeSourceEffect fx;
+    const ParamsPtr params = state.range(1) != 0 ? MakeParams(Orvanti::Bench::ShowVoxelLandscape()) : nullptr;
+    RunEffect(state, fx, params);
+}
+BENCHMARK(BM_VoxelSixtyFrames)->Args({0, 0})->Args({0, 1})->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

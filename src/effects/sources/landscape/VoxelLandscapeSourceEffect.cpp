@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "core/ColorKit.h"
@@ -18,7 +19,7 @@ using Rendering::FrameBuffer;
 
 namespace {
 constexpr float kFogR = 135.0f, kFogG = 170.0f, kFogB = 210.0f;
-constexpr int kGroupsPerTile = 4; // four-column groups marched in step
+constexpr int kGroupsPerTile = 8; // four-column groups marched in step
 } // namespace
 
 struct VoxelLandscapeSourceEffect::FrameConstants {
@@ -27,6 +28,8 @@ struct VoxelLandscapeSourceEffect::FrameConstants {
     float T, Pulse, Phase, Z0, CamH, Projection;
     float NaturalWeight, NaturalShift; // the natural palette's per-frame factors
     std::array<float, kSteps> Fog;
+    // Per step, the same for every column: the z wave and the 4-lane march's twist (0 without one).
+    std::array<float, kSteps> ZWave, Twist;
 };
 
 VoxelLandscapeSourceEffect::VoxelLandscapeSourceEffect() : columnTop_(kInitialColumns, 0) {
@@ -177,13 +180,21 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
     k.Hr = std::clamp(TruncOrMin((0.42f - 0.18f * p.CameraPitch) * static_cast<float>(H)), H / 6, 4 * H / 5);
     k.Projection = p.PerspectiveStrength * (static_cast<float>(H) * 0.9f) * (1.0f + 0.3f * p.CameraPitch);
     for (int i = 0; i < kSteps; ++i) k.Fog[i] = std::exp(-distance_[i] * p.FogAmount * 0.03f);
+    for (int i = 0; i < kSteps; ++i) {
+        const float d = distance_[static_cast<size_t>(i)], z = k.Z0 + d;
+        k.ZWave[i] = std::sin(z * p.WaveFrequency * 0.09f + k.T * 0.2f) * p.WaveAmplitude * 0.1f;
+        k.Twist[i] = p.TwistAmount > 0.0f ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
+    }
 
     RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
-        // The pool spreads groups of four columns, marched in tiles of four groups (a cache line
-        // of pixels per row), each group with its own scratch; a tile writes its columns whole,
-        // sky included.
+        // The pool spreads groups of four columns, marched in tiles of eight groups (two cache
+        // lines of pixels per row), each group with its own scratch; a tile writes its columns
+        // whole, sky included. Eight groups rather than four share each step's lattice rows and
+        // per-step work among twice the columns: 13 % fewer instructions over sixty frames on
+        // one thread, though a step is skipped only where all 32 columns hide it (sixteen
+        // groups: 6 % fewer again, but only 20 tiles to spread over 8 threads).
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
@@ -197,12 +208,17 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             FrameBuffer& target;
         } job{this, k, target};
         // Whole tiles: a band marches the tiles that start in it, so that no band ends in a tile
-        // of one group, which would hash its lattice rows for four columns instead of sixteen.
-        Rendering::ParallelRender::RowRanges(groups, [&job, groups](int g0, int g1) {
+        // of one group, which would hash its lattice rows for four columns instead of 32.
+        // A band per tile, handed out one at a time: tiles differ in cost (16-column tiles 0.6
+        // to 1 × the dearest, timed one by one on one thread), and 25 bands of three or four
+        // such tiles left threads idle at the frame's end: scheduled on 8 threads from those
+        // timings, 1.10 × the even share; one band per 32-column tile, 1.05 ×.
+        const int tileCount = (groups + kGroupsPerTile - 1) / kGroupsPerTile;
+        Rendering::ParallelRender::Bands(groups, [&job, groups](int g0, int g1) {
             const int first = (g0 + kGroupsPerTile - 1) / kGroupsPerTile * kGroupsPerTile;
             for (int g = first; g < g1; g += kGroupsPerTile)
                 job.self->MarchColumnGroups(job.k, job.target, g, std::min(groups, g + kGroupsPerTile));
-        });
+        }, tileCount);
         MarchColumns(k, target, 4 * groups, W);
         skyFrom = 4 * groups;
     } else {
@@ -337,14 +353,20 @@ struct LatticeRows {
 struct HiddenTest {
     bool On = false;
     float WaveMax = 0, Hs = 0, CamH = 0, Projection = 0, Hr = 0, Margin = 0;
+    Float4 Hs4, CamH4, Hr4, Margin4; // the same, broadcast once per tile
+
+    // A step's values, broadcast once for all the tile's groups.
+    struct Step {
+        Float4 Rest, Wave, Scale;
+    };
+    Step At(float remaining, float wave, float d) const { return {Float4(remaining), Float4(wave), Float4(Projection / d)}; }
 
     // Bit l set: lane l of the group cannot show.
-    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, float remaining, float wave, float d) const {
-        const Float4 rest(remaining), inv(1.0f / 1.875f), one(1.0f);
-        const Float4 scale = Float4(Projection / d);
-        const Float4 base = (sum1 + rest) * inv, detail = (sum2 + rest) * inv;
-        const Float4 highest = (Float4(wave) + detail * Float4(0.4f) + base) * Float4(Hs) + Float4(Margin);
-        const Float4 lowestRow = (Float4(CamH) - highest) * scale + Float4(Hr);
+    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, const Step& step) const {
+        const Float4 inv(1.0f / 1.875f), one(1.0f);
+        const Float4 base = (sum1 + step.Rest) * inv, detail = (sum2 + step.Rest) * inv;
+        const Float4 highest = (step.Wave + detail * Float4(0.4f) + base) * Hs4 + Margin4;
+        const Float4 lowestRow = (CamH4 - highest) * step.Scale + Hr4;
         const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
         const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
         return hidden.MoveMask();
@@ -352,8 +374,9 @@ struct HiddenTest {
 
     bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
                    float wave, float d) const {
+        const Step step = At(remaining, wave, d);
         for (int gi = 0; gi < groups; ++gi)
-            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], remaining, wave, d) != 15) return false;
+            if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], step) != 15) return false;
         return true;
     }
 };
@@ -375,6 +398,10 @@ HiddenTest MakeHiddenTest(const VoxelLandscapeSourceEffect::VoxelLandscapeParams
     test.Hr = static_cast<float>(hr);
     // Far above the float rounding of the sums (about 1e-6 of their size).
     test.Margin = 1e-3f * (amp + 2.0f) * hs;
+    test.Hs4 = Float4(test.Hs);
+    test.CamH4 = Float4(test.CamH);
+    test.Hr4 = Float4(test.Hr);
+    test.Margin4 = Float4(test.Margin);
     return test;
 }
 
@@ -386,7 +413,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const int groups = g1 - g0; // 1 … kMaxGroups
     const float hrF = static_cast<float>(k.Hr);
     const bool twisted = p.TwistAmount > 0.0f;
-    // Run starts go to this tile's scratch, up to 16 columns wide, and the runs to the frame at the
+    // Run starts go to this tile's scratch, up to 32 columns wide, and the runs to the frame at the
     // end: writing the frame a column at a time would touch a cache line per pixel.
     // The groups' own scratch (4 columns × H rows each), rows of `stride` pixels.
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
@@ -414,19 +441,21 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     const HiddenTest hidden = MakeHiddenTest(p, k.CamH, k.Projection, k.Hr, distance_[0], p.TwistAmount, k.Z0, scale);
     // The tile's groups march in step, so each noise octave's lattice row is hashed at most once
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
+    // Each step sets these for its groups; declared once, as Float4 zeroes itself on construction.
+    Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         const float d = distance_[static_cast<size_t>(i)];
-        const float twist = twisted ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
+        const float twist = k.Twist[static_cast<size_t>(i)];
         const float z = k.Z0 + d;
         const float Z = z * scale;
-        Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
         for (int gi = 0; gi < groups; ++gi) {
             x[gi] = Float4(d) * g4[gi] * Float4(0.85f);
             x[gi] = x[gi] + (twisted ? Float4(twist) * g4[gi] * Float4(0.2f) : Float4(0.0f));
             X[gi] = x[gi] * Float4(scale);
-            sum1[gi] = sum2[gi] = Float4(0.0f);
         }
-        const float zWave = std::sin(z * freq * 0.09f + k.T * 0.2f) * amp * 0.1f;
+        // All slots, a count known when compiling: stores in line rather than a memset call.
+        for (int gi = 0; gi < kMaxGroups; ++gi) sum1[gi] = sum2[gi] = Float4(0.0f);
+        const float zWave = k.ZWave[static_cast<size_t>(i)];
         float m = 1.0f, w = 1.0f;
         // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
         // x being linear in the column, the sine at the tile's middle column give or take the
@@ -445,45 +474,74 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
         }
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
-            for (int kind = 0; kind < 2; ++kind) {
+            // One noise of the octave; the kind (0 base, 1 detail) fixed at compile time.
+            auto addNoise = [&](auto kindTag) {
+                constexpr int kind = decltype(kindTag)::value;
                 const float ny = kind == 0 ? Z * 0.15f * m : Z * 0.4f * m;
                 const int32_t iy = TruncOrMin(std::floor(ny));
                 const float fy = ny - static_cast<float>(iy);
                 const float sy = fy * fy * (3.0f - 2.0f * fy);
                 const int32_t iy1 = static_cast<int32_t>(static_cast<uint32_t>(iy) + 1u);
-                Float4 nx[kMaxGroups];
-                Int4 ix[kMaxGroups];
-                Int4 lo(std::numeric_limits<int32_t>::max()), hi(std::numeric_limits<int32_t>::min());
-                for (int gi = 0; gi < groups; ++gi) {
-                    nx[gi] = kind == 0 ? X[gi] * Float4(0.15f) * Float4(m) : (X[gi] * Float4(0.4f) + Float4(5.0f)) * Float4(m);
-                    ix[gi] = Core::TruncateToInt(Float4::Floor(nx[gi]));
-                    lo = Int4::Min(lo, ix[gi]);
-                    hi = Int4::Max(hi, ix[gi]);
+                const Float4 mm(m);
+                auto latticeX = [&](int gi) {
+                    return kind == 0 ? X[gi] * Float4(0.15f) * mm : (X[gi] * Float4(0.4f) + Float4(5.0f)) * mm;
+                };
+                int32_t x0;
+                int64_t span;
+                if (!twisted) {
+                    // Without a twist the lattice x only grows with the column (each operation
+                    // keeps the order), so the tile's outer lanes give its range.
+                    x0 = _mm_cvtsi128_si32(Core::TruncateToInt(Float4::Floor(latticeX(0))).v);
+                    span = static_cast<int64_t>(_mm_extract_epi32(
+                               Core::TruncateToInt(Float4::Floor(latticeX(groups - 1))).v, 3)) - x0 + 1;
+                } else {
+                    Int4 lo(std::numeric_limits<int32_t>::max()), hi(std::numeric_limits<int32_t>::min());
+                    for (int gi = 0; gi < groups; ++gi) {
+                        const Int4 ix = Core::TruncateToInt(Float4::Floor(latticeX(gi)));
+                        lo = Int4::Min(lo, ix);
+                        hi = Int4::Max(hi, ix);
+                    }
+                    alignas(16) int32_t los[4], his[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(los), lo.v);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(his), hi.v);
+                    x0 = std::min({los[0], los[1], los[2], los[3]});
+                    span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
                 }
-                alignas(16) int32_t los[4], his[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(los), lo.v);
-                _mm_store_si128(reinterpret_cast<__m128i*>(his), hi.v);
-                const int32_t x0 = std::min({los[0], los[1], los[2], los[3]});
-                const int64_t span = static_cast<int64_t>(std::max({his[0], his[1], his[2], his[3]})) - x0 + 1;
-                const bool table = span <= kLatticeSpan;
+                const bool table = span >= 1 && span <= kLatticeSpan;
                 LatticeRows& rows = lattice[octave * 2 + kind];
                 if (table && !rows.Holds(x0, span, iy)) rows.Fill(x0, static_cast<int>(span), iy, iy1);
-                for (int gi = 0; gi < groups; ++gi) {
-                    const Float4 fx = nx[gi] - Core::ToFloat(ix[gi]);
-                    const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
-                    Float4 n;
-                    if (table) {
-                        n = NoiseFromRows(rows.Row[0], rows.Row[1], ix[gi] - Int4(rows.First), sx, sy);
-                    } else {
-                        const Int4 ix1 = ix[gi] + Int4(1), y0(iy), y1(iy1);
-                        const Float4 a = Hash4(ix[gi], y0), b = Hash4(ix1, y0), c = Hash4(ix[gi], y1), dd = Hash4(ix1, y1);
-                        const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
-                        n = u + (v - u) * Float4(sy);
+                Float4* const sums = kind == 0 ? sum1 : sum2;
+                const Float4 weight(w);
+                auto cell = [&](int gi, Int4& ix, Float4& sx) {
+                    const Float4 nx = latticeX(gi);
+                    ix = Core::TruncateToInt(Float4::Floor(nx));
+                    const Float4 fx = nx - Core::ToFloat(ix);
+                    sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                };
+                if (table) {
+                    const Int4 first(rows.First);
+                    for (int gi = 0; gi < groups; ++gi) {
+                        Int4 ix;
+                        Float4 sx;
+                        cell(gi, ix, sx);
+                        const Float4 n = NoiseFromRows(rows.Row[0], rows.Row[1], ix - first, sx, sy);
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
                     }
-                    Float4& sum = kind == 0 ? sum1[gi] : sum2[gi];
-                    sum = sum + (Float4(2.0f) * n - Float4(1.0f)) * Float4(w);
+                } else {
+                    for (int gi = 0; gi < groups; ++gi) {
+                        Int4 ix;
+                        Float4 sx;
+                        cell(gi, ix, sx);
+                        const Int4 ix1 = ix + Int4(1), y0(iy), y1(iy1);
+                        const Float4 a = Hash4(ix, y0), b = Hash4(ix1, y0), c = Hash4(ix, y1), dd = Hash4(ix1, y1);
+                        const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
+                        const Float4 n = u + (v - u) * Float4(sy);
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                    }
                 }
-            }
+            };
+            addNoise(std::integral_constant<int, 0>{});
+            addNoise(std::integral_constant<int, 1>{});
             // The octaves still to come add at most w − 1/8 to either sum.
             if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
                 skipped = true;
@@ -491,9 +549,10 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             w *= 0.5f;
         }
         if (skipped) continue;
+        const HiddenTest::Step complete = hidden.At(0.0f, wave, d);
         for (int gi = 0; gi < groups; ++gi) {
             // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
-            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], 0.0f, wave, d) : 0;
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], complete) : 0;
             if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             alignas(16) float xs[4], waves[4] = {};
@@ -527,8 +586,11 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // Rows above every top are all sky. Below, a column's colour is that of the last run that
     // started at or above the row (opaque, so never 0), sky above the column's top; each start
     // read is cleared for the next frame.
-    const int columns = 4 * groups;
-    for (int y = 0; y < tileTop; ++y) std::fill_n(target.Row(y) + 4 * g0, columns, skyRows_[static_cast<size_t>(y)]);
+    for (int y = 0; y < tileTop; ++y) {
+        const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
+        uint32_t* out = target.Row(y) + 4 * g0;
+        for (int gi = 0; gi < groups; ++gi) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), sky);
+    }
     __m128i carry[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
