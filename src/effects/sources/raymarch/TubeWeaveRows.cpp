@@ -346,6 +346,13 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
     }
 }
 
+// Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
+// by each run of eight pixels from one cone march down the run's middle (the rays' step
+// limit cut by the middle ray's steps to get there) took 1.2× less time but moved 15 % of
+// the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
+// over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
+// both groups of a block taking their tentacles in one pass over a shared cell, and one or
+// four interleaved groups instead of two, were no faster or slower.
 template <int N>
 void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
                 uint32_t* row) {
