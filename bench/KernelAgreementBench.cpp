@@ -26,6 +26,7 @@
 #include "effects/sources/tunnel/VortexTunnelParams.h"
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
+#include "effects/sources/raymarch/TubeWeaveParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -179,6 +180,13 @@ Effects::Params::ParamsPtr HeavyVoxel(int) {  // the landscape bench's heavy rec
     return Effects::Params::MakeParams(p);
 }
 
+Effects::Params::ParamsPtr ShowTubeWeave(int) {  // drop 2: the woven tube behind the dancer
+    Effects::Params::TubeWeaveParams p;
+    p.CamForwardSpeed = 4.0f, p.MaxSteps = 32, p.MaxDistance = 18.0f, p.FogDensity = 0.12f, p.AoStrength = 0.0f;
+    p.EmissivePulseSpeed = 5.5f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -199,6 +207,7 @@ const ShowRecord kShowRecords[] = {
     {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
     {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
     {"VoxelLandscape-heavy", SourceEffectKind::VoxelLandscape, HeavyVoxel, 0},
+    {"TubeWeave-drop2", SourceEffectKind::TubeWeave, ShowTubeWeave, 0},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -84,7 +84,13 @@ void BM_TubeWeave(benchmark::State& state) {
     const ParamsPtr params = MakeParams(record);
     TubeWeaveEffect effect;
     FrameBuffer target(kW, kH);
-    const Counts counts = CountFrame(record);
+    // The counts march every ray one by one: once per settings, not on every run of the
+    // benchmark function, so that a profile of this program shows the frames.
+    static Counts cached[3];
+    static bool counted[3] = {};
+    const auto which = static_cast<size_t>(std::clamp<int64_t>(state.range(1), 0, 2));
+    if (!counted[which]) cached[which] = CountFrame(record), counted[which] = true;
+    const Counts counts = cached[which];
     Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(EffectContext::Simple(kT, 1.0f / 60.0f, params), target); });
     const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);

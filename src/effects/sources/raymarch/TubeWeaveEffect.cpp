@@ -25,7 +25,8 @@ constexpr float kStartDistance = 0.01f;
 SdfVec3 Mix(SdfVec3 a, SdfVec3 b, float k) { return a + (b - a) * k; }
 } // namespace
 
-TubeWeaveEffect::TubeWeaveEffect() : slots_(kMaxTableSlots), laneSlots_(kMaxTableSlots), around_(kMaxTableSlots) {}
+TubeWeaveEffect::TubeWeaveEffect() : slots_(kMaxTableSlots), laneSlots_(kMaxTableSlots), around_(kMaxTableSlots),
+      edges_(kMaxTableSlots) {}
 
 TubeWeaveEffect::Scene::Scene(const Params& p, float t)
     : Record(&p), Frame(t, p), Blend(p.SmoothUnionRadius), Steps(std::min(p.MaxSteps, kMaxStepsCap)) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
         const Tentacle* Slots = nullptr;      // RingCount × SectorCount, ring-major
         const TentacleLanes* Lanes = nullptr; // the same, lane-wide
         const Neighbours* Around = nullptr;   // per row and sector, rows 0 … RingCount − 2
+        // Per sector s, the unit directions of its edges at angles s × SectorAngle and
+        // (s + 1) × SectorAngle: (cos, sin, cos, sin). Null when SectorCount < kMinEdgeSectors.
+        const std::array<float, 4>* Edges = nullptr;
         int32_t FirstRing = 0;
         int32_t RingCount = 0;
         // Ring and sector indices of the table are exact floats (below 2^24), so lanes can
@@ -88,6 +92,19 @@ public:
         bool FloatIndices = false;
         Core::Float4 FirstRingLanes, LastRowLanes;  // FirstRing and RingCount − 1 in all lanes
     };
+
+    // The table cell a march's previous step fell in, with its ring and the edges of its
+    // sector in all four lanes (Cell −1: none). A point well inside the same wedge and ring
+    // lies in that cell whatever the fast arctangent's error, so the cell is known without it.
+    struct CellHint {
+        int32_t Cell = -1;
+        Core::Float4 Ring, FromX, FromY, ToX, ToY;
+    };
+    // Within this angle of a sector's edge the arctangent decides (its worst error, sampled
+    // over 40 million points, is 2.0e-4; the margin is five times that).
+    static constexpr float kEdgeMargin = 1.0e-3f;
+    // Fewer sectors make wedges of π or more, where the two edge tests no longer bound one.
+    static constexpr int kMinEdgeSectors = 3;
 
     // What the scene reads per sample.
     struct Scene {
@@ -138,6 +155,10 @@ public:
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene);
     static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene,
                                        Core::Float4& stepScale);
+    // The same for a run of nearby points (a march, a normal's samples): `hint` carries the
+    // cell from one call to the next.
+    static Core::Float4 EvalSceneLanes(Core::Float4 x, Core::Float4 y, Core::Float4 z, const Scene& scene,
+                                       Core::Float4& stepScale, CellHint& hint);
     static float EvalScene(SdfVec3 point, const Scene& scene);
     // Distance to the nearest tentacle of the point's ring and the next, three sectors each
     // (1000 when all six are empty).
@@ -187,6 +208,7 @@ private:
     std::vector<Tentacle> slots_;
     std::vector<TentacleLanes> laneSlots_;
     std::vector<Neighbours> around_;
+    std::vector<std::array<float, 4>> edges_;
 };
 
 } // namespace Orvanti::Effects::Sources

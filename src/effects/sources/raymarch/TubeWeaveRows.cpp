@@ -5,9 +5,11 @@
 // pixel is the same whichever way it was marched. What makes it cheaper than four scalar
 // samples: ring and sector worked out in lanes; neighbouring rays nearly always share them,
 // so one per-frame list of the cell's present tentacles serves all four lanes, read lane-wide
-// without a transpose; tentacles a blend radius beyond the walls are left out (the union is
+// without a transpose; a march carries its cell from step to step and keeps it, without the
+// arctangent, while its points stay well inside that cell's wedge and ring; tentacles a blend radius beyond the walls are left out (the union is
 // then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
 // taken four at a time too.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -27,6 +29,8 @@ namespace Num = Core::Num;
 
 namespace {
 constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
+// Points nearer the axis than this never take a hinted cell (see Tentacles).
+constexpr float kMinHintRadius = 1.0e-3f;
 using Core::Num::kTwoPi;
 
 // Four lanes' tentacles of one of the six slots, field by field.
@@ -159,19 +163,32 @@ Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene&
     return best;
 }
 
-// The nearest tentacle at four points, or a value at or beyond `cull` where none comes
-// nearer than that (lanes with cull +∞ get the exact nearest distance). Rays of a group lie
-// side by side, so their points nearly always share ring and sector: then the six
-// tentacles are the same for all four lanes and come from the lane-wide table.
-Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull) {
+// The nearest tentacle at four points (r = their distance from the axis), or a value at or
+// beyond `cull` where none comes nearer than that (lanes with cull +∞ get the exact nearest
+// distance). Rays of a group lie side by side, so their points nearly always share ring and
+// sector: then the six tentacles are the same for all four lanes and come from the
+// lane-wide table. Successive points of a march mostly stay in one cell: while all four
+// lie in the hinted ring and well inside its sector's wedge (two cross products against
+// the wedge's edges), the cell is that one without the arctangent and the quotient.
+Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::Scene& scene, Float4 cull,
+                 TubeWeaveEffect::CellHint& hint) {
     const TubeWeaveEffect::SlotTable& table = scene.Table;
+    const auto& k = scene.Lanes;
+    if (hint.Cell >= 0) {
+        // Near the axis the arctangent's guard term moves its angle: no shortcut there.
+        const Float4 margin = r * Float4(TubeWeaveEffect::kEdgeMargin);
+        const Float4 inside = (Float4::Floor(z * k.InvRingSpacing) == hint.Ring) &
+                              ((hint.FromX * y - hint.FromY * x) > margin) &
+                              ((x * hint.ToY - y * hint.ToX) > margin) & (r > Float4(kMinHintRadius));
+        if (inside.MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, hint.Cell);
+    }
+    hint.Cell = -1;
     Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
     theta = Float4::Select(theta < Float4(0.0f), theta + Float4(kTwoPi), theta);
     if (!table.FloatIndices) return TentaclesPerLane(x, y, z, theta, scene, cull);
 
     // Ring and sector as the scalar field finds them (floor of the same product and quotient,
     // one wrap at the top), as exact whole floats.
-    const auto& k = scene.Lanes;
     const Float4 ring = Float4::Floor(z * k.InvRingSpacing);
     Float4 sector = Float4::Floor(theta / k.SectorAngle);
     sector = Float4::Select(sector >= k.SectorCount, sector - k.SectorCount, sector);
@@ -181,7 +198,15 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& sce
     const Float4 valid = (row >= zero) & (row < table.LastRowLanes) & (sector >= zero) & (sector < k.SectorCount);
     const Float4 index = row * k.SectorCount + sector;
     const Float4 first = _mm_shuffle_ps(index.v, index.v, 0);
-    if ((valid & (index == first)).MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, _mm_cvtss_si32(index.v));
+    if ((valid & (index == first)).MoveMask() == 0xF) {
+        const int32_t cell = _mm_cvtss_si32(index.v);
+        if (table.Edges) {
+            const std::array<float, 4>& edges = table.Edges[_mm_cvtss_si32(sector.v)];
+            hint = {cell, Float4(_mm_shuffle_ps(ring.v, ring.v, 0)), Float4(edges[0]), Float4(edges[1]),
+                    Float4(edges[2]), Float4(edges[3])};
+        }
+        return CellTentacles(x, y, z, scene, cull, cell);
+    }
     if (valid.MoveMask() != 0xF) return TentaclesPerLane(x, y, z, theta, scene, cull);
     // Lanes in two or more cells: each cell's tentacles for all four lanes, kept in the
     // lanes of that cell.
@@ -205,6 +230,12 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 }
 
 Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale) {
+    CellHint none;
+    return EvalSceneLanes(x, y, z, scene, stepScale, none);
+}
+
+Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale,
+                                       CellHint& hint) {
     const auto& k = scene.Lanes;
     const Float4 r = Float4::Sqrt(x * x + y * y);
     const Float4 inner = Float4::Abs(r - k.InnerRadius) - k.InnerThickness;
@@ -216,7 +247,7 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
     const Float4 cull = walls + k.CullOffset +
                         (Float4(TubeWeaveEffect::kCullAbsolute) +
                          (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
-    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, scene, cull));
+    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, r, scene, cull, hint));
     return Float4::Select(outside, walls, joined);
 }
 
@@ -225,7 +256,7 @@ namespace {
 // pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
 // samples), the rest per pixel as ShadeMarch does it.
 void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
-                Float4 hit, uint32_t* out) {
+                Float4 hit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
     const auto& p = *scene.Record;
     const auto& f = scene.Frame;
     alignas(16) float dxs[4], dys[4], dzs[4];
@@ -237,7 +268,11 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
         for (int l = 0; l < 4; ++l) out[l] = TubeWeaveEffect::MissPixel({dxs[l], dys[l], dzs[l]}, scene);
         return;
     }
-    auto eval = [&scene](Float4 x, Float4 y, Float4 z) { return TubeWeaveEffect::EvalSceneLanes(x, y, z, scene); };
+    // The samples lie around the march's last points: its cell is the hint.
+    auto eval = [&scene, &hint](Float4 x, Float4 y, Float4 z) {
+        Float4 unused;
+        return TubeWeaveEffect::EvalSceneLanes(x, y, z, scene, unused, hint);
+    };
     // point = origin + direction × distance
     const Float4 px = Float4(eye.x) + dx * t, py = Float4(eye.y) + dy * t, pz = Float4(eye.z) + dz * t;
     const Float4 cheap = t > Float4(0.6f * f.MarchLimit);
@@ -289,7 +324,7 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
             const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
             const Float4 walls = Float4::Min(outer, inner);  // std::min(inner, outer)
             const Float4 nearest =
-                Tentacles(px, py, pz, scene, Float4(std::numeric_limits<float>::infinity()));
+                Tentacles(px, py, pz, r, scene, Float4(std::numeric_limits<float>::infinity()), hint);
             onTentacle = hits & (inBand & (walls > nearest)).MoveMask();
         }
     }
@@ -311,6 +346,13 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
     }
 }
 
+// Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
+// by each run of eight pixels from one cone march down the run's middle (the rays' step
+// limit cut by the middle ray's steps to get there) took 1.2× less time but moved 15 % of
+// the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
+// over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
+// both groups of a block taking their tentacles in one pass over a shared cell, and one or
+// four interleaved groups instead of two, were no faster or slower.
 template <int N>
 void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
                 uint32_t* row) {
@@ -330,17 +372,19 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     // The march asks for the step factor first, then the distance, at the same point: both
     // come from one pass over the scene, the distance kept for the second call.
     V distance;
-    const auto stepScale = [&scene, &distance](const V& px, const V& py, const V& pz) {
+    TubeWeaveEffect::CellHint hints[N];
+    const auto stepScale = [&scene, &distance, &hints](const V& px, const V& py, const V& pz) {
         V s;
         for (int g = 0; g < N; ++g)
-            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g]);
+            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g]);
         return s;
     };
     const auto field = [&distance](V&, V&, V&) { return distance; };
     V t, hit;
     MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 
-    for (int g = 0; g < N; ++g) ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], row + x0 + 4 * g);
+    for (int g = 0; g < N; ++g)
+        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], hints[g], row + x0 + 4 * g);
 }
 } // namespace
 

@@ -135,6 +135,17 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
                 if (slots_[static_cast<size_t>(i)].Present) n.Index[n.Count++] = i;
             }
         }
+    if (count >= kMinEdgeSectors) {
+        // The edges where floor(θ / SectorAngle) steps, in double so that only the margin
+        // separates them from the float boundaries.
+        for (int32_t s = 0; s < count; ++s)
+            for (int32_t k = 0; k < 2; ++k) {
+                const double angle = static_cast<double>(s + k) * static_cast<double>(f.SectorAngle);
+                edges_[static_cast<size_t>(s)][2 * k] = static_cast<float>(std::cos(angle));
+                edges_[static_cast<size_t>(s)][2 * k + 1] = static_cast<float>(std::sin(angle));
+            }
+        table.Edges = edges_.data();
+    }
     table.Slots = slots_.data();
     table.Lanes = laneSlots_.data();
     table.Around = around_.data();

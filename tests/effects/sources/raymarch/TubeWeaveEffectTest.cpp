@@ -472,6 +472,80 @@ TEST(TubeWeaveEffectTest, LaneFieldEqualsTheScalarFieldBitForBit) {
     }
 }
 
+TEST(TubeWeaveEffectTest, HintedCellsLeaveTheLaneFieldBitForBit) {
+    // A march carries its last cell to the next step and takes it without the arctangent
+    // while the points stay well inside that cell's wedge. Points on either side of every
+    // sector edge, closer to it than the arctangent's error and farther than the margin,
+    // each evaluated right after a point in the middle of the sector (so the hint is that
+    // sector), must give the scalar field's bits; so must points just across a ring.
+    TubeWeaveParams three;
+    three.TentaclesPerRing = 3;
+    three.TentacleDensity = 1.0f;
+    TubeWeaveParams two;  // no edge shortcut: wedges of π
+    two.TentaclesPerRing = 2;
+    two.TentacleDensity = 1.0f;
+    TubeWeaveParams many;
+    many.TentaclesPerRing = 400;
+    many.TentacleDensity = 1.0f;
+    TubeWeaveParams axis;  // the band reaches the axis
+    axis.InnerRadius = 0.0f;
+    axis.OuterRadius = 1.0f;
+    axis.TentacleDensity = 1.0f;
+    const TubeWeaveParams records[] = {TubeWeaveParams{}, three, two, many, axis};
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    for (const TubeWeaveParams& p : records) {
+        TubeWeaveEffect effect;
+        Scene scene(p, 2.3f);
+        scene.Table = effect.BuildTable(p, scene.Frame, 0.0f);
+        ASSERT_NE(scene.Table.Lanes, nullptr);
+        const int count = scene.Frame.SectorCount;
+        const double wedge = static_cast<double>(scene.Frame.SectorAngle);
+        const float spacing = 1.0f / scene.Frame.InvRingSpacing;
+        const float radius = p.InnerRadius == 0.0f ? 0.4f : scene.Frame.MidRadius;
+        auto at = [](double angle, float r, float z) {
+            return SdfVec3{r * static_cast<float>(std::cos(angle)), r * static_cast<float>(std::sin(angle)), z};
+        };
+        // Four points of one lane group: the given one and three a hair outward along the ray.
+        auto check = [&](SdfVec3 P, TubeWeaveEffect::CellHint& hint) {
+            alignas(16) float xs[4], ys[4], zs[4], got[4];
+            for (int l = 0; l < 4; ++l) {
+                xs[l] = P.x * (1.0f + 1.0e-4f * static_cast<float>(l));
+                ys[l] = P.y * (1.0f + 1.0e-4f * static_cast<float>(l));
+                zs[l] = P.z + 1.0e-4f * static_cast<float>(l);
+            }
+            Orvanti::Core::Float4 unused;
+            TubeWeaveEffect::EvalSceneLanes(Orvanti::Core::Float4::Load(xs), Orvanti::Core::Float4::Load(ys),
+                                            Orvanti::Core::Float4::Load(zs), scene, unused, hint)
+                .Store(got);
+            for (int l = 0; l < 4; ++l)
+                ASSERT_EQ(bits(got[l]), bits(TubeWeaveEffect::EvalScene({xs[l], ys[l], zs[l]}, scene)))
+                    << (&p - records) << ": " << xs[l] << ' ' << ys[l] << ' ' << zs[l];
+        };
+        const double offsets[] = {-3e-3, -1.1e-3, -9e-4, -2.5e-4, -1e-4, -1e-6, 0.0, 1e-6, 1e-4, 2.5e-4, 9e-4, 1.1e-3, 3e-3};
+        const int step = std::max(1, count / 24);
+        for (int s = 0; s < count; s += step)
+            for (const float z : {1.0f + 0.5f * spacing, 1.0f + 2.5f * spacing}) {
+                const double middle = (s + 0.5) * wedge;
+                for (const int edge : {s, s + 1})
+                    for (const double offset : offsets) {
+                        TubeWeaveEffect::CellHint hint;
+                        check(at(middle, radius, z), hint);
+                        if (count >= TubeWeaveEffect::kMinEdgeSectors) {
+                            ASSERT_GE(hint.Cell, 0);  // the shortcut is tried
+                        }
+                        check(at(edge * wedge + offset, radius, z), hint);
+                    }
+                for (const double offset : offsets) {  // across the next ring, and near the axis
+                    TubeWeaveEffect::CellHint hint;
+                    check(at(middle, radius, z), hint);
+                    const float ringEdge = std::ceil(z / spacing) * spacing;
+                    check(at(middle, radius, ringEdge + static_cast<float>(offset)), hint);
+                    check(at(middle, static_cast<float>(std::fabs(offset)), z), hint);
+                }
+            }
+    }
+}
+
 TEST(TubeWeaveEffectTest, RecordReadsAbsentKeysAsDefaultsAndWritesEveryMember) {
     const json::object written = WriteRecord(TubeWeaveParams{});
     EXPECT_EQ(written.size(), 59u);
