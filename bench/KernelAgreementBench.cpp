@@ -173,6 +173,16 @@ Effects::Params::ParamsPtr HeavyRotoZoom(int) {  // the tunnel effects bench's h
     return Effects::Params::MakeParams(p);
 }
 
+// Bump map records beside the defaults: the most sines per sample with a power through the
+// polynomials, the product pattern, and a fractional power on the default pattern.
+Effects::Params::ParamsPtr BumpMapVariant(int which) {
+    Effects::Params::BumpMapParams p;
+    if (which == 0) p.HeightPattern = 1, p.SpecularPower = 77.7f;
+    else if (which == 1) p.HeightPattern = 3;
+    else p.SpecularPower = 12.5f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -192,6 +202,9 @@ const ShowRecord kShowRecords[] = {
     {"RotoZoom-outro", SourceEffectKind::RotoZoom, ShowRotoZoom, 0},
     {"PolarWarp-drop2", SourceEffectKind::PolarWarp, ShowPolarWarp, 0},
     {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
+    {"BumpMap-pattern1-power77.7", SourceEffectKind::BumpMap, BumpMapVariant, 0},
+    {"BumpMap-pattern3", SourceEffectKind::BumpMap, BumpMapVariant, 1},
+    {"BumpMap-power12.5", SourceEffectKind::BumpMap, BumpMapVariant, 2},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {
