@@ -330,7 +330,8 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
     const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient), colorize(k.Colorize);
     const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
     const Float4 c255(255.0f);
-    const Core::Int4 lo(0), hi(255);
+    // Bytes b0..b3 g0..g3 r0..r3 a0..a3 to b g r a per pixel.
+    const __m128i alpha = _mm_set1_epi32(255), interleave = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     // A column segment down the band: the centre heights of rows y − 1, y and y + 1 in a ring
     // (or of row y and its samples at v ∓ e), the half-step heights of row y (hL(x) = half[x],
     // hR(x) = half[x + 3]).
@@ -405,12 +406,11 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
                 const Float4 red = (c * redA + redB) * light * c255;
                 const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
                 const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
-                // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
-                const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
-                const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
-                const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
-                const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
-                                                    _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
+                // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation;
+                // the signed then unsigned saturating packs clamp to 0..255 as the scalar clamp does.
+                const __m128i blueGreen = _mm_packs_epi32(Core::TruncateToInt(blue).v, Core::TruncateToInt(green).v);
+                const __m128i redAlpha = _mm_packs_epi32(Core::TruncateToInt(red).v, alpha);
+                const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(blueGreen, redAlpha), interleave);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), packed);
             }
         }
