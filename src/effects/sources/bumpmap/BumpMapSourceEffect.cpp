@@ -326,10 +326,13 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
     const bool sharedRows = std::fabs(2.0f * k.E * static_cast<float>(k.H) - 2.0f) <= 0.5f;
     const Float4 invTwoE(1.0f / (2.0f * k.E));
     const Float4 invTwoDown = sharedRows ? Float4(0.5f * static_cast<float>(k.H)) : invTwoE;
-    const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
-    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient), colorize(k.Colorize);
-    const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
-    const Float4 c255(255.0f);
+    const Float4 lx(k.Lx), ly(k.Ly), lzFlat(kNormalZ * k.Lz), vx(k.Vx), vy(k.Vy), vzFlat(kNormalZ * k.Vz);
+    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient);
+    // Each channel's colour is linear in the height: its slope and value at 0, times 255.
+    const float c = k.Colorize;
+    const Float4 redPerHeight(c * (1.0f - k.ObjectR) * 255.0f), red0(k.ObjectR * 255.0f);
+    const Float4 greenPerHeight(c * (0.5f - k.ObjectG) * 0.5f * 255.0f), green0(k.ObjectG * 255.0f);
+    const Float4 bluePerHeight(-0.3f * c * 255.0f), blue0(k.ObjectB * 255.0f);
     // Bytes b0..b3 g0..g3 r0..r3 a0..a3 to b g r a per pixel.
     const __m128i alpha = _mm_set1_epi32(255), interleave = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     // A column segment down the band: the centre heights of rows y − 1, y and y + 1 in a ring
@@ -378,17 +381,14 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
             }
             SegmentHeights(k.Pattern, k, halfStep, mid[y - c0 + 1], s0, halfCount, kHalfLead, k.E, hL);
             for (int i = 0; i < n; i += 4) {
-                Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
-                Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoDown;
-                const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-                // len is at least the relief's flatness, so the scalar kernel's length test only
-                // fails for NaN slopes, which shade NaN either way.
-                const Float4 inv = one / len;
-                nx = nx * inv;
-                ny = ny * inv;
-                const Float4 nz = normalZ * inv;
-                const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
-                const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
+                const Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
+                const Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoDown;
+                // The dot products of the unit normal as those of (nx, ny, flatness) over its
+                // length. The length is at least the relief's flatness, so the scalar kernel's
+                // length test only fails for NaN slopes, which shade NaN either way.
+                const Float4 inv = one / Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+                const Float4 diffuse = Float4::Clamp((nx * lx + ny * ly + lzFlat) * inv, zero, one);
+                const Float4 spec = Float4::Clamp((nx * vx + ny * vy + vzFlat) * inv, zero, one);
                 if (squarings) {
                     spec.Store(shines + i);
                     (diffuse * diffuseK + ambient).Store(lights + i);
@@ -402,10 +402,10 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
             for (int i = 0; i < n; i += 4) {
                 const Float4 light =
                     squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
-                const Float4 c = Float4::Load(h0 + i) * colorize;
-                const Float4 red = (c * redA + redB) * light * c255;
-                const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
-                const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
+                const Float4 h = Float4::Load(h0 + i);
+                const Float4 red = (h * redPerHeight + red0) * light;
+                const Float4 green = (h * greenPerHeight + green0) * light;
+                const Float4 blue = (h * bluePerHeight + blue0) * light;
                 // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation;
                 // the signed then unsigned saturating packs clamp to 0..255 as the scalar clamp does.
                 const __m128i blueGreen = _mm_packs_epi32(Core::TruncateToInt(blue).v, Core::TruncateToInt(green).v);

@@ -14,8 +14,10 @@
 // itself stays put). Through the pipeline (bench/KernelAgreementBench, 60 frames at 1280x720,
 // t = 1 … 2 s): defaults 223,989 of 55.3 M pixels differ, worst 209 (plateau edge pixels; in
 // the frame with the most, 5,195 differ); the show's record (pattern 2, no radial term)
-// 56,248, worst 1; pattern 1 with power 77.7 2,371,280, worst 6; pattern 3 128,088, worst 30
-// (along its creases); power 12.5 224,391, worst 219. Whole powers 0..64 are raised by
+// 56,281, worst 1; pattern 1 with power 77.7 2.3713 M, worst 6; pattern 3 128,151, worst 30
+// (along its creases); power 12.5 224,392, worst 219. The shading takes the dot products of
+// (nx, ny, flatness) times one reciprocal length and each channel as a line in the height
+// (figures above include both). Whole powers 0..64 are raised by
 // squaring as the scalar kernel does, others through the log2 and 2^x polynomials. The left
 // sample of x is the right sample of x − 3 (e is 1.5 pixels).
 #pragma once
