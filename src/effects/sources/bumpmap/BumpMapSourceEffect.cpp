@@ -265,13 +265,6 @@ template <int Pattern>
     return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
 }
 
-// The radial term changes by a few 1e-4 of m per pixel, so it is evaluated at every fourth
-// sample column (nodes) and interpolated linearly between them: nodes[q] holds it at segment
-// sample 4q, and samples 4q … 4q + 3 take nodes q and q + 1.
-[[gnu::always_inline]] inline Float4 FromNodes(const float* nodes, int q) {
-    const Float4 a(nodes[q]), b(nodes[q + 1]);
-    return a + (b - a) * Float4(0.0f, 0.25f, 0.5f, 0.75f);
-}
 
 // One row segment's heights at one sample kind (centre or half step) of one row: m from the
 // tables, plus the radial term interpolated between nodes for patterns 0 and 1.
@@ -280,21 +273,34 @@ void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSo
                     int s0, int count, int lead, float lift, float* out) {
     const RowTerms4 r(terms);
     const Float4 amp(k.Amplitude);
+    // A copy the stores through out cannot alias, so the table pointers stay in registers.
+    const SampleSource col = columns;
     if constexpr (Pattern == 0 || Pattern == 1) {
+        // The radial term changes by a few 1e-4 of m per pixel, so it is evaluated at every
+        // fourth sample column (nodes) and interpolated linearly between them: nodes[q] holds
+        // it at segment sample 4q, and samples 4q … 4q + 3 take nodes q and q + 1.
         constexpr int kNodes = kSegment / 4 + 8;
-        alignas(16) float nodes[kNodes];
+        alignas(16) float nodes[kNodes], steps[kNodes];
         const Float4 t(k.Time), invW(k.InvW), sx(k.Sx), e(lift), frequency(k.Frequency);
         // The nodes' X by the column tables' sums: sample column s0 + 4q.
         const Core::Int4 step(0, 4, 8, 12);
-        for (int q = 0; q <= count / 4; q += 4) {
+        const int nodeCount = count / 4 + 1;
+        int q = 0;
+        for (; q < nodeCount; q += 4) {
             const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q - lead) + step) * invW;
             const Float4 X = lead != 0 ? (u + e + sx) * frequency : (u + sx) * frequency;
             Radial<Pattern>(X, r.YY, t).Store(nodes + q);
         }
-        for (int i = 0; i < count; i += 4)
-            ClampedHeight(Separable<Pattern>(columns, s0 + i, r) + FromNodes(nodes, i / 4), amp).Store(out + i);
+        Float4(0.0f).Store(nodes + q); // read by the last steps' unused lanes
+        for (q = 0; q + 1 < nodeCount; q += 4) (Float4::Load(nodes + q + 1) - Float4::Load(nodes + q)).Store(steps + q);
+        const Float4 ramp(0.0f, 0.25f, 0.5f, 0.75f);
+        q = 0;
+        for (int i = 0; i < count; ++q, i += 4) {
+            const Float4 radial = Float4(nodes[q]) + Float4(steps[q]) * ramp;
+            ClampedHeight(Separable<Pattern>(col, s0 + i, r) + radial, amp).Store(out + i);
+        }
     } else {
-        for (int i = 0; i < count; i += 4) ClampedHeight(Separable<Pattern>(columns, s0 + i, r), amp).Store(out + i);
+        for (int i = 0; i < count; i += 4) ClampedHeight(Separable<Pattern>(col, s0 + i, r), amp).Store(out + i);
     }
 }
 
