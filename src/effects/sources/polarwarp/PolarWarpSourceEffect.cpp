@@ -149,13 +149,17 @@ struct Shade4Constants {
     PolarPlasmaPhases Phases;
     float K;
     int Mode;
+    // No spiral or twist with a finite wobble: rw × 0 is a zero, so v is turn × tiles exactly.
+    bool Untwisted;
     const float* Hues;
 };
 Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
     const float k = f.Time * p.ColorSpeed;
+    const bool untwisted = p.SpiralAmount == 0.0f && p.Twist == 0.0f && std::isfinite(p.RadiusWarpAmp) &&
+                           std::isfinite(p.RadiusWarpFreq) && std::isfinite(f.Time);
     return {Float4(f.Time * f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
             Float4(f.Tiles), Float4(f.FlashBoost), {Float4(k), Float4(k * 0.7f), Float4(k * 0.04f)}, k, p.ColorMode,
-            PolarPlasmaHues().Rgb0};
+            untwisted, PolarPlasmaHues().Rgb0};
 }
 
 // Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
@@ -163,7 +167,7 @@ Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
 Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
     const Float4 rw = wobble * c4.Amp + r;
     const Float4 u = Float4(0.5f) / rw - c4.Depth;
-    const Float4 v = (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
+    const Float4 v = c4.Untwisted ? turn * c4.Tiles : (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
     const float k = c4.K;
     Rgb4 c;
     switch (c4.Mode) {
