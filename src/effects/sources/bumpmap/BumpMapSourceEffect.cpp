@@ -260,11 +260,12 @@ template <int Pattern>
         return Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
 }
 
-[[gnu::always_inline]] inline Float4 ClampedHeight(Float4 m, Float4 amp) {
+// m × amp × ½ + ½ clamped to 0..1, halfAmp being amp × ½: halving is exact, so m × halfAmp is
+// (m × amp) × ½ (past the float range both clamp alike).
+[[gnu::always_inline]] inline Float4 ClampedHeight(Float4 m, Float4 halfAmp) {
     const Float4 half(0.5f);
-    return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
+    return Float4::Clamp(m * halfAmp + half, Float4(0.0f), Float4(1.0f));
 }
-
 
 // One row segment's heights at one sample kind (centre or half step) of one row: m from the
 // tables, plus the radial term interpolated between nodes for patterns 0 and 1.
@@ -272,7 +273,7 @@ template <int Pattern>
 void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSource& columns, const RowTerms& terms,
                     int s0, int count, int lead, float lift, float* out) {
     const RowTerms4 r(terms);
-    const Float4 amp(k.Amplitude);
+    const Float4 halfAmp(0.5f * k.Amplitude);
     // A copy the stores through out cannot alias, so the table pointers stay in registers.
     const SampleSource col = columns;
     if constexpr (Pattern == 0 || Pattern == 1) {
@@ -297,10 +298,10 @@ void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSo
         q = 0;
         for (int i = 0; i < count; ++q, i += 4) {
             const Float4 radial = Float4(nodes[q]) + Float4(steps[q]) * ramp;
-            ClampedHeight(Separable<Pattern>(col, s0 + i, r) + radial, amp).Store(out + i);
+            ClampedHeight(Separable<Pattern>(col, s0 + i, r) + radial, halfAmp).Store(out + i);
         }
     } else {
-        for (int i = 0; i < count; i += 4) ClampedHeight(Separable<Pattern>(col, s0 + i, r), amp).Store(out + i);
+        for (int i = 0; i < count; i += 4) ClampedHeight(Separable<Pattern>(col, s0 + i, r), halfAmp).Store(out + i);
     }
 }
 
