@@ -213,16 +213,33 @@ constexpr int kRowChunk = 32;
 // The powers PowUniform raises by repeated squaring.
 bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
 
-// shines[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
-// squaring loop in the same order, one pass per bit; shines is overwritten.
-void PowerBySquaring(float* shines, float* powers, int n, int p) {
-    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
+// shines[i]^p for the first n (a multiple of four): the products of PowUniform's squaring loop
+// in the same order, one pass per bit; returns where they are, powers or (for a power of two)
+// shines. The loop's leading 1 × x is x, so the first set bit copies instead of multiplying,
+// and a power of two needs no copy at all; shines is overwritten.
+const float* PowerBySquaring(float* shines, float* powers, int n, int p) {
+    if (p == 0) {
+        for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
+        return powers;
+    }
+    if ((p & (p - 1)) == 0) {
+        for (; p > 1; p >>= 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(shines + i) * Float4::Load(shines + i)).Store(shines + i);
+        return shines;
+    }
+    bool started = false;
     for (; p > 0; p >>= 1) {
-        if (p & 1)
-            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(shines + i)).Store(powers + i);
+        if (p & 1) {
+            if (started)
+                for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(shines + i)).Store(powers + i);
+            else
+                for (int i = 0; i < n; i += 4) Float4::Load(shines + i).Store(powers + i);
+            started = true;
+        }
         if (p > 1)
             for (int i = 0; i < n; i += 4) (Float4::Load(shines + i) * Float4::Load(shines + i)).Store(shines + i);
     }
+    return powers;
 }
 
 // The heights of four pixels' sample points: the column terms at one sample column, the row
@@ -404,11 +421,11 @@ void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& ta
                     (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
                 }
             }
-            if (squarings) PowerBySquaring(shines, powers, n, powerBits);
+            const float* const raised = squarings ? PowerBySquaring(shines, powers, n, powerBits) : nullptr;
             uint32_t* const row = target.Row(y) + s0;
             for (int i = 0; i < n; i += 4) {
                 const Float4 light =
-                    squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
+                    squarings ? Float4::Load(raised + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
                 const Float4 h = Float4::Load(h0 + i);
                 const Float4 red = (h * redPerHeight + red0) * light;
                 const Float4 green = (h * greenPerHeight + green0) * light;

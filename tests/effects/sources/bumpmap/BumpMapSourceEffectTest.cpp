@@ -134,15 +134,16 @@ TEST(BumpMapSourceEffectTest, ScalarKernelMatchesDoublePrecisionReference) {
 }
 
 TEST(BumpMapSourceEffectTest, FourLaneKernelTracksScalarKernel) {
-    // Every pattern with the default (whole) specular power, and powers the 4-lane kernel
-    // raises through its log2 and 2^x polynomials. Both frames are 3 pixels over a multiple of
+    // Every pattern with the default specular power (a power of two), whole powers with
+    // several bits (the show's 20) and none, and powers the 4-lane kernel raises through its
+    // log2 and 2^x polynomials. Both frames are 3 pixels over a multiple of
     // four wide, so the 4-lane rows end in scalar pixels. At 1283×40 each row samples v ± e
     // itself; at 323×180 (16:9) the vertical slope comes from the neighbouring rows.
     struct Case { int pattern; float power; };
     struct Size { int w, h; double share; };
     for (const Size size : {Size{1283, 40, 0.002}, Size{323, 180, 0.005}})
         for (const Case c : {Case{0, 32.0f}, Case{1, 32.0f}, Case{2, 32.0f}, Case{3, 32.0f}, Case{1, 77.7f},
-                             Case{0, 12.5f}, Case{2, 0.5f}}) {
+                             Case{0, 12.5f}, Case{2, 0.5f}, Case{2, 20.0f}, Case{0, 7.0f}, Case{1, 0.0f}}) {
             BumpMapParams p;
             p.HeightPattern = c.pattern;
             p.SpecularPower = c.power;
