@@ -187,6 +187,16 @@ Effects::Params::ParamsPtr ShowTubeWeave(int) {  // drop 2: the woven tube behin
     return Effects::Params::MakeParams(p);
 }
 
+// Bump map records beside the defaults: the most sines per sample with a power through the
+// polynomials, the product pattern, and a fractional power on the default pattern.
+Effects::Params::ParamsPtr BumpMapVariant(int which) {
+    Effects::Params::BumpMapParams p;
+    if (which == 0) p.HeightPattern = 1, p.SpecularPower = 77.7f;
+    else if (which == 1) p.HeightPattern = 3;
+    else p.SpecularPower = 12.5f;
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -208,6 +218,9 @@ const ShowRecord kShowRecords[] = {
     {"RotoZoom-heavy", SourceEffectKind::RotoZoom, HeavyRotoZoom, 0},
     {"VoxelLandscape-heavy", SourceEffectKind::VoxelLandscape, HeavyVoxel, 0},
     {"TubeWeave-drop2", SourceEffectKind::TubeWeave, ShowTubeWeave, 0},
+    {"BumpMap-pattern1-power77.7", SourceEffectKind::BumpMap, BumpMapVariant, 0},
+    {"BumpMap-pattern3", SourceEffectKind::BumpMap, BumpMapVariant, 1},
+    {"BumpMap-power12.5", SourceEffectKind::BumpMap, BumpMapVariant, 2},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -207,6 +207,28 @@ private:
     static constexpr float kExp4 = 4.1665795894e-2f;
     static constexpr float kExp3 = 1.6666665459e-1f;
     static constexpr float kExp2 = 5.0000001201e-1f;
+
+public:
+    // Sine alone to SinFine's accuracy (a few 1e-7 for |x| up to 1e4) at about half its cost:
+    // the remainder of the nearest multiple of π (π in three parts) in [−π/2, π/2] through one
+    // odd minimax polynomial (1.8e-8 in exact arithmetic), the sign flipped on odd multiples.
+    [[gnu::always_inline]] static Float4 SinFineOnly(Float4 x) {
+        const Core::Int4 j = _mm_cvtps_epi32((x * Float4(kOneOverPi)).v);
+        const Float4 jf = Core::ToFloat(j);
+        const Float4 r = ((x - jf * Float4(2.0f * kHalfPiHigh)) - jf * Float4(2.0f * kHalfPiMid)) - jf * Float4(2.0f * kHalfPiLow);
+        const Float4 r2 = r * r;
+        const Float4 p = Float4(kSinOnly9) + r2 * Float4(kSinOnly11);
+        const Float4 s = r + r * r2 * (Float4(kSinOnly3) + r2 * (Float4(kSinOnly5) + r2 * (Float4(kSinOnly7) + r2 * p)));
+        return s ^ Core::BitsToFloat(j.ShiftLeft(31));
+    }
+
+private:
+    static constexpr float kOneOverPi = 0.318309886f;
+    static constexpr float kSinOnly3 = -1.6666666641626524e-1f;
+    static constexpr float kSinOnly5 = 8.333329385889463e-3f;
+    static constexpr float kSinOnly7 = -1.9840874255613e-4f;
+    static constexpr float kSinOnly9 = 2.752556315e-6f;
+    static constexpr float kSinOnly11 = -2.388985948e-8f;
 };
 
 } // namespace Orvanti::Rendering

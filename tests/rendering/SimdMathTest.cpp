@@ -144,4 +144,21 @@ TEST(SimdMathTest, ExpFineAgreesWithDoubleLibm) {
     EXPECT_TRUE(std::isnan(SimdMath::ExpFine(Float4(std::nanf(""))).Lane(0)));
 }
 
+// The sine alone against double libm: over ±40 rad (every sign of the multiple of π) and out
+// to 1e4, where the reduction's rounding grows.
+TEST(SimdMathTest, SinFineOnlyAgreesWithDoubleLibm) {
+    struct Range { double from, to, bound; };
+    for (const Range r : {Range{-40.0, 40.0, 3e-7}, Range{-1e4, 1e4, 1e-6}}) {
+        double worst = 0;
+        for (int i = 0; i <= 200000; ++i) {
+            const float a = static_cast<float>(r.from + (r.to - r.from) * i / 200000.0);
+            worst = std::max(worst, std::fabs(double(SimdMath::SinFineOnly(Float4(a)).Lane(0)) - std::sin(double(a))));
+        }
+        EXPECT_LT(worst, r.bound) << r.to;
+    }
+    EXPECT_EQ(SimdMath::SinFineOnly(Float4(0.0f)).Lane(0), 0.0f);
+    EXPECT_TRUE(std::isnan(SimdMath::SinFineOnly(Float4(std::nanf(""))).Lane(0)));
+    EXPECT_TRUE(std::isnan(SimdMath::SinFineOnly(Float4(INFINITY)).Lane(0)));
+}
+
 } // namespace SimdMathTestFile

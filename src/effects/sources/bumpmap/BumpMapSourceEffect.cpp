@@ -206,22 +206,40 @@ void BumpMapSourceEffect::BuildColumnTables(const FrameConstants& k) {
 
 namespace {
 
-// Pixels per row segment of the 4-lane kernel.
+// Pixels per row segment of the 4-lane kernel, and rows per chunk of a band.
 constexpr int kSegment = 256;
+constexpr int kRowChunk = 32;
 
 // The powers PowUniform raises by repeated squaring.
 bool SquaringPower(float p) { return p >= 0.0f && p <= 64.0f && p == std::floor(p); }
 
-// shines[i]^p for the first n (a multiple of four) into powers: the products of PowUniform's
-// squaring loop in the same order, one pass per bit; shines is overwritten.
-void PowerBySquaring(float* shines, float* powers, int n, int p) {
-    for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
+// shines[i]^p for the first n (a multiple of four): the products of PowUniform's squaring loop
+// in the same order, one pass per bit; returns where they are, powers or (for a power of two)
+// shines. The loop's leading 1 × x is x, so the first set bit copies instead of multiplying,
+// and a power of two needs no copy at all; shines is overwritten.
+const float* PowerBySquaring(float* shines, float* powers, int n, int p) {
+    if (p == 0) {
+        for (int i = 0; i < n; i += 4) Float4(1.0f).Store(powers + i);
+        return powers;
+    }
+    if ((p & (p - 1)) == 0) {
+        for (; p > 1; p >>= 1)
+            for (int i = 0; i < n; i += 4) (Float4::Load(shines + i) * Float4::Load(shines + i)).Store(shines + i);
+        return shines;
+    }
+    bool started = false;
     for (; p > 0; p >>= 1) {
-        if (p & 1)
-            for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(shines + i)).Store(powers + i);
+        if (p & 1) {
+            if (started)
+                for (int i = 0; i < n; i += 4) (Float4::Load(powers + i) * Float4::Load(shines + i)).Store(powers + i);
+            else
+                for (int i = 0; i < n; i += 4) Float4::Load(shines + i).Store(powers + i);
+            started = true;
+        }
         if (p > 1)
             for (int i = 0; i < n; i += 4) (Float4::Load(shines + i) * Float4::Load(shines + i)).Store(shines + i);
     }
+    return powers;
 }
 
 // The heights of four pixels' sample points: the column terms at one sample column, the row
@@ -259,68 +277,64 @@ template <int Pattern>
         return Float4(0.25f) * SimdMath::CosPoly(Float4::Sqrt(r2 + Float4(1.0f)) + Float4(0.5f) * t);
 }
 
-[[gnu::always_inline]] inline Float4 ClampedHeight(Float4 m, Float4 amp) {
+// m × amp × ½ + ½ clamped to 0..1, halfAmp being amp × ½: halving is exact, so m × halfAmp is
+// (m × amp) × ½ (past the float range both clamp alike).
+[[gnu::always_inline]] inline Float4 ClampedHeight(Float4 m, Float4 halfAmp) {
     const Float4 half(0.5f);
-    return Float4::Clamp(m * amp * half + half, Float4(0.0f), Float4(1.0f));
+    return Float4::Clamp(m * halfAmp + half, Float4(0.0f), Float4(1.0f));
 }
 
-// The radial term changes by a few 1e-4 of m per pixel, so it is evaluated at every fourth
-// sample column (nodes) and interpolated linearly between them: nodes[q] holds it at segment
-// sample 4q, and samples 4q … 4q + 3 take nodes q and q + 1.
-[[gnu::always_inline]] inline Float4 FromNodes(const float* nodes, int q) {
-    const Float4 a(nodes[q]), b(nodes[q + 1]);
-    return a + (b - a) * Float4(0.0f, 0.25f, 0.5f, 0.75f);
-}
-
-// One row segment's heights, one sample kind per loop: every step is independent of the last,
-// so the long sine and square-root chains overlap instead of waiting on the shading's divisions.
+// One row segment's heights at one sample kind (centre or half step) of one row: m from the
+// tables, plus the radial term interpolated between nodes for patterns 0 and 1.
 template <int Pattern>
-void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSource& centre,
-                    const SampleSource& halfStep, const RowTerms (&rows)[3], int s0, int n, int halfCount, float* h0,
-                    float* hL, float* hD, float* hU) {
-    const RowTerms4 up(rows[0]), mid(rows[1]), down(rows[2]);
-    const Float4 amp(k.Amplitude);
+void SegmentHeights(const BumpMapSourceEffect::FrameConstants& k, const SampleSource& columns, const RowTerms& terms,
+                    int s0, int count, int lead, float lift, float* out) {
+    const RowTerms4 r(terms);
+    const Float4 halfAmp(0.5f * k.Amplitude);
+    // A copy the stores through out cannot alias, so the table pointers stay in registers.
+    const SampleSource col = columns;
     if constexpr (Pattern == 0 || Pattern == 1) {
+        // The radial term changes by a few 1e-4 of m per pixel, so it is evaluated at every
+        // fourth sample column (nodes) and interpolated linearly between them: nodes[q] holds
+        // it at segment sample 4q, and samples 4q … 4q + 3 take nodes q and q + 1.
         constexpr int kNodes = kSegment / 4 + 8;
-        alignas(16) float nodeU[kNodes], nodeMid[kNodes], nodeD[kNodes], nodeHalf[kNodes];
-        const Float4 t(k.Time), invW(k.InvW), sx(k.Sx), e(k.E), frequency(k.Frequency);
+        alignas(16) float nodes[kNodes], steps[kNodes];
+        const Float4 t(k.Time), invW(k.InvW), sx(k.Sx), e(lift), frequency(k.Frequency);
         // The nodes' X by the column tables' sums: sample column s0 + 4q.
         const Core::Int4 step(0, 4, 8, 12);
-        for (int q = 0; q <= n / 4; q += 4) {
-            const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q) + step) * invW;
-            const Float4 X = (u + sx) * frequency;
-            Radial<Pattern>(X, up.YY, t).Store(nodeU + q);
-            Radial<Pattern>(X, mid.YY, t).Store(nodeMid + q);
-            Radial<Pattern>(X, down.YY, t).Store(nodeD + q);
+        const int nodeCount = count / 4 + 1;
+        int q = 0;
+        for (; q < nodeCount; q += 4) {
+            const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q - lead) + step) * invW;
+            const Float4 X = lead != 0 ? (u + e + sx) * frequency : (u + sx) * frequency;
+            Radial<Pattern>(X, r.YY, t).Store(nodes + q);
         }
-        for (int q = 0; q <= halfCount / 4; q += 4) {
-            const Float4 u = Core::ToFloat(Core::Int4(s0 + 4 * q - kHalfLead) + step) * invW;
-            Radial<Pattern>((u + e + sx) * frequency, mid.YY, t).Store(nodeHalf + q);
+        Float4(0.0f).Store(nodes + q); // read by the last steps' unused lanes
+        for (q = 0; q + 1 < nodeCount; q += 4) (Float4::Load(nodes + q + 1) - Float4::Load(nodes + q)).Store(steps + q);
+        const Float4 ramp(0.0f, 0.25f, 0.5f, 0.75f);
+        q = 0;
+        for (int i = 0; i < count; ++q, i += 4) {
+            const Float4 radial = Float4(nodes[q]) + Float4(steps[q]) * ramp;
+            ClampedHeight(Separable<Pattern>(col, s0 + i, r) + radial, halfAmp).Store(out + i);
         }
-        for (int i = 0; i < n; i += 4)
-            ClampedHeight(Separable<Pattern>(centre, s0 + i, mid) + FromNodes(nodeMid, i / 4), amp).Store(h0 + i);
-        for (int i = 0; i < halfCount; i += 4)
-            ClampedHeight(Separable<Pattern>(halfStep, s0 + i, mid) + FromNodes(nodeHalf, i / 4), amp).Store(hL + i);
-        for (int i = 0; i < n; i += 4)
-            ClampedHeight(Separable<Pattern>(centre, s0 + i, down) + FromNodes(nodeD, i / 4), amp).Store(hD + i);
-        for (int i = 0; i < n; i += 4)
-            ClampedHeight(Separable<Pattern>(centre, s0 + i, up) + FromNodes(nodeU, i / 4), amp).Store(hU + i);
     } else {
-        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, mid), amp).Store(h0 + i);
-        for (int i = 0; i < halfCount; i += 4) ClampedHeight(Separable<Pattern>(halfStep, s0 + i, mid), amp).Store(hL + i);
-        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, down), amp).Store(hD + i);
-        for (int i = 0; i < n; i += 4) ClampedHeight(Separable<Pattern>(centre, s0 + i, up), amp).Store(hU + i);
+        for (int i = 0; i < count; i += 4) ClampedHeight(Separable<Pattern>(col, s0 + i, r), halfAmp).Store(out + i);
+    }
+}
+
+void SegmentHeights(int pattern, const BumpMapSourceEffect::FrameConstants& k, const SampleSource& columns,
+                    const RowTerms& terms, int s0, int count, int lead, float lift, float* out) {
+    switch (pattern) {
+    case 1: SegmentHeights<1>(k, columns, terms, s0, count, lead, lift, out); break;
+    case 2: SegmentHeights<2>(k, columns, terms, s0, count, lead, lift, out); break;
+    case 3: SegmentHeights<3>(k, columns, terms, s0, count, lead, lift, out); break;
+    default: SegmentHeights<0>(k, columns, terms, s0, count, lead, lift, out); break;
     }
 }
 
 } // namespace
 
-void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const {
-    const float v = static_cast<float>(y) * k.InvH;
-    const float e = k.E;
-    const RowTerms rows[3] = {MakeRowTerms(k.Pattern, (v - e + k.Sy) * k.Frequency, k.Time),
-                              MakeRowTerms(k.Pattern, (v + k.Sy) * k.Frequency, k.Time),
-                              MakeRowTerms(k.Pattern, (v + e + k.Sy) * k.Frequency, k.Time)};
+void BumpMapSourceEffect::ShadeRowsSimd(const FrameConstants& k, FrameBuffer& target, int y0, int y1) const {
     const int W = k.W;
     const int full = W & ~3;
     const Float4 zero(0.0f), one(1.0f), normalZ(kNormalZ);
@@ -329,18 +343,26 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
                             Column(kTermD, position, W)};
     };
     const SampleSource centre = source(kCentre), halfStep = source(kHalf);
-    // Slopes times 1 / 2e and the normal times one reciprocal instead of five divisions.
-    const Float4 invTwoE(1.0f / (2.0f * e));
-    const Float4 lx(k.Lx), ly(k.Ly), lz(k.Lz), vx(k.Vx), vy(k.Vy), vz(k.Vz);
-    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient), colorize(k.Colorize);
-    const Float4 redA(1.0f - k.ObjectR), redB(k.ObjectR), greenA(0.5f - k.ObjectG), greenB(k.ObjectG), blueB(k.ObjectB);
-    const Float4 c255(255.0f);
-    const Core::Int4 lo(0), hi(255);
-
-    // A segment's heights first, then its shading. hL(x) = half[x], hR(x) = half[x + 3]: four
-    // heights per pixel instead of five.
-    alignas(16) float h0[kSegment], hD[kSegment], hU[kSegment], lights[kSegment], shines[kSegment], powers[kSegment],
-        hL[kSegment + 4];
+    // Across the row the slope spans the formula's 2e (half-step samples). Down the column,
+    // where 2e is within half a row of two rows (1.69 rows at 16:9, 2.25 at 4:3), it spans the
+    // neighbouring rows' centre samples, 2 / H apart, so every centre height serves three rows;
+    // elsewhere each row samples v ± e itself.
+    const bool sharedRows = std::fabs(2.0f * k.E * static_cast<float>(k.H) - 2.0f) <= 0.5f;
+    const Float4 invTwoE(1.0f / (2.0f * k.E));
+    const Float4 invTwoDown = sharedRows ? Float4(0.5f * static_cast<float>(k.H)) : invTwoE;
+    const Float4 lx(k.Lx), ly(k.Ly), lzFlat(kNormalZ * k.Lz), vx(k.Vx), vy(k.Vy), vzFlat(kNormalZ * k.Vz);
+    const Float4 specWeight(k.SpecWeight), diffuseK(k.Diffuse), ambient(k.Ambient);
+    // Each channel's colour is linear in the height: its slope and value at 0, times 255.
+    const float c = k.Colorize;
+    const Float4 redPerHeight(c * (1.0f - k.ObjectR) * 255.0f), red0(k.ObjectR * 255.0f);
+    const Float4 greenPerHeight(c * (0.5f - k.ObjectG) * 0.5f * 255.0f), green0(k.ObjectG * 255.0f);
+    const Float4 bluePerHeight(-0.3f * c * 255.0f), blue0(k.ObjectB * 255.0f);
+    // Bytes b0..b3 g0..g3 r0..r3 a0..a3 to b g r a per pixel.
+    const __m128i alpha = _mm_set1_epi32(255), interleave = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    // A column segment down the band: the centre heights of rows y − 1, y and y + 1 in a ring
+    // (or of row y and its samples at v ∓ e), the half-step heights of row y (hL(x) = half[x],
+    // hR(x) = half[x + 3]).
+    alignas(16) float ring[3][kSegment], lights[kSegment], shines[kSegment], powers[kSegment], hL[kSegment + 4];
     // A whole specular power is raised by squaring a segment at a time, so the squarings of
     // neighbouring pixels overlap instead of forming one chain per four pixels.
     const bool squarings = SquaringPower(k.SpecPower);
@@ -349,53 +371,76 @@ void BumpMapSourceEffect::ShadeRowSimd(const FrameConstants& k, uint32_t* row, i
     // calls of pow per four pixels; NaN and huge powers keep pow.
     const bool fastPower = !squarings && std::fabs(k.SpecPower) <= 1e4f;
     const float* const hR = hL + kHalfLead;
+    // Bands go down in chunks of rows whose terms are made once for all segments.
+    RowTerms mid[kRowChunk + 2], up[kRowChunk], down[kRowChunk];
+    auto terms = [&k](float v) { return MakeRowTerms(k.Pattern, (v + k.Sy) * k.Frequency, k.Time); };
+    for (int c0 = y0; c0 < y1; c0 += kRowChunk) {
+    const int c1 = std::min(y1, c0 + kRowChunk);
+    for (int y = c0 - 1; y <= c1; ++y) mid[y - c0 + 1] = terms(static_cast<float>(y) * k.InvH);
+    if (!sharedRows)
+        for (int y = c0; y < c1; ++y) {
+            const float v = static_cast<float>(y) * k.InvH;
+            up[y - c0] = terms(v - k.E);
+            down[y - c0] = terms(v + k.E);
+        }
     for (int s0 = 0; s0 < full; s0 += kSegment) {
         const int n = std::min(kSegment, full - s0);
         const int halfCount = (n + kHalfLead + 3) & ~3;
-        switch (k.Pattern) {
-        case 1: SegmentHeights<1>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
-        case 2: SegmentHeights<2>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
-        case 3: SegmentHeights<3>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
-        default: SegmentHeights<0>(k, centre, halfStep, rows, s0, n, halfCount, h0, hL, hD, hU); break;
+        if (sharedRows) {
+            SegmentHeights(k.Pattern, k, centre, mid[0], s0, n, 0, 0.0f, ring[(c0 + 2) % 3]);
+            SegmentHeights(k.Pattern, k, centre, mid[1], s0, n, 0, 0.0f, ring[c0 % 3]);
         }
-        for (int i = 0; i < n; i += 4) {
-            Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
-            Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoE;
-            const Float4 len = Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
-            // len is at least the relief's flatness, so the scalar kernel's length test only
-            // fails for NaN slopes, which shade NaN either way.
-            const Float4 inv = one / len;
-            nx = nx * inv;
-            ny = ny * inv;
-            const Float4 nz = normalZ * inv;
-            const Float4 diffuse = Float4::Clamp(nx * lx + ny * ly + nz * lz, zero, one);
-            const Float4 spec = Float4::Clamp(nx * vx + ny * vy + nz * vz, zero, one);
-            if (squarings) {
-                spec.Store(shines + i);
-                (diffuse * diffuseK + ambient).Store(lights + i);
+        for (int y = c0; y < c1; ++y) {
+            const float *hU = ring[0], *h0 = ring[1];
+            float* hD = ring[2];
+            if (sharedRows) {
+                hU = ring[(y + 2) % 3];
+                h0 = ring[y % 3];
+                hD = ring[(y + 1) % 3];
+                SegmentHeights(k.Pattern, k, centre, mid[y - c0 + 2], s0, n, 0, 0.0f, hD);
             } else {
-                const Float4 power = fastPower ? SimdMath::PowFast(spec, Float4(k.SpecPower)) : SimdMath::PowUniform(spec, k.SpecPower);
-                (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
+                SegmentHeights(k.Pattern, k, centre, mid[y - c0 + 1], s0, n, 0, 0.0f, ring[1]);
+                SegmentHeights(k.Pattern, k, centre, up[y - c0], s0, n, 0, 0.0f, ring[0]);
+                SegmentHeights(k.Pattern, k, centre, down[y - c0], s0, n, 0, 0.0f, ring[2]);
+            }
+            SegmentHeights(k.Pattern, k, halfStep, mid[y - c0 + 1], s0, halfCount, kHalfLead, k.E, hL);
+            for (int i = 0; i < n; i += 4) {
+                const Float4 nx = (Float4::Load(hL + i) - Float4::Load(hR + i)) * invTwoE;
+                const Float4 ny = (Float4::Load(hU + i) - Float4::Load(hD + i)) * invTwoDown;
+                // The dot products of the unit normal as those of (nx, ny, flatness) over its
+                // length. The length is at least the relief's flatness, so the scalar kernel's
+                // length test only fails for NaN slopes, which shade NaN either way.
+                const Float4 inv = one / Float4::Sqrt(nx * nx + ny * ny + Float4(kNormalZSquared));
+                const Float4 diffuse = Float4::Clamp((nx * lx + ny * ly + lzFlat) * inv, zero, one);
+                const Float4 spec = Float4::Clamp((nx * vx + ny * vy + vzFlat) * inv, zero, one);
+                if (squarings) {
+                    spec.Store(shines + i);
+                    (diffuse * diffuseK + ambient).Store(lights + i);
+                } else {
+                    const Float4 power = fastPower ? SimdMath::PowFast(spec, Float4(k.SpecPower)) : SimdMath::PowUniform(spec, k.SpecPower);
+                    (power * specWeight + (diffuse * diffuseK + ambient)).Store(lights + i);
+                }
+            }
+            const float* const raised = squarings ? PowerBySquaring(shines, powers, n, powerBits) : nullptr;
+            uint32_t* const row = target.Row(y) + s0;
+            for (int i = 0; i < n; i += 4) {
+                const Float4 light =
+                    squarings ? Float4::Load(raised + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
+                const Float4 h = Float4::Load(h0 + i);
+                const Float4 red = (h * redPerHeight + red0) * light;
+                const Float4 green = (h * greenPerHeight + green0) * light;
+                const Float4 blue = (h * bluePerHeight + blue0) * light;
+                // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation;
+                // the signed then unsigned saturating packs clamp to 0..255 as the scalar clamp does.
+                const __m128i blueGreen = _mm_packs_epi32(Core::TruncateToInt(blue).v, Core::TruncateToInt(green).v);
+                const __m128i redAlpha = _mm_packs_epi32(Core::TruncateToInt(red).v, alpha);
+                const __m128i packed = _mm_shuffle_epi8(_mm_packus_epi16(blueGreen, redAlpha), interleave);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), packed);
             }
         }
-        if (squarings) PowerBySquaring(shines, powers, n, powerBits);
-        for (int i = 0; i < n; i += 4) {
-            const Float4 light =
-                squarings ? Float4::Load(powers + i) * specWeight + Float4::Load(lights + i) : Float4::Load(lights + i);
-            const Float4 c = Float4::Load(h0 + i) * colorize;
-            const Float4 red = (c * redA + redB) * light * c255;
-            const Float4 green = (c * greenA * Float4(0.5f) + greenB) * light * c255;
-            const Float4 blue = light * (blueB - Float4(0.3f) * c) * c255;
-            // cvttps gives INT_MIN for NaN and far-out lanes, exactly like the scalar truncation.
-            const Core::Int4 r = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(red), lo), hi);
-            const Core::Int4 g = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(green), lo), hi);
-            const Core::Int4 b = Core::Int4::Min(Core::Int4::Max(Core::TruncateToInt(blue), lo), hi);
-            const __m128i packed = _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int>(0xFF000000u)), _mm_slli_epi32(r.v, 16)),
-                                                _mm_or_si128(_mm_slli_epi32(g.v, 8), b.v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + s0 + i), packed);
-        }
     }
-    ShadeRowScalar(k, row, y, full, W);
+    }
+    for (int y = y0; y < y1; ++y) ShadeRowScalar(k, target.Row(y), y, full, W);
 }
 
 void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& target) {
@@ -411,10 +456,9 @@ void BumpMapSourceEffect::Render(const EffectContext& context, FrameBuffer& targ
         bool simd;
     } job{this, k, target, simd};
     Rendering::ParallelRender::RowRanges(k.H, [&job](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            if (job.simd) job.self->ShadeRowSimd(job.k, job.target.Row(y), y);
-            else ShadeRowScalar(job.k, job.target.Row(y), y, 0, job.k.W);
-        }
+        if (job.simd) job.self->ShadeRowsSimd(job.k, job.target, y0, y1);
+        else
+            for (int y = y0; y < y1; ++y) ShadeRowScalar(job.k, job.target.Row(y), y, 0, job.k.W);
     });
 }
 

@@ -5,18 +5,21 @@
 // sine of a sum of x and y terms by the angle-addition rule into per-column tables (built
 // once per frame into instance scratch) times per-row values; the radial term, which moves m
 // by a few 1e-4 per pixel, is evaluated at every fourth column of each sample row and
-// interpolated linearly between. Same formula, different rounding: mostly the two agree
-// within a level, but where the height clamps at 0 or 1 the normal jumps and the rounding
-// moves that edge by a fraction of a pixel. Through the pipeline (bench/KernelAgreementBench,
-// 60 default frames at 1280x720) 147,325 of 55.3 M pixels differ, worst 56 levels (at such
-// edges; in the frame with the most differing pixels 3,810 differ by one level, 17 by 2 to 5);
-// the show's record (pattern 2, no radial term) 43,514 differ, worst 1. Whole powers 0..64
-// are raised by squaring as the scalar kernel does, others through the log2 and 2^x
-// polynomials. Over the same 60 frames rendered alone: pattern 1 2,454,884 differ (18,953 by
-// more than one level, worst 4), pattern 1 with power 77.7 2,371,060 (18,996, worst 6),
-// pattern 0 with power 12.5 148,669 (3,446, worst 47), patterns 2 and 3 35,460 and 7,343
-// (worst 1). The row kernel fills a row's heights first, then shades; the left sample of x is
-// the right sample of x − 3 (e is 1.5 pixels), so four heights per pixel.
+// interpolated linearly between. Where the frame is near 16:9 (2e within half a row of two
+// rows) the vertical slope comes from the neighbouring rows' centre heights, 2 / H apart
+// instead of 2e, so each row adds two heights per pixel (its centre and one half step)
+// instead of four. Same formula, different rounding and, down the column, a slightly wider
+// difference: mostly the two agree within a level, but where the height clamps at 0 or 1 the
+// normal jumps, and the edge pixel of such a plateau takes a different share of it (the edge
+// itself stays put). Through the pipeline (bench/KernelAgreementBench, 60 frames at 1280x720,
+// t = 1 … 2 s): defaults 223,989 of 55.3 M pixels differ, worst 209 (plateau edge pixels; in
+// the frame with the most, 5,195 differ); the show's record (pattern 2, no radial term)
+// 56,281, worst 1; pattern 1 with power 77.7 2.3713 M, worst 6; pattern 3 128,151, worst 30
+// (along its creases); power 12.5 224,392, worst 219. The shading takes the dot products of
+// (nx, ny, flatness) times one reciprocal length and each channel as a line in the height
+// (figures above include both). Whole powers 0..64 are raised by
+// squaring as the scalar kernel does, others through the log2 and 2^x polynomials. The left
+// sample of x is the right sample of x − 3 (e is 1.5 pixels).
 #pragma once
 
 #include <atomic>
@@ -55,10 +58,10 @@ public:
     static FrameConstants MakeConstants(const BumpMapParams& p, float time, float flash, int width, int height);
     // Pixels [x0, x1) of row y by the formula as written.
     static void ShadeRowScalar(const FrameConstants& k, uint32_t* row, int y, int x0, int x1);
-    // Fills the column tables for this frame; call before ShadeRowSimd.
+    // Fills the column tables for this frame; call before ShadeRowsSimd.
     void BuildColumnTables(const FrameConstants& k);
-    // Row y in 4-lane steps from the column tables; width mod 4 pixels take the scalar formula.
-    void ShadeRowSimd(const FrameConstants& k, uint32_t* row, int y) const;
+    // Rows [y0, y1) in 4-lane steps from the column tables; width mod 4 pixels take the scalar formula.
+    void ShadeRowsSimd(const FrameConstants& k, Rendering::FrameBuffer& target, int y0, int y1) const;
 
 private:
     // Per column and per sample column (u, and u + e from three columns before the first):

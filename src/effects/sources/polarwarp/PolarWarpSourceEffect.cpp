@@ -61,8 +61,8 @@ void Rows(const Frame& f, int start, int end) {
     }
 }
 
-// ---- 4-lane path: the same formulas with SimdMath's fine sine (a few 1e-7 against libm's)
-// instead of libm's, four pixels at a time; radius and angle as in the scalar path.
+// ---- 4-lane path: the same formulas with SimdMath's fine sine alone (SinFineOnly, a few
+// 1e-7 against libm's) instead of libm's, four pixels at a time; radius and angle as in the scalar path.
 using Core::Float4;
 using Core::Int4;
 using Rendering::SimdMath;
@@ -71,8 +71,8 @@ using Core::ColorKit::Clamp01;
 using Core::ColorKit::Rgb4;
 
 Rgb4 PlasmaColor(Float4 u, Float4 v, float k) {
-    const Float4 s1 = SimdMath::SinFine(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
-    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
+    const Float4 s1 = SimdMath::SinFineOnly(Float4(k) + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFineOnly(v * Float4(kPaletteTurn) + Float4(k * 0.7f)) * Float4(0.5f);
     const Float4 hue = Core::ColorKit::WrapHue(Float4(k * 0.04f) + u * Float4(0.3f));
     return Core::ColorKit::HsvToRgbWrappedTruncated(hue, Float4(0.9f), Float4(0.5f) * (s2 + s1) + Float4(0.4f));
 }
@@ -108,8 +108,8 @@ struct PolarPlasmaPhases {
     Float4 K, K07, K004;
 };
 Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PolarPlasmaPhases& phases, const float* hues) {
-    const Float4 s1 = SimdMath::SinFine(phases.K + u * Float4(kPaletteTurn)) * Float4(0.5f);
-    const Float4 s2 = SimdMath::SinFine(v * Float4(kPaletteTurn) + phases.K07) * Float4(0.5f);
+    const Float4 s1 = SimdMath::SinFineOnly(phases.K + u * Float4(kPaletteTurn)) * Float4(0.5f);
+    const Float4 s2 = SimdMath::SinFineOnly(v * Float4(kPaletteTurn) + phases.K07) * Float4(0.5f);
     const Float4 hue = phases.K004 + u * Float4(0.3f);
     if (Float4::IsNumber(hue).MoveMask() != 15) return PlasmaColor(u, v, k);
     const Float4 value = Float4(0.5f) * (s2 + s1) + Float4(0.4f);
@@ -124,19 +124,19 @@ Rgb4 PlasmaColorByTable(Float4 u, Float4 v, float k, const PolarPlasmaPhases& ph
 }
 
 Rgb4 FireColor(Float4 u, Float4 v, float k) {
-    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn * 1.5f) + Float4(k)) * Float4(0.5f) +
-                             SimdMath::SinFine(Float4(k * 0.8f) + v * Float4(4.0f)) * Float4(0.3f));
+    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFineOnly(u * Float4(kPaletteTurn * 1.5f) + Float4(k)) * Float4(0.5f) +
+                             SimdMath::SinFineOnly(Float4(k * 0.8f) + v * Float4(4.0f)) * Float4(0.3f));
     return {Clamp01(e * Float4(1.6f)), Clamp01(e * Float4(0.7f)), Clamp01(e * Float4(0.1f))};
 }
 
 Rgb4 IceColor(Float4 u, Float4 v, float k) {
-    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFine(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) +
-                             SimdMath::SinFine(v * Float4(3.5f) - Float4(k * 0.6f)) * Float4(0.3f));
+    const Float4 e = Clamp01(Float4(0.5f) + SimdMath::SinFineOnly(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) +
+                             SimdMath::SinFineOnly(v * Float4(3.5f) - Float4(k * 0.6f)) * Float4(0.3f));
     return {Clamp01(e * Float4(0.25f)), Clamp01(e * Float4(0.75f)), Clamp01(e * Float4(1.2f))};
 }
 
 Rgb4 MonoColor(Float4 u, float k) {
-    const Float4 e = Clamp01(SimdMath::SinFine(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) + Float4(0.5f));
+    const Float4 e = Clamp01(SimdMath::SinFineOnly(u * Float4(kPaletteTurn) + Float4(k)) * Float4(0.5f) + Float4(0.5f));
     return {e, e, e};
 }
 
@@ -149,13 +149,17 @@ struct Shade4Constants {
     PolarPlasmaPhases Phases;
     float K;
     int Mode;
+    // No spiral or twist with a finite wobble: rw × 0 is a zero, so v is turn × tiles exactly.
+    bool Untwisted;
     const float* Hues;
 };
 Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
     const float k = f.Time * p.ColorSpeed;
+    const bool untwisted = p.SpiralAmount == 0.0f && p.Twist == 0.0f && std::isfinite(p.RadiusWarpAmp) &&
+                           std::isfinite(p.RadiusWarpFreq) && std::isfinite(f.Time);
     return {Float4(f.Time * f.DepthSpeed), Float4(p.RadiusWarpAmp), Float4(p.SpiralAmount), Float4(p.Twist),
             Float4(f.Tiles), Float4(f.FlashBoost), {Float4(k), Float4(k * 0.7f), Float4(k * 0.04f)}, k, p.ColorMode,
-            PolarPlasmaHues().Rgb0};
+            untwisted, PolarPlasmaHues().Rgb0};
 }
 
 // Four pixels from their radius (already raised to kMinRadius), turn (the angle over 2π) and
@@ -163,7 +167,7 @@ Shade4Constants ConstantsOf(const Frame& f, const PolarWarpParams& p) {
 Int4 Shade(const Shade4Constants& c4, Float4 r, Float4 turn, Float4 wobble) {
     const Float4 rw = wobble * c4.Amp + r;
     const Float4 u = Float4(0.5f) / rw - c4.Depth;
-    const Float4 v = (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
+    const Float4 v = c4.Untwisted ? turn * c4.Tiles : (rw * c4.Spiral + turn + rw * c4.Twist) * c4.Tiles;
     const float k = c4.K;
     Rgb4 c;
     switch (c4.Mode) {
@@ -216,11 +220,11 @@ void GeometryRows(const Frame& f, float* table, int start, int end) {
 // The wobble's sine is sin(A) cos(t) + cos(A) sin(t) with A = angle × RadiusWarpFreq from the
 // table and t the time (libm, once per frame): the longest chain of dependent operations per
 // pixel loses a whole sine; the plasma's colours come from its hue table (PolarPlasmaHues). Against
-// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,464,260 of
+// the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720): 1,464,290 of
 // 55.3 M pixels (2.6 %) differ (12,753 without the hue table, 1,354 with the sine taken
 // whole too), worst channel difference 211, all such large ones within 0.2 half-heights of
 // the centre, where the depth is steep and the palette aliases in both paths; elsewhere one
-// level. The show's fire record (drop 2, no table): 26,803 (4,868 with the sine whole),
+// level. The show's fire record (drop 2, no table): 26,848 (4,868 with the sine whole),
 // worst 255 in both, at the centre. Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
 void RowsSimd(const Frame& f, const float* table, int start, int end) {
     const PolarWarpParams& p = *f.P;

@@ -121,11 +121,13 @@ void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
 // time. Three of its four sines take an angle linear in the pixel: c_j + m_j·px + n_j·py.
 // Each is sin(A + B) = sin A cos B + cos A sin B with A the row's part (libm, in double, once
 // per row) and B the column's (SimdMath's fine sine, once per frame into a column table);
-// the fourth, of the distance, takes the fine sine per pixel; the colour comes from a
-// per-frame table of the hue (RotoPlasmaHues). Against the exact path (bench/KernelAgreementBench,
-// 60 default frames at 1280×720): 2,407,130 of 55.3 M pixels (4.4 %) differ, by one level at
-// most (381 before the hue table: the angles are rounded once rather than after each step).
-// Looked at side by side (TOVREL_AGREEMENT_PPM): no visible change.
+// the fourth, of the distance, takes SimdMath's fine sine alone per pixel, its distance
+// √(a² + b²) as F / zoom · √(px² + py²) (the rotation keeps lengths) from a column table of
+// px² and the row's py²; the colour comes from a per-frame table of the hue (RotoPlasmaHues).
+// Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
+// 2,407,120 of 55.3 M pixels (4.4 %) differ, by one level at most (381 before the hue table:
+// the angles are rounded once rather than after each step). Looked at side by side
+// (TOVREL_AGREEMENT_PPM): no visible change.
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;
     return f.Source == nullptr && !f.Chroma && !f.P->MirrorTiling && type != 1 && type != 2 && type != 3;
@@ -143,8 +145,8 @@ PlasmaAngles AnglesOf(const Frame& f) {
             {-k * f.Sa, 0.7f * k * f.Ca, 0.5f * k * (f.Ca - f.Sa)}};
 }
 
-// Per group of four columns: sin and cos of M[j]·px for j = 0, 1, 2 (24 floats).
-constexpr int kPlasmaColumnFloats = 24;
+// Per group of four columns: sin and cos of M[j]·px for j = 0, 1, 2, then px² (28 floats).
+constexpr int kPlasmaColumnFloats = 28;
 
 void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
     using Core::Float4;
@@ -157,6 +159,7 @@ void PlasmaColumns(const Frame& f, const PlasmaAngles& angles, float* table) {
             sine.Store(table + 8 * j);
             cosine.Store(table + 8 * j + 4);
         }
+        (px * px).Store(table + 24);
     }
 }
 
@@ -184,14 +187,14 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
     using Core::Int4;
     using Rendering::SimdMath;
     const float c = f.Time * f.P->ColorCycleSpeed;
-    const Float4 freq(f.P->TextureFrequency), half(0.5f), eighth(0.125f);
-    const Float4 phase4(0.9f * c), hueBase(0.05f * c), lanes(0.0f, 1.0f, 2.0f, 3.0f), cx(f.Cx), invH(f.InvH);
-    const Float4 ca(f.Ca), sa(f.Sa), invZoom(f.InvZoom), steps(static_cast<float>(kRotoPlasmaHueSteps));
+    const Float4 eighth(0.125f), phase4(0.9f * c), hueBase(0.5f + 0.05f * c);
+    // The rotation keeps lengths: √(a² + b²) = F / zoom · √(px² + py²).
+    const Float4 radialScale(0.5f * f.P->TextureFrequency * f.InvZoom), steps(static_cast<float>(kRotoPlasmaHueSteps));
     const Int4 stepMask(kRotoPlasmaHueSteps - 1);
     for (int y = start; y < end; ++y) {
         uint32_t* row = f.Pixels + static_cast<size_t>(y) * static_cast<size_t>(f.Width);
         const float pyScalar = (static_cast<float>(y) - f.Cy) * f.InvH;
-        const Float4 py(pyScalar);
+        const Float4 pySquared(pyScalar * pyScalar);
         Float4 rowSin[3], rowCos[3];
         for (int j = 0; j < 3; ++j) {
             const double a = static_cast<double>(angles.C[j]) + static_cast<double>(angles.N[j]) * pyScalar;
@@ -205,10 +208,8 @@ void PlasmaRowsSimd(const Frame& f, const PlasmaAngles& angles, const float* col
             Float4 sum = rowSin[0] * Float4::Load(col + 4) + rowCos[0] * Float4::Load(col);
             sum += rowSin[1] * Float4::Load(col + 12) + rowCos[1] * Float4::Load(col + 8);
             sum += rowSin[2] * Float4::Load(col + 20) + rowCos[2] * Float4::Load(col + 16);
-            const Float4 px = (Float4(static_cast<float>(x)) + lanes - cx) * invH;
-            const Float4 a = (ca * px - sa * py) * invZoom * freq, b = (sa * px + ca * py) * invZoom * freq;
-            sum += SimdMath::SinFine(half * Float4::Sqrt(a * a + b * b) - phase4);
-            const Float4 hue = eighth * sum + half + hueBase;
+            sum += SimdMath::SinFineOnly(radialScale * Float4::Sqrt(Float4::Load(col + 24) + pySquared) - phase4);
+            const Float4 hue = eighth * sum + hueBase;
             if (Float4::IsNumber(hue).MoveMask() != 15) {  // hostile records: the exact colours (NaN mixes)
                 const Float4 wrapped = Core::ColorKit::Rem1(hue);
                 StoreFour(row + x, Core::ColorKit::HsvToRgbWrappedTruncated(wrapped, RotoPlasmaSaturation(), RotoPlasmaValue(f)));

@@ -134,22 +134,27 @@ TEST(BumpMapSourceEffectTest, ScalarKernelMatchesDoublePrecisionReference) {
 }
 
 TEST(BumpMapSourceEffectTest, FourLaneKernelTracksScalarKernel) {
-    // Every pattern with the default (whole) specular power, and powers the 4-lane kernel
-    // raises through its log2 and 2^x polynomials.
+    // Every pattern with the default specular power (a power of two), whole powers with
+    // several bits (the show's 20) and none, and powers the 4-lane kernel raises through its
+    // log2 and 2^x polynomials. Both frames are 3 pixels over a multiple of
+    // four wide, so the 4-lane rows end in scalar pixels. At 1283×40 each row samples v ± e
+    // itself; at 323×180 (16:9) the vertical slope comes from the neighbouring rows.
     struct Case { int pattern; float power; };
-    for (const Case c : {Case{0, 32.0f}, Case{1, 32.0f}, Case{2, 32.0f}, Case{3, 32.0f}, Case{1, 77.7f}, Case{0, 12.5f},
-                         Case{2, 0.5f}}) {
-        const int pattern = c.pattern;
-        BumpMapParams p;
-        p.HeightPattern = pattern;
-        p.SpecularPower = c.power;
-        // 1283 wide: the 4-lane rows end in three scalar pixels.
-        const auto [worst, share] = Compare(Render(&p, 1283, 40, 3.3f, true), Render(&p, 1283, 40, 3.3f, false), 2);
-        // Where the height clamps at 0 or 1 the normal jumps, and the polynomial sines move
-        // that edge by a fraction of a pixel (there up to 47 levels apart); elsewhere the two
-        // mostly agree within two steps.
-        EXPECT_LT(share, 0.002) << pattern << " worst " << worst;
-    }
+    struct Size { int w, h; double share; };
+    for (const Size size : {Size{1283, 40, 0.002}, Size{323, 180, 0.005}})
+        for (const Case c : {Case{0, 32.0f}, Case{1, 32.0f}, Case{2, 32.0f}, Case{3, 32.0f}, Case{1, 77.7f},
+                             Case{0, 12.5f}, Case{2, 0.5f}, Case{2, 20.0f}, Case{0, 7.0f}, Case{1, 0.0f}}) {
+            BumpMapParams p;
+            p.HeightPattern = c.pattern;
+            p.SpecularPower = c.power;
+            const auto [worst, share] =
+                Compare(Render(&p, size.w, size.h, 3.3f, true), Render(&p, size.w, size.h, 3.3f, false), 2);
+            // Where the height clamps at 0 or 1 the normal jumps, and the polynomial sines (and
+            // the rows' spacing) move that edge by a fraction of a pixel; elsewhere the two
+            // mostly agree within two steps.
+            EXPECT_LT(share, size.share) << size.w << "x" << size.h << " pattern " << c.pattern << " power " << c.power
+                                         << " worst " << worst;
+        }
 }
 
 TEST(BumpMapSourceEffectTest, DefaultsSerialParallelAndHostileValues) {
