@@ -57,6 +57,17 @@ private:
     // trunc(value) limited to 0..255: NaN and negatives give 0, as the lanes' max/min do.
     static int TruncByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
+    // Small radii on the 4-lane path: bright pass, both box passes and the composite in one
+    // sweep down each row band, with whole-number sums in 16-bit fields (the box of a channel
+    // stays below 2^16 up to this radius) and rows on the band's stack. The sums are exact, the
+    // exact path's float running sums are not: against it over 60 frames of the line field
+    // (1280×720), the show's bloom (strength 0.5, radius 6, threshold 0.5) differs in 385,450
+    // pixels (0.70 %) by at most 1 level per channel; the defaults in none.
+    static constexpr int kMaxFusedRadius = 7;
+    static constexpr int kMaxFusedWidth = 2048;
+    static void FusedRows(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0,
+                          int y1, int radius, int threshold, float scale);
+
     void EnsurePlanes(size_t count);
     void HorizontalPass(const Rendering::FrameBuffer& source, int radius, int threshold, float k);
     void HorizontalFourRows(const Rendering::FrameBuffer& source, int y, int radius, int threshold, float k);
