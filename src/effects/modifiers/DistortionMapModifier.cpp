@@ -221,8 +221,13 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
     const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), redMask = _mm_set1_epi32(0x00FF0000),
                   blueMask = _mm_set1_epi32(0x000000FF);
     const int w4 = w - w % 4;
+    // The wave moves reads up and down along the row, which hides the order of the rows from
+    // the hardware prefetcher: each row asks for the source row the next one first needs.
+    const float farthest = std::fabs(scaleY * c.K) * (1.0f + std::fabs(c.ChromaShift)) + 2.0f;
+    const int reach = farthest < static_cast<float>(h) ? static_cast<int>(farthest) : h;  // NaN: h
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
+        const uint32_t* ahead = source.Row(std::min(y + reach, h - 1));
         const float fy = static_cast<float>(y);
         const float vsRow = fy * c.InvH * c.SinTheta;
         const double rowPhase = static_cast<double>(vsRow) * frequencyTwoPi - static_cast<double>(e);
@@ -232,6 +237,7 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
             const Float4 s = c.WaveByColumn ? Float4::Load(c.ColumnA + x)
                                             : (Float4::Load(c.ColumnSin + x) * rowCos +
                                                Float4::Load(c.ColumnCos + x) * rowSin) * k;
+            if ((x & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
             const Float4 dx = sx * s, dy = sy * s, fx = Float4(static_cast<float>(x)) + lanes;
             __m128i* out = reinterpret_cast<__m128i*>(dst + x);
             if (!c.Chroma) {
