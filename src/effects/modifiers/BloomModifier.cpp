@@ -3,6 +3,7 @@
 #include <smmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/Float4.h"
@@ -148,14 +149,63 @@ void BloomSlide(uint64_t* box, const uint64_t* in, const uint64_t* out, int w) {
     for (; x < w; ++x) box[x] = box[x] + in[x] - out[x];
 }
 
+// A scale below 1 as a 16-bit multiplier with 16 significant bits: trunc(sum × scale) is
+// then (sum × multiplier) >> (16 + shift), off from the float product by under 2^-16 of it.
+struct BloomGain {
+    bool Fixed = false;
+    int Multiplier = 0;
+    int Shift = 0;
+};
+
+BloomGain BloomFixedGain(float scale) {
+    BloomGain g;
+    if (!(scale > 0.0f && scale < 1.0f)) return g;
+    double m = static_cast<double>(scale) * 65536.0;
+    int shift = 0;
+    while (m < 32768.0 && shift < 30) {
+        m *= 2.0;
+        ++shift;
+    }
+    g.Multiplier = std::min(65535, static_cast<int>(std::nearbyint(m)));
+    g.Shift = shift;
+    g.Fixed = true;
+    return g;
+}
+
 // Each pixel plus trunc(box sum × scale) per channel, saturating; alpha kept.
 void BloomCompositeRow(const uint32_t* in, const uint64_t* box, uint32_t* out, int w, float scale) {
-    const Float4 sv(scale), zero(0.0f), f255(255.0f);
     const __m128i none = _mm_setzero_si128();
+    const BloomGain fixed = BloomFixedGain(scale);
+    int x = 0;
+    if (fixed.Fixed) {
+        const __m128i multiplier = _mm_set1_epi16(static_cast<short>(fixed.Multiplier));
+        const __m128i shift = _mm_cvtsi32_si128(fixed.Shift), limit = _mm_set1_epi16(255);
+        const auto gain = [&](__m128i fields) {
+            return _mm_min_epu16(_mm_srl_epi16(_mm_mulhi_epu16(fields, multiplier), shift), limit);
+        };
+        for (; x + 4 <= w; x += 4) {
+            const __m128i g01 = gain(_mm_load_si128(reinterpret_cast<const __m128i*>(box + x)));
+            const __m128i g23 = gain(_mm_load_si128(reinterpret_cast<const __m128i*>(box + x + 2)));
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i s01 = _mm_add_epi16(_mm_cvtepu8_epi16(px), g01);
+            const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(px, none), g23);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(s01, s23));
+        }
+        for (; x < w; ++x) {
+            const auto channel = [&](int shiftOut) {
+                const uint64_t sum = (box[x] >> shiftOut) & 0xFFFFu;
+                const int g = static_cast<int>(std::min<uint64_t>(255, (sum * static_cast<uint64_t>(fixed.Multiplier)) >>
+                                                                           (16 + fixed.Shift)));
+                return static_cast<uint32_t>(std::min(255, g + static_cast<int>((in[x] >> shiftOut / 2) & 0xFFu)));
+            };
+            out[x] = (in[x] & 0xFF000000u) | channel(32) << 16 | channel(16) << 8 | channel(0);
+        }
+        return;
+    }
+    const Float4 sv(scale), zero(0.0f), f255(255.0f);
     const auto gain = [&](__m128i fields) {
         return Core::TruncateToInt(Float4::Min(Float4::Max(Core::ToFloat(Int4(fields)) * sv, zero), f255)).v;
     };
-    int x = 0;
     for (; x + 4 <= w; x += 4) {
         const __m128i b01 = _mm_load_si128(reinterpret_cast<const __m128i*>(box + x));
         const __m128i b23 = _mm_load_si128(reinterpret_cast<const __m128i*>(box + x + 2));

@@ -59,7 +59,8 @@ private:
 
     // Small radii on the 4-lane path: bright pass, both box passes and the composite in one
     // sweep down each row band, with whole-number sums in 16-bit fields (the box of a channel
-    // stays below 2^16 up to this radius) and rows on the band's stack. The sums are exact, the
+    // stays below 2^16 up to this radius) and rows on the band's stack; sum × strength / area
+    // as a 16-bit fixed-point multiply when that factor is below 1. The sums are exact, the
     // exact path's float running sums are not: against it over 60 frames of the line field
     // (1280×720), the show's bloom (strength 0.5, radius 6, threshold 0.5) differs in 385,450
     // pixels (0.70 %) by at most 1 level per channel; the defaults in none.

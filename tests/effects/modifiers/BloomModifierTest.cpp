@@ -66,7 +66,7 @@ TEST(BloomModifierTest, MatchesTheSlowBoxReference) {
     // The tall picture is cut into row bands on the pool; each band starts its box afresh.
     const FrameBuffer pictures[] = {RandomFrame(23, 17, 4), RandomFrame(21, 150, 5)};
     const BloomParams cases[] = {{0.6f, 1, 0.35f}, {0.6f, 6, 0.35f}, {1.7f, 3, 0.0f}, {0.4f, 40, 0.5f},
-                                 {0.9f, 2, 1.0f},  {2.5f, 7, 0.2f}};
+                                 {0.9f, 2, 1.0f},  {2.5f, 7, 0.2f},   {12.0f, 1, 0.3f}};  // last: strength over the box area
     for (const FrameBuffer& src : pictures)
         for (const BloomParams& p : cases) {
             SCOPED_TRACE(testing::Message() << src.Height << " rows, r=" << p.Radius);
