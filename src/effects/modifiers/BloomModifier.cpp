@@ -98,19 +98,21 @@ inline uint64_t BloomSpread(uint32_t pixel) {
            static_cast<uint64_t>((pixel >> 16) & 0xFFu) << 32;
 }
 
-// One row's bright pass spread out to channel fields, four pixels at a time.
+// One row's bright pass spread out to channel fields, four pixels at a time: the luma from
+// one multiply-add of the fields (blue × 29 + green × 150, red × 77 + 0) and a pairwise add.
 void BloomSpreadRow(const uint32_t* row, uint64_t* out, int w, int threshold) {
-    const Int4 byteMask(0xFF), limit(threshold), rw(77), gw(150), bw(29), colour(0x00FFFFFF);
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), weights = _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0);
+    const __m128i limit = _mm_set1_epi32(threshold), zero = _mm_setzero_si128();
     int x = 0;
     for (; x + 4 <= w; x += 4) {
-        const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
-        const Int4 luma = (rw * (px.ShiftRightLogical(16) & byteMask) + gw * (px.ShiftRightLogical(8) & byteMask) +
-                           bw * (px & byteMask)).ShiftRightArithmetic(8);
-        const __m128i dark = _mm_cmpgt_epi32(limit.v, luma.v);
-        const __m128i kept = _mm_andnot_si128(dark, (px & colour).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_cvtepu8_epi16(kept));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + x + 2), _mm_unpackhi_epi8(kept, zero));
+        const __m128i px = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), colour);
+        const __m128i f01 = _mm_cvtepu8_epi16(px), f23 = _mm_unpackhi_epi8(px, zero);
+        const __m128i luma = _mm_srai_epi32(
+            _mm_hadd_epi32(_mm_madd_epi16(f01, weights), _mm_madd_epi16(f23, weights)), 8);
+        const __m128i dark = _mm_cmpgt_epi32(limit, luma);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(_mm_unpacklo_epi32(dark, dark), f01));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + x + 2),
+                        _mm_andnot_si128(_mm_unpackhi_epi32(dark, dark), f23));
     }
     for (; x < w; ++x) out[x] = BloomSpread(BloomModifier::BrightPixel(row[x], threshold));
 }
