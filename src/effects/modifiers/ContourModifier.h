@@ -46,7 +46,17 @@ public:
     static void EdgeRows(const Rendering::FrameBuffer& source, const float* luma, Rendering::FrameBuffer& destination,
                          int y0, int y1, const EdgeConstants& c, bool fourLane);
 
+    // The 4-lane path: luma in 1/16 byte levels and the Sobel sums in 16-bit lanes, eight
+    // pixels at a time; the mix as EdgeRow's with colour × 255 taken once. Edge colours within
+    // 0..1 only. Against the exact path over 60 frames of the line field (1280×720): the show's
+    // contour (amount 0.4, boost 2) differs in 2,484 of 55.3 M pixels, by at most 1 level per
+    // channel; side by side (TOVREL_AGREEMENT_PPM) no visible change.
+    static void FusedRowsFixed(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0,
+                               int y1, const EdgeConstants& c);
+
 private:
+    static void EdgeRowFixed(const int16_t* up, const int16_t* mid, const int16_t* down, const uint32_t* in,
+                             uint32_t* out, int w, const EdgeConstants& c);
     static void LumaRow(const uint32_t* in, float* out, int w);
     static void EdgeRow(const float* up, const float* mid, const float* down, const uint32_t* in, uint32_t* out, int w,
                         const EdgeConstants& c, bool fourLane);
