@@ -116,13 +116,7 @@ void ContourModifier::EdgeRow(const float* up, const float* mid, const float* do
         const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
         const float gx = (2.0f * mid[xp] + up[xp] + down[xp]) - (2.0f * mid[xm] + up[xm] + down[xm]);
         const float gy = (down[xm] + 2.0f * down[x] + down[xp]) - (up[xm] + 2.0f * up[x] + up[xp]);
-        const float e = std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost);
-        const uint32_t px = in[x];
-        const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
-        const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
-        const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
-        out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-                 static_cast<uint32_t>(b);
+        out[x] = MixPixel(in[x], std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost), c);
     };
 
     // Interior columns 1 .. w − 2 need no clamping; four at a time when allowed.
@@ -184,24 +178,24 @@ void ContourLumaRow(const uint32_t* in, int16_t* out, int w) {
     for (; x < w; ++x) out[x] = ContourLuma(in[x]);
 }
 
-// Four pixels moved towards edge × colour as EdgeRow's four-pixel form does, with colour × 255
-// taken once.
+// Four pixels moved towards edge × colour as EdgeRow's four-pixel form does.
 struct ContourMix {
-    Float4 ScaledR, ScaledG, ScaledB, Amount;
+    Float4 ColorR, ColorG, ColorB, Amount;
     explicit ContourMix(const ContourModifier::EdgeConstants& c)
-        : ScaledR(c.ColorR * 255.0f), ScaledG(c.ColorG * 255.0f), ScaledB(c.ColorB * 255.0f), Amount(c.Amount) {}
+        : ColorR(c.ColorR), ColorG(c.ColorG), ColorB(c.ColorB), Amount(c.Amount) {}
 };
 
 [[gnu::always_inline]] inline void ContourMixFour(const uint32_t* in, uint32_t* out, Float4 e, const ContourMix& m) {
     const Int4 byteMask(0xFF), alphaMask(static_cast<int32_t>(0xFF000000u));
     const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-    const auto lerp = [&](Int4 channel, Float4 scaled) {
-        const Int4 target = Core::TruncateToInt(e * scaled);
+    const Float4 f255(255.0f);
+    const auto lerp = [&](Int4 channel, Float4 colour) {
+        const Int4 target = Core::TruncateToInt(e * colour * f255);
         return Core::TruncateToInt(Core::ToFloat(target - channel) * m.Amount + Core::ToFloat(channel));
     };
-    const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, m.ScaledR);
-    const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, m.ScaledG);
-    const Int4 b = lerp(px & byteMask, m.ScaledB);
+    const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, m.ColorR);
+    const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, m.ColorG);
+    const Int4 b = lerp(px & byteMask, m.ColorB);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ((px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b).v);
 }
 
@@ -233,13 +227,7 @@ void ContourModifier::EdgeRowFixed(const int16_t* up, const int16_t* mid, const 
         const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
         const int gx = (2 * mid[xp] + up[xp] + down[xp]) - (2 * mid[xm] + up[xm] + down[xm]);
         const int gy = (down[xm] + 2 * down[x] + down[xp]) - (up[xm] + 2 * up[x] + up[xp]);
-        const float e = std::min(1.0f, std::sqrt(static_cast<float>(gx * gx + gy * gy)) * boostPerStep);
-        const uint32_t px = in[x];
-        const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
-        const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
-        const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
-        out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-                 static_cast<uint32_t>(b);
+        out[x] = MixPixel(in[x], std::min(1.0f, std::sqrt(static_cast<float>(gx * gx + gy * gy)) * boostPerStep), c);
     };
     // Interior columns 1 .. w − 2, eight at a time: 16-bit sums (|g| ≤ 4 × 4080), squared
     // and added pairwise in 32 bits.

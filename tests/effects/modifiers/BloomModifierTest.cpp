@@ -40,17 +40,6 @@ FrameBuffer Reference(const FrameBuffer& src, const BloomParams& p) {
     return out;
 }
 
-// Float running sums may land one level under the exact box average.
-void ExpectNearReference(const FrameBuffer& got, const FrameBuffer& want) {
-    for (size_t i = 0; i < got.Pixels.size(); ++i) {
-        const uint32_t a = got.Pixels[i], b = want.Pixels[i];
-        ASSERT_EQ(A(a), A(b)) << i;
-        ASSERT_LE(std::abs(R(a) - R(b)), 1) << i;
-        ASSERT_LE(std::abs(G(a) - G(b)), 1) << i;
-        ASSERT_LE(std::abs(B(a) - B(b)), 1) << i;
-    }
-}
-
 FrameBuffer Bloom(const BloomParams& p, const FrameBuffer& src, bool simd) {
     BloomModifier modifier;
     const bool saved = BloomModifier::UseSimd;
@@ -70,8 +59,9 @@ TEST(BloomModifierTest, MatchesTheSlowBoxReference) {
     for (const FrameBuffer& src : pictures)
         for (const BloomParams& p : cases) {
             SCOPED_TRACE(testing::Message() << src.Height << " rows, r=" << p.Radius);
-            ExpectNearReference(Bloom(p, src, true), Reference(src, p));
-            ExpectNearReference(Bloom(p, src, false), Reference(src, p));
+            // Float running sums may land one level under the exact box average.
+            ExpectChannelsWithin(Bloom(p, src, true), Reference(src, p), 1);
+            ExpectChannelsWithin(Bloom(p, src, false), Reference(src, p), 1);
         }
 }
 
@@ -126,17 +116,8 @@ TEST(BloomModifierTest, FourLanePathsAgreeWithTheExactOne) {
         const FrameBuffer src = RandomFrame(c.Width, 70, static_cast<uint32_t>(c.Width));
         const BloomParams p{0.8f, c.Radius, 0.2f};
         const FrameBuffer fast = Bloom(p, src, true), exact = Bloom(p, src, false);
-        if (c.MaxLevels == 0) {
-            EXPECT_EQ(fast.Pixels, exact.Pixels);
-            continue;
-        }
-        for (size_t i = 0; i < fast.Pixels.size(); ++i) {
-            const uint32_t a = fast.Pixels[i], b = exact.Pixels[i];
-            ASSERT_EQ(A(a), A(b)) << i;
-            ASSERT_LE(std::abs(R(a) - R(b)), c.MaxLevels) << i;
-            ASSERT_LE(std::abs(G(a) - G(b)), c.MaxLevels) << i;
-            ASSERT_LE(std::abs(B(a) - B(b)), c.MaxLevels) << i;
-        }
+        if (c.MaxLevels == 0) EXPECT_EQ(fast.Pixels, exact.Pixels);
+        else ExpectChannelsWithin(fast, exact, c.MaxLevels);
     }
 }
 

@@ -178,14 +178,7 @@ TEST(ContourModifierTest, FourLanePathStaysWithinOneLevelOfTheExactOne) {
             Orvanti::Rendering::UseSimdKernels = false;
             const FrameBuffer exact = Contour(p, src);
             Orvanti::Rendering::UseSimdKernels = true;
-            const FrameBuffer fast = Contour(p, src);
-            for (size_t i = 0; i < fast.Pixels.size(); ++i) {
-                const uint32_t a = fast.Pixels[i], b = exact.Pixels[i];
-                ASSERT_EQ(A(a), A(b)) << i;
-                ASSERT_LE(std::abs(R(a) - R(b)), 1) << i;
-                ASSERT_LE(std::abs(G(a) - G(b)), 1) << i;
-                ASSERT_LE(std::abs(B(a) - B(b)), 1) << i;
-            }
+            ExpectChannelsWithin(Contour(p, src), exact, 1);
         }
     }
     Orvanti::Rendering::UseSimdKernels = saved;
