@@ -1,6 +1,7 @@
 // Bloom of a layer: bright pass on the integer luma, square box blur by running sums
 // (cost independent of the radius) with replicated edges, added back by a strength.
-// Owns three float planes that grow to the largest layer met; nothing else persists.
+// Owns three float planes (and a bright-pass plane) that grow to the largest layer met, used
+// by the exact path and by large radii; nothing else persists.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -23,9 +24,9 @@ struct BloomRgb {
 
 class BloomModifier final : public IModifierEffect {
 public:
-    // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses
-    // the 4-column vertical pass and the four-row horizontal one, which give the same bytes
-    // as the one-column and one-row passes.
+    // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses the
+    // one-sweep path for small radii (below) and otherwise the 4-column vertical pass and the
+    // four-row horizontal one, which give the same bytes as the one-column and one-row passes.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
