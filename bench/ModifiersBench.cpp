@@ -105,3 +105,5 @@ BENCHMARK(BM_Contour)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", "simd"})
 BENCHMARK(BM_Posterize)->ArgsProduct({{1, 0}, {0}})->ArgNames({"threads", "simd"})->Apply(Common);
 BENCHMARK(BM_Kaleidoscope)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"threads", "simd"})->Apply(Common);
 BENCHMARK(BM_Glitcher)->ArgsProduct({{1, 0}, {0}, {0, 1, 2, 3, 4, 5}})->ArgNames({"threads", "simd", "mode"})->Apply(Common);
+// Contour's 4-lane path (16-bit luma and Sobel sums) beside the exact one above.
+BENCHMARK(BM_Contour)->ArgsProduct({{1, 0}, {1}})->ArgNames({"threads", "simd"})->Apply(Common);

@@ -1,8 +1,12 @@
 // Small fixtures shared by the modifier tests: seeded pictures, contexts with a record,
-// flash and previous frame, and a helper that runs a modifier into a fresh destination.
+// flash and previous frame, a helper that runs a modifier into a fresh destination, and a
+// check that two pictures agree within a number of levels per channel.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <random>
@@ -62,6 +66,18 @@ inline FrameBuffer ApplyTo(Orvanti::Effects::Modifiers::IModifierEffect& modifie
     FrameBuffer out(source.Width, source.Height);
     modifier.Apply(context, source, out);
     return out;
+}
+
+// Same size, alpha equal and every colour channel within `levels` of the other picture's.
+inline void ExpectChannelsWithin(const FrameBuffer& got, const FrameBuffer& want, int levels) {
+    ASSERT_EQ(got.Pixels.size(), want.Pixels.size());
+    for (size_t i = 0; i < got.Pixels.size(); ++i) {
+        const uint32_t a = got.Pixels[i], b = want.Pixels[i];
+        ASSERT_EQ(A(a), A(b)) << "pixel " << i;
+        ASSERT_LE(std::abs(R(a) - R(b)), levels) << "pixel " << i;
+        ASSERT_LE(std::abs(G(a) - G(b)), levels) << "pixel " << i;
+        ASSERT_LE(std::abs(B(a) - B(b)), levels) << "pixel " << i;
+    }
 }
 
 } // namespace ModifierTestSupport

@@ -1,6 +1,7 @@
 // Bloom of a layer: bright pass on the integer luma, square box blur by running sums
 // (cost independent of the radius) with replicated edges, added back by a strength.
-// Owns three float planes that grow to the largest layer met; nothing else persists.
+// Owns three float planes (and a bright-pass plane) that grow to the largest layer met, used
+// by the exact path and by large radii; nothing else persists.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -23,9 +24,9 @@ struct BloomRgb {
 
 class BloomModifier final : public IModifierEffect {
 public:
-    // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses
-    // the 4-column vertical pass and the four-row horizontal one, which give the same bytes
-    // as the one-column and one-row passes.
+    // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses the
+    // one-sweep path for small radii (below) and otherwise the 4-column vertical pass and the
+    // four-row horizontal one, which give the same bytes as the one-column and one-row passes.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
@@ -56,6 +57,18 @@ public:
 private:
     // trunc(value) limited to 0..255: NaN and negatives give 0, as the lanes' max/min do.
     static int TruncByte(float value) { return Core::ColorKit::ByteTruncated(value); }
+
+    // Small radii on the 4-lane path: bright pass, both box passes and the composite in one
+    // sweep down each row band, with whole-number sums in 16-bit fields (the box of a channel
+    // stays below 2^16 up to this radius) and rows on the band's stack; sum × strength / area
+    // as a 16-bit fixed-point multiply when that factor is below 1. The sums are exact, the
+    // exact path's float running sums are not: against it over 60 frames of the line field
+    // (1280×720), the show's bloom (strength 0.5, radius 6, threshold 0.5) differs in 385,450
+    // pixels (0.70 %) by at most 1 level per channel; the defaults in none.
+    static constexpr int kMaxFusedRadius = 7;
+    static constexpr int kMaxFusedWidth = 2048;
+    static void FusedRows(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0,
+                          int y1, int radius, int threshold, float scale);
 
     void EnsurePlanes(size_t count);
     void HorizontalPass(const Rendering::FrameBuffer& source, int radius, int threshold, float k);

@@ -8,6 +8,7 @@
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -38,6 +39,10 @@ void ContourModifier::Apply(const Rendering::EffectContext& context, const Frame
     c.ColorB = p.ColorB;
     auto inByte = [](float v) { return v >= 0.0f && v <= 1.0f; };
     const bool fourLane = inByte(p.ColorR) && inByte(p.ColorG) && inByte(p.ColorB);
+    if (w <= kMaxFusedWidth && fourLane && Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
+        ParallelRender::RowRanges(h, [&](int y0, int y1) { FusedRowsFixed(source, destination, y0, y1, c); });
+        return;
+    }
     if (w <= kMaxFusedWidth) {
         ParallelRender::RowRanges(h, [&](int y0, int y1) { FusedRows(source, destination, y0, y1, c, fourLane); });
         return;
@@ -111,13 +116,7 @@ void ContourModifier::EdgeRow(const float* up, const float* mid, const float* do
         const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
         const float gx = (2.0f * mid[xp] + up[xp] + down[xp]) - (2.0f * mid[xm] + up[xm] + down[xm]);
         const float gy = (down[xm] + 2.0f * down[x] + down[xp]) - (up[xm] + 2.0f * up[x] + up[xp]);
-        const float e = std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost);
-        const uint32_t px = in[x];
-        const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(e * c.ColorR * 255.0f), c.Amount);
-        const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(e * c.ColorG * 255.0f), c.Amount);
-        const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(e * c.ColorB * 255.0f), c.Amount);
-        out[x] = (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
-                 static_cast<uint32_t>(b);
+        out[x] = MixPixel(in[x], std::min(1.0f, std::sqrt(gx * gx + gy * gy) * c.Boost), c);
     };
 
     // Interior columns 1 .. w − 2 need no clamping; four at a time when allowed.
@@ -142,6 +141,117 @@ void ContourModifier::EdgeRow(const float* up, const float* mid, const float* do
             const Int4 b = lerp(px & byteMask, colorB);
             const Int4 packed = (px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), packed.v);
+        }
+    }
+    for (; x < w; ++x) scalarPixel(x);
+}
+
+namespace {
+
+constexpr int kLumaWhite = 4080;  // fixed-point luma of white: 16 steps per byte level
+constexpr int kContourShift = 10; // weights below sum to 2^14; 2^14 × 255 >> 10 = 4080
+
+// Rec. 601 luma in 1/16 byte levels, four pixels: weights 1868, 9617, 4899 on blue, green,
+// red (0.114, 0.587, 0.299 × 2^14), rounded.
+inline __m128i ContourLumaFour(__m128i px) {
+    const __m128i weights = _mm_setr_epi16(1868, 9617, 4899, 0, 1868, 9617, 4899, 0);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), zero = _mm_setzero_si128();
+    const __m128i p = _mm_and_si128(px, colour);
+    const __m128i sums = _mm_hadd_epi32(_mm_madd_epi16(_mm_cvtepu8_epi16(p), weights),
+                                        _mm_madd_epi16(_mm_unpackhi_epi8(p, zero), weights));
+    return _mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(1 << (kContourShift - 1))), kContourShift);
+}
+
+inline int16_t ContourLuma(uint32_t px) {
+    return static_cast<int16_t>((1868 * static_cast<int>(px & 0xFFu) + 9617 * static_cast<int>((px >> 8) & 0xFFu) +
+                                 4899 * static_cast<int>((px >> 16) & 0xFFu) + (1 << (kContourShift - 1))) >>
+                                kContourShift);
+}
+
+void ContourLumaRow(const uint32_t* in, int16_t* out, int w) {
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m128i a = ContourLumaFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)));
+        const __m128i b = ContourLumaFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 4)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(a, b));
+    }
+    for (; x < w; ++x) out[x] = ContourLuma(in[x]);
+}
+
+// Four pixels moved towards edge × colour as EdgeRow's four-pixel form does.
+struct ContourMix {
+    Float4 ColorR, ColorG, ColorB, Amount;
+    explicit ContourMix(const ContourModifier::EdgeConstants& c)
+        : ColorR(c.ColorR), ColorG(c.ColorG), ColorB(c.ColorB), Amount(c.Amount) {}
+};
+
+[[gnu::always_inline]] inline void ContourMixFour(const uint32_t* in, uint32_t* out, Float4 e, const ContourMix& m) {
+    const Int4 byteMask(0xFF), alphaMask(static_cast<int32_t>(0xFF000000u));
+    const Int4 px(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    const Float4 f255(255.0f);
+    const auto lerp = [&](Int4 channel, Float4 colour) {
+        const Int4 target = Core::TruncateToInt(e * colour * f255);
+        return Core::TruncateToInt(Core::ToFloat(target - channel) * m.Amount + Core::ToFloat(channel));
+    };
+    const Int4 r = lerp(px.ShiftRightLogical(16) & byteMask, m.ColorR);
+    const Int4 g = lerp(px.ShiftRightLogical(8) & byteMask, m.ColorG);
+    const Int4 b = lerp(px & byteMask, m.ColorB);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ((px & alphaMask) | r.ShiftLeft(16) | g.ShiftLeft(8) | b).v);
+}
+
+} // namespace
+
+void ContourModifier::FusedRowsFixed(const FrameBuffer& source, FrameBuffer& destination, int y0, int y1,
+                                     const EdgeConstants& c) {
+    const int w = source.Width, h = source.Height;
+    alignas(16) int16_t ring[3][kMaxFusedWidth];
+    int computed = std::max(y0 - 1, 0) - 1; // last luma row in the ring
+    for (int y = y0; y < y1; ++y) {
+        const int ym = std::max(y - 1, 0), yp = std::min(y + 1, h - 1);
+        while (computed < yp) {
+            ++computed;
+            ContourLumaRow(source.Row(computed), ring[computed % 3], w);
+        }
+        EdgeRowFixed(ring[ym % 3], ring[y % 3], ring[yp % 3], source.Row(y), destination.Row(y), w, c);
+    }
+}
+
+void ContourModifier::EdgeRowFixed(const int16_t* up, const int16_t* mid, const int16_t* down, const uint32_t* in,
+                                   uint32_t* out, int w, const EdgeConstants& c) {
+    // e = |gradient| × boost with the gradient in luma units: the 1/4080 goes into the boost.
+    const float boostPerStep = c.Boost / static_cast<float>(kLumaWhite);
+    const Float4 one(1.0f), boost(boostPerStep);
+    const ContourMix mix(c);
+
+    auto scalarPixel = [&](int x) {
+        const int xm = std::max(x - 1, 0), xp = std::min(x + 1, w - 1);
+        const int gx = (2 * mid[xp] + up[xp] + down[xp]) - (2 * mid[xm] + up[xm] + down[xm]);
+        const int gy = (down[xm] + 2 * down[x] + down[xp]) - (up[xm] + 2 * up[x] + up[xp]);
+        out[x] = MixPixel(in[x], std::min(1.0f, std::sqrt(static_cast<float>(gx * gx + gy * gy)) * boostPerStep), c);
+    };
+    // Interior columns 1 .. w − 2, eight at a time: 16-bit sums (|g| ≤ 4 × 4080), squared
+    // and added pairwise in 32 bits.
+    int x = 0;
+    if (w > 2) {
+        scalarPixel(0);
+        for (x = 1; x + 8 <= w - 1; x += 8) {
+            auto at = [](const int16_t* row, int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)); };
+            auto column = [&](int i) {
+                const __m128i m = at(mid, i);
+                return _mm_add_epi16(_mm_add_epi16(m, m), _mm_add_epi16(at(up, i), at(down, i)));
+            };
+            auto across = [&](const int16_t* row) {
+                const __m128i centre = at(row, x);
+                return _mm_add_epi16(_mm_add_epi16(centre, centre), _mm_add_epi16(at(row, x - 1), at(row, x + 1)));
+            };
+            const __m128i gx = _mm_sub_epi16(column(x + 1), column(x - 1));
+            const __m128i gy = _mm_sub_epi16(across(down), across(up));
+            auto edge = [&](__m128i pairs) {
+                const Float4 squared = Core::ToFloat(Int4(_mm_madd_epi16(pairs, pairs)));
+                return Float4::Min(Float4::Sqrt(squared) * boost, one);
+            };
+            ContourMixFour(in + x, out + x, edge(_mm_unpacklo_epi16(gx, gy)), mix);
+            ContourMixFour(in + x + 4, out + x + 4, edge(_mm_unpackhi_epi16(gx, gy)), mix);
         }
     }
     for (; x < w; ++x) scalarPixel(x);

@@ -46,8 +46,26 @@ public:
     static void EdgeRows(const Rendering::FrameBuffer& source, const float* luma, Rendering::FrameBuffer& destination,
                          int y0, int y1, const EdgeConstants& c, bool fourLane);
 
+    // The 4-lane path: luma in 1/16 byte levels and the Sobel sums in 16-bit lanes, eight
+    // pixels at a time; the mix as EdgeRow's. Edge colours within
+    // 0..1 only. Against the exact path over 60 frames of the line field (1280×720): the show's
+    // contour (amount 0.4, boost 2) differs in 2,484 of 55.3 M pixels, by at most 1 level per
+    // channel; side by side (TOVREL_AGREEMENT_PPM) no visible change.
+    static void FusedRowsFixed(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0,
+                               int y1, const EdgeConstants& c);
+
 private:
+    static void EdgeRowFixed(const int16_t* up, const int16_t* mid, const int16_t* down, const uint32_t* in,
+                             uint32_t* out, int w, const EdgeConstants& c);
     static void LumaRow(const uint32_t* in, float* out, int w);
+    // One pixel moved from its channels towards edge × colour by the amount, alpha kept.
+    static uint32_t MixPixel(uint32_t px, float edge, const EdgeConstants& c) {
+        const int r = Lerp8(static_cast<int>((px >> 16) & 0xFFu), Core::Num::ToInt(edge * c.ColorR * 255.0f), c.Amount);
+        const int g = Lerp8(static_cast<int>((px >> 8) & 0xFFu), Core::Num::ToInt(edge * c.ColorG * 255.0f), c.Amount);
+        const int b = Lerp8(static_cast<int>(px & 0xFFu), Core::Num::ToInt(edge * c.ColorB * 255.0f), c.Amount);
+        return (px & 0xFF000000u) | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+               static_cast<uint32_t>(b);
+    }
     static void EdgeRow(const float* up, const float* mid, const float* down, const uint32_t* in, uint32_t* out, int w,
                         const EdgeConstants& c, bool fourLane);
 

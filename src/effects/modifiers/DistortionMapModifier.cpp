@@ -154,11 +154,13 @@ void WaveRows(const DistortionFrame& c, const FrameBuffer& source, FrameBuffer& 
 
 // The pixel indices of four nearest reads when every lane truncates inside the frame;
 // false sends the caller to SampleWrapped's steps lane by lane.
-[[gnu::always_inline]] inline bool NearestIndexFour(int w, int h, Core::Float4 x, Core::Float4 y, __m128i& index) {
+// `plain`: the caller knows every position lies within ±kPlainRange.
+[[gnu::always_inline]] inline bool NearestIndexFour(int w, int h, Core::Float4 x, Core::Float4 y, __m128i& index,
+                                                    bool plain = false) {
     using Core::Float4;
     using Core::Int4;
     const Float4 range(Bilinear::kPlainRange);
-    if (_mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) != 0xF) return false;
+    if (!plain && _mm_movemask_ps(((Float4::Abs(x) < range) & (Float4::Abs(y) < range)).v) != 0xF) return false;
     const Int4 ix = Core::TruncateToInt(x), iy = Core::TruncateToInt(y);
     // Unsigned compare by flipping the sign bits: 0 ≤ i < n in one test per lane.
     const Int4 bias(INT32_MIN);
@@ -191,9 +193,9 @@ inline __m128i NearestFourFolded(const uint32_t* pixels, int w, int h, Core::Flo
 }
 
 [[gnu::always_inline]] inline __m128i NearestFour(const uint32_t* pixels, int w, int h, Core::Float4 x,
-                                                   Core::Float4 y) {
+                                                   Core::Float4 y, bool plain = false) {
     __m128i index;
-    return NearestIndexFour(w, h, x, y, index) ? NearestGatherFour(pixels, index)
+    return NearestIndexFour(w, h, x, y, index, plain) ? NearestGatherFour(pixels, index)
                                                : NearestFourFolded(pixels, w, h, x, y);
 }
 
@@ -221,8 +223,20 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
     const __m128i agMask = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), redMask = _mm_set1_epi32(0x00FF0000),
                   blueMask = _mm_set1_epi32(0x000000FF);
     const int w4 = w - w % 4;
+    // The wave moves reads up and down along the row, which hides the order of the rows from
+    // the hardware prefetcher: each row asks for the source row the next one first needs.
+    const float farthest = std::fabs(scaleY * c.K) * (1.0f + std::fabs(c.ChromaShift)) + 2.0f;
+    const int reach = farthest < static_cast<float>(h) ? static_cast<int>(farthest) : h;  // NaN: h
+    // Reads move at most |scale × k| (1 + |split|) from the pixel (a margin for the rounding of
+    // the sine's parts): when that keeps every position well inside ±kPlainRange, the lanes
+    // skip the test.
+    const float spreadX = std::fabs(scaleX * c.K) * (1.0f + std::fabs(c.ChromaShift)) * 1.01f + 2.0f;
+    const float spreadY = std::fabs(scaleY * c.K) * (1.0f + std::fabs(c.ChromaShift)) * 1.01f + 2.0f;
+    const bool plain = static_cast<float>(w) + spreadX < 0.5f * Bilinear::kPlainRange &&
+                       static_cast<float>(h) + spreadY < 0.5f * Bilinear::kPlainRange;  // NaN: false
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
+        const uint32_t* ahead = source.Row(std::min(y + reach, h - 1));
         const float fy = static_cast<float>(y);
         const float vsRow = fy * c.InvH * c.SinTheta;
         const double rowPhase = static_cast<double>(vsRow) * frequencyTwoPi - static_cast<double>(e);
@@ -232,16 +246,18 @@ void WaveRowsFour(const DistortionFrame& c, const FrameBuffer& source, FrameBuff
             const Float4 s = c.WaveByColumn ? Float4::Load(c.ColumnA + x)
                                             : (Float4::Load(c.ColumnSin + x) * rowCos +
                                                Float4::Load(c.ColumnCos + x) * rowSin) * k;
+            if ((x & 15) == 0) _mm_prefetch(reinterpret_cast<const char*>(ahead + x), _MM_HINT_T0);
             const Float4 dx = sx * s, dy = sy * s, fx = Float4(static_cast<float>(x)) + lanes;
             __m128i* out = reinterpret_cast<__m128i*>(dst + x);
             if (!c.Chroma) {
-                _mm_storeu_si128(out, NearestFour(pixels, w, h, fx + dx, fyv + dy));
+                _mm_storeu_si128(out, NearestFour(pixels, w, h, fx + dx, fyv + dy, plain));
                 continue;
             }
             const Float4 redX = fx + red * dx, redY = fyv + red * dy, blueX = fx + blue * dx, blueY = fyv + blue * dy;
             __m128i r, ag, b, agIndex, redIndex, blueIndex;
-            if (NearestIndexFour(w, h, fx + dx, fyv + dy, agIndex) && NearestIndexFour(w, h, redX, redY, redIndex) &&
-                NearestIndexFour(w, h, blueX, blueY, blueIndex)) {
+            if (NearestIndexFour(w, h, fx + dx, fyv + dy, agIndex, plain) &&
+                NearestIndexFour(w, h, redX, redY, redIndex, plain) &&
+                NearestIndexFour(w, h, blueX, blueY, blueIndex, plain)) {
                 // A small split mostly lands all three reads on one pixel: read it once.
                 ag = NearestGatherFour(pixels, agIndex);
                 r = SameIndicesFour(redIndex, agIndex) ? ag : NearestGatherFour(pixels, redIndex);

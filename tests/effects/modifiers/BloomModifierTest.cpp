@@ -40,17 +40,6 @@ FrameBuffer Reference(const FrameBuffer& src, const BloomParams& p) {
     return out;
 }
 
-// Float running sums may land one level under the exact box average.
-void ExpectNearReference(const FrameBuffer& got, const FrameBuffer& want) {
-    for (size_t i = 0; i < got.Pixels.size(); ++i) {
-        const uint32_t a = got.Pixels[i], b = want.Pixels[i];
-        ASSERT_EQ(A(a), A(b)) << i;
-        ASSERT_LE(std::abs(R(a) - R(b)), 1) << i;
-        ASSERT_LE(std::abs(G(a) - G(b)), 1) << i;
-        ASSERT_LE(std::abs(B(a) - B(b)), 1) << i;
-    }
-}
-
 FrameBuffer Bloom(const BloomParams& p, const FrameBuffer& src, bool simd) {
     BloomModifier modifier;
     const bool saved = BloomModifier::UseSimd;
@@ -63,14 +52,17 @@ FrameBuffer Bloom(const BloomParams& p, const FrameBuffer& src, bool simd) {
 } // namespace
 
 TEST(BloomModifierTest, MatchesTheSlowBoxReference) {
-    const FrameBuffer src = RandomFrame(23, 17, 4);
+    // The tall picture is cut into row bands on the pool; each band starts its box afresh.
+    const FrameBuffer pictures[] = {RandomFrame(23, 17, 4), RandomFrame(21, 150, 5)};
     const BloomParams cases[] = {{0.6f, 1, 0.35f}, {0.6f, 6, 0.35f}, {1.7f, 3, 0.0f}, {0.4f, 40, 0.5f},
-                                 {0.9f, 2, 1.0f}};
-    for (const BloomParams& p : cases) {
-        SCOPED_TRACE(p.Radius);
-        ExpectNearReference(Bloom(p, src, true), Reference(src, p));
-        ExpectNearReference(Bloom(p, src, false), Reference(src, p));
-    }
+                                 {0.9f, 2, 1.0f},  {2.5f, 7, 0.2f},   {12.0f, 1, 0.3f}};  // last: strength over the box area
+    for (const FrameBuffer& src : pictures)
+        for (const BloomParams& p : cases) {
+            SCOPED_TRACE(testing::Message() << src.Height << " rows, r=" << p.Radius);
+            // Float running sums may land one level under the exact box average.
+            ExpectChannelsWithin(Bloom(p, src, true), Reference(src, p), 1);
+            ExpectChannelsWithin(Bloom(p, src, false), Reference(src, p), 1);
+        }
 }
 
 TEST(BloomModifierTest, UniformPictureGainsChannelTimesStrengthWhenBright) {
@@ -109,13 +101,23 @@ TEST(BloomModifierTest, CompositeSaturatesAndKeepsAlpha) {
     EXPECT_EQ(BloomModifier::Composite(Argb(7, 1, 2, 3), 1e30f, 0.0f, 0.0f, 1e30f), Argb(7, 255, 2, 3));
 }
 
-TEST(BloomModifierTest, FourColumnPassGivesTheSameBytes) {
-    for (int w : {1, 3, 4, 5, 9, 67, 130}) {
-        const FrameBuffer src = RandomFrame(w, 70, static_cast<uint32_t>(w));
-        for (int radius : {1, 6, 64, 100000}) {
-            const BloomParams p{0.8f, radius, 0.2f};
-            EXPECT_EQ(Bloom(p, src, true).Pixels, Bloom(p, src, false).Pixels) << w << " r=" << radius;
-        }
+// Radii up to 7 take the one-sweep path with whole-number sums: at most one level from the
+// exact path's float sums. Larger radii and very wide pictures keep the two passes, whose
+// four-column form gives the same bytes.
+TEST(BloomModifierTest, FourLanePathsAgreeWithTheExactOne) {
+    struct Case {
+        int Width, Radius, MaxLevels;
+    };
+    const Case cases[] = {{1, 1, 1},  {3, 6, 1},   {4, 7, 1},      {5, 1, 1},  {9, 6, 1},   {67, 2, 1},
+                          {130, 6, 1}, {130, 7, 1}, {67, 8, 0},     {130, 64, 0}, {9, 100000, 0}, {1, 64, 0},
+                          {2049, 6, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " wide, r=" << c.Radius);
+        const FrameBuffer src = RandomFrame(c.Width, 70, static_cast<uint32_t>(c.Width));
+        const BloomParams p{0.8f, c.Radius, 0.2f};
+        const FrameBuffer fast = Bloom(p, src, true), exact = Bloom(p, src, false);
+        if (c.MaxLevels == 0) EXPECT_EQ(fast.Pixels, exact.Pixels);
+        else ExpectChannelsWithin(fast, exact, c.MaxLevels);
     }
 }
 

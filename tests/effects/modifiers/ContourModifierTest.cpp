@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "rendering/SimdSwitch.h"
 #include "support/ModifierTestSupport.h"
 
 namespace ContourModifierTestFile {
@@ -156,6 +157,31 @@ TEST(ContourModifierTest, OnePassBandsGiveTheTwoPassBytes) {
                       src)
                   .Pixels,
               expected.Pixels);
+}
+
+// The 4-lane path takes the luma in 1/16 byte levels and the Sobel sums in integers: at most
+// one level from the exact path, on every band split (tall pictures go to the pool in bands)
+// and on the scalar border columns.
+TEST(ContourModifierTest, FourLanePathStaysWithinOneLevelOfTheExactOne) {
+    const ContourParams settings[] = {{.Amount = 0.4f, .Boost = 2.0f, .ColorR = 1.0f, .ColorG = 0.85f, .ColorB = 0.6f},
+                                      {},
+                                      {.Amount = 0.7f, .Boost = 0.3f, .ColorR = 0.2f, .ColorG = 0.9f, .ColorB = 0.0f}};
+    const bool saved = Orvanti::Rendering::UseSimdKernels;
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 5}, std::pair{9, 70}, std::pair{17, 90}, std::pair{130, 70}}) {
+        // Smooth ramps with a few steps, where the edge strength is not simply saturated.
+        FrameBuffer src(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                src.Pixels[y * w + x] = Argb(200, (x * 7 + y * 3) % 256, (x * x + y) % 256, ((x / 5 + y / 7) % 2) * 180);
+        for (const ContourParams& p : settings) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " boost " << p.Boost);
+            Orvanti::Rendering::UseSimdKernels = false;
+            const FrameBuffer exact = Contour(p, src);
+            Orvanti::Rendering::UseSimdKernels = true;
+            ExpectChannelsWithin(Contour(p, src), exact, 1);
+        }
+    }
+    Orvanti::Rendering::UseSimdKernels = saved;
 }
 
 } // namespace ContourModifierTestFile
