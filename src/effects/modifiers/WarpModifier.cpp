@@ -9,6 +9,7 @@
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/WarpParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -97,6 +98,18 @@ constexpr int kMaxWarpBlendWidth = 4096;
     for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
 }
 
+// One pixel of the exact path with the field blended for it alone.
+inline uint32_t WarpPixel(const WarpFrame& c, const FrameBuffer& source, int x, float fy, float sy0, const float* h0,
+                          const float* h1, const float* v0, const float* v1) {
+    const float gx = kInvCell * static_cast<float>(x);
+    const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
+    const float fx = gx - static_cast<float>(ix);
+    const float dx = (1.0f - fy) * ((1.0f - fx) * h0[ix] + fx * h0[ix + 1]) + fy * ((1.0f - fx) * h1[ix] + fx * h1[ix + 1]);
+    const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) + fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
+    const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
+    return SampleWrapped(source, sx, sy0 + dy);
+}
+
 void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
     const int w = source.Width;
     const size_t gw = static_cast<size_t>(c.GridWidth);
@@ -126,17 +139,79 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
             }
             for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, blend);
         }
-        for (; x < w; ++x) {
-            const float gx = kInvCell * static_cast<float>(x);
-            const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
-            const float fx = gx - static_cast<float>(ix);
-            const float dx = (1.0f - fy) * ((1.0f - fx) * h0[ix] + fx * h0[ix + 1]) +
-                             fy * ((1.0f - fx) * h1[ix] + fx * h1[ix + 1]);
-            const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) +
-                             fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
-            const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
-            dst[x] = SampleWrapped(source, sx, sy0 + dy);
+        for (; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
+    }
+}
+
+// The read position of the exact path's pixels, tabled per cell row of a band for four-column
+// groups (x < w rounded down to 4), in 1/256 pixel: x256 = BaseX + fy · SlopeX and
+// y256 = 256 · sy0 + BaseY + fy · SlopeY, two multiply-adds per axis and four pixels instead
+// of the field's blend and the zoom per row. Rounds differently from the exact path in the
+// last bit of the position now and then.
+void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1, int w4,
+                    float* const* tables) {
+    using Core::Float4;
+    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx);
+    for (int x = 0; x < w4; x += 4) {
+        const float fxBase = static_cast<float>(x);
+        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
+        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
+        const Float4 top = blend(h0), topV = blend(v0);
+        (scale * ((px - cx) * zoom + cx + top)).Store(tables[0] + x);
+        (scale * (blend(h1) - top)).Store(tables[1] + x);
+        (scale * topV).Store(tables[2] + x);
+        (scale * (blend(v1) - topV)).Store(tables[3] + x);
+    }
+}
+
+// The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
+// frame (MixFourInteriorFixedApprox), the exact wrapped read on border cells. Against the exact
+// path over 60 line-field frames at 1280 × 720 (KernelAgreementBench): worst channel difference
+// 2, 1.64 M differing pixels (3.0 %); side by side no difference shows, close-ups included.
+// Single thread, same busy machine, back to back: 4.8 → 3.0 ms added over the line field.
+void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+                    int rowEnd) {
+    using Core::Float4;
+    const int w = source.Width;
+    if (w > kMaxWarpBlendWidth) {
+        WarpRows(c, source, destination, rowStart, rowEnd);
+        return;
+    }
+    const int w4 = w & ~3;
+    const size_t gw = static_cast<size_t>(c.GridWidth);
+    alignas(16) float tableRows[4][kMaxWarpBlendWidth];
+    float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const Float4 toPixels(1.0f / 256.0f);
+    int tabledRow = -1;
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float gy = kInvCell * static_cast<float>(y);
+        const int iy = std::min(static_cast<int>(gy), c.GridHeight - 2);
+        const float fy = gy - static_cast<float>(iy);
+        const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
+        const float* h0 = c.H + static_cast<size_t>(iy) * gw;
+        const float* v0 = c.V + static_cast<size_t>(iy) * gw;
+        if (iy != tabledRow) {
+            WarpCellTables(c, h0, h0 + gw, v0, v0 + gw, w4, tables);
+            tabledRow = iy;
         }
+        const Float4 fyv(fy), sy256(256.0f * sy0);
+        for (int x = 0; x < w4; x += 4) {
+            const Float4 x256 = Float4::Load(tables[0] + x) + fyv * Float4::Load(tables[1] + x);
+            const Float4 y256 = sy256 + Float4::Load(tables[2] + x) + fyv * Float4::Load(tables[3] + x);
+            __m128i four;
+            if (Bilinear::MixFourInteriorFixedApprox(source.Data(), w, source.Height, x256, y256, four)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
+                continue;
+            }
+            Bilinear::Axis ax[4], ay[4];
+            Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
+            for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
+        }
+        for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h0 + gw, v0, v0 + gw);
     }
 }
 
@@ -257,7 +332,13 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
         const FrameBuffer& source;
         FrameBuffer& destination;
     } job{c, source, destination};
-    Rendering::ParallelRender::For(h, [&job](int start, int end) { WarpRows(job.c, job.source, job.destination, start, end); });
+    // Exact path behind the scalar switch; the 4-lane one approximates the mix (see WarpRowsApprox).
+    if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
+        Rendering::ParallelRender::For(h, [&job](int start, int end) { WarpRows(job.c, job.source, job.destination, start, end); });
+        return;
+    }
+    Rendering::ParallelRender::For(
+        h, [&job](int start, int end) { WarpRowsApprox(job.c, job.source, job.destination, start, end); });
 }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
-#include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
+#include "rendering/SimdSwitch.h"
+#include "support/ModifierTestFrames.h"
+#include "support/TestFrames.h"
 
 namespace WarpModifierTestFile {
 
@@ -75,18 +80,45 @@ FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params
     return dst;
 }
 
-// Also a picture wider than the rows a band blends ahead on its stack (4096), which blends
-// per pixel, with a width that is no multiple of 4.
-TEST(WarpModifierTest, MatchesTheSlowReference) {
-    struct Case {
-        float Strength, Flash, Time;
-    };
+struct WarpCase {
+    float Strength, Flash, Time;
+};
+constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}};
+
+// The exact path. Also a picture wider than the rows a band blends ahead on its stack (4096),
+// which blends per pixel, with a width that is no multiple of 4.
+TEST(WarpModifierTest, ExactPathMatchesTheSlowReference) {
+    const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, false);
     for (const auto& [w, h] : {std::pair{45, 30}, std::pair{4103, 9}}) {
         const FrameBuffer src = Tests::RandomFrame(w, h, 1);
-        for (const Case& c : {Case{1.0f, 0.0f, 0.0f}, Case{3.0f, 0.5f, 2.3f}, Case{0.4f, 1.0f, 7.0f}}) {
+        for (const WarpCase& c : kWarpCases) {
             WarpModifier m;
             EXPECT_EQ(Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels,
                       RefWarp(src, c.Time, c.Strength, c.Flash).Pixels)
+                << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
+        }
+    }
+}
+
+// The 4-lane path rounds the vertical weight to 1/128 and its position now and then in the
+// last bit: every channel within 2 of the reference, opaque, and where the picture is flat
+// (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
+TEST(WarpModifierTest, FourLanePathStaysWithinTwoOfTheSlowReference) {
+    const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, true);
+    for (const auto& [w, h] : {std::pair{45, 30}, std::pair{322, 181}, std::pair{4103, 9}}) {
+        const FrameBuffer src = Tests::RandomFrame(w, h, 1);
+        const FrameBuffer flat = Tests::FilledFrame(w, h, 0xFF8040C0u);
+        for (const WarpCase& c : kWarpCases) {
+            WarpModifier m;
+            const FrameBuffer fast = Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash);
+            const FrameBuffer exact = RefWarp(src, c.Time, c.Strength, c.Flash);
+            int worst = 0;
+            for (size_t i = 0; i < fast.Pixels.size(); ++i)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int(fast.Pixels[i] >> shift & 255u) -
+                                                     int(exact.Pixels[i] >> shift & 255u)));
+            EXPECT_LE(worst, 2) << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
+            EXPECT_EQ(Apply(m, flat, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels, flat.Pixels)
                 << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
         }
     }
