@@ -179,14 +179,13 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
 // fraction with no rounding), the vertical weight is rounded to 1/128 so that the vertical step
 // runs on bytes (pmaddubsw, pixels biased to signed), then the horizontal step on 16-bit pairs.
 // Each channel is floor(Σ wy7 · Σ wx · c / 2^15): within 2 of MixAdjacent's, and 0 where all
-// four pixels agree. False, with `out` untouched, when any lane is beyond 2^22 pixels, NaN or on
+// four pixels agree. False, with `out` untouched, when any lane is NaN, beyond 2^23 pixels or on
 // a border cell.
 [[gnu::always_inline]] inline bool MixFourInteriorFixedApprox(const uint32_t* pixels, int w, int h,
                                                                Core::Float4 x256, Core::Float4 y256, __m128i& out) {
     using Core::Float4;
     using Core::Int4;
-    const Float4 range(kPlainRange);
-    if (_mm_movemask_ps(((Float4::Abs(x256) < range) & (Float4::Abs(y256) < range)).v) != 0xF) return false;
+    // NaN and positions beyond the int32 range convert to INT_MIN, whose cell fails the interior test.
     const __m128i fx = Core::TruncateToInt(Float4::Floor(x256)).v, fy = Core::TruncateToInt(Float4::Floor(y256)).v;
     const Int4 cx(_mm_srai_epi32(fx, 8)), cy(_mm_srai_epi32(fy, 8));
     const Int4 flip(INT32_MIN);

@@ -9,6 +9,7 @@
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/WarpParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
 #include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
@@ -244,28 +245,71 @@ void FillAxisTerms(int gridWidth, int gridHeight, float invW, float invH, float 
     }
 }
 
+// One grid point of the exact field.
+inline void WarpFieldPoint(const FieldRows& f, int i, int j, float v, float& horizontal, float& vertical) {
+    const float t = f.Time, k = f.Strength;
+    const float u = static_cast<float>(kCell * j) * f.InvW - 0.5f;
+    const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
+    const float falloff = phi * phi;
+    if (falloff == 0.0f && std::isfinite(k)) {
+        horizontal = vertical = 0.0f; // outside the radius the sum is multiplied by zero anyway
+        return;
+    }
+    const float s = 10.0f * f.ColumnSin[j] + 8.0f * f.RowCos[i] + 6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
+    horizontal = falloff * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * f.RowSin[i] + 2.0f * v * s) * k;
+    vertical = falloff * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * f.ColumnCos[j] - 2.0f * u * s) * k;
+}
+
 void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
-    const float invW = f.InvW, invH = f.InvH, t = f.Time, k = f.Strength;
-    const int gridWidth = f.GridWidth;
+    const size_t gw = static_cast<size_t>(f.GridWidth);
     for (int i = rowStart; i < rowEnd; ++i) {
-        const float v = static_cast<float>(kCell * i) * invH - 0.5f;
-        const float rowCos = f.RowCos[i], rowSin = f.RowSin[i];
-        float* hRow = f.Horizontal + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
-        float* vRow = f.Vertical + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
-        for (int j = 0; j < gridWidth; ++j) {
-            const float u = static_cast<float>(kCell * j) * invW - 0.5f;
-            const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
-            const float falloff = phi * phi;
-            if (falloff == 0.0f && std::isfinite(k)) {
-                hRow[j] = 0.0f; // outside the radius the sum is multiplied by zero anyway
-                vRow[j] = 0.0f;
+        const float v = static_cast<float>(kCell * i) * f.InvH - 0.5f;
+        float* hRow = f.Horizontal + static_cast<size_t>(i) * gw;
+        float* vRow = f.Vertical + static_cast<size_t>(i) * gw;
+        for (int j = 0; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, v, hRow[j], vRow[j]);
+    }
+}
+
+// ComputeFieldRows four columns at a time with the three two-axis terms from SimdMath's
+// SinCosFine (a few 1e-7 off libm): the field moves by a few 1e-6 pixels, which now and then
+// tips a read's weight by one 256th. Groups wholly beyond the radius are zero as in the exact path.
+void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
+    using Core::Float4;
+    using Rendering::SimdMath;
+    const size_t gw = static_cast<size_t>(f.GridWidth);
+    const Float4 k(f.Strength), invW(f.InvW), half(0.5f), one(1.0f), zero(0.0f);
+    const bool finiteK = std::isfinite(f.Strength);
+    const Float4 finiteMask = Core::BitsToFloat(Core::Int4(finiteK ? -1 : 0));
+    const Float4 t07(0.7f * f.Time), t11(1.1f * f.Time), t09(0.9f * f.Time);
+    for (int i = rowStart; i < rowEnd; ++i) {
+        const float vs = static_cast<float>(kCell * i) * f.InvH - 0.5f;
+        const Float4 v(vs), rowCos(8.0f * f.RowCos[i]), rowSin(12.0f * f.RowSin[i]);
+        float* hRow = f.Horizontal + static_cast<size_t>(i) * gw;
+        float* vRow = f.Vertical + static_cast<size_t>(i) * gw;
+        int j = 0;
+        for (; j + 4 <= f.GridWidth; j += 4) {
+            const float c0 = static_cast<float>(kCell * j);
+            const Float4 u = Float4(c0, c0 + kCell, c0 + 2 * kCell, c0 + 3 * kCell) * invW - half;
+            const Float4 phi = one - Float4::Min(one, Float4(kFalloffScale) * Float4::Sqrt(u * u + v * v));
+            const Float4 falloff = phi * phi;
+            const Float4 outside = (falloff == zero) & finiteMask;
+            if (finiteK && _mm_movemask_ps((falloff == zero).v) == 0xF) {
+                zero.Store(hRow + j);
+                zero.Store(vRow + j);
                 continue;
             }
-            const float s = 10.0f * f.ColumnSin[j] + 8.0f * rowCos + 6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
-            hRow[j] = falloff * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * rowSin + 2.0f * v * s) * k;
-            vRow[j] = falloff * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * f.ColumnCos[j] - 2.0f * u * s) *
-                      k;
+            Float4 s1, c1, s2, c2, s3, c3;
+            SimdMath::SinCosFine(Float4(14.0f) * (u + v) + t07, s1, c1);
+            SimdMath::SinCosFine(Float4(7.0f) * u - Float4(9.0f) * v + t11, s2, c2);
+            SimdMath::SinCosFine(Float4(11.0f) * v + Float4(8.0f) * u + t09, s3, c3);
+            const Float4 s = Float4(10.0f) * Float4::Load(f.ColumnSin + j) + rowCos + Float4(6.0f) * s1;
+            const Float4 h = falloff * (Float4(7.0f) * s2 + rowSin + Float4(2.0f) * v * s) * k;
+            const Float4 d = falloff * (Float4(7.0f) * c3 + Float4(12.0f) * Float4::Load(f.ColumnCos + j) -
+                                        Float4(2.0f) * u * s) * k;
+            Float4::Select(outside, zero, h).Store(hRow + j);
+            Float4::Select(outside, zero, d).Store(vRow + j);
         }
+        for (; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, vs, hRow[j], vRow[j]);
     }
 }
 
@@ -302,7 +346,12 @@ void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int he
     // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
     const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, invW, invH, time, strength,
                          columnSin, columnCos, rowCos, rowSin};
-    Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
+    if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
+        Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
+        return;
+    }
+    Rendering::ParallelRender::For(gridHeight,
+                                   [&rows](int start, int end) { ComputeFieldRowsApprox(rows, start, end); });
 }
 
 void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,

@@ -143,20 +143,29 @@ TEST(WarpModifierTest, WithoutItsRecordTheSequencerStrengthApplies) {
     for (size_t i = 0; i < src.Pixels.size(); ++i) ASSERT_EQ(zero.Pixels[i], src.Pixels[i] | 0xFF000000u);
 }
 
+// The exact path to the bit; the 4-lane one (polynomial sines) within 1e-5 pixels at every
+// point, also late in a long clip where the angles are large.
 TEST(WarpModifierTest, GridOf1280By720IsLaidOutRowByRowAndZeroBeyondTheRadius) {
-    WarpModifier m;
     const int gw = 162, gh = 92; // 1280 / 8 + 2, 720 / 8 + 2
-    m.ComputeField(gw, gh, 1280, 720, 0.7f, 1.9f);
-    for (auto [i, j] : {std::pair{46, 80}, std::pair{30, 100}, std::pair{60, 50}, std::pair{0, 0}, std::pair{91, 161}}) {
-        float hx, vy;
-        RefField(i, j, 1280, 720, 0.7f, 1.9f, hx, vy);
-        EXPECT_EQ(m.HorizontalGrid()[size_t(i) * gw + j], hx) << i << "," << j;
-        EXPECT_EQ(m.VerticalGrid()[size_t(i) * gw + j], vy) << i << "," << j;
+    for (const bool simd : {false, true}) {
+        const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, simd);
+        for (const float t : {0.7f, 611.3f}) {
+            WarpModifier m;
+            m.ComputeField(gw, gh, 1280, 720, t, 1.9f);
+            for (int i = 0; i < gh; ++i)
+                for (int j = 0; j < gw; ++j) {
+                    float hx, vy;
+                    RefField(i, j, 1280, 720, t, 1.9f, hx, vy);
+                    const float tolerance = simd ? 1e-5f : 0.0f;
+                    ASSERT_NEAR(m.HorizontalGrid()[size_t(i) * gw + j], hx, tolerance) << i << "," << j << " " << t;
+                    ASSERT_NEAR(m.VerticalGrid()[size_t(i) * gw + j], vy, tolerance) << i << "," << j << " " << t;
+                }
+            // Corners lie beyond normalised radius 0.625.
+            EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
+            EXPECT_EQ(m.VerticalGrid()[size_t(gh - 1) * gw + gw - 1], 0.0f);
+            EXPECT_NE(m.HorizontalGrid()[size_t(46) * gw + 80], 0.0f);
+        }
     }
-    // Corners lie beyond normalised radius 0.625.
-    EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
-    EXPECT_EQ(m.VerticalGrid()[size_t(gh - 1) * gw + gw - 1], 0.0f);
-    EXPECT_NE(m.HorizontalGrid()[size_t(46) * gw + 80], 0.0f);
 }
 
 TEST(WarpModifierTest, DoubleResolutionFrameGrowsTheGrid) {
