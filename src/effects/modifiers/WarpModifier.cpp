@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -381,13 +382,22 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
         const FrameBuffer& source;
         FrameBuffer& destination;
     } job{c, source, destination};
+    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
+    // bands cut anywhere by the pool's partitioner would redo it at every band start.
+    const int cellRows = (h + kCell - 1) / kCell;
+    const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
     // Exact path behind the scalar switch; the 4-lane one approximates the mix (see WarpRowsApprox).
     if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
-        Rendering::ParallelRender::For(h, [&job](int start, int end) { WarpRows(job.c, job.source, job.destination, start, end); });
+        Rendering::ParallelRender::For(cellRows, [&job, &rows](int start, int end) {
+            const auto [first, last] = rows(start, end);
+            WarpRows(job.c, job.source, job.destination, first, last);
+        });
         return;
     }
-    Rendering::ParallelRender::For(
-        h, [&job](int start, int end) { WarpRowsApprox(job.c, job.source, job.destination, start, end); });
+    Rendering::ParallelRender::For(cellRows, [&job, &rows](int start, int end) {
+        const auto [first, last] = rows(start, end);
+        WarpRowsApprox(job.c, job.source, job.destination, first, last);
+    });
 }
 
 } // namespace Orvanti::Effects::Modifiers
