@@ -181,7 +181,8 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         WarpRows(c, source, destination, rowStart, rowEnd);
         return;
     }
-    const int w4 = w & ~3;
+    const int w4 = w & ~3, height = source.Height;
+    const uint32_t* const pixels = source.Data(); // locals: the row stores could alias the frame's fields
     const size_t gw = static_cast<size_t>(c.GridWidth);
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
@@ -205,7 +206,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
             const Float4 x256 = Float4::Load(tables[0] + x) + fyv * Float4::Load(tables[1] + x);
             const Float4 y256 = sy256 + Float4::Load(tables[2] + x) + fyv * Float4::Load(tables[3] + x);
             __m128i four;
-            if (Bilinear::MixFourInteriorFixedApprox(source.Data(), w, source.Height, x256, y256, four)) {
+            if (Bilinear::MixFourInteriorFixedApprox(pixels, w, height, x256, y256, four)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
                 continue;
             }
