@@ -170,9 +170,11 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 
 // The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
 // frame (MixFourInteriorFixedApprox), the exact wrapped read on border cells. Against the exact
-// path over 60 line-field frames at 1280 × 720 (KernelAgreementBench): worst channel difference
-// 2, 1.64 M differing pixels (3.0 %); side by side no difference shows, close-ups included.
-// Single thread, same busy machine, back to back: 4.8 → 3.0 ms added over the line field.
+// path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines included):
+// worst channel difference 2 in every case; differing pixels 1.64 M (3.0 %) with defaults,
+// 1.64 M (3.0 %) at strength 0.4, 1.52 M (2.7 %) at strength 1.5 with a 0.6 flash pulse. Side by
+// side, whole frames and 6× close-ups of the most-different tiles, no difference shows.
+// Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field.
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
                     int rowEnd) {
     using Core::Float4;
