@@ -76,6 +76,7 @@ void WarpColumnBlend(const float* g, int w, int gridWidth, float* out) {
 
 // Widest picture whose blended grid rows fit the band's stack; wider ones blend per pixel.
 constexpr int kMaxWarpBlendWidth = 4096;
+constexpr int kMaxWarpGridWidth = kMaxWarpBlendWidth / kCell + 2;
 
 // Four columns from x (a multiple of 4) with the scalar steps per lane, so the bytes are
 // the same; the column blends of the cell's two grid rows come from WarpColumnBlend.
@@ -175,8 +176,10 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 // 1.64 M (3.0 %) at strength 0.4, 1.52 M (2.7 %) at strength 1.5 with a 0.6 flash pulse. Side by
 // side, whole frames and 6× close-ups of the most-different tiles, no difference shows.
 // Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field.
+// Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
+// next band owns it in the shared grid); −1: every row from the shared grid.
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
-                    int rowEnd) {
+                    int rowEnd, int ownEnd = -1, const float* nextH = nullptr, const float* nextV = nullptr) {
     using Core::Float4;
     const int w = source.Width;
     if (w > kMaxWarpBlendWidth) {
@@ -199,8 +202,11 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
         const float* h0 = c.H + static_cast<size_t>(iy) * gw;
         const float* v0 = c.V + static_cast<size_t>(iy) * gw;
+        const bool own = iy + 1 == ownEnd;
+        const float* h1 = own ? nextH : h0 + gw;
+        const float* v1 = own ? nextV : v0 + gw;
         if (iy != tabledRow) {
-            WarpCellTables(c, h0, h0 + gw, v0, v0 + gw, w4, tables);
+            WarpCellTables(c, h0, h1, v0, v1, w4, tables);
             tabledRow = iy;
         }
         const Float4 fyv(fy), sy256(256.0f * sy0);
@@ -216,7 +222,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
             Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
             for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
         }
-        for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h0 + gw, v0, v0 + gw);
+        for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
     }
 }
 
@@ -277,19 +283,16 @@ void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
 // ComputeFieldRows four columns at a time with the three two-axis terms from SimdMath's
 // SinCosFine (a few 1e-7 off libm): the field moves by a few 1e-6 pixels, which now and then
 // tips a read's weight by one 256th. Groups wholly beyond the radius are zero as in the exact path.
-void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
+void WarpFieldRowApprox(const FieldRows& f, int i, float* hRow, float* vRow) {
     using Core::Float4;
     using Rendering::SimdMath;
-    const size_t gw = static_cast<size_t>(f.GridWidth);
     const Float4 k(f.Strength), invW(f.InvW), half(0.5f), one(1.0f), zero(0.0f);
     const bool finiteK = std::isfinite(f.Strength);
     const Float4 finiteMask = Core::BitsToFloat(Core::Int4(finiteK ? -1 : 0));
     const Float4 t07(0.7f * f.Time), t11(1.1f * f.Time), t09(0.9f * f.Time);
-    for (int i = rowStart; i < rowEnd; ++i) {
+    {
         const float vs = static_cast<float>(kCell * i) * f.InvH - 0.5f;
         const Float4 v(vs), rowCos(8.0f * f.RowCos[i]), rowSin(12.0f * f.RowSin[i]);
-        float* hRow = f.Horizontal + static_cast<size_t>(i) * gw;
-        float* vRow = f.Vertical + static_cast<size_t>(i) * gw;
         int j = 0;
         for (; j + 4 <= f.GridWidth; j += 4) {
             const float c0 = static_cast<float>(kCell * j);
@@ -317,6 +320,34 @@ void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
     }
 }
 
+void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
+    const size_t gw = static_cast<size_t>(f.GridWidth);
+    for (int i = rowStart; i < rowEnd; ++i)
+        WarpFieldRowApprox(f, i, f.Horizontal + static_cast<size_t>(i) * gw, f.Vertical + static_cast<size_t>(i) * gw);
+}
+
+// Sizes the grids and fills the one-axis tables of a frame's field.
+FieldRows PrepareWarpField(std::vector<float>& horizontal, std::vector<float>& vertical, std::vector<float>& axis,
+                           int gridWidth, int gridHeight, int width, int height, float time, float strength) {
+    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
+    if (horizontal.size() < points) {
+        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
+        // pipeline runs at 2560 × 1440); grow once instead.
+        horizontal.resize(points);
+        vertical.resize(points);
+    }
+    const size_t axisTerms = 2 * (static_cast<size_t>(gridWidth) + static_cast<size_t>(gridHeight));
+    if (axis.size() < axisTerms) axis.resize(axisTerms);
+    float* columnSin = axis.data();
+    float* columnCos = columnSin + gridWidth;
+    float* rowCos = columnCos + gridWidth;
+    float* rowSin = rowCos + gridHeight;
+    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
+    FillAxisTerms(gridWidth, gridHeight, invW, invH, time, columnSin, columnCos, rowCos, rowSin);
+    return {horizontal.data(), vertical.data(), gridWidth, invW, invH, time, strength,
+            columnSin, columnCos, rowCos, rowSin};
+}
+
 } // namespace
 
 WarpModifier::WarpModifier()
@@ -332,24 +363,9 @@ uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, 
 
 void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {
     if (gridWidth <= 0 || gridHeight <= 0) return;
-    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
-    if (horizontal_.size() < points) {
-        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
-        // pipeline runs at 2560 × 1440); grow once instead.
-        horizontal_.resize(points);
-        vertical_.resize(points);
-    }
-    const size_t axisTerms = 2 * (static_cast<size_t>(gridWidth) + static_cast<size_t>(gridHeight));
-    if (axisTerms_.size() < axisTerms) axisTerms_.resize(axisTerms);
-    float* columnSin = axisTerms_.data();
-    float* columnCos = columnSin + gridWidth;
-    float* rowCos = columnCos + gridWidth;
-    float* rowSin = rowCos + gridHeight;
-    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
-    FillAxisTerms(gridWidth, gridHeight, invW, invH, time, columnSin, columnCos, rowCos, rowSin);
+    const FieldRows rows = PrepareWarpField(horizontal_, vertical_, axisTerms_, gridWidth, gridHeight, width, height,
+                                            time, strength);
     // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
-    const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, invW, invH, time, strength,
-                         columnSin, columnCos, rowCos, rowSin};
     if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
         Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
         return;
@@ -377,6 +393,34 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
     c.Cx = 0.5f * static_cast<float>(w);
     c.Cy = 0.5f * static_cast<float>(h);
+    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
+    // bands cut anywhere by the pool's partitioner would redo it at every band start.
+    const int cellRows = (h + kCell - 1) / kCell;
+    const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
+    const bool simd = Rendering::UseSimdKernels.load(std::memory_order_relaxed);
+    if (simd && w <= kMaxWarpBlendWidth) {
+        // One pass on the pool instead of two: each band of cell rows [start, end) computes the
+        // field's grid rows [start, end) into the grid and row `end`, which the next band owns,
+        // on its stack; the grid rows at and past the last band's end are then not filled.
+        const FieldRows field = PrepareWarpField(horizontal_, vertical_, axisTerms_, c.GridWidth, c.GridHeight, w, h,
+                                                 context.Time, effective);
+        c.H = horizontal_.data();
+        c.V = vertical_.data();
+        const struct {
+            const WarpFrame& c;
+            const FieldRows& field;
+            const FrameBuffer& source;
+            FrameBuffer& destination;
+        } fused{c, field, source, destination};
+        Rendering::ParallelRender::For(cellRows, [&fused, &rows](int start, int end) {
+            ComputeFieldRowsApprox(fused.field, start, end);
+            alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
+            WarpFieldRowApprox(fused.field, end, nextH, nextV);
+            const auto [first, last] = rows(start, end);
+            WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, end, nextH, nextV);
+        });
+        return;
+    }
     ComputeField(c.GridWidth, c.GridHeight, w, h, context.Time, effective);
     c.H = horizontal_.data();
     c.V = vertical_.data();
@@ -385,12 +429,8 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
         const FrameBuffer& source;
         FrameBuffer& destination;
     } job{c, source, destination};
-    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
-    // bands cut anywhere by the pool's partitioner would redo it at every band start.
-    const int cellRows = (h + kCell - 1) / kCell;
-    const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
     // Exact path behind the scalar switch; the 4-lane one approximates the mix (see WarpRowsApprox).
-    if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
+    if (!simd) {
         Rendering::ParallelRender::For(cellRows, [&job, &rows](int start, int end) {
             const auto [first, last] = rows(start, end);
             WarpRows(job.c, job.source, job.destination, first, last);
