@@ -280,7 +280,7 @@ void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
     }
 }
 
-// ComputeFieldRows four columns at a time with the three two-axis terms from SimdMath's
+// One grid row of ComputeFieldRows, four columns at a time, the three two-axis terms from SimdMath's
 // SinCosFine (a few 1e-7 off libm): the field moves by a few 1e-6 pixels, which now and then
 // tips a read's weight by one 256th. Groups wholly beyond the radius are zero as in the exact path.
 void WarpFieldRowApprox(const FieldRows& f, int i, float* hRow, float* vRow) {
@@ -290,34 +290,32 @@ void WarpFieldRowApprox(const FieldRows& f, int i, float* hRow, float* vRow) {
     const bool finiteK = std::isfinite(f.Strength);
     const Float4 finiteMask = Core::BitsToFloat(Core::Int4(finiteK ? -1 : 0));
     const Float4 t07(0.7f * f.Time), t11(1.1f * f.Time), t09(0.9f * f.Time);
-    {
-        const float vs = static_cast<float>(kCell * i) * f.InvH - 0.5f;
-        const Float4 v(vs), rowCos(8.0f * f.RowCos[i]), rowSin(12.0f * f.RowSin[i]);
-        int j = 0;
-        for (; j + 4 <= f.GridWidth; j += 4) {
-            const float c0 = static_cast<float>(kCell * j);
-            const Float4 u = Float4(c0, c0 + kCell, c0 + 2 * kCell, c0 + 3 * kCell) * invW - half;
-            const Float4 phi = one - Float4::Min(one, Float4(kFalloffScale) * Float4::Sqrt(u * u + v * v));
-            const Float4 falloff = phi * phi;
-            const Float4 outside = (falloff == zero) & finiteMask;
-            if (finiteK && _mm_movemask_ps((falloff == zero).v) == 0xF) {
-                zero.Store(hRow + j);
-                zero.Store(vRow + j);
-                continue;
-            }
-            Float4 s1, c1, s2, c2, s3, c3;
-            SimdMath::SinCosFine(Float4(14.0f) * (u + v) + t07, s1, c1);
-            SimdMath::SinCosFine(Float4(7.0f) * u - Float4(9.0f) * v + t11, s2, c2);
-            SimdMath::SinCosFine(Float4(11.0f) * v + Float4(8.0f) * u + t09, s3, c3);
-            const Float4 s = Float4(10.0f) * Float4::Load(f.ColumnSin + j) + rowCos + Float4(6.0f) * s1;
-            const Float4 h = falloff * (Float4(7.0f) * s2 + rowSin + Float4(2.0f) * v * s) * k;
-            const Float4 d = falloff * (Float4(7.0f) * c3 + Float4(12.0f) * Float4::Load(f.ColumnCos + j) -
-                                        Float4(2.0f) * u * s) * k;
-            Float4::Select(outside, zero, h).Store(hRow + j);
-            Float4::Select(outside, zero, d).Store(vRow + j);
+    const float vs = static_cast<float>(kCell * i) * f.InvH - 0.5f;
+    const Float4 v(vs), rowCos(8.0f * f.RowCos[i]), rowSin(12.0f * f.RowSin[i]);
+    int j = 0;
+    for (; j + 4 <= f.GridWidth; j += 4) {
+        const float c0 = static_cast<float>(kCell * j);
+        const Float4 u = Float4(c0, c0 + kCell, c0 + 2 * kCell, c0 + 3 * kCell) * invW - half;
+        const Float4 phi = one - Float4::Min(one, Float4(kFalloffScale) * Float4::Sqrt(u * u + v * v));
+        const Float4 falloff = phi * phi;
+        const Float4 outside = (falloff == zero) & finiteMask;
+        if (finiteK && _mm_movemask_ps((falloff == zero).v) == 0xF) {
+            zero.Store(hRow + j);
+            zero.Store(vRow + j);
+            continue;
         }
-        for (; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, vs, hRow[j], vRow[j]);
+        Float4 s1, c1, s2, c2, s3, c3;
+        SimdMath::SinCosFine(Float4(14.0f) * (u + v) + t07, s1, c1);
+        SimdMath::SinCosFine(Float4(7.0f) * u - Float4(9.0f) * v + t11, s2, c2);
+        SimdMath::SinCosFine(Float4(11.0f) * v + Float4(8.0f) * u + t09, s3, c3);
+        const Float4 s = Float4(10.0f) * Float4::Load(f.ColumnSin + j) + rowCos + Float4(6.0f) * s1;
+        const Float4 h = falloff * (Float4(7.0f) * s2 + rowSin + Float4(2.0f) * v * s) * k;
+        const Float4 d = falloff * (Float4(7.0f) * c3 + Float4(12.0f) * Float4::Load(f.ColumnCos + j) -
+                                    Float4(2.0f) * u * s) * k;
+        Float4::Select(outside, zero, h).Store(hRow + j);
+        Float4::Select(outside, zero, d).Store(vRow + j);
     }
+    for (; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, vs, hRow[j], vRow[j]);
 }
 
 void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
