@@ -27,6 +27,7 @@
 #include "effects/sources/rotozoom/RotoZoomParams.h"
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/raymarch/TubeWeaveParams.h"
+#include "effects/modifiers/WarpParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -256,5 +257,26 @@ void BM_ShowModifierAgreement(benchmark::State& state) {
     Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
 }
 BENCHMARK(BM_ShowModifierAgreement)->DenseRange(0, Orvanti::Bench::kShowModifiers - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The warp as the show drives it (strength swept 0.4 → 1.5, flash pulses that zoom it out) on
+// the line field, so only the warp's own kernels differ.
+void BM_WarpShowAgreement(benchmark::State& state) {
+    struct Setting {
+        float Strength, Pulse;
+    };
+    constexpr Setting kSettings[] = {{0.4f, 0.0f}, {1.5f, 0.6f}};
+    const Setting setting = kSettings[state.range(0)];
+    std::vector<EffectLayer> layers(1);
+    layers[0].Kind = SourceEffectKind::LineField;
+    LayerModifier modifier;
+    modifier.Kind = LayerModifierKind::Warp;
+    modifier.Params = Orvanti::Core::Effects::Params::MakeParams(Orvanti::Core::Effects::Params::WarpParams{setting.Strength});
+    modifier.PulseIntensity = setting.Pulse;
+    layers[0].Modifiers = std::make_shared<const std::vector<LayerModifier>>(1, modifier);
+    const std::string name = "Warp-strength-" + std::to_string(state.range(0));
+    state.SetLabel(name);
+    Compare(state, name, std::make_shared<const std::vector<EffectLayer>>(std::move(layers)));
+}
+BENCHMARK(BM_WarpShowAgreement)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "effects/modifiers/WarpParams.h"
 #include "rendering/EffectContext.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 #include <oneapi/tbb/global_control.h>
 
@@ -162,5 +163,13 @@ void BM_LoadingScreen(benchmark::State& state) {
     PerFrame(state);
 }
 BENCHMARK(BM_LoadingScreen)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"all", "outro"})->Unit(benchmark::kMillisecond);
+
+// The warp through its exact scalar-switch path, beside BM_Warp's 4-lane one.
+void BM_WarpExact(benchmark::State& state) {
+    const bool saved = Rendering::UseSimdKernels.exchange(false);
+    BM_Warp(state);
+    Rendering::UseSimdKernels = saved;
+}
+BENCHMARK(BM_WarpExact)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -174,4 +174,50 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
     return true;
 }
 
+// An approximate MixFourInteriorPacked for positions given in 1/256 pixel (x256 = 256 · x):
+// the cell and the horizontal weight are the exact ones (floor(x256) splits into cell and
+// fraction with no rounding), the vertical weight is rounded to 1/128 so that the vertical step
+// runs on bytes (pmaddubsw, pixels biased to signed), then the horizontal step on 16-bit pairs.
+// Each channel is floor(Σ wy7 · Σ wx · c / 2^15): within 2 of MixAdjacent's, and 0 where all
+// four pixels agree. False, with `out` untouched, when any lane is NaN, beyond 2^23 pixels or on
+// a border cell.
+[[gnu::always_inline]] inline bool MixFourInteriorFixedApprox(const uint32_t* pixels, int w, int h,
+                                                               Core::Float4 x256, Core::Float4 y256, __m128i& out) {
+    using Core::Float4;
+    using Core::Int4;
+    // NaN and positions beyond the int32 range convert to INT_MIN, whose cell fails the interior test.
+    const __m128i fx = Core::TruncateToInt(Float4::Floor(x256)).v, fy = Core::TruncateToInt(Float4::Floor(y256)).v;
+    const Int4 cx(_mm_srai_epi32(fx, 8)), cy(_mm_srai_epi32(fy, 8));
+    const Int4 flip(INT32_MIN);
+    const __m128i inX = _mm_cmpgt_epi32((Int4(w - 1) + flip).v, (cx + flip).v);
+    const __m128i inY = _mm_cmpgt_epi32((Int4(h - 1) + flip).v, (cy + flip).v);
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) != 0xF) return false;
+    const __m128i low8 = _mm_set1_epi32(255);
+    const __m128i wx = _mm_and_si128(fx, low8);
+    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, low8), _mm_set1_epi32(1)), 1); // 0..128
+    // Byte pair (128 − wy7, wy7) twice per lane; word pair (256 − wx, wx) once.
+    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
+    const __m128i wyBytes = _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
+    const __m128i wxWords = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), (cy * Int4(w) + cx).v);
+    // c00 c10 c01 c11 → per channel (c00, c01), (c10, c11): vertical pairs, then the two columns.
+    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    // Σ wx · (Σ wy7 · (c − 128)) = Σ wx · Σ wy7 · c − 2^22, so the shift by 15 gives channel − 128.
+    const auto channels = [&](int l, __m128i wyl, __m128i wxl) {
+        const uint32_t* p0 = pixels + index[l];
+        const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
+        const __m128i vertical = _mm_maddubs_epi16(wyl, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
+        return _mm_srai_epi32(_mm_madd_epi16(vertical, wxl), 15);
+    };
+    const __m128i c0 = channels(0, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wxWords, 0x00));
+    const __m128i c1 = channels(1, _mm_shuffle_epi32(wyBytes, 0x55), _mm_shuffle_epi32(wxWords, 0x55));
+    const __m128i c2 = channels(2, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wxWords, 0xAA));
+    const __m128i c3 = channels(3, _mm_shuffle_epi32(wyBytes, 0xFF), _mm_shuffle_epi32(wxWords, 0xFF));
+    out = _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)), bias);
+    return true;
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
 #include "effects/modifiers/BilinearSample.h"
 #include "effects/modifiers/WarpParams.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdMath.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -73,6 +76,7 @@ void WarpColumnBlend(const float* g, int w, int gridWidth, float* out) {
 
 // Widest picture whose blended grid rows fit the band's stack; wider ones blend per pixel.
 constexpr int kMaxWarpBlendWidth = 4096;
+constexpr int kMaxWarpGridWidth = kMaxWarpBlendWidth / kCell + 2;
 
 // Four columns from x (a multiple of 4) with the scalar steps per lane, so the bytes are
 // the same; the column blends of the cell's two grid rows come from WarpColumnBlend.
@@ -95,6 +99,18 @@ constexpr int kMaxWarpBlendWidth = 4096;
     Bilinear::Axis ax[4], ay[4];
     Bilinear::SplitFour(sx, sy, ax, ay);
     for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
+}
+
+// One pixel of the exact path with the field blended for it alone.
+inline uint32_t WarpPixel(const WarpFrame& c, const FrameBuffer& source, int x, float fy, float sy0, const float* h0,
+                          const float* h1, const float* v0, const float* v1) {
+    const float gx = kInvCell * static_cast<float>(x);
+    const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
+    const float fx = gx - static_cast<float>(ix);
+    const float dx = (1.0f - fy) * ((1.0f - fx) * h0[ix] + fx * h0[ix + 1]) + fy * ((1.0f - fx) * h1[ix] + fx * h1[ix + 1]);
+    const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) + fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
+    const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
+    return SampleWrapped(source, sx, sy0 + dy);
 }
 
 void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart, int rowEnd) {
@@ -126,17 +142,87 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
             }
             for (; x + 4 <= w; x += 4) WarpFour(c, source, dst, x, fy, sy0, blend);
         }
-        for (; x < w; ++x) {
-            const float gx = kInvCell * static_cast<float>(x);
-            const int ix = std::min(static_cast<int>(gx), c.GridWidth - 2);
-            const float fx = gx - static_cast<float>(ix);
-            const float dx = (1.0f - fy) * ((1.0f - fx) * h0[ix] + fx * h0[ix + 1]) +
-                             fy * ((1.0f - fx) * h1[ix] + fx * h1[ix + 1]);
-            const float dy = (1.0f - fy) * ((1.0f - fx) * v0[ix] + fx * v0[ix + 1]) +
-                             fy * ((1.0f - fx) * v1[ix] + fx * v1[ix + 1]);
-            const float sx = (static_cast<float>(x) - c.Cx) * c.Zoom + c.Cx + dx;
-            dst[x] = SampleWrapped(source, sx, sy0 + dy);
+        for (; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
+    }
+}
+
+// The read position of the exact path's pixels, tabled per cell row of a band for four-column
+// groups (x < w rounded down to 4), in 1/256 pixel: x256 = BaseX + fy · SlopeX and
+// y256 = 256 · sy0 + BaseY + fy · SlopeY, two multiply-adds per axis and four pixels instead
+// of the field's blend and the zoom per row. Rounds differently from the exact path in the
+// last bit of the position now and then.
+void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1, int w4,
+                    float* const* tables) {
+    using Core::Float4;
+    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx);
+    for (int x = 0; x < w4; x += 4) {
+        const float fxBase = static_cast<float>(x);
+        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
+        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
+        const Float4 top = blend(h0), topV = blend(v0);
+        (scale * ((px - cx) * zoom + cx + top)).Store(tables[0] + x);
+        (scale * (blend(h1) - top)).Store(tables[1] + x);
+        (scale * topV).Store(tables[2] + x);
+        (scale * (blend(v1) - topV)).Store(tables[3] + x);
+    }
+}
+
+// The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
+// frame (MixFourInteriorFixedApprox), the exact wrapped read on border cells. Against the exact
+// path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines included):
+// worst channel difference 2 in every case; differing pixels 1.64 M (3.0 %) with defaults,
+// 1.64 M (3.0 %) at strength 0.4, 1.52 M (2.7 %) at strength 1.5 with a 0.6 flash pulse. Side by
+// side, whole frames and 6× close-ups of the most-different tiles, no difference shows.
+// Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field.
+// Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
+// next band owns it in the shared grid); −1: every row from the shared grid.
+void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
+                    int rowEnd, int ownEnd = -1, const float* nextH = nullptr, const float* nextV = nullptr) {
+    using Core::Float4;
+    const int w = source.Width;
+    if (w > kMaxWarpBlendWidth) {
+        WarpRows(c, source, destination, rowStart, rowEnd);
+        return;
+    }
+    const int w4 = w & ~3, height = source.Height;
+    const uint32_t* const pixels = source.Data(); // locals: the row stores could alias the frame's fields
+    const size_t gw = static_cast<size_t>(c.GridWidth);
+    alignas(16) float tableRows[4][kMaxWarpBlendWidth];
+    float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const Float4 toPixels(1.0f / 256.0f);
+    int tabledRow = -1;
+    for (int y = rowStart; y < rowEnd; ++y) {
+        uint32_t* dst = destination.Row(y);
+        const float gy = kInvCell * static_cast<float>(y);
+        const int iy = std::min(static_cast<int>(gy), c.GridHeight - 2);
+        const float fy = gy - static_cast<float>(iy);
+        const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
+        const float* h0 = c.H + static_cast<size_t>(iy) * gw;
+        const float* v0 = c.V + static_cast<size_t>(iy) * gw;
+        const bool own = iy + 1 == ownEnd;
+        const float* h1 = own ? nextH : h0 + gw;
+        const float* v1 = own ? nextV : v0 + gw;
+        if (iy != tabledRow) {
+            WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            tabledRow = iy;
         }
+        const Float4 fyv(fy), sy256(256.0f * sy0);
+        for (int x = 0; x < w4; x += 4) {
+            const Float4 x256 = Float4::Load(tables[0] + x) + fyv * Float4::Load(tables[1] + x);
+            const Float4 y256 = sy256 + Float4::Load(tables[2] + x) + fyv * Float4::Load(tables[3] + x);
+            __m128i four;
+            if (Bilinear::MixFourInteriorFixedApprox(pixels, w, height, x256, y256, four)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
+                continue;
+            }
+            Bilinear::Axis ax[4], ay[4];
+            Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
+            for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
+        }
+        for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
     }
 }
 
@@ -169,29 +255,95 @@ void FillAxisTerms(int gridWidth, int gridHeight, float invW, float invH, float 
     }
 }
 
-void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
-    const float invW = f.InvW, invH = f.InvH, t = f.Time, k = f.Strength;
-    const int gridWidth = f.GridWidth;
-    for (int i = rowStart; i < rowEnd; ++i) {
-        const float v = static_cast<float>(kCell * i) * invH - 0.5f;
-        const float rowCos = f.RowCos[i], rowSin = f.RowSin[i];
-        float* hRow = f.Horizontal + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
-        float* vRow = f.Vertical + static_cast<size_t>(i) * static_cast<size_t>(gridWidth);
-        for (int j = 0; j < gridWidth; ++j) {
-            const float u = static_cast<float>(kCell * j) * invW - 0.5f;
-            const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
-            const float falloff = phi * phi;
-            if (falloff == 0.0f && std::isfinite(k)) {
-                hRow[j] = 0.0f; // outside the radius the sum is multiplied by zero anyway
-                vRow[j] = 0.0f;
-                continue;
-            }
-            const float s = 10.0f * f.ColumnSin[j] + 8.0f * rowCos + 6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
-            hRow[j] = falloff * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * rowSin + 2.0f * v * s) * k;
-            vRow[j] = falloff * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * f.ColumnCos[j] - 2.0f * u * s) *
-                      k;
-        }
+// One grid point of the exact field.
+inline void WarpFieldPoint(const FieldRows& f, int i, int j, float v, float& horizontal, float& vertical) {
+    const float t = f.Time, k = f.Strength;
+    const float u = static_cast<float>(kCell * j) * f.InvW - 0.5f;
+    const float phi = 1.0f - std::min(1.0f, kFalloffScale * std::sqrt(u * u + v * v));
+    const float falloff = phi * phi;
+    if (falloff == 0.0f && std::isfinite(k)) {
+        horizontal = vertical = 0.0f; // outside the radius the sum is multiplied by zero anyway
+        return;
     }
+    const float s = 10.0f * f.ColumnSin[j] + 8.0f * f.RowCos[i] + 6.0f * std::sin(14.0f * (u + v) + 0.7f * t);
+    horizontal = falloff * (7.0f * std::sin(7.0f * u - 9.0f * v + 1.1f * t) + 12.0f * f.RowSin[i] + 2.0f * v * s) * k;
+    vertical = falloff * (7.0f * std::cos(11.0f * v + 8.0f * u + 0.9f * t) + 12.0f * f.ColumnCos[j] - 2.0f * u * s) * k;
+}
+
+void ComputeFieldRows(const FieldRows& f, int rowStart, int rowEnd) {
+    const size_t gw = static_cast<size_t>(f.GridWidth);
+    for (int i = rowStart; i < rowEnd; ++i) {
+        const float v = static_cast<float>(kCell * i) * f.InvH - 0.5f;
+        float* hRow = f.Horizontal + static_cast<size_t>(i) * gw;
+        float* vRow = f.Vertical + static_cast<size_t>(i) * gw;
+        for (int j = 0; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, v, hRow[j], vRow[j]);
+    }
+}
+
+// One grid row of ComputeFieldRows, four columns at a time, the three two-axis terms from SimdMath's
+// SinCosFine (a few 1e-7 off libm): the field moves by a few 1e-6 pixels, which now and then
+// tips a read's weight by one 256th. Groups wholly beyond the radius are zero as in the exact path.
+void WarpFieldRowApprox(const FieldRows& f, int i, float* hRow, float* vRow) {
+    using Core::Float4;
+    using Rendering::SimdMath;
+    const Float4 k(f.Strength), invW(f.InvW), half(0.5f), one(1.0f), zero(0.0f);
+    const bool finiteK = std::isfinite(f.Strength);
+    const Float4 finiteMask = Core::BitsToFloat(Core::Int4(finiteK ? -1 : 0));
+    const Float4 t07(0.7f * f.Time), t11(1.1f * f.Time), t09(0.9f * f.Time);
+    const float vs = static_cast<float>(kCell * i) * f.InvH - 0.5f;
+    const Float4 v(vs), rowCos(8.0f * f.RowCos[i]), rowSin(12.0f * f.RowSin[i]);
+    int j = 0;
+    for (; j + 4 <= f.GridWidth; j += 4) {
+        const float c0 = static_cast<float>(kCell * j);
+        const Float4 u = Float4(c0, c0 + kCell, c0 + 2 * kCell, c0 + 3 * kCell) * invW - half;
+        const Float4 phi = one - Float4::Min(one, Float4(kFalloffScale) * Float4::Sqrt(u * u + v * v));
+        const Float4 falloff = phi * phi;
+        const Float4 outside = (falloff == zero) & finiteMask;
+        if (finiteK && _mm_movemask_ps((falloff == zero).v) == 0xF) {
+            zero.Store(hRow + j);
+            zero.Store(vRow + j);
+            continue;
+        }
+        Float4 s1, c1, s2, c2, s3, c3;
+        SimdMath::SinCosFine(Float4(14.0f) * (u + v) + t07, s1, c1);
+        SimdMath::SinCosFine(Float4(7.0f) * u - Float4(9.0f) * v + t11, s2, c2);
+        SimdMath::SinCosFine(Float4(11.0f) * v + Float4(8.0f) * u + t09, s3, c3);
+        const Float4 s = Float4(10.0f) * Float4::Load(f.ColumnSin + j) + rowCos + Float4(6.0f) * s1;
+        const Float4 h = falloff * (Float4(7.0f) * s2 + rowSin + Float4(2.0f) * v * s) * k;
+        const Float4 d = falloff * (Float4(7.0f) * c3 + Float4(12.0f) * Float4::Load(f.ColumnCos + j) -
+                                    Float4(2.0f) * u * s) * k;
+        Float4::Select(outside, zero, h).Store(hRow + j);
+        Float4::Select(outside, zero, d).Store(vRow + j);
+    }
+    for (; j < f.GridWidth; ++j) WarpFieldPoint(f, i, j, vs, hRow[j], vRow[j]);
+}
+
+void ComputeFieldRowsApprox(const FieldRows& f, int rowStart, int rowEnd) {
+    const size_t gw = static_cast<size_t>(f.GridWidth);
+    for (int i = rowStart; i < rowEnd; ++i)
+        WarpFieldRowApprox(f, i, f.Horizontal + static_cast<size_t>(i) * gw, f.Vertical + static_cast<size_t>(i) * gw);
+}
+
+// Sizes the grids and fills the one-axis tables of a frame's field.
+FieldRows PrepareWarpField(std::vector<float>& horizontal, std::vector<float>& vertical, std::vector<float>& axis,
+                           int gridWidth, int gridHeight, int width, int height, float time, float strength) {
+    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
+    if (horizontal.size() < points) {
+        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
+        // pipeline runs at 2560 × 1440); grow once instead.
+        horizontal.resize(points);
+        vertical.resize(points);
+    }
+    const size_t axisTerms = 2 * (static_cast<size_t>(gridWidth) + static_cast<size_t>(gridHeight));
+    if (axis.size() < axisTerms) axis.resize(axisTerms);
+    float* columnSin = axis.data();
+    float* columnCos = columnSin + gridWidth;
+    float* rowCos = columnCos + gridWidth;
+    float* rowSin = rowCos + gridHeight;
+    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
+    FillAxisTerms(gridWidth, gridHeight, invW, invH, time, columnSin, columnCos, rowCos, rowSin);
+    return {horizontal.data(), vertical.data(), gridWidth, invW, invH, time, strength,
+            columnSin, columnCos, rowCos, rowSin};
 }
 
 } // namespace
@@ -209,25 +361,15 @@ uint32_t WarpModifier::SampleBilinearWrapped(const FrameBuffer& frame, float x, 
 
 void WarpModifier::ComputeField(int gridWidth, int gridHeight, int width, int height, float time, float strength) {
     if (gridWidth <= 0 || gridHeight <= 0) return;
-    const size_t points = static_cast<size_t>(gridWidth) * static_cast<size_t>(gridHeight);
-    if (horizontal_.size() < points) {
-        // The fixed grid of the original sizing overflows beyond 1920 × 1080 (the double-resolution
-        // pipeline runs at 2560 × 1440); grow once instead.
-        horizontal_.resize(points);
-        vertical_.resize(points);
-    }
-    const size_t axisTerms = 2 * (static_cast<size_t>(gridWidth) + static_cast<size_t>(gridHeight));
-    if (axisTerms_.size() < axisTerms) axisTerms_.resize(axisTerms);
-    float* columnSin = axisTerms_.data();
-    float* columnCos = columnSin + gridWidth;
-    float* rowCos = columnCos + gridWidth;
-    float* rowSin = rowCos + gridHeight;
-    const float invW = 1.0f / static_cast<float>(width), invH = 1.0f / static_cast<float>(height);
-    FillAxisTerms(gridWidth, gridHeight, invW, invH, time, columnSin, columnCos, rowCos, rowSin);
+    const FieldRows rows = PrepareWarpField(horizontal_, vertical_, axisTerms_, gridWidth, gridHeight, width, height,
+                                            time, strength);
     // Grid rows are independent (eight sines per point, ~15,000 points at 720p): on the pool.
-    const FieldRows rows{horizontal_.data(), vertical_.data(), gridWidth, invW, invH, time, strength,
-                         columnSin, columnCos, rowCos, rowSin};
-    Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
+    if (!Rendering::UseSimdKernels.load(std::memory_order_relaxed)) {
+        Rendering::ParallelRender::For(gridHeight, [&rows](int start, int end) { ComputeFieldRows(rows, start, end); });
+        return;
+    }
+    Rendering::ParallelRender::For(gridHeight,
+                                   [&rows](int start, int end) { ComputeFieldRowsApprox(rows, start, end); });
 }
 
 void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuffer& source,
@@ -249,6 +391,34 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
     c.Cx = 0.5f * static_cast<float>(w);
     c.Cy = 0.5f * static_cast<float>(h);
+    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
+    // bands cut anywhere by the pool's partitioner would redo it at every band start.
+    const int cellRows = (h + kCell - 1) / kCell;
+    const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
+    const bool simd = Rendering::UseSimdKernels.load(std::memory_order_relaxed);
+    if (simd && w <= kMaxWarpBlendWidth) {
+        // One pass on the pool instead of two: each band of cell rows [start, end) computes the
+        // field's grid rows [start, end) into the grid and row `end`, which the next band owns,
+        // on its stack; the grid rows at and past the last band's end are then not filled.
+        const FieldRows field = PrepareWarpField(horizontal_, vertical_, axisTerms_, c.GridWidth, c.GridHeight, w, h,
+                                                 context.Time, effective);
+        c.H = horizontal_.data();
+        c.V = vertical_.data();
+        const struct {
+            const WarpFrame& c;
+            const FieldRows& field;
+            const FrameBuffer& source;
+            FrameBuffer& destination;
+        } fused{c, field, source, destination};
+        Rendering::ParallelRender::For(cellRows, [&fused, &rows](int start, int end) {
+            ComputeFieldRowsApprox(fused.field, start, end);
+            alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
+            WarpFieldRowApprox(fused.field, end, nextH, nextV);
+            const auto [first, last] = rows(start, end);
+            WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, end, nextH, nextV);
+        });
+        return;
+    }
     ComputeField(c.GridWidth, c.GridHeight, w, h, context.Time, effective);
     c.H = horizontal_.data();
     c.V = vertical_.data();
@@ -257,7 +427,18 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
         const FrameBuffer& source;
         FrameBuffer& destination;
     } job{c, source, destination};
-    Rendering::ParallelRender::For(h, [&job](int start, int end) { WarpRows(job.c, job.source, job.destination, start, end); });
+    // Exact path behind the scalar switch; the 4-lane one approximates the mix (see WarpRowsApprox).
+    if (!simd) {
+        Rendering::ParallelRender::For(cellRows, [&job, &rows](int start, int end) {
+            const auto [first, last] = rows(start, end);
+            WarpRows(job.c, job.source, job.destination, first, last);
+        });
+        return;
+    }
+    Rendering::ParallelRender::For(cellRows, [&job, &rows](int start, int end) {
+        const auto [first, last] = rows(start, end);
+        WarpRowsApprox(job.c, job.source, job.destination, first, last);
+    });
 }
 
 } // namespace Orvanti::Effects::Modifiers

@@ -30,7 +30,8 @@ public:
     static uint32_t SampleBilinearWrapped(const Rendering::FrameBuffer& frame, float x, float y);
     static int WrapCoord(int64_t i, int n);
 
-    // Displacement in pixels at grid point (row i, column j): index i × gridWidth + j.
+    // Displacement in pixels at grid point (row i, column j): index i × gridWidth + j, as the
+    // last ComputeField left it (Apply's 4-lane path fills only the rows its bands own).
     const std::vector<float>& HorizontalGrid() const { return horizontal_; }
     const std::vector<float>& VerticalGrid() const { return vertical_; }
 

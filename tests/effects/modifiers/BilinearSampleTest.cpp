@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -134,6 +136,69 @@ TEST(BilinearSampleTest, InteriorCellsNeedNoFolding) {
     EXPECT_FALSE(Bilinear::Interior(0, 1));
     EXPECT_FALSE(Bilinear::Interior(-1, 5));
     EXPECT_FALSE(Bilinear::Interior(4, 5));
+}
+
+// The fixed-point form: positions in 1/256 pixel, the vertical weight rounded to 1/128. Each
+// channel against the sum written out per channel (pixels, weights and the shift as the comment
+// beside it gives them), and within 2 of the exact mix; refused exactly when a cell is off the
+// interior or a position is NaN or beyond the int32 range.
+TEST(BilinearSampleTest, FixedPointFourInteriorMatchesItsSumOrRefuses) {
+    constexpr int w = 9, h = 6;
+    std::mt19937 rng(33);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (auto& p : pixels) p = static_cast<uint32_t>(rng());
+    pixels[10] = 0xFFFFFFFFu, pixels[11] = 0u, pixels[20] = 0xFF00FF00u;
+    std::uniform_real_distribution<float> px(-1.5f, w + 0.5f), py(-1.5f, h + 0.5f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f, 2047.0f, 4.0f * 256.0f};
+    int taken = 0, refused = 0, worst = 0;
+    for (int i = 0; i < 40000; ++i) {
+        alignas(16) float xs[4], ys[4];
+        for (int l = 0; l < 4; ++l) {
+            // Whole and half pixels often: the weights 0 and 128 / 256 at the ends of their range.
+            xs[l] = 256.0f * (i % 5 == 0 ? std::floor(px(rng)) : px(rng));
+            ys[l] = 256.0f * (i % 3 == 0 ? std::floor(2.0f * py(rng)) * 0.5f : py(rng));
+            if (i % 17 == 0 && l == 1) (i % 2 ? xs : ys)[l] = specials[rng() % std::size(specials)];
+        }
+        __m128i packed = _mm_set1_epi32(7);
+        const bool ok = Bilinear::MixFourInteriorFixedApprox(pixels.data(), w, h, Core::Float4::Load(xs),
+                                                             Core::Float4::Load(ys), packed);
+        bool interior = true;
+        for (int l = 0; l < 4; ++l)
+            interior = interior && std::fabs(xs[l]) < 2e9f && std::fabs(ys[l]) < 2e9f &&
+                       Bilinear::Interior(static_cast<int64_t>(std::floor(xs[l] / 256.0f)), w) &&
+                       Bilinear::Interior(static_cast<int64_t>(std::floor(ys[l] / 256.0f)), h);
+        ASSERT_EQ(ok, interior) << i;
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+        if (!ok) {
+            ++refused;
+            ASSERT_EQ(lanes[0], 7u);
+            continue;
+        }
+        ++taken;
+        for (int l = 0; l < 4; ++l) {
+            const int64_t fx = static_cast<int64_t>(std::floor(xs[l])), fy = static_cast<int64_t>(std::floor(ys[l]));
+            const int64_t cx = fx >> 8, cy = fy >> 8, wx = fx & 255, wy7 = ((fy & 255) + 1) >> 1;
+            const uint32_t* p = pixels.data() + cy * w + cx;
+            uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
+                const int64_t left = (128 - wy7) * c(p[0]) + wy7 * c(p[w]);
+                const int64_t right = (128 - wy7) * c(p[1]) + wy7 * c(p[w + 1]);
+                expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
+            }
+            ASSERT_EQ(lanes[l], expected) << i << " lane " << l;
+            const uint32_t exact = Bilinear::Mix(p[0], p[1], p[w], p[w + 1], static_cast<uint32_t>(256 - wx),
+                                                 static_cast<uint32_t>(wx), 256 - static_cast<uint32_t>(fy & 255),
+                                                 static_cast<uint32_t>(fy & 255));
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((lanes[l] >> shift) & 255u) -
+                                                 static_cast<int>((exact >> shift) & 255u)));
+        }
+    }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 } // namespace

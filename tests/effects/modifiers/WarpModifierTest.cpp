@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
-#include "support/ModifierTestFrames.h"
 #include "effects/modifiers/WarpParams.h"
+#include "rendering/SimdSwitch.h"
+#include "support/ModifierTestFrames.h"
+#include "support/TestFrames.h"
 
 namespace WarpModifierTestFile {
 
@@ -75,18 +80,45 @@ FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params
     return dst;
 }
 
-// Also a picture wider than the rows a band blends ahead on its stack (4096), which blends
-// per pixel, with a width that is no multiple of 4.
-TEST(WarpModifierTest, MatchesTheSlowReference) {
-    struct Case {
-        float Strength, Flash, Time;
-    };
+struct WarpCase {
+    float Strength, Flash, Time;
+};
+constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}};
+
+// The exact path. Also a picture wider than the rows a band blends ahead on its stack (4096),
+// which blends per pixel, with a width that is no multiple of 4.
+TEST(WarpModifierTest, ExactPathMatchesTheSlowReference) {
+    const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, false);
     for (const auto& [w, h] : {std::pair{45, 30}, std::pair{4103, 9}}) {
         const FrameBuffer src = Tests::RandomFrame(w, h, 1);
-        for (const Case& c : {Case{1.0f, 0.0f, 0.0f}, Case{3.0f, 0.5f, 2.3f}, Case{0.4f, 1.0f, 7.0f}}) {
+        for (const WarpCase& c : kWarpCases) {
             WarpModifier m;
             EXPECT_EQ(Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels,
                       RefWarp(src, c.Time, c.Strength, c.Flash).Pixels)
+                << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
+        }
+    }
+}
+
+// The 4-lane path rounds the vertical weight to 1/128 and its position now and then in the
+// last bit: every channel within 2 of the reference, opaque, and where the picture is flat
+// (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
+TEST(WarpModifierTest, FourLanePathStaysWithinTwoOfTheSlowReference) {
+    const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, true);
+    for (const auto& [w, h] : {std::pair{45, 30}, std::pair{322, 181}, std::pair{4103, 9}}) {
+        const FrameBuffer src = Tests::RandomFrame(w, h, 1);
+        const FrameBuffer flat = Tests::FilledFrame(w, h, 0xFF8040C0u);
+        for (const WarpCase& c : kWarpCases) {
+            WarpModifier m;
+            const FrameBuffer fast = Apply(m, src, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash);
+            const FrameBuffer exact = RefWarp(src, c.Time, c.Strength, c.Flash);
+            int worst = 0;
+            for (size_t i = 0; i < fast.Pixels.size(); ++i)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(int(fast.Pixels[i] >> shift & 255u) -
+                                                     int(exact.Pixels[i] >> shift & 255u)));
+            EXPECT_LE(worst, 2) << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
+            EXPECT_EQ(Apply(m, flat, MakeParams(WarpParams{c.Strength}), c.Time, c.Flash).Pixels, flat.Pixels)
                 << w << "x" << h << " " << c.Strength << " " << c.Flash << " " << c.Time;
         }
     }
@@ -111,20 +143,29 @@ TEST(WarpModifierTest, WithoutItsRecordTheSequencerStrengthApplies) {
     for (size_t i = 0; i < src.Pixels.size(); ++i) ASSERT_EQ(zero.Pixels[i], src.Pixels[i] | 0xFF000000u);
 }
 
+// The exact path to the bit; the 4-lane one (polynomial sines) within 1e-5 pixels at every
+// point, also late in a long clip where the angles are large.
 TEST(WarpModifierTest, GridOf1280By720IsLaidOutRowByRowAndZeroBeyondTheRadius) {
-    WarpModifier m;
     const int gw = 162, gh = 92; // 1280 / 8 + 2, 720 / 8 + 2
-    m.ComputeField(gw, gh, 1280, 720, 0.7f, 1.9f);
-    for (auto [i, j] : {std::pair{46, 80}, std::pair{30, 100}, std::pair{60, 50}, std::pair{0, 0}, std::pair{91, 161}}) {
-        float hx, vy;
-        RefField(i, j, 1280, 720, 0.7f, 1.9f, hx, vy);
-        EXPECT_EQ(m.HorizontalGrid()[size_t(i) * gw + j], hx) << i << "," << j;
-        EXPECT_EQ(m.VerticalGrid()[size_t(i) * gw + j], vy) << i << "," << j;
+    for (const bool simd : {false, true}) {
+        const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, simd);
+        for (const float t : {0.7f, 611.3f}) {
+            WarpModifier m;
+            m.ComputeField(gw, gh, 1280, 720, t, 1.9f);
+            for (int i = 0; i < gh; ++i)
+                for (int j = 0; j < gw; ++j) {
+                    float hx, vy;
+                    RefField(i, j, 1280, 720, t, 1.9f, hx, vy);
+                    const float tolerance = simd ? 1e-5f : 0.0f;
+                    ASSERT_NEAR(m.HorizontalGrid()[size_t(i) * gw + j], hx, tolerance) << i << "," << j << " " << t;
+                    ASSERT_NEAR(m.VerticalGrid()[size_t(i) * gw + j], vy, tolerance) << i << "," << j << " " << t;
+                }
+            // Corners lie beyond normalised radius 0.625.
+            EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
+            EXPECT_EQ(m.VerticalGrid()[size_t(gh - 1) * gw + gw - 1], 0.0f);
+            EXPECT_NE(m.HorizontalGrid()[size_t(46) * gw + 80], 0.0f);
+        }
     }
-    // Corners lie beyond normalised radius 0.625.
-    EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
-    EXPECT_EQ(m.VerticalGrid()[size_t(gh - 1) * gw + gw - 1], 0.0f);
-    EXPECT_NE(m.HorizontalGrid()[size_t(46) * gw + 80], 0.0f);
 }
 
 TEST(WarpModifierTest, DoubleResolutionFrameGrowsTheGrid) {
