@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "effects/modifiers/FeedbackParams.h"
 #include "support/ModifierTestFrames.h"
+#include "support/TestFrames.h"
 #include "effects/modifiers/WarpParams.h"
 
 namespace FeedbackModifierTestFile {
@@ -119,11 +123,26 @@ TEST(FeedbackModifierTest, MatchesTheSlowReferenceInEveryBoundaryMode) {
         p.Amount = c.Amount;
         p.CenterX = 0.3f;
         p.ScaleX = 1.2f;
-        FeedbackModifier m;
         ContextSpec spec{.Time = c.Time, .DeltaTime = 0.5f, .Previous = &hist, .State = Tests::Flash(c.Flash),
                          .Params = MakeParams(p)};
         const FrameBuffer ref = RefFeedback(p, c.Flash, c.Time, 0.5f, src, hist);
-        EXPECT_EQ(Apply(m, spec, src).Pixels, ref.Pixels) << "mode " << static_cast<int>(c.Mode);
+        for (const bool simd : {false, true}) {
+            const TestFrames::ScopedValue<std::atomic<bool>> kernels(FeedbackModifier::UseSimd, simd);
+            FeedbackModifier m;
+            const FrameBuffer out = Apply(m, spec, src);
+            if (!simd) {
+                EXPECT_EQ(out.Pixels, ref.Pixels) << "mode " << static_cast<int>(c.Mode);
+                continue;
+            }
+            // Stepped positions move a weight by at most one step out of 256 on each axis: under
+            // two levels in the sample, times the history share and the gain (below 2.1 here).
+            int worst = 0;
+            for (size_t i = 0; i < ref.Pixels.size(); ++i)
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(TestFrames::Channel(out.Pixels[i], shift) -
+                                                     TestFrames::Channel(ref.Pixels[i], shift)));
+            EXPECT_LE(worst, 4) << "mode " << static_cast<int>(c.Mode);
+        }
     }
 }
 
