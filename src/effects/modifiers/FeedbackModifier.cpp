@@ -233,7 +233,10 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                        const FrameBuffer& history, FrameBuffer& destination, FrameBuffer* keep, int rowStart,
                        int rowEnd) {
     const int w = source.Width;
-    const uint32_t gain = static_cast<uint32_t>(c.Gain);
+    // Copied out so the stores into the rows cannot make the compiler read them again per group.
+    const uint32_t gain = static_cast<uint32_t>(c.Gain), k = c.K, h = c.H;
+    const uint32_t* pixels = history.Data();
+    const int hw = history.Width, hh = history.Height;
     const __m128i stepX = _mm_set1_epi32(f.StepX4), stepY = _mm_set1_epi32(f.StepY4);
     for (int y = rowStart; y < rowEnd; ++y) {
         const double bx = f.Bx0 + f.BxY * y, by = f.By0 + f.ByY * y;
@@ -258,7 +261,7 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             const int runEnd = std::min(w - 3, x + kFixedRun);
             for (; x < runEnd; x += 4) {
                 __m128i sampled;
-                if (!Bilinear::MixFourInteriorFixed(history.Data(), history.Width, history.Height, u, v, sampled)) {
+                if (!Bilinear::MixFourInteriorFixed(pixels, hw, hh, u, v, sampled)) {
                     alignas(16) int32_t px[4], py[4];
                     _mm_store_si128(reinterpret_cast<__m128i*>(px), u);
                     _mm_store_si128(reinterpret_cast<__m128i*>(py), v);
@@ -268,7 +271,7 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                     sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(folded));
                 }
                 const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                const __m128i mixed = FeedbackBlend::MixFour(in, sampled, c.K, c.H, gain);
+                const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
                 if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
                 u = _mm_add_epi32(u, stepX);
