@@ -204,11 +204,13 @@ struct FixedSteps {
     double Bx0, By0;   // at row 0, column 0
     double BxY, ByY;   // per row
     int32_t StepX4, StepY4; // four columns in fixed point
+    bool Usable;            // per-column steps finite and small enough to convert
 };
 
 constexpr int kFixedRun = 64;                 // columns between restarts from double
 constexpr double kFixedLimit = 16384.0;       // |position| kept well inside the 16.16 range
 constexpr double kFixedOne = 65536.0;
+constexpr double kMaxFixedStep = 1024.0;      // pixels per column; the zoom floor allows 100
 
 FixedSteps MakeFixedSteps(const FeedbackFrame& c) {
     const double cosA = c.Rotate ? c.Cos : 1.0, sinA = c.Rotate ? c.Sin : 0.0;
@@ -221,8 +223,12 @@ FixedSteps MakeFixedSteps(const FeedbackFrame& c) {
     f.ByY = cosA * zy;
     f.Bx0 = cx - c.OffX + (-cx * cosA - cy * sinA) * zx;
     f.By0 = cy - c.OffY + (cx * sinA - cy * cosA) * zy;
-    f.StepX4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ax * kFixedOne));
-    f.StepY4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ay * kFixedOne));
+    // A NaN or infinite zoom or turn leaves the rows to the float path, which folds any position.
+    f.Usable = std::fabs(f.Ax) < kMaxFixedStep && std::fabs(f.Ay) < kMaxFixedStep; // false for NaN
+    if (f.Usable) {
+        f.StepX4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ax * kFixedOne));
+        f.StepY4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ay * kFixedOne));
+    }
     return f;
 }
 
@@ -336,14 +342,14 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
     }
     FrameBuffer* keep = isolated != nullptr ? spare_.get() : nullptr;
     // The stepped positions need the 16-bit mix (any gain short of a huge flash) and a history to read.
-    const bool fixed = UseSimd.load(std::memory_order_relaxed) &&
+    const FixedSteps steps = MakeFixedSteps(c);
+    const bool fixed = UseSimd.load(std::memory_order_relaxed) && steps.Usable &&
                        static_cast<uint32_t>(c.Gain) <= FeedbackBlend::kFourMaxGain && history->Width > 0 &&
                        history->Height > 0;
 
     const auto run = [&](auto modeTag) {
         constexpr BoundaryMode kMode = decltype(modeTag)::value;
         if (fixed) {
-            const FixedSteps steps = MakeFixedSteps(c);
             Rendering::ParallelRender::For(h, [&](int start, int end) {
                 FeedbackRowsFixed<kMode>(c, steps, source, *history, destination, keep, start, end);
             });

@@ -321,8 +321,14 @@ TEST(FeedbackModifierTest, HostileValuesStayInsideTheBuffers) {
         for (int mode = 0; mode < 4; ++mode) {
             FeedbackParams p{v, v, false, v, v, v, v, v, v, v, v, static_cast<FeedbackBoundaryMode>(mode)};
             for (const FrameBuffer* h : {&hist, &empty, static_cast<const FrameBuffer*>(nullptr)}) {
-                FeedbackModifier m;
-                Apply(m, {.Time = v, .DeltaTime = v, .Previous = h, .State = Tests::Flash(v), .Params = MakeParams(p)}, src);
+                const ContextSpec spec{.Time = v, .DeltaTime = v, .Previous = h, .State = Tests::Flash(v),
+                                       .Params = MakeParams(p)};
+                FeedbackModifier m, exact;
+                const FrameBuffer out = Apply(m, spec, src);
+                if (v == 0.0f) continue;
+                // Positions that are not numbers or beyond any frame leave every row to the float steps.
+                const TestFrames::ScopedValue<std::atomic<bool>> kernels(FeedbackModifier::UseSimd, false);
+                EXPECT_EQ(out.Pixels, Apply(exact, spec, src).Pixels) << v << " mode " << mode;
             }
         }
     }
