@@ -134,4 +134,7 @@ void BM_FeedbackPaths(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_FeedbackPaths)->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})->ArgNames({"threads", "simd", "show"})->Apply(Common);
+BENCHMARK(BM_FeedbackPaths)
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "simd", "show"})
+    ->Apply(Common);

@@ -45,7 +45,8 @@ inline __m128i MixFour(__m128i s, __m128i p, uint32_t k, uint32_t h, uint32_t ga
     const __m128i highByte = _mm_set1_epi16(static_cast<int16_t>(0xFF00)), top = _mm_set1_epi16(255);
     const auto half = [&](__m128i s16, __m128i p16) {
         // Products up to 65280 and their sum fit unsigned 16 bits.
-        const __m128i shifted = _mm_and_si128(_mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv)), highByte);
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv));
+        const __m128i shifted = _mm_and_si128(sum, highByte);
         return _mm_min_epu16(_mm_mulhi_epu16(shifted, gains), top);
     };
     const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));

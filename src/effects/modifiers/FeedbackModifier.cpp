@@ -198,7 +198,8 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
 // kFixedRun columns, instead of rounding five float steps per pixel; it lands within 1/4096
 // pixel of the exact value, so a weight moves by at most one step out of 256 where the float
 // path's own rounding sits near a step (figures beside UseSimd in FeedbackModifier.h). With
-// the 16-bit mix of two cells per register: 65 → 47 instructions a pixel (callgrind, defaults).
+// the 16-bit mix of two cells per register and the border test once per run: 65 → 40
+// instructions a pixel (callgrind, defaults on the line field).
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -265,6 +266,24 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(startX));
             __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(startY));
             const int runEnd = std::min(w - 3, x + kFixedRun);
+            // Each lane moves by the same step every group, so the run's positions lie between
+            // its first and last group's: both inside, the whole run needs no border test.
+            // (The row's ends are within ±2^14 pixels, so the run's span fits 32 bits.)
+            const int64_t lastGroup = (runEnd - x - 1) / 4;
+            const __m128i lastU = _mm_add_epi32(u, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepX4)));
+            const __m128i lastV = _mm_add_epi32(v, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepY4)));
+            if (Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh)) {
+                for (; x < runEnd; x += 4) {
+                    const __m128i sampled = Bilinear::MixFourFixed(pixels, hw, u, v);
+                    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
+                    if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
+                    u = _mm_add_epi32(u, stepX);
+                    v = _mm_add_epi32(v, stepY);
+                }
+                continue;
+            }
             for (; x < runEnd; x += 4) {
                 __m128i sampled;
                 if (!Bilinear::MixFourInteriorFixed(pixels, hw, hh, u, v, sampled)) {
