@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "core/Float4.h"
@@ -193,6 +194,21 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
     }
 }
 
+// Four fixed-point positions read from the history, folded lane by lane where a cell is on
+// a border or outside.
+template <FeedbackModifier::BoundaryMode kMode>
+__m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
+    __m128i sampled;
+    if (Bilinear::MixFourInteriorFixed(history.Data(), history.Width, history.Height, u, v, sampled)) return sampled;
+    alignas(16) int32_t px[4], py[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), u);
+    _mm_store_si128(reinterpret_cast<__m128i*>(py), v);
+    alignas(16) uint32_t folded[4];
+    for (int l = 0; l < 4; ++l)
+        folded[l] = SampleAt<kMode>(history, Bilinear::SplitFixed(px[l]), Bilinear::SplitFixed(py[l]));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(folded));
+}
+
 // The source position is affine in the column: s(x) = a·x + b(y) on each axis. The 4-lane path
 // steps it along the row in fixed point (16 fraction bits) from a start worked in double every
 // kFixedRun columns, instead of rounding five float steps per pixel; it lands within 1/4096
@@ -272,9 +288,11 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             const int64_t lastGroup = (runEnd - x - 1) / 4;
             const __m128i lastU = _mm_add_epi32(u, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepX4)));
             const __m128i lastV = _mm_add_epi32(v, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepY4)));
-            if (Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh)) {
+            const auto groups = [&](auto interior) {
                 for (; x < runEnd; x += 4) {
-                    const __m128i sampled = Bilinear::MixFourFixed(pixels, hw, u, v);
+                    __m128i sampled;
+                    if constexpr (decltype(interior)::value) sampled = Bilinear::MixFourFixed(pixels, hw, u, v);
+                    else sampled = SampleFourFixed<kMode>(history, u, v);
                     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
                     const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
@@ -282,26 +300,11 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                     u = _mm_add_epi32(u, stepX);
                     v = _mm_add_epi32(v, stepY);
                 }
-                continue;
-            }
-            for (; x < runEnd; x += 4) {
-                __m128i sampled;
-                if (!Bilinear::MixFourInteriorFixed(pixels, hw, hh, u, v, sampled)) {
-                    alignas(16) int32_t px[4], py[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(px), u);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(py), v);
-                    alignas(16) uint32_t folded[4];
-                    for (int l = 0; l < 4; ++l)
-                        folded[l] = SampleAt<kMode>(history, Bilinear::SplitFixed(px[l]), Bilinear::SplitFixed(py[l]));
-                    sampled = _mm_load_si128(reinterpret_cast<const __m128i*>(folded));
-                }
-                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
-                if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
-                u = _mm_add_epi32(u, stepX);
-                v = _mm_add_epi32(v, stepY);
-            }
+            };
+            if (Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh))
+                groups(std::true_type{});
+            else
+                groups(std::false_type{});
         }
         const float dy = static_cast<float>(y) - c.Cy;
         for (; x < w; ++x) {
