@@ -219,17 +219,13 @@ inline Axis SplitFixed(int32_t position) {
     return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) == 0xF;
 }
 
-// Mix of four fixed-point positions that FourInteriorFixed accepts (row-major `pixels`, width
-// w), with the cells and weights of SplitFixed and the integers of Mix, packed (lane l =
-// position l).
-[[gnu::always_inline]] inline __m128i MixFourFixed(const uint32_t* pixels, int w, __m128i u, __m128i v) {
-    const __m128i cx = _mm_srai_epi32(u, kFixedShift), cy = _mm_srai_epi32(v, kFixedShift);
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i wx = _mm_and_si128(_mm_srli_epi32(u, kFixedShift - 8), byte);
-    const __m128i wy = _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 8), byte);
+// Mix of four cells (0 ≤ cell ≤ n − 2) with weights 0..256 in 32-bit lanes (row-major
+// `pixels`, width w), the integers of Mix per lane, packed (lane l = cell l).
+[[gnu::always_inline]] inline __m128i MixFourCells(const uint32_t* pixels, int w, __m128i cx, __m128i cy, __m128i wx,
+                                                   __m128i wy) {
     alignas(16) int32_t index[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(_mm_mullo_epi32(cy, _mm_set1_epi32(w)), cx));
-    // Lane l's weight (below 256) repeated over the four channels of its pixel.
+    // Lane l's weight repeated over the four channels of its pixel.
     const __m128i lanes01 = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
     const __m128i lanes23 = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
     const __m128i first = MixTwoInterior(pixels + index[0], pixels + index[1], w, _mm_shuffle_epi8(wx, lanes01),
@@ -237,6 +233,35 @@ inline Axis SplitFixed(int32_t position) {
     const __m128i second = MixTwoInterior(pixels + index[2], pixels + index[3], w, _mm_shuffle_epi8(wx, lanes23),
                                           _mm_shuffle_epi8(wy, lanes23));
     return _mm_packus_epi16(first, second);
+}
+
+// Mix of four fixed-point positions that FourInteriorFixed accepts (row-major `pixels`, width
+// w), with the cells and weights of SplitFixed and the integers of Mix, packed (lane l =
+// position l).
+[[gnu::always_inline]] inline __m128i MixFourFixed(const uint32_t* pixels, int w, __m128i u, __m128i v) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return MixFourCells(pixels, w, _mm_srai_epi32(u, kFixedShift), _mm_srai_epi32(v, kFixedShift),
+                        _mm_and_si128(_mm_srli_epi32(u, kFixedShift - 8), byte),
+                        _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 8), byte));
+}
+
+// The clamp rule's read of four fixed-point positions anywhere (a w × h frame, w, h ≥ 2): a
+// cell left of or above the frame becomes cell 0 with weight 0, one on or past the last
+// pixel cell n − 2 with weight 256 — the same sums as both indices clamped to the edge pixel,
+// so the bytes of Mix over ClampIndex(cell) and ClampIndex(cell + 1).
+inline __m128i MixFourClampedFixed(const uint32_t* pixels, int w, int h, __m128i u, __m128i v) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(256), byte = _mm_set1_epi32(0xFF);
+    const auto axis = [&](__m128i position, int n, __m128i& cell, __m128i& weight) {
+        const __m128i raw = _mm_srai_epi32(position, kFixedShift), last = _mm_set1_epi32(n - 2);
+        const __m128i before = _mm_cmpgt_epi32(zero, raw), after = _mm_cmpgt_epi32(raw, last);
+        cell = _mm_min_epi32(_mm_max_epi32(raw, zero), last);
+        const __m128i fraction = _mm_and_si128(_mm_srli_epi32(position, kFixedShift - 8), byte);
+        weight = _mm_or_si128(_mm_and_si128(after, full), _mm_andnot_si128(_mm_or_si128(before, after), fraction));
+    };
+    __m128i cx, cy, wx, wy;
+    axis(u, w, cx, wx);
+    axis(v, h, cy, wy);
+    return MixFourCells(pixels, w, cx, cy, wx, wy);
 }
 
 // MixFourFixed when all four cells lie inside the frame (w × h); false, with `out` untouched,

@@ -200,6 +200,10 @@ template <FeedbackModifier::BoundaryMode kMode>
 __m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
     __m128i sampled;
     if (Bilinear::MixFourInteriorFixed(history.Data(), history.Width, history.Height, u, v, sampled)) return sampled;
+    if constexpr (kMode == FeedbackModifier::BoundaryMode::Clamp) {
+        if (history.Width >= 2 && history.Height >= 2)
+            return Bilinear::MixFourClampedFixed(history.Data(), history.Width, history.Height, u, v);
+    }
     alignas(16) int32_t px[4], py[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(px), u);
     _mm_store_si128(reinterpret_cast<__m128i*>(py), v);
@@ -214,8 +218,8 @@ __m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
 // kFixedRun columns, instead of rounding five float steps per pixel; it lands within 1/4096
 // pixel of the exact value, so a weight moves by at most one step out of 256 where the float
 // path's own rounding sits near a step (figures beside UseSimd in FeedbackModifier.h). With
-// the 16-bit mix of two cells per register and the border test once per run: 65 → 40
-// instructions a pixel (callgrind, defaults on the line field).
+// the 16-bit mix of two cells per register, the border test once per run and the clamp rule
+// read four at a time: 65 → 38 instructions a pixel (callgrind, defaults on the line field).
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0

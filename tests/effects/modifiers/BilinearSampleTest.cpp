@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/Numeric.h"
@@ -189,6 +190,41 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
     }
     EXPECT_GT(taken, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+// The clamp rule's four-position read against the plain fold: positions far outside, on the
+// last pixel and inside, on frames down to 2 × 2.
+TEST(BilinearSampleTest, ClampedFixedFourMatchesTheClampFold) {
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    std::mt19937 rng(47);
+    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{3, 5}, std::pair{11, 7}}) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (auto& p : pixels) p = rng() % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+        std::uniform_int_distribution<int32_t> px(-3 * one, (w + 3) * one), py(-3 * one, (h + 3) * one);
+        for (int i = 0; i < 20000; ++i) {
+            alignas(16) int32_t xs[4], ys[4];
+            for (int l = 0; l < 4; ++l) {
+                xs[l] = px(rng), ys[l] = py(rng);
+                if (i % 5 == 0) xs[l] = (xs[l] & ~(one - 1)) | (i % 10 == 0 ? 0 : one - 1);
+                if (i % 7 == 0) ys[l] = (ys[l] & ~(one - 1)) | (i % 14 == 0 ? 0 : one - 1);
+            }
+            if (i == 0) xs[0] = -30000 * one, ys[1] = 30000 * one; // far beyond any frame
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                            Bilinear::MixFourClampedFixed(pixels.data(), w, h,
+                                                          _mm_load_si128(reinterpret_cast<const __m128i*>(xs)),
+                                                          _mm_load_si128(reinterpret_cast<const __m128i*>(ys))));
+            for (int l = 0; l < 4; ++l) {
+                const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
+                const int x0 = Bilinear::ClampIndex(ax.Cell, w), x1 = Bilinear::ClampIndex(ax.Cell + 1, w);
+                const int y0 = Bilinear::ClampIndex(ay.Cell, h), y1 = Bilinear::ClampIndex(ay.Cell + 1, h);
+                const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+                ASSERT_EQ(lanes[l], Bilinear::Mix(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), 256 - ax.Weight,
+                                                  ax.Weight, 256 - ay.Weight, ay.Weight))
+                    << w << "x" << h << " case " << i << " lane " << l;
+            }
+        }
+    }
 }
 
 } // namespace
