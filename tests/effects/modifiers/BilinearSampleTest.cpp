@@ -137,6 +137,18 @@ TEST(BilinearSampleTest, InteriorCellsNeedNoFolding) {
     EXPECT_FALSE(Bilinear::Interior(4, 5));
 }
 
+// Four fixed-point positions per axis from the ranges; every fifth (x) and seventh (y) case
+// puts them on whole cells or the last step before the next: weights 0 and 255.
+void FixedPositions(std::mt19937& rng, std::uniform_int_distribution<int32_t>& px,
+                    std::uniform_int_distribution<int32_t>& py, int i, int32_t* xs, int32_t* ys) {
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    for (int l = 0; l < 4; ++l) {
+        xs[l] = px(rng), ys[l] = py(rng);
+        if (i % 5 == 0) xs[l] = (xs[l] & ~(one - 1)) | (i % 10 == 0 ? 0 : one - 1);
+        if (i % 7 == 0) ys[l] = (ys[l] & ~(one - 1)) | (i % 14 == 0 ? 0 : one - 1);
+    }
+}
+
 // Fixed-point positions: the split equals Split of the same value (exact in float below 2^7),
 // and the 16-bit mix of four interior cells gives Mix's bytes, including the extreme weights
 // and all-255 pixels where the 16-bit sums are at their largest.
@@ -150,12 +162,7 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
     int taken = 0, refused = 0;
     for (int i = 0; i < 40000; ++i) {
         alignas(16) int32_t xs[4], ys[4];
-        for (int l = 0; l < 4; ++l) {
-            xs[l] = px(rng), ys[l] = py(rng);
-            // Whole cells and the last step before the next: weights 0 and 255.
-            if (i % 5 == 0) xs[l] = (xs[l] & ~(one - 1)) | (i % 10 == 0 ? 0 : one - 1);
-            if (i % 7 == 0) ys[l] = (ys[l] & ~(one - 1)) | (i % 14 == 0 ? 0 : one - 1);
-        }
+        FixedPositions(rng, px, py, i, xs, ys);
         bool interior = true;
         for (int l = 0; l < 4; ++l) {
             const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
@@ -203,11 +210,7 @@ TEST(BilinearSampleTest, ClampedFixedFourMatchesTheClampFold) {
         std::uniform_int_distribution<int32_t> px(-3 * one, (w + 3) * one), py(-3 * one, (h + 3) * one);
         for (int i = 0; i < 20000; ++i) {
             alignas(16) int32_t xs[4], ys[4];
-            for (int l = 0; l < 4; ++l) {
-                xs[l] = px(rng), ys[l] = py(rng);
-                if (i % 5 == 0) xs[l] = (xs[l] & ~(one - 1)) | (i % 10 == 0 ? 0 : one - 1);
-                if (i % 7 == 0) ys[l] = (ys[l] & ~(one - 1)) | (i % 14 == 0 ? 0 : one - 1);
-            }
+            FixedPositions(rng, px, py, i, xs, ys);
             if (i == 0) xs[0] = -30000 * one, ys[1] = 30000 * one; // far beyond any frame
             alignas(16) uint32_t lanes[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
