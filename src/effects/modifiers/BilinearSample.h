@@ -186,8 +186,7 @@ inline Axis SplitFixed(int32_t position) {
 // the same integers as Mix. Each row's sum c0 × wx0 + c1 × wx1 stays ≤ 255 × 256; the column
 // sum (top × wy0 + bottom × wy1) >> 16 is taken as the high halves of both products plus the
 // carry out of their low halves.
-[[gnu::always_inline]] inline __m128i MixTwoInterior(const uint32_t* a, const uint32_t* b, int w, __m128i wx1,
-                                                     __m128i wy1) {
+inline __m128i MixTwoInterior(const uint32_t* a, const uint32_t* b, int w, __m128i wx1, __m128i wy1) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(256);
     const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
@@ -208,6 +207,36 @@ inline Axis SplitFixed(int32_t position) {
     const __m128i noCarry = _mm_cmpeq_epi16(_mm_max_epu16(lowSum, lowT), lowSum);
     return _mm_add_epi16(_mm_add_epi16(high, _mm_set1_epi16(1)), noCarry);
 }
+
+// Mix of four fixed-point positions whose cells all lie inside the frame (row-major `pixels`,
+// w × h), with the cells and weights of SplitFixed and the integers of Mix, packed in `out`
+// (lane l = position l). False, with `out` untouched, when any cell is on a border or outside.
+inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u, __m128i v, __m128i& out) {
+    const __m128i cx = _mm_srai_epi32(u, kFixedShift), cy = _mm_srai_epi32(v, kFixedShift);
+    // 0 ≤ cell < n − 1 per lane as one unsigned compare (sign bits flipped).
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i inX = _mm_cmpgt_epi32(_mm_set1_epi32((w - 1) ^ INT32_MIN), _mm_xor_si128(cx, flip));
+    const __m128i inY = _mm_cmpgt_epi32(_mm_set1_epi32((h - 1) ^ INT32_MIN), _mm_xor_si128(cy, flip));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) != 0xF) return false;
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const __m128i wx = _mm_and_si128(_mm_srli_epi32(u, kFixedShift - 8), byte);
+    const __m128i wy = _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 8), byte);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(_mm_mullo_epi32(cy, _mm_set1_epi32(w)), cx));
+    // Lane l's weight (below 256) repeated over the four channels of its pixel.
+    const __m128i lanes01 = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m128i lanes23 = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m128i first = MixTwoInterior(pixels + index[0], pixels + index[1], w, _mm_shuffle_epi8(wx, lanes01),
+                                         _mm_shuffle_epi8(wy, lanes01));
+    const __m128i second = MixTwoInterior(pixels + index[2], pixels + index[3], w, _mm_shuffle_epi8(wx, lanes23),
+                                          _mm_shuffle_epi8(wy, lanes23));
+    out = _mm_packus_epi16(first, second);
+    return true;
+}
+
+// The same reads split for callers that step through runs of positions: the border test on
+// its own, the mix of cells already known to lie inside, and the clamp rule's read of cells
+// anywhere.
 
 // True when the cells of all four fixed-point positions lie inside a w × h frame (0 ≤ cell < n − 1).
 [[gnu::always_inline]] inline bool FourInteriorFixed(__m128i u, __m128i v, int w, int h) {
@@ -262,14 +291,6 @@ inline __m128i MixFourClampedFixed(const uint32_t* pixels, int w, int h, __m128i
     axis(u, w, cx, wx);
     axis(v, h, cy, wy);
     return MixFourCells(pixels, w, cx, cy, wx, wy);
-}
-
-// MixFourFixed when all four cells lie inside the frame (w × h); false, with `out` untouched,
-// when any cell is on a border or outside.
-inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u, __m128i v, __m128i& out) {
-    if (!FourInteriorFixed(u, v, w, h)) return false;
-    out = MixFourFixed(pixels, w, u, v);
-    return true;
 }
 
 } // namespace Orvanti::Effects::Modifiers::Bilinear
