@@ -204,7 +204,8 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
 TEST(BilinearSampleTest, ClampedFixedFourMatchesTheClampFold) {
     constexpr int32_t one = 1 << Bilinear::kFixedShift;
     std::mt19937 rng(47);
-    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{3, 5}, std::pair{11, 7}}) {
+    for (const std::pair<int, int>& size : {std::pair{2, 2}, std::pair{3, 5}, std::pair{11, 7}}) {
+        const int w = size.first, h = size.second;
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         for (auto& p : pixels) p = rng() % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
         std::uniform_int_distribution<int32_t> px(-3 * one, (w + 3) * one), py(-3 * one, (h + 3) * one);
