@@ -13,10 +13,13 @@
 #include "effects/modifiers/BloomModifier.h"
 #include "effects/modifiers/ColorGradingModifier.h"
 #include "effects/modifiers/ContourModifier.h"
+#include "effects/modifiers/FeedbackModifier.h"
+#include "effects/modifiers/FeedbackParams.h"
 #include "effects/modifiers/GlitcherModifier.h"
 #include "effects/modifiers/KaleidoscopeModifier.h"
 #include "effects/modifiers/PosterizeModifier.h"
 #include "rendering/ParallelRender.h"
+#include "rendering/SimdSwitch.h"
 
 using namespace Orvanti::Effects::Modifiers;
 using namespace Orvanti::Core::Effects::Params;
@@ -107,3 +110,33 @@ BENCHMARK(BM_Kaleidoscope)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"threads", 
 BENCHMARK(BM_Glitcher)->ArgsProduct({{1, 0}, {0}, {0, 1, 2, 3, 4, 5}})->ArgNames({"threads", "simd", "mode"})->Apply(Common);
 // Contour's 4-lane path (16-bit luma and Sobel sums) beside the exact one above.
 BENCHMARK(BM_Contour)->ArgsProduct({{1, 0}, {1}})->ArgNames({"threads", "simd"})->Apply(Common);
+
+// Feedback through its exact float positions (simd 0) and its fixed-point 4-lane path
+// (simd 1): arg 2 picks the defaults or the show's isolated setting (zoom 1.01, turning 3°/s,
+// history kept per id), which also writes the kept frame beside the output.
+namespace {
+void BM_FeedbackPaths(benchmark::State& state) {
+    Threads threads(state);
+    const bool saved = Orvanti::Rendering::UseSimdKernels.exchange(state.range(1) != 0);
+    const bool show = state.range(2) != 0;
+    FeedbackParams p;
+    if (show) p = FeedbackParams{.Amount = 0.55f, .Scale = 1.01f, .IsolateFeedback = true, .Rotation = 3.0f};
+    const FrameBuffer previous = Picture();
+    const EffectContext ctx{.Time = 1.7f, .DeltaTime = 1.0f / 60.0f, .PreviousFrame = &previous,
+                            .Params = MakeParams(p), .IsLayered = true, .ClipLocalSeconds = 0.0f,
+                            .ModifierId = show ? std::optional<std::string>("bench") : std::nullopt};
+    FeedbackModifier modifier;
+    FrameBuffer out(kW, kH);
+    for (auto _ : state) {
+        modifier.Apply(ctx, Picture(), out);
+        benchmark::ClobberMemory();
+    }
+    state.counters["cores"] = ParallelRender::ProcessorCount();
+    Orvanti::Rendering::UseSimdKernels = saved;
+}
+} // namespace
+
+BENCHMARK(BM_FeedbackPaths)
+    ->ArgsProduct({{1, 0}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "simd", "show"})
+    ->Apply(Common);

@@ -220,4 +220,106 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
     return true;
 }
 
+// Positions in fixed point: 16 fraction bits in a 32-bit lane (|position| < 2^15).
+constexpr int kFixedShift = 16;
+
+// The cell and weight of one fixed-point position, as Split gives them for the same value.
+inline Axis SplitFixed(int32_t position) {
+    return {position >> kFixedShift, static_cast<uint32_t>(position >> (kFixedShift - 8)) & 0xFFu};
+}
+
+// Mix of two interior cells in 16-bit lanes, pixel A in the low half and B in the high half:
+// the same integers as Mix. Each row's sum c0 × wx0 + c1 × wx1 stays ≤ 255 × 256; the column
+// sum (top × wy0 + bottom × wy1) >> 16 is taken as the high halves of both products plus the
+// carry out of their low halves.
+inline __m128i MixTwoInterior(const uint32_t* a, const uint32_t* b, int w, __m128i wx1, __m128i wy1) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128i top = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    const __m128i bottom = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + w)),
+                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + w)));
+    const __m128i wx0 = _mm_sub_epi16(full, wx1), wy0 = _mm_sub_epi16(full, wy1);
+    // top = [A x, B x, A x+1, B x+1]: the left pixels widen from the low half, the right ones from the high.
+    const auto row = [&](__m128i pair) {
+        return _mm_add_epi16(_mm_mullo_epi16(_mm_cvtepu8_epi16(pair), wx0),
+                             _mm_mullo_epi16(_mm_unpackhi_epi8(pair, zero), wx1));
+    };
+    const __m128i t = row(top), u = row(bottom);
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(t, wy0), _mm_mulhi_epu16(u, wy1));
+    const __m128i lowT = _mm_mullo_epi16(t, wy0);
+    const __m128i lowSum = _mm_add_epi16(lowT, _mm_mullo_epi16(u, wy1));
+    // All ones where the low halves did not carry (the wrapped sum is not below its first term).
+    const __m128i noCarry = _mm_cmpeq_epi16(_mm_max_epu16(lowSum, lowT), lowSum);
+    return _mm_add_epi16(_mm_add_epi16(high, _mm_set1_epi16(1)), noCarry);
+}
+
+// The same reads split for callers that step through runs of positions: the border test on
+// its own, the mix of cells already known to lie inside, and the clamp rule's read of cells
+// anywhere.
+
+// True when the cells of all four fixed-point positions lie inside a w × h frame (0 ≤ cell < n − 1).
+[[gnu::always_inline]] inline bool FourInteriorFixed(__m128i u, __m128i v, int w, int h) {
+    const __m128i cx = _mm_srai_epi32(u, kFixedShift), cy = _mm_srai_epi32(v, kFixedShift);
+    // One unsigned compare per lane (sign bits flipped).
+    const __m128i flip = _mm_set1_epi32(INT32_MIN);
+    const __m128i inX = _mm_cmpgt_epi32(_mm_set1_epi32((w - 1) ^ INT32_MIN), _mm_xor_si128(cx, flip));
+    const __m128i inY = _mm_cmpgt_epi32(_mm_set1_epi32((h - 1) ^ INT32_MIN), _mm_xor_si128(cy, flip));
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) == 0xF;
+}
+
+// Mix of four cells (0 ≤ cell ≤ n − 2) with weights 0..256 in 32-bit lanes (row-major
+// `pixels`, width w), the integers of Mix per lane, packed (lane l = cell l).
+[[gnu::always_inline]] inline __m128i MixFourCells(const uint32_t* pixels, int w, __m128i cx, __m128i cy, __m128i wx,
+                                                   __m128i wy) {
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(_mm_mullo_epi32(cy, _mm_set1_epi32(w)), cx));
+    // Lane l's weight repeated over the four channels of its pixel.
+    const __m128i lanes01 = _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m128i lanes23 = _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const __m128i first = MixTwoInterior(pixels + index[0], pixels + index[1], w, _mm_shuffle_epi8(wx, lanes01),
+                                         _mm_shuffle_epi8(wy, lanes01));
+    const __m128i second = MixTwoInterior(pixels + index[2], pixels + index[3], w, _mm_shuffle_epi8(wx, lanes23),
+                                          _mm_shuffle_epi8(wy, lanes23));
+    return _mm_packus_epi16(first, second);
+}
+
+// Mix of four fixed-point positions that FourInteriorFixed accepts (row-major `pixels`, width
+// w), with the cells and weights of SplitFixed and the integers of Mix, packed (lane l =
+// position l).
+[[gnu::always_inline]] inline __m128i MixFourFixed(const uint32_t* pixels, int w, __m128i u, __m128i v) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return MixFourCells(pixels, w, _mm_srai_epi32(u, kFixedShift), _mm_srai_epi32(v, kFixedShift),
+                        _mm_and_si128(_mm_srli_epi32(u, kFixedShift - 8), byte),
+                        _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 8), byte));
+}
+
+// The clamp rule's read of four fixed-point positions anywhere (a w × h frame, w, h ≥ 2): a
+// cell left of or above the frame becomes cell 0 with weight 0, one on or past the last
+// pixel cell n − 2 with weight 256 — the same sums as both indices clamped to the edge pixel,
+// so the bytes of Mix over ClampIndex(cell) and ClampIndex(cell + 1).
+inline __m128i MixFourClampedFixed(const uint32_t* pixels, int w, int h, __m128i u, __m128i v) {
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(256), byte = _mm_set1_epi32(0xFF);
+    const auto axis = [&](__m128i position, int n, __m128i& cell, __m128i& weight) {
+        const __m128i raw = _mm_srai_epi32(position, kFixedShift), last = _mm_set1_epi32(n - 2);
+        const __m128i before = _mm_cmpgt_epi32(zero, raw), after = _mm_cmpgt_epi32(raw, last);
+        cell = _mm_min_epi32(_mm_max_epi32(raw, zero), last);
+        const __m128i fraction = _mm_and_si128(_mm_srli_epi32(position, kFixedShift - 8), byte);
+        weight = _mm_or_si128(_mm_and_si128(after, full), _mm_andnot_si128(_mm_or_si128(before, after), fraction));
+    };
+    __m128i cx, cy, wx, wy;
+    axis(u, w, cx, wx);
+    axis(v, h, cy, wy);
+    return MixFourCells(pixels, w, cx, cy, wx, wy);
+}
+
+// Mix of four fixed-point positions whose cells all lie inside the frame (row-major `pixels`,
+// w × h), with the cells and weights of SplitFixed and the integers of Mix, packed in `out`
+// (lane l = position l). False, with `out` untouched, when any cell is on a border or outside.
+inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u, __m128i v, __m128i& out) {
+    if (!FourInteriorFixed(u, v, w, h)) return false;
+    out = MixFourFixed(pixels, w, u, v);
+    return true;
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -32,22 +32,22 @@ inline uint32_t MixSimd(uint32_t s, uint32_t p, uint32_t k, uint32_t h, uint32_t
 }
 
 // Mix of four pixel pairs at once for gains below 65536, in 16-bit lanes: k·s + h·p fits
-// (k + h = 256), and mixed × gain is split into its high and low halves, where a non-zero
-// high half means the shifted product is above 255 and clamps. Alpha takes a gain of 256.
-// The same integer steps as Mix, so the same bytes.
+// (k + h = 256), and its top byte is the mixed channel already shifted up by 8, so the high
+// half of that × gain is (mixed × gain) >> 8, clamped at 255 by an unsigned minimum. Alpha
+// takes a gain of 256. The same integer steps as Mix, so the same bytes; 2 instructions a
+// pixel fewer than a logical shift and a separate overflow test (callgrind).
 constexpr uint32_t kFourMaxGain = 65535;
 inline __m128i MixFour(__m128i s, __m128i p, uint32_t k, uint32_t h, uint32_t gain) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), hv = _mm_set1_epi16(static_cast<int16_t>(h));
     const int16_t g = static_cast<int16_t>(gain);
     const __m128i gains = _mm_setr_epi16(g, g, g, 256, g, g, g, 256);
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
+    const __m128i highByte = _mm_set1_epi16(static_cast<int16_t>(0xFF00)), top = _mm_set1_epi16(255);
     const auto half = [&](__m128i s16, __m128i p16) {
-        // Products up to 65280 and their sum fit unsigned 16 bits; the shift is logical.
-        const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv)), 8);
-        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(mixed, gains), 8);
-        const __m128i over = _mm_cmpgt_epi16(_mm_mulhi_epu16(mixed, gains), zero);
-        return _mm_or_si128(low, _mm_and_si128(over, byteMask));
+        // Products up to 65280 and their sum fit unsigned 16 bits.
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv));
+        const __m128i shifted = _mm_and_si128(sum, highByte);
+        return _mm_min_epu16(_mm_mulhi_epu16(shifted, gains), top);
     };
     const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));
     const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(p, zero));

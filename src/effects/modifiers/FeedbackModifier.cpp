@@ -1,8 +1,10 @@
 #include "effects/modifiers/FeedbackModifier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "core/Float4.h"
@@ -135,6 +137,20 @@ inline Core::Float4 SourceY(const FeedbackFrame& c, int x, float dy) {
     return Float4(c.Cy) + ry * Float4(c.InvZy) - Float4(c.OffY);
 }
 
+// One pixel through the scalar steps: the columns left over after the groups of four.
+template <FeedbackModifier::BoundaryMode kMode>
+uint32_t FeedbackPixel(const FeedbackFrame& c, uint32_t src, const FrameBuffer& history, int x, float dy) {
+    const float dx = static_cast<float>(x) - c.Cx;
+    float rx = dx, ry = dy;
+    if (c.Rotate) {
+        rx = dx * c.Cos + dy * c.Sin;
+        ry = -dx * c.Sin + dy * c.Cos;
+    }
+    const float sx = c.Cx + rx * c.InvZx - c.OffX;
+    const float sy = c.Cy + ry * c.InvZy - c.OffY;
+    return FeedbackBlend::MixSimd(src, Sample<kMode>(history, sx, sy), c.K, c.H, static_cast<uint32_t>(c.Gain));
+}
+
 template <FeedbackModifier::BoundaryMode kMode>
 void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const FrameBuffer& history,
                   FrameBuffer& destination, FrameBuffer* keep, int rowStart, int rowEnd) {
@@ -172,15 +188,131 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
             if (kept != nullptr) std::memcpy(kept + x, dst + x, 4 * sizeof(uint32_t));
         }
         for (; x < w; ++x) {
-            const float dx = static_cast<float>(x) - c.Cx;
-            float rx = dx, ry = dy;
-            if (c.Rotate) {
-                rx = dx * c.Cos + dy * c.Sin;
-                ry = -dx * c.Sin + dy * c.Cos;
+            dst[x] = FeedbackPixel<kMode>(c, src[x], history, x, dy);
+            if (kept != nullptr) kept[x] = dst[x];
+        }
+    }
+}
+
+// Four fixed-point positions read from the history, folded lane by lane where a cell is on
+// a border or outside.
+template <FeedbackModifier::BoundaryMode kMode>
+__m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
+    __m128i sampled;
+    if (Bilinear::MixFourInteriorFixed(history.Data(), history.Width, history.Height, u, v, sampled)) return sampled;
+    if constexpr (kMode == FeedbackModifier::BoundaryMode::Clamp) {
+        if (history.Width >= 2 && history.Height >= 2)
+            return Bilinear::MixFourClampedFixed(history.Data(), history.Width, history.Height, u, v);
+    }
+    alignas(16) int32_t px[4], py[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), u);
+    _mm_store_si128(reinterpret_cast<__m128i*>(py), v);
+    alignas(16) uint32_t folded[4];
+    for (int l = 0; l < 4; ++l)
+        folded[l] = SampleAt<kMode>(history, Bilinear::SplitFixed(px[l]), Bilinear::SplitFixed(py[l]));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(folded));
+}
+
+// The source position is affine in the column: s(x) = a·x + b(y) on each axis. The 4-lane path
+// steps it along the row in fixed point (16 fraction bits) from a start worked in double every
+// kFixedRun columns, instead of rounding five float steps per pixel; it lands within 1/4096
+// pixel of the exact value, so a weight moves by at most one step out of 256 where the float
+// path's own rounding sits near a step (figures beside UseSimd in FeedbackModifier.h). With
+// the 16-bit mix of two cells per register, the border test once per run and the clamp rule
+// read four at a time: 65 → 38 instructions a pixel (callgrind, defaults on the line field).
+struct FixedSteps {
+    double Ax, Ay;     // per column
+    double Bx0, By0;   // at row 0, column 0
+    double BxY, ByY;   // per row
+    int32_t StepX4, StepY4; // four columns in fixed point
+    bool Usable;            // per-column steps finite and small enough to convert
+};
+
+constexpr int kFixedRun = 64;                 // columns between restarts from double
+constexpr double kFixedLimit = 16384.0;       // |position| kept well inside the 16.16 range
+constexpr double kFixedOne = 65536.0;
+constexpr double kMaxFixedStep = 1024.0;      // pixels per column; the zoom floor allows 100
+
+FixedSteps MakeFixedSteps(const FeedbackFrame& c) {
+    const double cosA = c.Rotate ? c.Cos : 1.0, sinA = c.Rotate ? c.Sin : 0.0;
+    const double cx = c.Cx, cy = c.Cy, zx = c.InvZx, zy = c.InvZy;
+    FixedSteps f{};
+    // sx = cx + ((x − cx)·cos + (y − cy)·sin)·zx − offX; sy = cy + (−(x − cx)·sin + (y − cy)·cos)·zy − offY
+    f.Ax = cosA * zx;
+    f.Ay = -sinA * zy;
+    f.BxY = sinA * zx;
+    f.ByY = cosA * zy;
+    f.Bx0 = cx - c.OffX + (-cx * cosA - cy * sinA) * zx;
+    f.By0 = cy - c.OffY + (cx * sinA - cy * cosA) * zy;
+    // A NaN or infinite zoom or turn leaves the rows to the float path, which folds any position.
+    f.Usable = std::fabs(f.Ax) < kMaxFixedStep && std::fabs(f.Ay) < kMaxFixedStep; // false for NaN
+    if (f.Usable) {
+        f.StepX4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ax * kFixedOne));
+        f.StepY4 = static_cast<int32_t>(std::nearbyint(4.0 * f.Ay * kFixedOne));
+    }
+    return f;
+}
+
+bool InFixedRange(double v) { return std::fabs(v) < kFixedLimit; } // false for NaN
+
+template <FeedbackModifier::BoundaryMode kMode>
+void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameBuffer& source,
+                       const FrameBuffer& history, FrameBuffer& destination, FrameBuffer* keep, int rowStart,
+                       int rowEnd) {
+    const int w = source.Width;
+    // Copied out so the stores into the rows cannot make the compiler read them again per group.
+    const uint32_t gain = static_cast<uint32_t>(c.Gain), k = c.K, h = c.H;
+    const uint32_t* pixels = history.Data();
+    const int hw = history.Width, hh = history.Height;
+    const __m128i stepX = _mm_set1_epi32(f.StepX4), stepY = _mm_set1_epi32(f.StepY4);
+    for (int y = rowStart; y < rowEnd; ++y) {
+        const double bx = f.Bx0 + f.BxY * y, by = f.By0 + f.ByY * y;
+        const double last = static_cast<double>(w - 1);
+        if (!(InFixedRange(bx) && InFixedRange(by) && InFixedRange(bx + f.Ax * last) &&
+              InFixedRange(by + f.Ay * last))) {
+            FeedbackRows<kMode>(c, source, history, destination, keep, y, y + 1);
+            continue;
+        }
+        const uint32_t* src = source.Row(y);
+        uint32_t* dst = destination.Row(y);
+        uint32_t* kept = keep != nullptr ? keep->Row(y) : nullptr;
+        int x = 0;
+        while (x + 4 <= w) {
+            alignas(16) int32_t startX[4], startY[4];
+            for (int l = 0; l < 4; ++l) {
+                startX[l] = static_cast<int32_t>(std::nearbyint((bx + f.Ax * (x + l)) * kFixedOne));
+                startY[l] = static_cast<int32_t>(std::nearbyint((by + f.Ay * (x + l)) * kFixedOne));
             }
-            const float sx = c.Cx + rx * c.InvZx - c.OffX;
-            const float sy = c.Cy + ry * c.InvZy - c.OffY;
-            dst[x] = FeedbackBlend::MixSimd(src[x], Sample<kMode>(history, sx, sy), c.K, c.H, gain);
+            __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(startX));
+            __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(startY));
+            const int runEnd = std::min(w - 3, x + kFixedRun);
+            // Each lane moves by the same step every group, so the run's positions lie between
+            // its first and last group's: both inside, the whole run needs no border test.
+            // (The row's ends are within ±2^14 pixels, so the run's span fits 32 bits.)
+            const int64_t lastGroup = (runEnd - x - 1) / 4;
+            const __m128i lastU = _mm_add_epi32(u, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepX4)));
+            const __m128i lastV = _mm_add_epi32(v, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepY4)));
+            const auto groups = [&](auto interior) {
+                for (; x < runEnd; x += 4) {
+                    __m128i sampled;
+                    if constexpr (decltype(interior)::value) sampled = Bilinear::MixFourFixed(pixels, hw, u, v);
+                    else sampled = SampleFourFixed<kMode>(history, u, v);
+                    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
+                    if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
+                    u = _mm_add_epi32(u, stepX);
+                    v = _mm_add_epi32(v, stepY);
+                }
+            };
+            if (Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh))
+                groups(std::true_type{});
+            else
+                groups(std::false_type{});
+        }
+        const float dy = static_cast<float>(y) - c.Cy;
+        for (; x < w; ++x) {
+            dst[x] = FeedbackPixel<kMode>(c, src[x], history, x, dy);
             if (kept != nullptr) kept[x] = dst[x];
         }
     }
@@ -235,9 +367,20 @@ void FeedbackModifier::Apply(const Rendering::EffectContext& context, const Fram
         if (!spare_ || spare_->Width != w || spare_->Height != h) spare_ = std::make_unique<FrameBuffer>(w, h);
     }
     FrameBuffer* keep = isolated != nullptr ? spare_.get() : nullptr;
+    // The stepped positions need the 16-bit mix (any gain short of a huge flash) and a history to read.
+    const FixedSteps steps = MakeFixedSteps(c);
+    const bool fixed = UseSimd.load(std::memory_order_relaxed) && steps.Usable &&
+                       static_cast<uint32_t>(c.Gain) <= FeedbackBlend::kFourMaxGain && history->Width > 0 &&
+                       history->Height > 0;
 
     const auto run = [&](auto modeTag) {
         constexpr BoundaryMode kMode = decltype(modeTag)::value;
+        if (fixed) {
+            Rendering::ParallelRender::For(h, [&](int start, int end) {
+                FeedbackRowsFixed<kMode>(c, steps, source, *history, destination, keep, start, end);
+            });
+            return;
+        }
         Rendering::ParallelRender::For(h, [&](int start, int end) {
             FeedbackRows<kMode>(c, source, *history, destination, keep, start, end);
         });

@@ -5,6 +5,7 @@
 // It does not own the non-isolated history and never writes the source.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/RecentCache.h"
 #include "effects/modifiers/FeedbackBoundaryMode.h"
 #include "effects/modifiers/IModifierEffect.h"
+#include "rendering/SimdSwitch.h"
 
 namespace Orvanti::Effects::Modifiers {
 
@@ -20,6 +22,13 @@ public:
     using BoundaryMode = Core::Effects::Params::FeedbackBoundaryMode;
 
     FeedbackModifier() = default;
+
+    // Off: the exact source positions (float steps per pixel). On: positions stepped along the
+    // row in fixed point, within 1/4096 pixel of the exact ones. Against the exact path over 60
+    // frames at 1280×720 with the history fed back (KernelAgreementBench): worst channel
+    // difference 2, 33,504 differing pixels (0.06 %) at the defaults; 3 and 139,598 (0.25 %)
+    // at the show's isolated setting. Side by side, no difference shows.
+    static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     // Throws std::invalid_argument when source and destination differ in size. Without a
     // previous frame (and not isolated) the source stands in for the history.

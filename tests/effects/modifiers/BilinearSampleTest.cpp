@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "core/Numeric.h"
@@ -199,6 +200,100 @@ TEST(BilinearSampleTest, FixedPointFourInteriorMatchesItsSumOrRefuses) {
     EXPECT_LE(worst, 2);
     EXPECT_GT(taken, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+// Four fixed-point positions per axis from the ranges; every fifth (x) and seventh (y) case
+// puts them on whole cells or the last step before the next: weights 0 and 255.
+void FixedPositions(std::mt19937& rng, std::uniform_int_distribution<int32_t>& px,
+                    std::uniform_int_distribution<int32_t>& py, int i, int32_t* xs, int32_t* ys) {
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    for (int l = 0; l < 4; ++l) {
+        xs[l] = px(rng), ys[l] = py(rng);
+        if (i % 5 == 0) xs[l] = (xs[l] & ~(one - 1)) | (i % 10 == 0 ? 0 : one - 1);
+        if (i % 7 == 0) ys[l] = (ys[l] & ~(one - 1)) | (i % 14 == 0 ? 0 : one - 1);
+    }
+}
+
+// Fixed-point positions: the split equals Split of the same value (exact in float below 2^7),
+// and the 16-bit mix of four interior cells gives Mix's bytes, including the extreme weights
+// and all-255 pixels where the 16-bit sums are at their largest.
+TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
+    constexpr int w = 11, h = 7;
+    std::mt19937 rng(33);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (auto& p : pixels) p = rng() % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    std::uniform_int_distribution<int32_t> px(-one, w * one), py(-one, h * one);
+    int taken = 0, refused = 0;
+    for (int i = 0; i < 40000; ++i) {
+        alignas(16) int32_t xs[4], ys[4];
+        FixedPositions(rng, px, py, i, xs, ys);
+        bool interior = true;
+        for (int l = 0; l < 4; ++l) {
+            const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
+            const Bilinear::Axis fx = Bilinear::Split(static_cast<float>(xs[l]) / one);
+            const Bilinear::Axis fy = Bilinear::Split(static_cast<float>(ys[l]) / one);
+            ASSERT_EQ(ax.Cell, fx.Cell) << xs[l];
+            ASSERT_EQ(ax.Weight, fx.Weight) << xs[l];
+            ASSERT_EQ(ay.Cell, fy.Cell) << ys[l];
+            ASSERT_EQ(ay.Weight, fy.Weight) << ys[l];
+            interior = interior && Bilinear::Interior(ax.Cell, w) && Bilinear::Interior(ay.Cell, h);
+        }
+        __m128i packed = _mm_set1_epi32(5);
+        const bool ok = Bilinear::MixFourInteriorFixed(pixels.data(), w, h,
+                                                       _mm_load_si128(reinterpret_cast<const __m128i*>(xs)),
+                                                       _mm_load_si128(reinterpret_cast<const __m128i*>(ys)), packed);
+        ASSERT_EQ(ok, interior) << i;
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+        if (!ok) {
+            ++refused;
+            EXPECT_EQ(lanes[1], 5u);
+            continue;
+        }
+        ++taken;
+        for (int l = 0; l < 4; ++l) {
+            const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
+            const uint32_t* p = pixels.data() + ay.Cell * w + ax.Cell;
+            ASSERT_EQ(lanes[l], Bilinear::Mix(p[0], p[1], p[w], p[w + 1], 256 - ax.Weight, ax.Weight,
+                                              256 - ay.Weight, ay.Weight))
+                << i << " lane " << l;
+        }
+    }
+    EXPECT_GT(taken, 1000);
+    EXPECT_GT(refused, 1000);
+}
+
+// The clamp rule's four-position read against the plain fold: positions far outside, on the
+// last pixel and inside, on frames down to 2 × 2.
+TEST(BilinearSampleTest, ClampedFixedFourMatchesTheClampFold) {
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    std::mt19937 rng(47);
+    for (const std::pair<int, int>& size : {std::pair{2, 2}, std::pair{3, 5}, std::pair{11, 7}}) {
+        const int w = size.first, h = size.second;
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (auto& p : pixels) p = rng() % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+        std::uniform_int_distribution<int32_t> px(-3 * one, (w + 3) * one), py(-3 * one, (h + 3) * one);
+        for (int i = 0; i < 20000; ++i) {
+            alignas(16) int32_t xs[4], ys[4];
+            FixedPositions(rng, px, py, i, xs, ys);
+            if (i == 0) xs[0] = -30000 * one, ys[1] = 30000 * one; // far beyond any frame
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                            Bilinear::MixFourClampedFixed(pixels.data(), w, h,
+                                                          _mm_load_si128(reinterpret_cast<const __m128i*>(xs)),
+                                                          _mm_load_si128(reinterpret_cast<const __m128i*>(ys))));
+            for (int l = 0; l < 4; ++l) {
+                const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
+                const int x0 = Bilinear::ClampIndex(ax.Cell, w), x1 = Bilinear::ClampIndex(ax.Cell + 1, w);
+                const int y0 = Bilinear::ClampIndex(ay.Cell, h), y1 = Bilinear::ClampIndex(ay.Cell + 1, h);
+                const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+                ASSERT_EQ(lanes[l], Bilinear::Mix(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), 256 - ax.Weight,
+                                                  ax.Weight, 256 - ay.Weight, ay.Weight))
+                    << w << "x" << h << " case " << i << " lane " << l;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "effects/modifiers/FeedbackParams.h"
 #include "support/ModifierTestFrames.h"
+#include "support/TestFrames.h"
 #include "effects/modifiers/WarpParams.h"
 
 namespace FeedbackModifierTestFile {
@@ -97,8 +101,14 @@ FrameBuffer Apply(FeedbackModifier& m, const ContextSpec& spec, const FrameBuffe
     return dst;
 }
 
+// Small frames whose every read is near a border, and wide ones where the 4-lane path takes
+// whole runs of columns inside the history without a border test.
 TEST(FeedbackModifierTest, MatchesTheSlowReferenceInEveryBoundaryMode) {
-    const FrameBuffer src = Tests::RandomFrame(23, 17, 1), hist = Tests::RandomFrame(19, 13, 2);
+    struct Frames {
+        FrameBuffer Src, Hist;
+    };
+    const Frames sizes[] = {{Tests::RandomFrame(23, 17, 1), Tests::RandomFrame(19, 13, 2)},
+                            {Tests::RandomFrame(301, 40, 3), Tests::RandomFrame(290, 44, 4)}};
     struct Case {
         FeedbackBoundaryMode Mode;
         float Scale, Rotation, DriftX, DriftY, Amount, Flash, Time;
@@ -109,21 +119,38 @@ TEST(FeedbackModifierTest, MatchesTheSlowReferenceInEveryBoundaryMode) {
         {FeedbackBoundaryMode::Mirror, 0.5f, -45.0f, -50.0f, 40.0f, 0.8f, 0.5f, 4.2f},
         {static_cast<FeedbackBoundaryMode>(7), 1.1f, 10.0f, 5.0f, 5.0f, 0.5f, 0.0f, 2.0f},
     };
-    for (const Case& c : cases) {
-        FeedbackParams p;
-        p.BoundaryMode = c.Mode;
-        p.Scale = c.Scale;
-        p.Rotation = c.Rotation;
-        p.DriftX = c.DriftX;
-        p.DriftY = c.DriftY;
-        p.Amount = c.Amount;
-        p.CenterX = 0.3f;
-        p.ScaleX = 1.2f;
-        FeedbackModifier m;
-        ContextSpec spec{.Time = c.Time, .DeltaTime = 0.5f, .Previous = &hist, .State = Tests::Flash(c.Flash),
-                         .Params = MakeParams(p)};
-        const FrameBuffer ref = RefFeedback(p, c.Flash, c.Time, 0.5f, src, hist);
-        EXPECT_EQ(Apply(m, spec, src).Pixels, ref.Pixels) << "mode " << static_cast<int>(c.Mode);
+    for (const auto& [src, hist] : sizes) {
+        for (const Case& c : cases) {
+            FeedbackParams p;
+            p.BoundaryMode = c.Mode;
+            p.Scale = c.Scale;
+            p.Rotation = c.Rotation;
+            p.DriftX = c.DriftX;
+            p.DriftY = c.DriftY;
+            p.Amount = c.Amount;
+            p.CenterX = 0.3f;
+            p.ScaleX = 1.2f;
+            ContextSpec spec{.Time = c.Time, .DeltaTime = 0.5f, .Previous = &hist, .State = Tests::Flash(c.Flash),
+                             .Params = MakeParams(p)};
+            const FrameBuffer ref = RefFeedback(p, c.Flash, c.Time, 0.5f, src, hist);
+            for (const bool simd : {false, true}) {
+                const TestFrames::ScopedValue<std::atomic<bool>> kernels(FeedbackModifier::UseSimd, simd);
+                FeedbackModifier m;
+                const FrameBuffer out = Apply(m, spec, src);
+                if (!simd) {
+                    EXPECT_EQ(out.Pixels, ref.Pixels) << src.Width << " mode " << static_cast<int>(c.Mode);
+                    continue;
+                }
+                // Stepped positions move a weight by at most one step out of 256 on each axis: under
+                // two levels in the sample, times the history share and the gain (below 2.1 here).
+                int worst = 0;
+                for (size_t i = 0; i < ref.Pixels.size(); ++i)
+                    for (int shift = 0; shift < 32; shift += 8)
+                        worst = std::max(worst, std::abs(TestFrames::Channel(out.Pixels[i], shift) -
+                                                         TestFrames::Channel(ref.Pixels[i], shift)));
+                EXPECT_LE(worst, 4) << src.Width << " mode " << static_cast<int>(c.Mode);
+            }
+        }
     }
 }
 
@@ -302,8 +329,14 @@ TEST(FeedbackModifierTest, HostileValuesStayInsideTheBuffers) {
         for (int mode = 0; mode < 4; ++mode) {
             FeedbackParams p{v, v, false, v, v, v, v, v, v, v, v, static_cast<FeedbackBoundaryMode>(mode)};
             for (const FrameBuffer* h : {&hist, &empty, static_cast<const FrameBuffer*>(nullptr)}) {
-                FeedbackModifier m;
-                Apply(m, {.Time = v, .DeltaTime = v, .Previous = h, .State = Tests::Flash(v), .Params = MakeParams(p)}, src);
+                const ContextSpec spec{.Time = v, .DeltaTime = v, .Previous = h, .State = Tests::Flash(v),
+                                       .Params = MakeParams(p)};
+                FeedbackModifier m, exact;
+                const FrameBuffer out = Apply(m, spec, src);
+                if (v == 0.0f) continue;
+                // Positions that are not numbers or beyond any frame leave every row to the float steps.
+                const TestFrames::ScopedValue<std::atomic<bool>> kernels(FeedbackModifier::UseSimd, false);
+                EXPECT_EQ(out.Pixels, Apply(exact, spec, src).Pixels) << v << " mode " << mode;
             }
         }
     }
