@@ -202,23 +202,42 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         if (W != tileWidth_ || H != tileHeight_) std::fill(tiles_.begin(), tiles_.end(), 0u);
         tileWidth_ = W;
         tileHeight_ = H;
+        // One tile at a time, the dearest first by the work (steps and octaves) each took in the
+        // last frame, so the frame's end does not wait on a dear tile begun late. The defaults'
+        // tiles take 1000 to 1630 units, the middle ones least; list-scheduled on 8 threads in
+        // column order that is 1.057 × the even share, dearest first 1.010 ×. The order only
+        // schedules: the bytes are the same.
+        const int tileCount = (groups + kGroupsPerTile - 1) / kGroupsPerTile;
+        if (tileWork_.size() != static_cast<size_t>(tileCount)) {
+            tileWork_.assign(static_cast<size_t>(tileCount), 0);
+            tileOrder_.resize(static_cast<size_t>(tileCount));
+        }
+        for (int t = 0; t < tileCount; ++t) tileOrder_[static_cast<size_t>(t)] = t;
+        std::sort(tileOrder_.begin(), tileOrder_.end(), [this](int a, int b) {
+            const int wa = tileWork_[static_cast<size_t>(a)], wb = tileWork_[static_cast<size_t>(b)];
+            return wa != wb ? wa > wb : a < b;
+        });
+        nextTile_.store(0, std::memory_order_relaxed);
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
             FrameBuffer& target;
-        } job{this, k, target};
-        // Whole tiles: a band marches the tiles that start in it, so that no band ends in a tile
-        // of one group, which would hash its lattice rows for four columns instead of 32.
-        // A band per tile, handed out one at a time: tiles differ in cost (16-column tiles 0.6
-        // to 1 × the dearest, timed one by one on one thread), and 25 bands of three or four
-        // such tiles left threads idle at the frame's end: scheduled on 8 threads from those
-        // timings, 1.10 × the even share; one band per 32-column tile, 1.05 ×.
-        const int tileCount = (groups + kGroupsPerTile - 1) / kGroupsPerTile;
-        Rendering::ParallelRender::Bands(groups, [&job, groups](int g0, int g1) {
-            const int first = (g0 + kGroupsPerTile - 1) / kGroupsPerTile * kGroupsPerTile;
-            for (int g = first; g < g1; g += kGroupsPerTile)
-                job.self->MarchColumnGroups(job.k, job.target, g, std::min(groups, g + kGroupsPerTile));
-        }, tileCount);
+            int groups, tileCount;
+        } job{this, k, target, groups, tileCount};
+        auto marchTiles = [&job](int, int) {
+            VoxelLandscapeSourceEffect& self = *job.self;
+            for (int n; (n = self.nextTile_.fetch_add(1, std::memory_order_relaxed)) < job.tileCount;) {
+                const int t = self.tileOrder_[static_cast<size_t>(n)];
+                const int g0 = t * kGroupsPerTile;
+                self.tileWork_[static_cast<size_t>(t)] =
+                    self.MarchColumnGroups(job.k, job.target, g0, std::min(job.groups, g0 + kGroupsPerTile));
+            }
+        };
+        // As many takers as threads; each takes tiles until none is left.
+        if (Rendering::ParallelRender::UseParallel.load(std::memory_order_relaxed) && groups >= 64)
+            Rendering::ParallelRender::For(std::min(tileCount, Rendering::ParallelRender::ProcessorCount()), marchTiles);
+        else
+            marchTiles(0, 1);
         MarchColumns(k, target, 4 * groups, W);
         skyFrom = 4 * groups;
     } else {
@@ -407,7 +426,7 @@ HiddenTest MakeHiddenTest(const VoxelLandscapeSourceEffect::VoxelLandscapeParams
 
 } // namespace
 
-void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
+int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, FrameBuffer& target, int g0, int g1) {
     const VoxelLandscapeParams& p = *k.P;
     const int W = k.W, H = k.H;
     const int groups = g1 - g0; // 1 … kMaxGroups
@@ -443,7 +462,9 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
     // Each step sets these for its groups; declared once, as Float4 zeroes itself on construction.
     Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
+    int work = 0;
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
+        ++work;
         const float d = distance_[static_cast<size_t>(i)];
         const float twist = k.Twist[static_cast<size_t>(i)];
         const float z = k.Z0 + d;
@@ -542,6 +563,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             };
             addNoise(std::integral_constant<int, 0>{});
             addNoise(std::integral_constant<int, 1>{});
+            work += 2;
             // The octaves still to come add at most w − 1/8 to either sum.
             if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
                 skipped = true;
@@ -608,6 +630,7 @@ void VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Fram
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(carry[gi], sky, above));
         }
     }
+    return work;
 }
 
 void VoxelLandscapeSourceEffect::RenderSky(const FrameConstants& k, float phase, float glow, float pulse) {

@@ -51,8 +51,8 @@ public:
 private:
     struct FrameConstants;
     void MarchColumns(const FrameConstants& k, Rendering::FrameBuffer& target, int x0, int x1);
-    // Columns [4 g0, 4 g1), four at a time.
-    void MarchColumnGroups(const FrameConstants& k, Rendering::FrameBuffer& target, int g0, int g1);
+    // Columns [4 g0, 4 g1), four at a time; returns the work done (steps and octaves marched).
+    int MarchColumnGroups(const FrameConstants& k, Rendering::FrameBuffer& target, int g0, int g1);
     uint32_t SampleColour(const FrameConstants& k, int step, float h) const;
     void RenderSky(const FrameConstants& k, float phase, float glow, float pulse);
 
@@ -62,6 +62,10 @@ private:
     // group; grows with the frame, all 0 between calls for the layout of tileWidth_ × tileHeight_.
     std::vector<uint32_t> tiles_;
     int tileWidth_ = 0, tileHeight_ = 0;
+    // Per tile the work its last frame took, and the tiles dearest first; the pool's threads
+    // take tiles in that order from nextTile_.
+    std::vector<int> tileWork_, tileOrder_;
+    std::atomic<int> nextTile_{0};
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 
