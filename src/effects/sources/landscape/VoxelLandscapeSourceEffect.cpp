@@ -212,11 +212,14 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             tileWork_.assign(static_cast<size_t>(tileCount), 0);
             tileOrder_.resize(static_cast<size_t>(tileCount));
         }
+        const bool pooled = Rendering::ParallelRender::UseParallel.load(std::memory_order_relaxed) && groups >= 64;
         for (int t = 0; t < tileCount; ++t) tileOrder_[static_cast<size_t>(t)] = t;
-        std::sort(tileOrder_.begin(), tileOrder_.end(), [this](int a, int b) {
-            const int wa = tileWork_[static_cast<size_t>(a)], wb = tileWork_[static_cast<size_t>(b)];
-            return wa != wb ? wa > wb : a < b;
-        });
+        // One thread keeps column order.
+        if (pooled)
+            std::sort(tileOrder_.begin(), tileOrder_.end(), [this](int a, int b) {
+                const int wa = tileWork_[static_cast<size_t>(a)], wb = tileWork_[static_cast<size_t>(b)];
+                return wa != wb ? wa > wb : a < b;
+            });
         nextTile_.store(0, std::memory_order_relaxed);
         struct Job {
             VoxelLandscapeSourceEffect* self;
@@ -234,7 +237,7 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
             }
         };
         // As many takers as threads; each takes tiles until none is left.
-        if (Rendering::ParallelRender::UseParallel.load(std::memory_order_relaxed) && groups >= 64)
+        if (pooled)
             Rendering::ParallelRender::For(std::min(tileCount, Rendering::ParallelRender::ProcessorCount()), marchTiles);
         else
             marchTiles(0, 1);
