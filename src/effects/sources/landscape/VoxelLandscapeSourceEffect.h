@@ -5,7 +5,8 @@
 // Columns are independent and spread over the pool, the sky pass over rows.
 // The 4-lane path marches four neighbouring columns in step (the distances, the noise's z
 // lattice and the z wave do not depend on the column) with the scalar float operations per
-// lane, so its frames equal the scalar path's bit for bit. It stops a step's octaves early
+// lane, the x wave's sine by a polynomial a few 1e-7 off libm, so its frames equal the scalar
+// path's but for a rare pixel at a run's edge. It stops a step's octaves early
 // where the sums so far already keep the sample below every column's run (hidden), and
 // writes each tile's columns whole, sky included, from the rows where its runs start.
 #pragma once
