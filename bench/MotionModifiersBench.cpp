@@ -97,7 +97,7 @@ void BM_DistortionMap(benchmark::State& state) {
 }
 BENCHMARK(BM_DistortionMap)->ArgsProduct({{0, 1}, {0, 1, 2, 4}})->ArgNames({"all", "mode"})->Unit(benchmark::kMillisecond);
 
-void BM_Warp(benchmark::State& state) {
+void RunWarp(benchmark::State& state, float flash) {
     const auto threads = Threads(state);
     const ParamsPtr params = MakeParams(WarpParams{1.5f});
     const FrameBuffer src = Noise(5);
@@ -105,11 +105,12 @@ void BM_Warp(benchmark::State& state) {
     Effects::Modifiers::WarpModifier m;
     float t = 0;
     for (auto _ : state) {
-        m.Apply(Context(t += 1.0f / 60.0f, nullptr, params, 0.3f), src, dst);
+        m.Apply(Context(t += 1.0f / 60.0f, nullptr, params, flash), src, dst);
         benchmark::ClobberMemory();
     }
     PerFrame(state);
 }
+void BM_Warp(benchmark::State& state) { RunWarp(state, 0.3f); }
 BENCHMARK(BM_Warp)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
 
 // The show's distortion (30° wave with a red/blue split) and feedback settings on a picture
@@ -171,5 +172,9 @@ void BM_WarpExact(benchmark::State& state) {
     Rendering::UseSimdKernels = saved;
 }
 BENCHMARK(BM_WarpExact)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
+
+// A full flash zooms the warp out by 1/0.92: strips along every edge read across the border.
+void BM_WarpFullFlash(benchmark::State& state) { RunWarp(state, 1.0f); }
+BENCHMARK(BM_WarpFullFlash)->Arg(0)->Arg(1)->ArgName("all")->Unit(benchmark::kMillisecond);
 
 } // namespace

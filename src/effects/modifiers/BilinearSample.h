@@ -322,4 +322,53 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     return true;
 }
 
+// MixFourInteriorFixedApprox's sum for positions on or across the frame's border, both axes
+// wrapped: cell c and c + 1 are read at their wrapped indices. For frames up to 2^22 on a side and
+// 2^31 pixels; false, with `out` untouched, when a position is NaN or a whole frame or more outside.
+[[gnu::always_inline]] inline bool MixFourWrappedFixedApprox(const uint32_t* pixels, int w, int h,
+                                                              Core::Float4 x256, Core::Float4 y256, __m128i& out) {
+    using Core::Float4;
+    if (w < 1 || h < 1 || w > (1 << 22) || h > (1 << 22) || static_cast<int64_t>(w) * h > INT32_MAX) return false;
+    const Float4 spanX(256.0f * static_cast<float>(w)), spanY(256.0f * static_cast<float>(h));
+    if (_mm_movemask_ps(((Float4::Abs(x256) < spanX) & (Float4::Abs(y256) < spanY)).v) != 0xF) return false;
+    const __m128i fx = Core::TruncateToInt(Float4::Floor(x256)).v, fy = Core::TruncateToInt(Float4::Floor(y256)).v;
+    // Cells in [−n, n − 1]: one fold makes c, then c + 1 wraps from n to 0.
+    const auto wrap = [](__m128i position, int n, __m128i& c0, __m128i& c1) {
+        const __m128i size = _mm_set1_epi32(n), cell = _mm_srai_epi32(position, 8);
+        c0 = _mm_add_epi32(cell, _mm_and_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), cell), size));
+        c1 = _mm_add_epi32(c0, _mm_set1_epi32(1));
+        c1 = _mm_sub_epi32(c1, _mm_and_si128(_mm_cmpeq_epi32(c1, size), size));
+    };
+    __m128i x0, x1, y0, y1;
+    wrap(fx, w, x0, x1);
+    wrap(fy, h, y0, y1);
+    const __m128i stride = _mm_set1_epi32(w);
+    const __m128i row0 = _mm_mullo_epi32(y0, stride), row1 = _mm_mullo_epi32(y1, stride);
+    alignas(16) int32_t i00[4], i10[4], i01[4], i11[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i00), _mm_add_epi32(row0, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i10), _mm_add_epi32(row0, x1));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i01), _mm_add_epi32(row1, x0));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i11), _mm_add_epi32(row1, x1));
+    const __m128i low8 = _mm_set1_epi32(255);
+    const __m128i wx = _mm_and_si128(fx, low8);
+    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, low8), _mm_set1_epi32(1)), 1); // 0..128
+    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
+    const __m128i wyBytes = _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
+    const __m128i wxWords = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const auto channels = [&](int l, __m128i wyl, __m128i wxl) {
+        const __m128i quad = _mm_setr_epi32(static_cast<int>(pixels[i00[l]]), static_cast<int>(pixels[i10[l]]),
+                                            static_cast<int>(pixels[i01[l]]), static_cast<int>(pixels[i11[l]]));
+        const __m128i vertical = _mm_maddubs_epi16(wyl, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
+        return _mm_srai_epi32(_mm_madd_epi16(vertical, wxl), 15);
+    };
+    const __m128i c0 = channels(0, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wxWords, 0x00));
+    const __m128i c1 = channels(1, _mm_shuffle_epi32(wyBytes, 0x55), _mm_shuffle_epi32(wxWords, 0x55));
+    const __m128i c2 = channels(2, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wxWords, 0xAA));
+    const __m128i c3 = channels(3, _mm_shuffle_epi32(wyBytes, 0xFF), _mm_shuffle_epi32(wxWords, 0xFF));
+    out = _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)), bias);
+    return true;
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -170,12 +170,15 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 }
 
 // The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
-// frame (MixFourInteriorFixedApprox), the exact wrapped read on border cells. Against the exact
-// path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines included):
-// worst channel difference 2 in every case; differing pixels 1.64 M (3.0 %) with defaults,
-// 1.64 M (3.0 %) at strength 0.4, 1.52 M (2.7 %) at strength 1.5 with a 0.6 flash pulse. Side by
-// side, whole frames and 6× close-ups of the most-different tiles, no difference shows.
-// Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field.
+// frame (MixFourInteriorFixedApprox) and, with the same sums over wrapped indices, on and across
+// the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every edge from
+// the other side); the exact read only for positions a whole frame or more outside. Against the
+// exact path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines
+// included): worst channel difference 2 in every case; differing pixels 1.65 M (3.0 %) with
+// defaults, 1.64 M (3.0 %) at strength 0.4, 1.59 M (2.9 %) at strength 1.5 with a 0.6 flash
+// pulse. Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field; the
+// border reads in four lanes took a strength-1.5 noise frame from 3.71 to 3.51 ms CPU at flash
+// 0.3 and from 4.87 to 4.39 ms at a full flash.
 // Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
 // next band owns it in the shared grid); −1: every row from the shared grid.
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
@@ -214,7 +217,8 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
             const Float4 x256 = Float4::Load(tables[0] + x) + fyv * Float4::Load(tables[1] + x);
             const Float4 y256 = sy256 + Float4::Load(tables[2] + x) + fyv * Float4::Load(tables[3] + x);
             __m128i four;
-            if (Bilinear::MixFourInteriorFixedApprox(pixels, w, height, x256, y256, four)) {
+            if (Bilinear::MixFourInteriorFixedApprox(pixels, w, height, x256, y256, four) ||
+                Bilinear::MixFourWrappedFixedApprox(pixels, w, height, x256, y256, four)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
                 continue;
             }

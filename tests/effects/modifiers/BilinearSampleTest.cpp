@@ -296,5 +296,69 @@ TEST(BilinearSampleTest, ClampedFixedFourMatchesTheClampFold) {
     }
 }
 
+// The wrapped fixed-point read across the border: each lane against the same sum written out
+// over wrapped indices, and within 2 of the exact mix; refused exactly when a position is NaN or
+// a whole frame or more outside. Frames down to 1 × 1, where both neighbours are the one pixel.
+TEST(BilinearSampleTest, WrappedFixedFourMatchesItsSumOrRefuses) {
+    std::mt19937 rng(51);
+    for (const std::pair<int, int>& size : {std::pair{1, 1}, std::pair{2, 3}, std::pair{9, 6}}) {
+        const int w = size.first, h = size.second;
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        for (auto& p : pixels) p = rng() % 4 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
+        std::uniform_real_distribution<float> px(-1.2f * w, 1.2f * w), py(-1.2f * h, 1.2f * h);
+        const float specials[] = {std::numeric_limits<float>::quiet_NaN(), 3e9f, -1e6f, 0.0f, -1.0f / 512.0f};
+        const auto wrap = [](int64_t c, int n) { return static_cast<int>(((c % n) + n) % n); };
+        int taken = 0, refused = 0, worst = 0;
+        for (int i = 0; i < 20000; ++i) {
+            alignas(16) float xs[4], ys[4];
+            for (int l = 0; l < 4; ++l) {
+                xs[l] = 256.0f * (i % 5 == 0 ? std::floor(px(rng)) : px(rng));
+                ys[l] = 256.0f * (i % 3 == 0 ? std::floor(2.0f * py(rng)) * 0.5f : py(rng));
+                if (i % 13 == 0 && l == 2) (i % 2 ? xs : ys)[l] = specials[rng() % std::size(specials)];
+            }
+            __m128i packed = _mm_set1_epi32(7);
+            const bool ok = Bilinear::MixFourWrappedFixedApprox(pixels.data(), w, h, Core::Float4::Load(xs),
+                                                                Core::Float4::Load(ys), packed);
+            bool near = true;
+            for (int l = 0; l < 4; ++l)
+                near = near && std::fabs(xs[l]) < 256.0f * w && std::fabs(ys[l]) < 256.0f * h;
+            ASSERT_EQ(ok, near) << w << "x" << h << " " << i;
+            alignas(16) uint32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), packed);
+            if (!ok) {
+                ++refused;
+                ASSERT_EQ(lanes[0], 7u);
+                continue;
+            }
+            ++taken;
+            for (int l = 0; l < 4; ++l) {
+                const int64_t fx = static_cast<int64_t>(std::floor(xs[l])), fy = static_cast<int64_t>(std::floor(ys[l]));
+                const int64_t wx = fx & 255, wy7 = ((fy & 255) + 1) >> 1;
+                const int x0 = wrap(fx >> 8, w), x1 = wrap((fx >> 8) + 1, w);
+                const int y0 = wrap(fy >> 8, h), y1 = wrap((fy >> 8) + 1, h);
+                const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
+                uint32_t expected = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
+                    const int64_t left = (128 - wy7) * c(at(x0, y0)) + wy7 * c(at(x0, y1));
+                    const int64_t right = (128 - wy7) * c(at(x1, y0)) + wy7 * c(at(x1, y1));
+                    expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
+                }
+                ASSERT_EQ(lanes[l], expected) << w << "x" << h << " " << i << " lane " << l;
+                const uint32_t exact = Bilinear::Mix(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1),
+                                                     static_cast<uint32_t>(256 - wx), static_cast<uint32_t>(wx),
+                                                     256 - static_cast<uint32_t>(fy & 255),
+                                                     static_cast<uint32_t>(fy & 255));
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(static_cast<int>((lanes[l] >> shift) & 255u) -
+                                                     static_cast<int>((exact >> shift) & 255u)));
+            }
+        }
+        EXPECT_LE(worst, 2) << w << "x" << h;
+        EXPECT_GT(taken, 1000) << w << "x" << h;
+        EXPECT_GT(refused, 100) << w << "x" << h;
+    }
+}
+
 } // namespace
 } // namespace Orvanti::Effects::Modifiers
