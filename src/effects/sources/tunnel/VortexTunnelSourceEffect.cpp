@@ -559,6 +559,19 @@ struct KeptRow {
     MixSampled(c, x, y, sample, col);
 }
 
+// The taps wander up to a few hundred pixels and rows from their own pixel, so their pixels
+// of the previous frame are mostly outside the nearer caches and the hardware's prefetcher
+// cannot guess them. Some groups ahead, the first lane's two rows are asked for (the lanes of
+// a group sample within a line or two). Same bytes.
+constexpr int kTapLead = 32;
+[[gnu::always_inline]] inline void PrefetchTaps(const Frame4& c, const KeptRow& kept, int x) {
+    int32_t index;
+    std::memcpy(&index, kept.At(kept.TapPlane, x), sizeof index);
+    const uint32_t* p = c.Previous + index;
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + c.RowPixels), _MM_HINT_T0);
+}
+
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const Frame4& c, Channels4& col) {
     if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
@@ -869,6 +882,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     float* const tableData = table != nullptr ? table->Data : nullptr;
     const size_t planesPerRow = table != nullptr ? static_cast<size_t>(table->Planes) : 0u;
     const int tapPlane = table != nullptr ? table->TapPlane : 0;
+    const bool fetching = taps && c.Previous != nullptr;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         const Float4 yf(static_cast<float>(y));
@@ -880,6 +894,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
+                if (fetching) PrefetchTaps(c, kept, std::min(x + kTapLead, width - 1));
                 Channels4 ca, cb;
                 if (c.PaletteOn) {
                     ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
