@@ -514,6 +514,7 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 // show's drop record 3.6300 M (6.565 %), worst 3; its crash record 0.7405 M (1.339 %), worst 2
 // (with the two mixes one after the other: 1.6400 M, 3.6326 M, 0.7408 M, the same worst).
 [[gnu::always_inline]] inline void MixSampled(const Frame4& c, int x, int y, const Channels4& sample, Channels4& col) {
+    if (!c.FeedbackOn && !c.BlurOn) return;
     col.R = col.R * c.MixKeep;
     col.G = col.G * c.MixKeep;
     col.B = col.B * c.MixKeep;
