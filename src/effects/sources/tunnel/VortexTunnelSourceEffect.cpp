@@ -331,8 +331,11 @@ struct Frame4 {
     Float4 S, T, UK, VK, SpinPhase, ScrollPhase, ScrollSum;
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
-    Float4 Width, Height, Feedback, FeedbackKeep, FeedbackWarp, Blur, BlurKeep;
+    Float4 Width, Height, FeedbackWarp;
     Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
+    // Feedback then blur as one weighted sum: what the colour keeps of itself, and the
+    // factors of the feedback's and the blur's channel bytes.
+    Float4 MixKeep, FeedbackScale, BlurScale;
     // The palette's phase V·VMod + U·Freq regrouped: angle · PhaseAngle + log sum · PhaseLogs
     // (the still part, keepable) plus the frame's PhaseFrame.
     Float4 PhaseAngle, PhaseLogs, PhaseFrame;
@@ -350,12 +353,15 @@ struct Frame4 {
           SinShiftR(std::sin(k.ShiftR * kTwoPi)), CosShiftG(std::cos(k.ShiftG * kTwoPi)),
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
-          Height(static_cast<float>(k.Height)), Feedback(k.Feedback), FeedbackKeep(1.0f - k.Feedback),
-          FeedbackWarp(k.FeedbackWarp), Blur(k.Blur), BlurKeep(1.0f - k.Blur), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
+          Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
           Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), Previous(k.Previous),
           RowPixels(static_cast<size_t>(k.Width)), PaletteOn(k.Texture == nullptr),
           FeedbackOn(k.Previous != nullptr && k.Feedback > kMixThreshold),
           BlurOn(k.Previous != nullptr && k.Blur > kMixThreshold), HueOn(k.HueOn) {
+        const float feedback = FeedbackOn ? k.Feedback : 0.0f, blur = BlurOn ? k.Blur : 0.0f;
+        MixKeep = Float4((1.0f - feedback) * (1.0f - blur));
+        FeedbackScale = Float4(kByteScale * feedback * (1.0f - blur));
+        BlurScale = Float4(kByteScale * blur);
         float wj = 1.0f, sj = 1.0f, weights = 0.0f;
         for (int j = 0; j < k.Octaves; ++j) {
             OctaveScale[j] = Float4(sj);
@@ -499,20 +505,30 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 }
 
 // MixPrevious with the feedback's sample already taken (read only when the feedback is on),
-// then motion blur with the same pixel.
+// then motion blur with the same pixel. The two mixes in a row are one sum of three terms
+// (keep_f·keep_b·c + f·keep_b·s + b·m) with the factors made once per frame; three
+// multiplies and two adds a channel rather than eight steps, with a rounding or two of float
+// between them and the scalar path's two mixes. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
+// 4-lane kernel): defaults 1.6399 M pixels differ (2.966 %), worst channel difference 2; the
+// show's drop record 3.6300 M (6.565 %), worst 3; its crash record 0.7405 M (1.339 %), worst 2
+// (with the two mixes one after the other: 1.6400 M, 3.6326 M, 0.7408 M, the same worst).
 [[gnu::always_inline]] inline void MixSampled(const Frame4& c, int x, int y, const Channels4& sample, Channels4& col) {
-    const Float4 byteScale(kByteScale);
+    if (!c.FeedbackOn && !c.BlurOn) return;
+    col.R = col.R * c.MixKeep;
+    col.G = col.G * c.MixKeep;
+    col.B = col.B * c.MixKeep;
     if (c.FeedbackOn) {
-        col.R = sample.R * byteScale * c.Feedback + c.FeedbackKeep * col.R;
-        col.G = sample.G * byteScale * c.Feedback + c.FeedbackKeep * col.G;
-        col.B = sample.B * byteScale * c.Feedback + c.FeedbackKeep * col.B;
+        col.R = col.R + sample.R * c.FeedbackScale;
+        col.G = col.G + sample.G * c.FeedbackScale;
+        col.B = col.B + sample.B * c.FeedbackScale;
     }
     if (c.BlurOn) {
         const uint32_t* m = c.Previous + static_cast<size_t>(y) * c.RowPixels + x;
         const Channels4 p = Unpack(Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
-        col.R = p.R * byteScale * c.Blur + c.BlurKeep * col.R;
-        col.G = p.G * byteScale * c.Blur + c.BlurKeep * col.G;
-        col.B = p.B * byteScale * c.Blur + c.BlurKeep * col.B;
+        col.R = col.R + p.R * c.BlurScale;
+        col.G = col.G + p.G * c.BlurScale;
+        col.B = col.B + p.B * c.BlurScale;
     }
 }
 
@@ -557,6 +573,19 @@ struct KeptRow {
         sample = SampleWeighted(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(kept.TapPlane, x)))),
                                 reinterpret_cast<const int16_t*>(kept.At(kept.TapPlane + 1, 2 * x)));
     MixSampled(c, x, y, sample, col);
+}
+
+// The taps wander up to a few hundred pixels and rows from their own pixel, so their pixels
+// of the previous frame are mostly outside the nearer caches and the hardware's prefetcher
+// cannot guess them. Some groups ahead, the first lane's two rows are asked for (the lanes of
+// a group sample within a line or two). Same bytes.
+constexpr int kTapLead = 32;
+[[gnu::always_inline]] inline void PrefetchTaps(const Frame4& c, const KeptRow& kept, int x) {
+    int32_t index;
+    std::memcpy(&index, kept.At(kept.TapPlane, x), sizeof index);
+    const uint32_t* p = c.Previous + index;
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(p + c.RowPixels), _MM_HINT_T0);
 }
 
 // Hue turn, contrast about mid-grey and brightness.
@@ -869,6 +898,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
     float* const tableData = table != nullptr ? table->Data : nullptr;
     const size_t planesPerRow = table != nullptr ? static_cast<size_t>(table->Planes) : 0u;
     const int tapPlane = table != nullptr ? table->TapPlane : 0;
+    const bool fetching = taps && c.Previous != nullptr;
     for (int y = start; y < end; ++y) {
         uint32_t* row = k.Pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
         const Float4 yf(static_cast<float>(y));
@@ -880,6 +910,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
+                if (fetching) PrefetchTaps(c, kept, std::min(x + kTapLead, width - 1));
                 Channels4 ca, cb;
                 if (c.PaletteOn) {
                     ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);

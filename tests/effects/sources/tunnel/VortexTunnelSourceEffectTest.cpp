@@ -368,7 +368,9 @@ TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
 
 // The feedback's bilinear taps over a noisy previous frame, where every tap blends four
 // unrelated pixels: the 4-lane path (fixed-point weights, kept or computed) stays within a
-// step of the scalar one, for the still field (kept from the second frame on) and a spun one.
+// step of the scalar one, for the still field (kept from the second frame on) and a spun one;
+// so do the previous-frame mixes with the motion blur beside the feedback or alone (the 4-lane
+// path folds the two into one sum).
 TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     VortexTunnelParams still = StillRecord();
     still.IsolateFeedback = false;
@@ -376,10 +378,15 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     still.FeedbackWarpAmount = 0.3f;
     VortexTunnelParams spun = still;
     spun.VortexSpin1 = 0.6f;
+    VortexTunnelParams withBlur = still;
+    withBlur.MotionBlurAmount = 0.5f;
+    VortexTunnelParams blurOnly = still;
+    blurOnly.FeedbackAmount = 0.0f;
+    blurOnly.MotionBlurAmount = 0.9f;
     FrameBuffer previous(41, 29);
     for (size_t n = 0; n < previous.Pixels.size(); ++n)
         previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
-    for (const VortexTunnelParams& p : {still, spun}) {
+    for (const VortexTunnelParams& p : {still, spun, withBlur, blurOnly}) {
         VortexTunnelSourceEffect scalar, lanes;
         for (float t : {0.5f, 0.6f, 0.7f}) {
             const auto context = SourceContext({.Time = t, .Params = MakeParams(p), .Previous = &previous},
@@ -391,7 +398,7 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
             }
             SimdSwitch sw(true);
             lanes.Render(context, b);
-            EXPECT_LE(MaxChannelDiff(a, b), 1) << p.VortexSpin1 << " " << t;
+            EXPECT_LE(MaxChannelDiff(a, b), 1) << p.VortexSpin1 << " " << p.FeedbackAmount << " " << p.MotionBlurAmount << " " << t;
         }
     }
 }
