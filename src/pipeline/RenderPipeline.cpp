@@ -238,24 +238,26 @@ void RenderPipeline::RenderFrame(const Core::FrameState& frame, float deltaTime,
             result = &RunModifierChain(layer, frame.Time, deltaTime, frameParams.FlashIntensity + layer.PulseIntensity,
                                        previous, std::nullopt, true);
         }
+        if (history) {
+            // The result becomes the layer's history by trading storage with it: the old history
+            // was read by the chain and is not needed again, and the working buffer it leaves is
+            // written in full before its next read.
+            std::swap(result->Pixels, LayerHistory[index].Pixels);
+            result = &LayerHistory[index];
+        }
         if (layer.Mask) {
-            if (history) {
-                StageScope scope(Timings, PipelineStage::Copy);
-                Copy(*result, LayerHistory[index]);
-            }
             StageScope scope(Timings, PipelineStage::Composite);
             DrawBlankComposite();
             CompositeBlobMasked(CompositeBuffer, *result, layer, *layer.Mask, frame.Time);
             continue;
         }
-        // One pass: black laid down first on the first layer, the layer's history kept, and the
-        // last layer's result copied into the previous frame when nothing changes it after.
+        // One pass: black laid down first on the first layer, and the last layer's result copied
+        // into the previous frame when nothing changes it after.
         StageScope scope(Timings, PipelineStage::Composite);
         const bool final = compositeIsFinal && &layer == finalLayer;
         BlendModes::Composite(CompositeBuffer, *result, layer.Opacity, layer.BlendMode, UseSimd,
                               {.Fill = compositeBlank_ ? std::optional<uint32_t>(kOpaqueBlack) : std::nullopt,
-                               .ResultCopy = final ? &PreviousFinalFrame : nullptr,
-                               .SourceCopy = history ? &LayerHistory[index] : nullptr});
+                               .ResultCopy = final ? &PreviousFinalFrame : nullptr});
         compositeBlank_ = false;
         previousIsFinal_ = final;
     }

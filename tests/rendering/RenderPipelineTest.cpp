@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rendering/Blob2DFieldMotion.h"
+#include "rendering/BlendModes.h"
 #include "rendering/ParallelRender.h"
 #include "support/TestFrames.h"
 
@@ -936,6 +937,60 @@ TEST(RenderPipeline, EmptyAndOddSizedFramesRenderEverything) {
         frame.FrameParams = {0.5f, 0.5f, 0.5f, 0.0f};
         frame.Time = 1.0f;
         EXPECT_NO_THROW(p.RenderFrame(frame, 1.0f / 60.0f, SequencerState{})) << w << "x" << h;
+    }
+}
+
+// Each layer's history is its chain's result of the frame before, frame after frame, whichever
+// working buffer the chain ended in (one modifier ends in the scratch buffer, two in the layer
+// buffer), masked or not; the frame is the results composited in order.
+TEST(RenderPipeline, LayerHistoryFollowsEachChainOverFrames) {
+    RenderPipeline pipeline(kW, kH);
+    Seen seen;
+    pipeline.Instances().SetSource(SourceEffectKind::TestPattern, std::make_unique<PatternSource>());
+    pipeline.Instances().SetSource(SourceEffectKind::RadialGradient, std::make_unique<FillSource>(0xFF204060, seen));
+    pipeline.Instances().SetModifier(LayerModifierKind::Feedback, std::make_unique<MixWithPrevious>());
+    pipeline.Instances().SetModifier(LayerModifierKind::Kaleidoscope, std::make_unique<InvertModifier>(seen));
+    EffectLayer pattern = Layer(SourceEffectKind::TestPattern);
+    pattern.Modifiers = Mods({Mod(LayerModifierKind::Feedback)});
+    EffectLayer inverted = Layer(SourceEffectKind::RadialGradient, 0.6f);
+    inverted.BlendMode = LayerBlendMode::Over;
+    inverted.Modifiers = Mods({Mod(LayerModifierKind::Feedback), Mod(LayerModifierKind::Kaleidoscope)});
+    EffectLayer masked = Layer(SourceEffectKind::TestPattern);
+    masked.Mask = BlobMaskParams{};
+    masked.Modifiers = Mods({Mod(LayerModifierKind::Kaleidoscope), Mod(LayerModifierKind::Feedback)});
+    FrameState frame;
+    frame.Layers = std::make_shared<const std::vector<EffectLayer>>(std::vector<EffectLayer>{pattern, inverted, masked});
+
+    std::vector<uint32_t> h0(kW * kH, 0u), h1(kW * kH, 0u), h2(kW * kH, 0u);
+    for (int f = 0; f < 4; ++f) {
+        frame.Time = static_cast<float>(f) / 60.0f;
+        pipeline.ClearRenderTargetAssignments();
+        pipeline.RenderFrame(frame, 1.0f / 60.0f, SequencerState{});
+        for (size_t i = 0; i < h0.size(); ++i) {
+            h0[i] = HalfSum(PatternPixel(i, f), h0[i]);
+            h1[i] = HalfSum(0xFF204060u, h1[i]) ^ 0x00FFFFFFu;
+            h2[i] = HalfSum(PatternPixel(i, f) ^ 0x00FFFFFFu, h2[i]);
+        }
+        ASSERT_EQ(pipeline.LayerHistory[0].Pixels, h0) << "frame " << f;
+        ASSERT_EQ(pipeline.LayerHistory[1].Pixels, h1) << "frame " << f;
+        ASSERT_EQ(pipeline.LayerHistory[2].Pixels, h2) << "frame " << f;
+        if (f == 3) {
+            // Without the masked layer, the frame is the two results laid on black.
+            frame.Layers = std::make_shared<const std::vector<EffectLayer>>(std::vector<EffectLayer>{pattern, inverted});
+            frame.Time = 4.0f / 60.0f;
+            pipeline.RenderFrame(frame, 1.0f / 60.0f, SequencerState{});
+            FrameBuffer expected(kW, kH), r0(kW, kH), r1(kW, kH);
+            std::fill(expected.Pixels.begin(), expected.Pixels.end(), 0xFF000000u);
+            for (size_t i = 0; i < h0.size(); ++i) {
+                r0.Pixels[i] = HalfSum(PatternPixel(i, 4), h0[i]);
+                r1.Pixels[i] = HalfSum(0xFF204060u, h1[i]) ^ 0x00FFFFFFu;
+            }
+            BlendModes::Composite(expected, r0, 1.0f, pattern.BlendMode, RenderPipeline::UseSimd);
+            BlendModes::Composite(expected, r1, 0.6f, LayerBlendMode::Over, RenderPipeline::UseSimd);
+            EXPECT_EQ(pipeline.FeedbackBuffer.Pixels, expected.Pixels);
+            EXPECT_EQ(pipeline.LayerHistory[0].Pixels, r0.Pixels);
+            EXPECT_EQ(pipeline.LayerHistory[1].Pixels, r1.Pixels);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -276,6 +277,11 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
         const uint32_t* src = source.Row(y);
         uint32_t* dst = destination.Row(y);
         uint32_t* kept = keep != nullptr ? keep->Row(y) : nullptr;
+        // The kept copy is not read before the next frame: on an aligned row it bypasses the
+        // cache instead of being read in first and then evicting the rows still in use. Isolated
+        // show setting over the line field, 8 threads on a busy machine, medians of four
+        // alternating runs: ~1.7 → ~1.2 ms a frame; one thread: 4.0 → 3.9 ms (within the noise).
+        const bool streamKept = kept != nullptr && (reinterpret_cast<uintptr_t>(kept) & 15u) == 0;
         int x = 0;
         while (x + 4 <= w) {
             alignas(16) int32_t startX[4], startY[4];
@@ -300,7 +306,8 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
                     const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
-                    if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
+                    if (streamKept) _mm_stream_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
+                    else if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
                     u = _mm_add_epi32(u, stepX);
                     v = _mm_add_epi32(v, stepY);
                 }
@@ -316,6 +323,8 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             if (kept != nullptr) kept[x] = dst[x];
         }
     }
+    // The streamed stores are weakly ordered: drained before the band is reported done.
+    if (keep != nullptr) _mm_sfence();
 }
 
 } // namespace
