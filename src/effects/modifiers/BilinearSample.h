@@ -174,6 +174,34 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
     return true;
 }
 
+// The approximate bilinear sum of four lanes, each lane's quad holding its cell's pixels in the
+// order c00 c10 c01 c11, with weights from the low bytes of the 1/256-pixel positions fx, fy:
+// the vertical weight rounded to 1/128 so that the vertical step runs on bytes (pmaddubsw,
+// pixels biased to signed), then the horizontal step on 16-bit pairs.
+[[gnu::always_inline]] inline __m128i MixQuadsApprox(__m128i q0, __m128i q1, __m128i q2, __m128i q3, __m128i fx,
+                                                     __m128i fy) {
+    const __m128i low8 = _mm_set1_epi32(255);
+    const __m128i wx = _mm_and_si128(fx, low8);
+    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, low8), _mm_set1_epi32(1)), 1); // 0..128
+    // Byte pair (128 − wy7, wy7) twice per lane; word pair (256 − wx, wx) once.
+    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
+    const __m128i wyBytes = _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
+    const __m128i wxWords = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+    // c00 c10 c01 c11 → per channel (c00, c01), (c10, c11): vertical pairs, then the two columns.
+    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    // Σ wx · (Σ wy7 · (c − 128)) = Σ wx · Σ wy7 · c − 2^22, so the shift by 15 gives channel − 128.
+    const auto channels = [&](__m128i quad, __m128i wyl, __m128i wxl) {
+        const __m128i vertical = _mm_maddubs_epi16(wyl, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
+        return _mm_srai_epi32(_mm_madd_epi16(vertical, wxl), 15);
+    };
+    const __m128i c0 = channels(q0, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wxWords, 0x00));
+    const __m128i c1 = channels(q1, _mm_shuffle_epi32(wyBytes, 0x55), _mm_shuffle_epi32(wxWords, 0x55));
+    const __m128i c2 = channels(q2, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wxWords, 0xAA));
+    const __m128i c3 = channels(q3, _mm_shuffle_epi32(wyBytes, 0xFF), _mm_shuffle_epi32(wxWords, 0xFF));
+    return _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)), bias);
+}
+
 // An approximate MixFourInteriorPacked for positions given in 1/256 pixel (x256 = 256 · x):
 // the cell and the horizontal weight are the exact ones (floor(x256) splits into cell and
 // fraction with no rounding), the vertical weight is rounded to 1/128 so that the vertical step
@@ -192,31 +220,14 @@ inline bool MixFourInterior(const uint32_t* pixels, int w, int h, Core::Float4 x
     const __m128i inX = _mm_cmpgt_epi32((Int4(w - 1) + flip).v, (cx + flip).v);
     const __m128i inY = _mm_cmpgt_epi32((Int4(h - 1) + flip).v, (cy + flip).v);
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(inX, inY))) != 0xF) return false;
-    const __m128i low8 = _mm_set1_epi32(255);
-    const __m128i wx = _mm_and_si128(fx, low8);
-    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, low8), _mm_set1_epi32(1)), 1); // 0..128
-    // Byte pair (128 − wy7, wy7) twice per lane; word pair (256 − wx, wx) once.
-    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
-    const __m128i wyBytes = _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
-    const __m128i wxWords = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
     alignas(16) int32_t index[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(index), (cy * Int4(w) + cx).v);
-    // c00 c10 c01 c11 → per channel (c00, c01), (c10, c11): vertical pairs, then the two columns.
-    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    // Σ wx · (Σ wy7 · (c − 128)) = Σ wx · Σ wy7 · c − 2^22, so the shift by 15 gives channel − 128.
-    const auto channels = [&](int l, __m128i wyl, __m128i wxl) {
+    const auto quad = [&](int l) {
         const uint32_t* p0 = pixels + index[l];
-        const __m128i quad = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
-        const __m128i vertical = _mm_maddubs_epi16(wyl, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
-        return _mm_srai_epi32(_mm_madd_epi16(vertical, wxl), 15);
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
     };
-    const __m128i c0 = channels(0, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wxWords, 0x00));
-    const __m128i c1 = channels(1, _mm_shuffle_epi32(wyBytes, 0x55), _mm_shuffle_epi32(wxWords, 0x55));
-    const __m128i c2 = channels(2, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wxWords, 0xAA));
-    const __m128i c3 = channels(3, _mm_shuffle_epi32(wyBytes, 0xFF), _mm_shuffle_epi32(wxWords, 0xFF));
-    out = _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)), bias);
+    out = MixQuadsApprox(quad(0), quad(1), quad(2), quad(3), fx, fy);
     return true;
 }
 
@@ -349,25 +360,11 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     _mm_store_si128(reinterpret_cast<__m128i*>(i10), _mm_add_epi32(row0, x1));
     _mm_store_si128(reinterpret_cast<__m128i*>(i01), _mm_add_epi32(row1, x0));
     _mm_store_si128(reinterpret_cast<__m128i*>(i11), _mm_add_epi32(row1, x1));
-    const __m128i low8 = _mm_set1_epi32(255);
-    const __m128i wx = _mm_and_si128(fx, low8);
-    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, low8), _mm_set1_epi32(1)), 1); // 0..128
-    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
-    const __m128i wyBytes = _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
-    const __m128i wxWords = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
-    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const auto channels = [&](int l, __m128i wyl, __m128i wxl) {
-        const __m128i quad = _mm_setr_epi32(static_cast<int>(pixels[i00[l]]), static_cast<int>(pixels[i10[l]]),
-                                            static_cast<int>(pixels[i01[l]]), static_cast<int>(pixels[i11[l]]));
-        const __m128i vertical = _mm_maddubs_epi16(wyl, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
-        return _mm_srai_epi32(_mm_madd_epi16(vertical, wxl), 15);
+    const auto quad = [&](int l) {
+        return _mm_setr_epi32(static_cast<int>(pixels[i00[l]]), static_cast<int>(pixels[i10[l]]),
+                              static_cast<int>(pixels[i01[l]]), static_cast<int>(pixels[i11[l]]));
     };
-    const __m128i c0 = channels(0, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wxWords, 0x00));
-    const __m128i c1 = channels(1, _mm_shuffle_epi32(wyBytes, 0x55), _mm_shuffle_epi32(wxWords, 0x55));
-    const __m128i c2 = channels(2, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wxWords, 0xAA));
-    const __m128i c3 = channels(3, _mm_shuffle_epi32(wyBytes, 0xFF), _mm_shuffle_epi32(wxWords, 0xFF));
-    out = _mm_xor_si128(_mm_packs_epi16(_mm_packs_epi32(c0, c1), _mm_packs_epi32(c2, c3)), bias);
+    out = MixQuadsApprox(quad(0), quad(1), quad(2), quad(3), fx, fy);
     return true;
 }
 
