@@ -368,4 +368,22 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     return true;
 }
 
+// MixQuadsApprox of four fixed-point positions that FourInteriorFixed accepts (row-major
+// `pixels`, width w): the cells and horizontal weights of SplitFixed, the vertical weight
+// rounded to 1/128, so each channel is within 2 of MixFourFixed's and equal where the four
+// pixels agree.
+[[gnu::always_inline]] inline __m128i MixFourFixedApprox(const uint32_t* pixels, int w, __m128i u, __m128i v) {
+    alignas(16) int32_t index[4];
+    const __m128i rows = _mm_mullo_epi32(_mm_srai_epi32(v, kFixedShift), _mm_set1_epi32(w));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(rows, _mm_srai_epi32(u, kFixedShift)));
+    const auto quad = [&](int l) {
+        const uint32_t* p0 = pixels + index[l];
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
+    };
+    // Bits 8..15 of a 16.16 position are its 1/256 fraction, the low byte MixQuadsApprox reads.
+    return MixQuadsApprox(quad(0), quad(1), quad(2), quad(3), _mm_srli_epi32(u, kFixedShift - 8),
+                          _mm_srli_epi32(v, kFixedShift - 8));
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

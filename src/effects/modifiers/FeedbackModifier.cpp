@@ -221,6 +221,10 @@ __m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
 // path's own rounding sits near a step (figures beside UseSimd in FeedbackModifier.h). With
 // the 16-bit mix of two cells per register, the border test once per run and the clamp rule
 // read four at a time: 65 → 38 instructions a pixel (callgrind, defaults on the line field).
+// Inside the history the byte-lane mix (vertical weight in 1/128) replaces the 16-bit one:
+// 37.0 → 33.2 instructions a pixel in the row loop (callgrind), one thread 2.73 → 2.21 ms at
+// the defaults and 2.89 → 2.38 ms at the show's isolated setting (ModifiersBench, medians of
+// three alternating runs, load ~7 on 8 cores).
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -301,7 +305,7 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             const auto groups = [&](auto interior) {
                 for (; x < runEnd; x += 4) {
                     __m128i sampled;
-                    if constexpr (decltype(interior)::value) sampled = Bilinear::MixFourFixed(pixels, hw, u, v);
+                    if constexpr (decltype(interior)::value) sampled = Bilinear::MixFourFixedApprox(pixels, hw, u, v);
                     else sampled = SampleFourFixed<kMode>(history, u, v);
                     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
                     const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);

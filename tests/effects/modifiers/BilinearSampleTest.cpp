@@ -139,6 +139,27 @@ TEST(BilinearSampleTest, InteriorCellsNeedNoFolding) {
     EXPECT_FALSE(Bilinear::Interior(4, 5));
 }
 
+// The byte-lane read's sum written out per channel: cell pixels p[0], p[1], p[w], p[w + 1],
+// horizontal weight wx and vertical fraction fy out of 256, the latter rounded to 1/128.
+uint32_t ApproxSum(const uint32_t* p, int w, int64_t wx, int64_t fy) {
+    const int64_t wy7 = (fy + 1) >> 1;
+    uint32_t expected = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
+        const int64_t left = (128 - wy7) * c(p[0]) + wy7 * c(p[w]);
+        const int64_t right = (128 - wy7) * c(p[1]) + wy7 * c(p[w + 1]);
+        expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
+    }
+    return expected;
+}
+
+int WorstChannel(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u)));
+    return worst;
+}
+
 // The fixed-point form: positions in 1/256 pixel, the vertical weight rounded to 1/128. Each
 // channel against the sum written out per channel (pixels, weights and the shift as the comment
 // beside it gives them), and within 2 of the exact mix; refused exactly when a cell is off the
@@ -179,22 +200,13 @@ TEST(BilinearSampleTest, FixedPointFourInteriorMatchesItsSumOrRefuses) {
         ++taken;
         for (int l = 0; l < 4; ++l) {
             const int64_t fx = static_cast<int64_t>(std::floor(xs[l])), fy = static_cast<int64_t>(std::floor(ys[l]));
-            const int64_t cx = fx >> 8, cy = fy >> 8, wx = fx & 255, wy7 = ((fy & 255) + 1) >> 1;
+            const int64_t cx = fx >> 8, cy = fy >> 8, wx = fx & 255;
             const uint32_t* p = pixels.data() + cy * w + cx;
-            uint32_t expected = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
-                const int64_t left = (128 - wy7) * c(p[0]) + wy7 * c(p[w]);
-                const int64_t right = (128 - wy7) * c(p[1]) + wy7 * c(p[w + 1]);
-                expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
-            }
-            ASSERT_EQ(lanes[l], expected) << i << " lane " << l;
+            ASSERT_EQ(lanes[l], ApproxSum(p, w, wx, fy & 255)) << i << " lane " << l;
             const uint32_t exact = Bilinear::Mix(p[0], p[1], p[w], p[w + 1], static_cast<uint32_t>(256 - wx),
                                                  static_cast<uint32_t>(wx), 256 - static_cast<uint32_t>(fy & 255),
                                                  static_cast<uint32_t>(fy & 255));
-            for (int shift = 0; shift < 32; shift += 8)
-                worst = std::max(worst, std::abs(static_cast<int>((lanes[l] >> shift) & 255u) -
-                                                 static_cast<int>((exact >> shift) & 255u)));
+            worst = std::max(worst, WorstChannel(lanes[l], exact));
         }
     }
     EXPECT_LE(worst, 2);
@@ -216,7 +228,8 @@ void FixedPositions(std::mt19937& rng, std::uniform_int_distribution<int32_t>& p
 
 // Fixed-point positions: the split equals Split of the same value (exact in float below 2^7),
 // and the 16-bit mix of four interior cells gives Mix's bytes, including the extreme weights
-// and all-255 pixels where the 16-bit sums are at their largest.
+// and all-255 pixels where the 16-bit sums are at their largest; the byte-lane mix of the same
+// positions gives its written-out sum, within 2 of Mix.
 TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
     constexpr int w = 11, h = 7;
     std::mt19937 rng(33);
@@ -224,7 +237,7 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
     for (auto& p : pixels) p = rng() % 3 == 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(rng());
     constexpr int32_t one = 1 << Bilinear::kFixedShift;
     std::uniform_int_distribution<int32_t> px(-one, w * one), py(-one, h * one);
-    int taken = 0, refused = 0;
+    int taken = 0, refused = 0, worst = 0;
     for (int i = 0; i < 40000; ++i) {
         alignas(16) int32_t xs[4], ys[4];
         FixedPositions(rng, px, py, i, xs, ys);
@@ -252,14 +265,22 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
             continue;
         }
         ++taken;
+        alignas(16) uint32_t approx[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(approx),
+                        Bilinear::MixFourFixedApprox(pixels.data(), w,
+                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(xs)),
+                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(ys))));
         for (int l = 0; l < 4; ++l) {
             const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
             const uint32_t* p = pixels.data() + ay.Cell * w + ax.Cell;
             ASSERT_EQ(lanes[l], Bilinear::Mix(p[0], p[1], p[w], p[w + 1], 256 - ax.Weight, ax.Weight,
                                               256 - ay.Weight, ay.Weight))
                 << i << " lane " << l;
+            ASSERT_EQ(approx[l], ApproxSum(p, w, ax.Weight, ay.Weight)) << i << " lane " << l;
+            worst = std::max(worst, WorstChannel(approx[l], lanes[l]));
         }
     }
+    EXPECT_LE(worst, 2);
     EXPECT_GT(taken, 1000);
     EXPECT_GT(refused, 1000);
 }

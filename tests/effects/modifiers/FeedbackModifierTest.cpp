@@ -141,8 +141,10 @@ TEST(FeedbackModifierTest, MatchesTheSlowReferenceInEveryBoundaryMode) {
                     EXPECT_EQ(out.Pixels, ref.Pixels) << src.Width << " mode " << static_cast<int>(c.Mode);
                     continue;
                 }
-                // Stepped positions move a weight by at most one step out of 256 on each axis: under
-                // two levels in the sample, times the history share and the gain (below 2.1 here).
+                // Stepped positions move a weight by at most one step out of 256 on each axis, and the
+                // interior read rounds the vertical weight to 1/128 (within 2 of the exact mix); the
+                // sample's error is scaled by the history share and the gain (below 2.1 here).
+                // Measured worst on these frames: 2.
                 int worst = 0;
                 for (size_t i = 0; i < ref.Pixels.size(); ++i)
                     for (int shift = 0; shift < 32; shift += 8)
