@@ -368,22 +368,71 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     return true;
 }
 
-// MixQuadsApprox of four fixed-point positions that FourInteriorFixed accepts (row-major
+// MixQuadsApprox's weights and channel step on their own, for callers that keep a lane's
+// weights over many reads or take the channels before packing. Per lane, from the low byte of
+// a 1/256-pixel position: the word pair (256 − wx, wx), and the byte pair (128 − wy7, wy7) twice.
+[[gnu::always_inline]] inline __m128i ApproxWeightX(__m128i fx) {
+    const __m128i wx = _mm_and_si128(fx, _mm_set1_epi32(255));
+    return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+}
+[[gnu::always_inline]] inline __m128i ApproxWeightY(__m128i fy) {
+    const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, _mm_set1_epi32(255)), _mm_set1_epi32(1)), 1);
+    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
+    return _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
+}
+
+// One cell's channels as MixQuadsApprox sums them, each channel − 128 in a 32-bit lane: `quad`
+// holds c00 c10 c01 c11, `wyBytes` and `wxWords` that cell's weights in every lane.
+[[gnu::always_inline]] inline __m128i ApproxChannels(__m128i quad, __m128i wyBytes, __m128i wxWords) {
+    const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i vertical = _mm_maddubs_epi16(wyBytes, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
+    return _mm_srai_epi32(_mm_madd_epi16(vertical, wxWords), 15);
+}
+
+// The byte-lane read of four fixed-point positions that FourInteriorFixed accepts (row-major
 // `pixels`, width w): the cells and horizontal weights of SplitFixed, the vertical weight
-// rounded to 1/128, so each channel is within 2 of MixFourFixed's and equal where the four
-// pixels agree.
-[[gnu::always_inline]] inline __m128i MixFourFixedApprox(const uint32_t* pixels, int w, __m128i u, __m128i v) {
+// rounded to 1/128, MixQuadsApprox's sums, so each channel is within 2 of MixFourFixed's and
+// equal where the four pixels agree. Left as channel − 128 in 16-bit words, pixels 0 and 1 in
+// `lo`, 2 and 3 in `hi`, for a caller that goes on in 16-bit lanes.
+[[gnu::always_inline]] inline __m128i ApproxQuad(const uint32_t* p0, int w) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
+}
+
+// Cell l's channels from its top-left pixel; `wy` per lane, or one pair for all (kOneRow).
+template <int l, bool kOneRow>
+[[gnu::always_inline]] inline __m128i ApproxLane(const uint32_t* const* cell, int w, __m128i wx, __m128i wy) {
+    const __m128i wyLane = kOneRow ? wy : _mm_shuffle_epi32(wy, l * 0x55);
+    return ApproxChannels(ApproxQuad(cell[l], w), wyLane, _mm_shuffle_epi32(wx, l * 0x55));
+}
+
+template <bool kOneRow>
+[[gnu::always_inline]] inline void ApproxWordsOfCells(const uint32_t* const* cell, int w, __m128i wx, __m128i wy,
+                                                      __m128i& lo, __m128i& hi) {
+    lo = _mm_packs_epi32(ApproxLane<0, kOneRow>(cell, w, wx, wy), ApproxLane<1, kOneRow>(cell, w, wx, wy));
+    hi = _mm_packs_epi32(ApproxLane<2, kOneRow>(cell, w, wx, wy), ApproxLane<3, kOneRow>(cell, w, wx, wy));
+}
+
+[[gnu::always_inline]] inline void MixFourFixedApproxWords(const uint32_t* pixels, int w, __m128i u, __m128i v,
+                                                           __m128i& lo, __m128i& hi) {
     alignas(16) int32_t index[4];
     const __m128i rows = _mm_mullo_epi32(_mm_srai_epi32(v, kFixedShift), _mm_set1_epi32(w));
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(rows, _mm_srai_epi32(u, kFixedShift)));
-    const auto quad = [&](int l) {
-        const uint32_t* p0 = pixels + index[l];
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));
-    };
-    // Bits 8..15 of a 16.16 position are its 1/256 fraction, the low byte MixQuadsApprox reads.
-    return MixQuadsApprox(quad(0), quad(1), quad(2), quad(3), _mm_srli_epi32(u, kFixedShift - 8),
-                          _mm_srli_epi32(v, kFixedShift - 8));
+    const uint32_t* cell[4] = {pixels + index[0], pixels + index[1], pixels + index[2], pixels + index[3]};
+    ApproxWordsOfCells<false>(cell, w, ApproxWeightX(_mm_srli_epi32(u, kFixedShift - 8)),
+                              ApproxWeightY(_mm_srli_epi32(v, kFixedShift - 8)), lo, hi);
+}
+
+// The same for four positions on one row of cells (all with the same vertical position):
+// `row` is that row's first pixel, `wy` = ApproxWeightY of the vertical position, both worked
+// out once for any number of reads along the row.
+[[gnu::always_inline]] inline void MixFourFixedApproxOnRow(const uint32_t* row, int w, __m128i u, __m128i wy,
+                                                           __m128i& lo, __m128i& hi) {
+    alignas(16) int32_t column[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_srai_epi32(u, kFixedShift));
+    const uint32_t* cell[4] = {row + column[0], row + column[1], row + column[2], row + column[3]};
+    ApproxWordsOfCells<true>(cell, w, ApproxWeightX(_mm_srli_epi32(u, kFixedShift - 8)), wy, lo, hi);
 }
 
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -37,21 +37,40 @@ inline uint32_t MixSimd(uint32_t s, uint32_t p, uint32_t k, uint32_t h, uint32_t
 // takes a gain of 256. The same integer steps as Mix, so the same bytes; 2 instructions a
 // pixel fewer than a logical shift and a separate overflow test (callgrind).
 constexpr uint32_t kFourMaxGain = 65535;
+
+// The gained, clamped channels of two pixels from their 16-bit sums k·s + h·p.
+inline __m128i GainHalf(__m128i sum, uint32_t gain) {
+    const int16_t g = static_cast<int16_t>(gain);
+    const __m128i gains = _mm_setr_epi16(g, g, g, 256, g, g, g, 256);
+    const __m128i shifted = _mm_and_si128(sum, _mm_set1_epi16(static_cast<int16_t>(0xFF00)));
+    return _mm_min_epu16(_mm_mulhi_epu16(shifted, gains), _mm_set1_epi16(255));
+}
+
 inline __m128i MixFour(__m128i s, __m128i p, uint32_t k, uint32_t h, uint32_t gain) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), hv = _mm_set1_epi16(static_cast<int16_t>(h));
-    const int16_t g = static_cast<int16_t>(gain);
-    const __m128i gains = _mm_setr_epi16(g, g, g, 256, g, g, g, 256);
-    const __m128i highByte = _mm_set1_epi16(static_cast<int16_t>(0xFF00)), top = _mm_set1_epi16(255);
     const auto half = [&](__m128i s16, __m128i p16) {
         // Products up to 65280 and their sum fit unsigned 16 bits.
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv));
-        const __m128i shifted = _mm_and_si128(sum, highByte);
-        return _mm_min_epu16(_mm_mulhi_epu16(shifted, gains), top);
+        return GainHalf(_mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv)), gain);
     };
     const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));
     const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(p, zero));
     return _mm_packus_epi16(lo, hi);
+}
+
+// MixFour with the history pixels as 16-bit words holding channel − 128 (pixels 0 and 1 in
+// pLow, 2 and 3 in pHigh), as a bilinear read has them before packing to bytes: h·p is
+// h·word + 128·h taken modulo 2^16, exact since the whole sum lies in 0..65280. Same bytes as
+// MixFour of the packed pixels, without packing them and widening them again.
+inline __m128i MixFourBiased(__m128i s, __m128i pLow, __m128i pHigh, uint32_t k, uint32_t h, uint32_t gain) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), hv = _mm_set1_epi16(static_cast<int16_t>(h));
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(128 * h));
+    const auto half = [&](__m128i s16, __m128i p16) {
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv));
+        return GainHalf(_mm_add_epi16(sum, offset), gain);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), pLow), half(_mm_unpackhi_epi8(s, zero), pHigh));
 }
 
 } // namespace Orvanti::Effects::Modifiers::FeedbackBlend

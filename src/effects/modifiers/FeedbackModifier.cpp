@@ -224,7 +224,11 @@ __m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
 // Inside the history the byte-lane mix (vertical weight in 1/128) replaces the 16-bit one:
 // 37.0 → 33.2 instructions a pixel in the row loop (callgrind), one thread 2.73 → 2.21 ms at
 // the defaults and 2.89 → 2.38 ms at the show's isolated setting (ModifiersBench, medians of
-// three alternating runs, load ~7 on 8 cores).
+// three alternating runs, load ~7 on 8 cores). Its channels go into the mix with the picture
+// as 16-bit words (no pack and widen), and a run without a turn reads one row of cells with
+// its vertical weights worked out once: 33.2 → 27.5 instructions a pixel at the defaults,
+// 31.8 with the turn of the show's setting (36.1 before both changes); one thread, fastest
+// of three alternating runs: 2.34 → 1.81 ms at the defaults, 2.46 → 2.35 ms at the show's.
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -270,6 +274,9 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
     const uint32_t* pixels = history.Data();
     const int hw = history.Width, hh = history.Height;
     const __m128i stepX = _mm_set1_epi32(f.StepX4), stepY = _mm_set1_epi32(f.StepY4);
+    // No turn: the source row is the same for every column (all lanes start equal and never step).
+    const bool oneRow = f.Ay == 0.0;
+    enum { kBorder, kInterior, kInteriorOneRow };
     for (int y = rowStart; y < rowEnd; ++y) {
         const double bx = f.Bx0 + f.BxY * y, by = f.By0 + f.ByY * y;
         const double last = static_cast<double>(w - 1);
@@ -302,13 +309,20 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
             const int64_t lastGroup = (runEnd - x - 1) / 4;
             const __m128i lastU = _mm_add_epi32(u, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepX4)));
             const __m128i lastV = _mm_add_epi32(v, _mm_set1_epi32(static_cast<int32_t>(lastGroup * f.StepY4)));
-            const auto groups = [&](auto interior) {
+            const uint32_t* cellRow = nullptr;
+            __m128i rowWy = _mm_setzero_si128();
+            const auto groups = [&](auto kind) {
                 for (; x < runEnd; x += 4) {
-                    __m128i sampled;
-                    if constexpr (decltype(interior)::value) sampled = Bilinear::MixFourFixedApprox(pixels, hw, u, v);
-                    else sampled = SampleFourFixed<kMode>(history, u, v);
                     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-                    const __m128i mixed = FeedbackBlend::MixFour(in, sampled, k, h, gain);
+                    __m128i mixed;
+                    if constexpr (decltype(kind)::value == kBorder) {
+                        mixed = FeedbackBlend::MixFour(in, SampleFourFixed<kMode>(history, u, v), k, h, gain);
+                    } else {
+                        __m128i lo, hi;
+                        if constexpr (decltype(kind)::value == kInterior) Bilinear::MixFourFixedApproxWords(pixels, hw, u, v, lo, hi);
+                        else Bilinear::MixFourFixedApproxOnRow(cellRow, hw, u, rowWy, lo, hi);
+                        mixed = FeedbackBlend::MixFourBiased(in, lo, hi, k, h, gain);
+                    }
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
                     if (streamKept) _mm_stream_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
                     else if (kept != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(kept + x), mixed);
@@ -316,10 +330,17 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                     v = _mm_add_epi32(v, stepY);
                 }
             };
-            if (Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh))
-                groups(std::true_type{});
+            if (!(Bilinear::FourInteriorFixed(u, v, hw, hh) && Bilinear::FourInteriorFixed(lastU, lastV, hw, hh)))
+                groups(std::integral_constant<int, kBorder>{});
+            else if (oneRow) {
+                // Every position of the run lies on one row of cells: its row and vertical
+                // weights are worked out once.
+                cellRow = pixels + static_cast<ptrdiff_t>(_mm_cvtsi128_si32(v) >> Bilinear::kFixedShift) * hw;
+                rowWy = Bilinear::ApproxWeightY(_mm_srli_epi32(v, Bilinear::kFixedShift - 8));
+                groups(std::integral_constant<int, kInteriorOneRow>{});
+            }
             else
-                groups(std::false_type{});
+                groups(std::integral_constant<int, kInterior>{});
         }
         const float dy = static_cast<float>(y) - c.Cy;
         for (; x < w; ++x) {

@@ -265,11 +265,24 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
             continue;
         }
         ++taken;
-        alignas(16) uint32_t approx[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(approx),
-                        Bilinear::MixFourFixedApprox(pixels.data(), w,
-                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(xs)),
-                                                     _mm_load_si128(reinterpret_cast<const __m128i*>(ys))));
+        // The byte-lane reads leave channel − 128 in 16-bit words: packed and unbiased here.
+        const auto packWords = [](__m128i lo, __m128i hi, uint32_t* out) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(out),
+                            _mm_xor_si128(_mm_packs_epi16(lo, hi), _mm_set1_epi8(static_cast<char>(0x80))));
+        };
+        const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        alignas(16) uint32_t approx[4], onRow[4];
+        __m128i lo, hi;
+        Bilinear::MixFourFixedApproxWords(pixels.data(), w, u, _mm_load_si128(reinterpret_cast<const __m128i*>(ys)),
+                                          lo, hi);
+        packWords(lo, hi, approx);
+        // The one-row form, all four on lane 0's row of cells.
+        const __m128i row = _mm_set1_epi32(ys[0]);
+        const Bilinear::Axis rowAxis = Bilinear::SplitFixed(ys[0]);
+        Bilinear::MixFourFixedApproxOnRow(pixels.data() + rowAxis.Cell * w, w, u,
+                                          Bilinear::ApproxWeightY(_mm_srli_epi32(row, Bilinear::kFixedShift - 8)),
+                                          lo, hi);
+        packWords(lo, hi, onRow);
         for (int l = 0; l < 4; ++l) {
             const Bilinear::Axis ax = Bilinear::SplitFixed(xs[l]), ay = Bilinear::SplitFixed(ys[l]);
             const uint32_t* p = pixels.data() + ay.Cell * w + ax.Cell;
@@ -278,6 +291,8 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
                 << i << " lane " << l;
             ASSERT_EQ(approx[l], ApproxSum(p, w, ax.Weight, ay.Weight)) << i << " lane " << l;
             worst = std::max(worst, WorstChannel(approx[l], lanes[l]));
+            ASSERT_EQ(onRow[l], ApproxSum(pixels.data() + rowAxis.Cell * w + ax.Cell, w, ax.Weight, rowAxis.Weight))
+                << i << " lane " << l;
         }
     }
     EXPECT_LE(worst, 2);
