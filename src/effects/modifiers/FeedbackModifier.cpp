@@ -195,12 +195,10 @@ void FeedbackRows(const FeedbackFrame& c, const FrameBuffer& source, const Frame
     }
 }
 
-// Four fixed-point positions read from the history, folded lane by lane where a cell is on
-// a border or outside.
+// Four fixed-point positions read from the history, some of whose cells lie on a border or
+// outside: folded by the rule, lane by lane unless clamped.
 template <FeedbackModifier::BoundaryMode kMode>
-__m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
-    __m128i sampled;
-    if (Bilinear::MixFourInteriorFixed(history.Data(), history.Width, history.Height, u, v, sampled)) return sampled;
+__m128i SampleFourFolded(const FrameBuffer& history, __m128i u, __m128i v) {
     if constexpr (kMode == FeedbackModifier::BoundaryMode::Clamp) {
         if (history.Width >= 2 && history.Height >= 2)
             return Bilinear::MixFourClampedFixed(history.Data(), history.Width, history.Height, u, v);
@@ -229,6 +227,9 @@ __m128i SampleFourFixed(const FrameBuffer& history, __m128i u, __m128i v) {
 // its vertical weights worked out once: 33.2 → 27.5 instructions a pixel at the defaults,
 // 31.8 with the turn of the show's setting (36.1 before both changes); one thread, fastest
 // of three alternating runs: 2.34 → 1.81 ms at the defaults, 2.46 → 2.35 ms at the show's.
+// Groups inside the history in a run that crosses a border take the byte-lane read as well:
+// 29.7 → 28.5 instructions a pixel over the pipeline's first frames (zoom below 1, so each row
+// reads past both sides); 38.2 before the byte-lane read.
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -315,13 +316,17 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                 for (; x < runEnd; x += 4) {
                     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
                     __m128i mixed;
-                    if constexpr (decltype(kind)::value == kBorder) {
-                        mixed = FeedbackBlend::MixFour(in, SampleFourFixed<kMode>(history, u, v), k, h, gain);
-                    } else {
-                        __m128i lo, hi;
-                        if constexpr (decltype(kind)::value == kInterior) Bilinear::MixFourFixedApproxWords(pixels, hw, u, v, lo, hi);
-                        else Bilinear::MixFourFixedApproxOnRow(cellRow, hw, u, rowWy, lo, hi);
+                    __m128i lo, hi;
+                    if constexpr (decltype(kind)::value == kInteriorOneRow) {
+                        Bilinear::MixFourFixedApproxOnRow(cellRow, hw, u, rowWy, lo, hi);
                         mixed = FeedbackBlend::MixFourBiased(in, lo, hi, k, h, gain);
+                    } else if (decltype(kind)::value == kInterior || Bilinear::FourInteriorFixed(u, v, hw, hh)) {
+                        // A run across a border still reads its groups inside the history
+                        // the fast way: only a few at either end of a row fold.
+                        Bilinear::MixFourFixedApproxWords(pixels, hw, u, v, lo, hi);
+                        mixed = FeedbackBlend::MixFourBiased(in, lo, hi, k, h, gain);
+                    } else {
+                        mixed = FeedbackBlend::MixFour(in, SampleFourFolded<kMode>(history, u, v), k, h, gain);
                     }
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), mixed);
                     if (streamKept) _mm_stream_si128(reinterpret_cast<__m128i*>(kept + x), mixed);

@@ -27,8 +27,8 @@ public:
     // row in fixed point, within 1/4096 pixel of the exact ones, and cells inside the history
     // read with the vertical weight rounded to 1/128 (within 2 of the exact mix). Against the
     // exact path over 60 frames at 1280×720 with the history fed back (KernelAgreementBench):
-    // worst channel difference 3, 1,226,271 differing pixels (2.2 %) at the defaults; 4 and
-    // 3,750,315 (6.8 %) at the show's isolated setting; mean signed difference of the most
+    // worst channel difference 3, 1,260,298 differing pixels (2.3 %) at the defaults; 4 and
+    // 3,836,930 (6.9 %) at the show's isolated setting; mean signed difference of the most
     // differing frame under 0.001 (no drift). Side by side and in 4× close-ups, no difference shows.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
