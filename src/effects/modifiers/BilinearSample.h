@@ -416,7 +416,8 @@ template <bool kOneRow>
 
 [[gnu::always_inline]] inline void MixFourFixedApproxWords(const uint32_t* pixels, int w, __m128i u, __m128i v,
                                                            __m128i& lo, __m128i& hi) {
-    alignas(16) int32_t index[4];
+    // Unsigned: inside the frame they are not negative, and widen to pointers for free.
+    alignas(16) uint32_t index[4];
     const __m128i rows = _mm_mullo_epi32(_mm_srai_epi32(v, kFixedShift), _mm_set1_epi32(w));
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(rows, _mm_srai_epi32(u, kFixedShift)));
     const uint32_t* cell[4] = {pixels + index[0], pixels + index[1], pixels + index[2], pixels + index[3]};
@@ -429,7 +430,7 @@ template <bool kOneRow>
 // out once for any number of reads along the row.
 [[gnu::always_inline]] inline void MixFourFixedApproxOnRow(const uint32_t* row, int w, __m128i u, __m128i wy,
                                                            __m128i& lo, __m128i& hi) {
-    alignas(16) int32_t column[4];
+    alignas(16) uint32_t column[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm_srai_epi32(u, kFixedShift));
     const uint32_t* cell[4] = {row + column[0], row + column[1], row + column[2], row + column[3]};
     ApproxWordsOfCells<true>(cell, w, ApproxWeightX(_mm_srli_epi32(u, kFixedShift - 8)), wy, lo, hi);

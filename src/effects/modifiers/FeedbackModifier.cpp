@@ -229,7 +229,8 @@ __m128i SampleFourFolded(const FrameBuffer& history, __m128i u, __m128i v) {
 // of three alternating runs: 2.34 → 1.81 ms at the defaults, 2.46 → 2.35 ms at the show's.
 // Groups inside the history in a run that crosses a border take the byte-lane read as well:
 // 29.7 → 28.5 instructions a pixel over the pipeline's first frames (zoom below 1, so each row
-// reads past both sides); 38.2 before the byte-lane read.
+// reads past both sides); 38.2 before the byte-lane read. Cell indices read back unsigned
+// (no sign extension): 28.5 → 27.7.
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
