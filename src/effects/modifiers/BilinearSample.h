@@ -368,33 +368,37 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     return true;
 }
 
-// MixQuadsApprox's weights and channel step on their own, for callers that keep a lane's
-// weights over many reads or take the channels before packing. Per lane, from the low byte of
-// a 1/256-pixel position: the word pair (256 − wx, wx), and the byte pair (128 − wy7, wy7) twice.
+// MixQuadsApprox's sums with the weights negated instead of the pixels biased: the pixels
+// are pmaddubsw's unsigned operand and the weights its signed one (−128..0 fit a byte where
+// 128 does not), so no bias and no copy of the weights per read. Weights per lane, from the low
+// byte of a 1/256-pixel position: the word pair −(256 − wx, wx), and the byte pair
+// −(128 − wy7, wy7) twice; worked out once, they serve any number of reads.
 [[gnu::always_inline]] inline __m128i ApproxWeightX(__m128i fx) {
     const __m128i wx = _mm_and_si128(fx, _mm_set1_epi32(255));
-    return _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+    const __m128i pair = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(256), wx), _mm_slli_epi32(wx, 16));
+    return _mm_sub_epi16(_mm_setzero_si128(), pair);
 }
 [[gnu::always_inline]] inline __m128i ApproxWeightY(__m128i fy) {
     const __m128i wy7 = _mm_srli_epi32(_mm_add_epi32(_mm_and_si128(fy, _mm_set1_epi32(255)), _mm_set1_epi32(1)), 1);
-    const __m128i pairY = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
-    return _mm_or_si128(pairY, _mm_slli_epi32(pairY, 16));
+    const __m128i pair = _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(128), wy7), _mm_slli_epi32(wy7, 8));
+    return _mm_sub_epi8(_mm_setzero_si128(), _mm_or_si128(pair, _mm_slli_epi32(pair, 16)));
 }
 
-// One cell's channels as MixQuadsApprox sums them, each channel − 128 in a 32-bit lane: `quad`
-// holds c00 c10 c01 c11, `wyBytes` and `wxWords` that cell's weights in every lane.
+// One cell's channels as MixQuadsApprox gives them (0..255), one per 32-bit lane: `quad` holds
+// c00 c10 c01 c11, `wyBytes` and `wxWords` that cell's weights in every lane. The vertical
+// sums −(wy0·c0 + wy1·c1) lie in −32640..0 (no saturation); the horizontal step's two negative
+// factors give the same non-negative sum as MixQuadsApprox before its bias is taken off.
 [[gnu::always_inline]] inline __m128i ApproxChannels(__m128i quad, __m128i wyBytes, __m128i wxWords) {
     const __m128i order = _mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15);
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i vertical = _mm_maddubs_epi16(wyBytes, _mm_xor_si128(_mm_shuffle_epi8(quad, order), bias));
-    return _mm_srai_epi32(_mm_madd_epi16(vertical, wxWords), 15);
+    const __m128i vertical = _mm_maddubs_epi16(_mm_shuffle_epi8(quad, order), wyBytes);
+    return _mm_srli_epi32(_mm_madd_epi16(vertical, wxWords), 15);
 }
 
 // The byte-lane read of four fixed-point positions that FourInteriorFixed accepts (row-major
 // `pixels`, width w): the cells and horizontal weights of SplitFixed, the vertical weight
 // rounded to 1/128, MixQuadsApprox's sums, so each channel is within 2 of MixFourFixed's and
-// equal where the four pixels agree. Left as channel − 128 in 16-bit words, pixels 0 and 1 in
-// `lo`, 2 and 3 in `hi`, for a caller that goes on in 16-bit lanes.
+// equal where the four pixels agree. Left as channels in 16-bit words, pixels 0 and 1 in `lo`,
+// 2 and 3 in `hi`, for a caller that goes on in 16-bit lanes.
 [[gnu::always_inline]] inline __m128i ApproxQuad(const uint32_t* p0, int w) {
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + w)));

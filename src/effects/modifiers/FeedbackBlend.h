@@ -46,31 +46,21 @@ inline __m128i GainHalf(__m128i sum, uint32_t gain) {
     return _mm_min_epu16(_mm_mulhi_epu16(shifted, gains), _mm_set1_epi16(255));
 }
 
-inline __m128i MixFour(__m128i s, __m128i p, uint32_t k, uint32_t h, uint32_t gain) {
+// MixFour with the history pixels already widened to 16-bit words (pixels 0 and 1 in pLow,
+// 2 and 3 in pHigh), as a bilinear read may leave them before packing to bytes.
+inline __m128i MixFourWords(__m128i s, __m128i pLow, __m128i pHigh, uint32_t k, uint32_t h, uint32_t gain) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), hv = _mm_set1_epi16(static_cast<int16_t>(h));
     const auto half = [&](__m128i s16, __m128i p16) {
         // Products up to 65280 and their sum fit unsigned 16 bits.
         return GainHalf(_mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv)), gain);
     };
-    const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero));
-    const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(p, zero));
-    return _mm_packus_epi16(lo, hi);
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), pLow), half(_mm_unpackhi_epi8(s, zero), pHigh));
 }
 
-// MixFour with the history pixels as 16-bit words holding channel − 128 (pixels 0 and 1 in
-// pLow, 2 and 3 in pHigh), as a bilinear read has them before packing to bytes: h·p is
-// h·word + 128·h taken modulo 2^16, exact since the whole sum lies in 0..65280. Same bytes as
-// MixFour of the packed pixels, without packing them and widening them again.
-inline __m128i MixFourBiased(__m128i s, __m128i pLow, __m128i pHigh, uint32_t k, uint32_t h, uint32_t gain) {
+inline __m128i MixFour(__m128i s, __m128i p, uint32_t k, uint32_t h, uint32_t gain) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i kv = _mm_set1_epi16(static_cast<int16_t>(k)), hv = _mm_set1_epi16(static_cast<int16_t>(h));
-    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(128 * h));
-    const auto half = [&](__m128i s16, __m128i p16) {
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, kv), _mm_mullo_epi16(p16, hv));
-        return GainHalf(_mm_add_epi16(sum, offset), gain);
-    };
-    return _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), pLow), half(_mm_unpackhi_epi8(s, zero), pHigh));
+    return MixFourWords(s, _mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero), k, h, gain);
 }
 
 } // namespace Orvanti::Effects::Modifiers::FeedbackBlend

@@ -230,7 +230,8 @@ __m128i SampleFourFolded(const FrameBuffer& history, __m128i u, __m128i v) {
 // Groups inside the history in a run that crosses a border take the byte-lane read as well:
 // 29.7 → 28.5 instructions a pixel over the pipeline's first frames (zoom below 1, so each row
 // reads past both sides); 38.2 before the byte-lane read. Cell indices read back unsigned
-// (no sign extension): 28.5 → 27.7.
+// (no sign extension): 28.5 → 27.7. Weights negated instead of pixels biased (no bias and no
+// weight copy per read, no bias to take off in the mix): 27.7 → 26.4.
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -320,12 +321,12 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
                     __m128i lo, hi;
                     if constexpr (decltype(kind)::value == kInteriorOneRow) {
                         Bilinear::MixFourFixedApproxOnRow(cellRow, hw, u, rowWy, lo, hi);
-                        mixed = FeedbackBlend::MixFourBiased(in, lo, hi, k, h, gain);
+                        mixed = FeedbackBlend::MixFourWords(in, lo, hi, k, h, gain);
                     } else if (decltype(kind)::value == kInterior || Bilinear::FourInteriorFixed(u, v, hw, hh)) {
                         // A run across a border still reads its groups inside the history
                         // the fast way: only a few at either end of a row fold.
                         Bilinear::MixFourFixedApproxWords(pixels, hw, u, v, lo, hi);
-                        mixed = FeedbackBlend::MixFourBiased(in, lo, hi, k, h, gain);
+                        mixed = FeedbackBlend::MixFourWords(in, lo, hi, k, h, gain);
                     } else {
                         mixed = FeedbackBlend::MixFour(in, SampleFourFolded<kMode>(history, u, v), k, h, gain);
                     }

@@ -265,10 +265,9 @@ TEST(BilinearSampleTest, FixedPointFourMatchesChannelLoopOrRefuses) {
             continue;
         }
         ++taken;
-        // The byte-lane reads leave channel − 128 in 16-bit words: packed and unbiased here.
+        // The byte-lane reads leave the channels in 16-bit words: packed here.
         const auto packWords = [](__m128i lo, __m128i hi, uint32_t* out) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                            _mm_xor_si128(_mm_packs_epi16(lo, hi), _mm_set1_epi8(static_cast<char>(0x80))));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
         };
         const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
         alignas(16) uint32_t approx[4], onRow[4];

@@ -1,5 +1,5 @@
-// The SSE feedback mixes (one pixel, four pixels, four with the history as biased words)
-// against the per-channel loop on random pixels, weights and gains up to their caps.
+// The SSE feedback mixes (one pixel, four pixels) against the per-channel loop on random
+// pixels, weights and gains up to their caps.
 #include "effects/modifiers/FeedbackBlend.h"
 
 #include <gtest/gtest.h>
@@ -39,16 +39,6 @@ TEST(FeedbackBlendTest, FourAtOnceMatchesChannelLoop) {
                                                _mm_load_si128(reinterpret_cast<const __m128i*>(p)), 256 - h, h, gain));
         for (int l = 0; l < 4; ++l)
             ASSERT_EQ(out[l], FeedbackBlend::Mix(s[l], p[l], 256 - h, h, gain)) << i << " lane " << l << " gain " << gain;
-        // The history as channel − 128 in 16-bit words, pixels 0 and 1 low, 2 and 3 high.
-        const __m128i biased = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
-                                             _mm_set1_epi8(static_cast<char>(0x80)));
-        const __m128i low = _mm_srai_epi16(_mm_unpacklo_epi8(biased, biased), 8);
-        const __m128i high = _mm_srai_epi16(_mm_unpackhi_epi8(biased, biased), 8);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out),
-                        FeedbackBlend::MixFourBiased(_mm_load_si128(reinterpret_cast<const __m128i*>(s)), low, high,
-                                                     256 - h, h, gain));
-        for (int l = 0; l < 4; ++l)
-            ASSERT_EQ(out[l], FeedbackBlend::Mix(s[l], p[l], 256 - h, h, gain)) << i << " biased lane " << l;
     }
 }
 
