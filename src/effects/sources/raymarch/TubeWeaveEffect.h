@@ -180,6 +180,8 @@ public:
     // Shade with the occlusion factor and the on-a-tentacle test of the pulses already known.
     static SdfVec3 ShadeLit(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, const Scene& scene,
                             float occlusion, bool onTentacle);
+    // What the pulses running along the tentacles add, times the glow colour, at a point on one.
+    static float PulseGlow(SdfVec3 point, const Scene& scene);
     // The occlusion factor from the scene distances at 0.12, 0.24 and 0.36 along the normal.
     static float Occlusion(float d1, float d2, float d3, const Params& p);
     static uint32_t MissPixel(SdfVec3 direction, const Scene& scene);

@@ -8,7 +8,7 @@
 // without a transpose; a march carries its cell from step to step and keeps it, without the
 // arctangent, while its points stay well inside that cell's wedge and ring; tentacles a blend radius beyond the walls are left out (the union is
 // then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
-// taken four at a time too.
+// taken four at a time too, and so is the lighting.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -17,6 +17,7 @@
 
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
+#include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LaneMarch.h"
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
@@ -252,9 +253,90 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 }
 
 namespace {
+// ShadeLit at four points, lane for lane the same operations in the same order (the same
+// bytes); the powers and exponentials and the pulses of lanes on a tentacle go lane by lane.
+void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Float4 pz, Float4 dx, Float4 dy,
+                   Float4 dz, Float4 nx, Float4 ny, Float4 nz, Float4 distance, Float4 occlusion, int onTentacle,
+                   float* outR, float* outG, float* outB) {
+    const auto& p = *scene.Record;
+    const auto& f = scene.Frame;
+    const Float4 zero(0.0f), one(1.0f);
+    const auto dot = [](Float4 ax, Float4 ay, Float4 az, Float4 bx, Float4 by, Float4 bz) {
+        return ax * bx + ay * by + az * bz;
+    };
+    const auto perLane = [](Float4 x, auto fn) {
+        alignas(16) float v[4];
+        x.Store(v);
+        for (float& e : v) e = fn(e);
+        return Float4::Load(v);
+    };
+
+    // surface = Mix(colour B, colour A, n.y / 2 + 1/2)
+    const Float4 up = Float4(0.5f) * ny + Float4(0.5f);
+    const Float4 sR = Float4(p.BaseColorBR) + (Float4(p.BaseColorAR) - Float4(p.BaseColorBR)) * up;
+    const Float4 sG = Float4(p.BaseColorBG) + (Float4(p.BaseColorAG) - Float4(p.BaseColorBG)) * up;
+    const Float4 sB = Float4(p.BaseColorBB) + (Float4(p.BaseColorAB) - Float4(p.BaseColorBB)) * up;
+    const SdfVec3& light = scene.Light;
+    const Float4 lx(light.x), ly(light.y), lz(light.z);
+    const Float4 diffuse = Float4::Max(dot(nx, ny, nz, lx, ly, lz), zero);  // std::max(0, x)
+    const Float4 hx = lx - dx, hy = ly - dy, hz = lz - dz;
+    const Float4 halfDot =
+        Float4::Max(dot(hx, hy, hz, nx, ny, nz) / Float4::Sqrt(hx * hx + hy * hy + hz * hz), zero);  // NaN → 0
+    const float glossiness = p.Glossiness;
+    const Float4 specular = perLane(halfDot, [glossiness](float h) { return std::pow(h, glossiness); }) *
+                            Float4(p.SpecularStrength);
+    const Float4 dn = dot(dx, dy, dz, nx, ny, nz);
+    const Float4 facing = one - Float4::Max(-dn, zero);
+    const Float4 rim = facing * facing * Float4(p.FresnelStrength);
+
+    // SampleEnv(D − n × 2 (D·n), EnvPhase)
+    const Float4 twice = Float4(2.0f) * dn;
+    const Float4 rx = dx - nx * twice, ry = dy - ny * twice, rz = dz - nz * twice;
+    const float scroll = f.EnvPhase;
+    const Float4 a = TrigLut::Sin(Float4(3.2f) * rx + Float4(1.3f * scroll));
+    const Float4 b = TrigLut::Sin(Float4(2.8f) * rz - Float4(0.9f * scroll));
+    const Float4 c = TrigLut::Sin(Float4(0.6f * scroll) + Float4(4.5f) * ry);
+    const Float4 m = Float4(0.5f) * c + Float4(0.5f) * a * b;
+    const Float4 band = perLane(Float4(-14.0f) * ry * ry, [](float x) { return std::exp(x); });
+    const Float4 lit = Float4::Max(zero, a) * Float4::Max(zero, b);  // std::max(a, 0)
+    const Float4 v = Float4(0.8f) * band + (Float4(0.55f) * m + Float4(0.45f)) + Float4(0.6f) * lit * lit;
+
+    const Float4 environmentWeight = (Float4(0.75f) * rim + Float4(0.25f)) * Float4(p.EnvMapStrength);
+    const Float4 lightSum = (diffuse + Float4(p.AmbientStrength)) * occlusion + specular + rim;
+    const Float4 glow = Float4(p.GlowAmount) * perLane(Float4(-0.18f) * distance, [](float x) { return std::exp(x); });
+    const Float4 accent = Float4(0.5f) * specular;
+    Float4 cR = sR * lightSum + Float4(p.GlowColorR) * glow + Float4(p.AccentColorR) * accent +
+                Float4(0.5f) * v * environmentWeight;
+    Float4 cG = sG * lightSum + Float4(p.GlowColorG) * glow + Float4(p.AccentColorG) * accent +
+                Float4(0.82f) * v * environmentWeight;
+    Float4 cB = sB * lightSum + Float4(p.GlowColorB) * glow + Float4(p.AccentColorB) * accent +
+                Float4(1.05f) * v * environmentWeight;
+
+    if (onTentacle) {
+        alignas(16) float xs[4], ys[4], zs[4], pulse[4] = {};
+        px.Store(xs);
+        py.Store(ys);
+        pz.Store(zs);
+        for (int l = 0; l < 4; ++l)
+            if (onTentacle & (1 << l)) pulse[l] = TubeWeaveEffect::PulseGlow({xs[l], ys[l], zs[l]}, scene);
+        const Float4 amount = Float4::Load(pulse);
+        const Core::Int4 bits(1, 2, 4, 8);
+        const Float4 on = Core::BitsToFloat(_mm_cmpeq_epi32((Core::Int4(onTentacle) & bits).v, bits.v));
+        cR = Float4::Select(on, cR + Float4(p.GlowColorR) * amount, cR);
+        cG = Float4::Select(on, cG + Float4(p.GlowColorG) * amount, cG);
+        cB = Float4::Select(on, cB + Float4(p.GlowColorB) * amount, cB);
+    }
+
+    // Mix(colour, fog, 1 − e^(−distance × FogDensity))
+    const Float4 fogged = one - perLane(-distance * Float4(p.FogDensity), [](float x) { return std::exp(x); });
+    (cR + (Float4(p.FogColorR) - cR) * fogged).Store(outR);
+    (cG + (Float4(p.FogColorG) - cG) * fogged).Store(outG);
+    (cB + (Float4(p.FogColorB) - cB) * fogged).Store(outB);
+}
+
 // The shading of four marched rays: the scene samples of the normals, the occlusion and the
 // pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
-// samples), the rest per pixel as ShadeMarch does it.
+// samples), the unit normals and the lighting in lanes too (ShadeLitLanes), misses per pixel.
 void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
                 Float4 hit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
     const auto& p = *scene.Record;
@@ -294,18 +376,19 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
         ny = Float4::Select(cheapMask, -f1 - f2 + f3 + f4, ny);
         nz = Float4::Select(cheapMask, -f1 + f2 - f3 + f4, nz);
     }
-    alignas(16) float nxs[4], nys[4], nzs[4];
-    nx.Store(nxs);
-    ny.Store(nys);
-    nz.Store(nzs);
-    SdfVec3 normals[4];
-    for (int l = 0; l < 4; ++l) normals[l] = TubeWeaveEffect::UnitNormal({nxs[l], nys[l], nzs[l]});
+    // UnitNormal in lanes.
+    {
+        const Float4 length = Float4::Sqrt(nx * nx + ny * ny + nz * nz);
+        const Float4 tiny = Lanes::AndNot(length >= Float4(0.0001f), Float4(0.0f) < Float4(1.0f));  // NaN too
+        const Float4 inverse = Float4(1.0f) / length;
+        nx = Float4::Select(tiny, zero, nx * inverse);
+        ny = Float4::Select(tiny, Float4(1.0f), ny * inverse);
+        nz = Float4::Select(tiny, zero, nz * inverse);
+    }
 
     alignas(16) float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (full && p.AoStrength > 0.001f) {
-        const Float4 ux(normals[0].x, normals[1].x, normals[2].x, normals[3].x);
-        const Float4 uy(normals[0].y, normals[1].y, normals[2].y, normals[3].y);
-        const Float4 uz(normals[0].z, normals[1].z, normals[2].z, normals[3].z);
+        const Float4 ux = nx, uy = ny, uz = nz;
         auto along = [&](float k) { return eval(px + ux * Float4(k), py + uy * Float4(k), pz + uz * Float4(k)); };
         alignas(16) float d1[4], d2[4], d3[4];
         along(0.12f).Store(d1);
@@ -329,21 +412,11 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
         }
     }
 
-    alignas(16) float pxs[4], pys[4], pzs[4], ts[4];
-    px.Store(pxs);
-    py.Store(pys);
-    pz.Store(pzs);
-    t.Store(ts);
-    for (int l = 0; l < 4; ++l) {
-        const SdfVec3 dir{dxs[l], dys[l], dzs[l]};
-        if (!(hits & (1 << l))) {
-            out[l] = TubeWeaveEffect::MissPixel(dir, scene);
-            continue;
-        }
-        const SdfVec3 c = TubeWeaveEffect::ShadeLit({pxs[l], pys[l], pzs[l]}, dir, normals[l], ts[l], scene,
-                                                    occlusion[l], (onTentacle & (1 << l)) != 0);
-        out[l] = LinearToArgb(c.x, c.y, c.z);
-    }
+    alignas(16) float r[4], g[4], b[4];
+    ShadeLitLanes(scene, px, py, pz, dx, dy, dz, nx, ny, nz, t, Float4::Load(occlusion), onTentacle, r, g, b);
+    for (int l = 0; l < 4; ++l)
+        out[l] = hits & (1 << l) ? LinearToArgb(r[l], g[l], b[l])
+                                 : TubeWeaveEffect::MissPixel({dxs[l], dys[l], dzs[l]}, scene);
 }
 
 // Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
