@@ -32,6 +32,10 @@ namespace {
 constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
 // Points nearer the axis than this never take a hinted cell (see Tentacles).
 constexpr float kMinHintRadius = 1.0e-3f;
+// Glossiness up to this goes through the polynomial power (2^(g × log2 h), the log good to a
+// few 1e-7, so the power to g × 1e-7 relative).
+constexpr float kMaxPolyGlossiness = 1024.0f;
+using Rendering::SimdMath;
 using Core::Num::kTwoPi;
 
 // Four lanes' tentacles of one of the six slots, field by field.
@@ -253,8 +257,12 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 }
 
 namespace {
-// ShadeLit at four points, lane for lane the same operations in the same order (the same
-// bytes); the powers and exponentials and the pulses of lanes on a tentacle go lane by lane.
+// ShadeLit at four points, lane for lane the same operations in the same order, except that
+// the specular power and the exponentials go through the polynomials (SimdMath); the pulses
+// of lanes on a tentacle go lane by lane. The polynomials, one thread, drop 2's record:
+// 231-233 ms a frame from 247-251 (CPU time, back to back, busy machine); the agreement
+// bench's share of differing pixels moved from 34.2739 % to 34.274 % (a few hundred of
+// 55 million pixels), the worst channel stayed 90.
 void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Float4 pz, Float4 dx, Float4 dy,
                    Float4 dz, Float4 nx, Float4 ny, Float4 nz, Float4 distance, Float4 occlusion, int onTentacle,
                    float* outR, float* outG, float* outB) {
@@ -282,9 +290,13 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
     const Float4 hx = lx - dx, hy = ly - dy, hz = lz - dz;
     const Float4 halfDot =
         Float4::Max(dot(hx, hy, hz, nx, ny, nz) / Float4::Sqrt(hx * hx + hy * hy + hz * hz), zero);  // NaN → 0
+    // The power through the polynomials where every base in 0..1 is safe for them (a zero
+    // base gives 0 from a power of 1 up), otherwise lane by lane.
     const float glossiness = p.Glossiness;
-    const Float4 specular = perLane(halfDot, [glossiness](float h) { return std::pow(h, glossiness); }) *
-                            Float4(p.SpecularStrength);
+    const Float4 power = glossiness >= 1.0f && glossiness <= kMaxPolyGlossiness
+                             ? SimdMath::PowFast(halfDot, Float4(glossiness))
+                             : perLane(halfDot, [glossiness](float h) { return std::pow(h, glossiness); });
+    const Float4 specular = power * Float4(p.SpecularStrength);
     const Float4 dn = dot(dx, dy, dz, nx, ny, nz);
     const Float4 facing = one - Float4::Max(-dn, zero);
     const Float4 rim = facing * facing * Float4(p.FresnelStrength);
@@ -297,13 +309,13 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
     const Float4 b = TrigLut::Sin(Float4(2.8f) * rz - Float4(0.9f * scroll));
     const Float4 c = TrigLut::Sin(Float4(0.6f * scroll) + Float4(4.5f) * ry);
     const Float4 m = Float4(0.5f) * c + Float4(0.5f) * a * b;
-    const Float4 band = perLane(Float4(-14.0f) * ry * ry, [](float x) { return std::exp(x); });
+    const Float4 band = SimdMath::ExpFine(Float4(-14.0f) * ry * ry);
     const Float4 lit = Float4::Max(zero, a) * Float4::Max(zero, b);  // std::max(a, 0)
     const Float4 v = Float4(0.8f) * band + (Float4(0.55f) * m + Float4(0.45f)) + Float4(0.6f) * lit * lit;
 
     const Float4 environmentWeight = (Float4(0.75f) * rim + Float4(0.25f)) * Float4(p.EnvMapStrength);
     const Float4 lightSum = (diffuse + Float4(p.AmbientStrength)) * occlusion + specular + rim;
-    const Float4 glow = Float4(p.GlowAmount) * perLane(Float4(-0.18f) * distance, [](float x) { return std::exp(x); });
+    const Float4 glow = Float4(p.GlowAmount) * SimdMath::ExpFine(Float4(-0.18f) * distance);
     const Float4 accent = Float4(0.5f) * specular;
     Float4 cR = sR * lightSum + Float4(p.GlowColorR) * glow + Float4(p.AccentColorR) * accent +
                 Float4(0.5f) * v * environmentWeight;
@@ -328,7 +340,11 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
     }
 
     // Mix(colour, fog, 1 − e^(−distance × FogDensity))
-    const Float4 fogged = one - perLane(-distance * Float4(p.FogDensity), [](float x) { return std::exp(x); });
+    // Exponents up to 0 (a density from 0 up) through the polynomial; others, whose e^x may
+    // overflow, lane by lane.
+    const Float4 fogExponent = -distance * Float4(p.FogDensity);
+    const Float4 fogged = one - (p.FogDensity >= 0.0f ? SimdMath::ExpFine(fogExponent)
+                                                      : perLane(fogExponent, [](float x) { return std::exp(x); }));
     (cR + (Float4(p.FogColorR) - cR) * fogged).Store(outR);
     (cG + (Float4(p.FogColorG) - cG) * fogged).Store(outG);
     (cB + (Float4(p.FogColorB) - cB) * fogged).Store(outB);
