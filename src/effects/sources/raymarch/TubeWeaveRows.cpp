@@ -239,21 +239,37 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
     return EvalSceneLanes(x, y, z, scene, stepScale, none);
 }
 
-Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale,
-                                       CellHint& hint) {
+namespace {
+// The scene at four points, and in `onTentacle` the lanes whose point lies in the tentacle
+// band nearer a tentacle than the walls' hard minimum: the pulses' test of the shading, the
+// same answer from the culled tentacles (a tentacle left out lies at least the blend radius
+// beyond the smooth walls, so beyond the hard minimum too, at most a quarter of it above).
+Float4 SceneLanes(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4& stepScale,
+                  TubeWeaveEffect::CellHint& hint, Float4& onTentacle) {
     const auto& k = scene.Lanes;
     const Float4 r = Float4::Sqrt(x * x + y * y);
     const Float4 inner = Float4::Abs(r - k.InnerRadius) - k.InnerThickness;
     const Float4 outer = Float4::Abs(r - k.OuterPulsed) - k.OuterThickness;
     const Float4 walls = SdfOpsSimd::SmoothUnionWith(scene.Blend, inner, outer);
-    const Float4 outside = Float4::Abs(r - k.MidRadius) > k.BandHalfWidth;
+    const Float4 offset = Float4::Abs(r - k.MidRadius);
+    const Float4 outside = offset > k.BandHalfWidth;
     stepScale = Float4::Select(outside, k.StepScaleOuter, k.StepScale);
+    onTentacle = Float4(0.0f);
     if (outside.MoveMask() == 0xF) return walls;
     const Float4 cull = walls + k.CullOffset +
                         (Float4(TubeWeaveEffect::kCullAbsolute) +
                          (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
-    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, r, scene, cull, hint));
+    const Float4 nearest = Tentacles(x, y, z, r, scene, cull, hint);
+    onTentacle = (offset <= k.BandHalfWidth) & (Float4::Min(outer, inner) > nearest);  // std::min(inner, outer)
+    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, nearest);
     return Float4::Select(outside, walls, joined);
+}
+} // namespace
+
+Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale,
+                                       CellHint& hint) {
+    Float4 unused;
+    return SceneLanes(x, y, z, scene, stepScale, hint, unused);
 }
 
 namespace {
@@ -350,8 +366,8 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
     (cB + (Float4(p.FogColorB) - cB) * fogged).Store(outB);
 }
 
-// The shading of four marched rays: the scene samples of the normals, the occlusion and the
-// pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
+// The shading of four marched rays (the pulses' tentacle test comes from the march's last
+// step): the scene samples of the normals and the occlusion taken four at a time (each lane the same numbers as the scalar
 // samples), the unit normals and the lighting in lanes too (ShadeLitLanes), misses per pixel.
 // Every hit's normal comes from four tetrahedral samples, as the exact path takes them for
 // far hits only (six central differences near): one thread, drop 2's record, 247-251 ms a
@@ -360,7 +376,7 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
 // levels; in the most-different frame 1.3 % move by 10 or more, along silhouettes and rims.
 // Side by side (whole frame and close-ups of the worst places) the two look the same.
 void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
-                Float4 hit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
+                Float4 hit, Float4 onTentacleAtHit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
     const auto& p = *scene.Record;
     const auto& f = scene.Frame;
     alignas(16) float dxs[4], dys[4], dzs[4];
@@ -409,19 +425,7 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
             if (full & (1 << l)) occlusion[l] = TubeWeaveEffect::Occlusion(d1[l], d2[l], d3[l], p);
     }
 
-    int onTentacle = 0;
-    if (p.EmissivePulseStrength > 0.001f) {
-        const Float4 r = Float4::Sqrt(px * px + py * py);
-        const Float4 inBand = Float4::Abs(r - Float4(f.MidRadius)) <= Float4(f.BandHalfWidth);
-        if (hits & inBand.MoveMask()) {
-            const Float4 inner = Float4::Abs(r - Float4(p.InnerRadius)) - Float4(p.InnerThickness);
-            const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
-            const Float4 walls = Float4::Min(outer, inner);  // std::min(inner, outer)
-            const Float4 nearest =
-                Tentacles(px, py, pz, r, scene, Float4(std::numeric_limits<float>::infinity()), hint);
-            onTentacle = hits & (inBand & (walls > nearest)).MoveMask();
-        }
-    }
+    const int onTentacle = p.EmissivePulseStrength > 0.001f ? hits & onTentacleAtHit.MoveMask() : 0;
 
     alignas(16) float r[4], g[4], b[4];
     ShadeLitLanes(scene, px, py, pz, dx, dy, dz, nx, ny, nz, t, Float4::Load(occlusion), onTentacle, r, g, b);
@@ -455,20 +459,25 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f, scene.Steps, true};
     // The march asks for the step factor first, then the distance, at the same point: both
     // come from one pass over the scene, the distance kept for the second call.
-    V distance;
+    // The pulses' test rides along: a lane keeps the answer of its last step, where it hit.
+    V distance, onTentacle(0.0f), onTentacleNow;
     TubeWeaveEffect::CellHint hints[N];
-    const auto stepScale = [&scene, &distance, &hints](const V& px, const V& py, const V& pz) {
+    const auto stepScale = [&scene, &distance, &hints, &onTentacleNow](const V& px, const V& py, const V& pz) {
         V s;
         for (int g = 0; g < N; ++g)
-            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g]);
+            distance.g[g] = SceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g], onTentacleNow.g[g]);
         return s;
     };
-    const auto field = [&distance](V&, V&, V&) { return distance; };
+    const auto field = [&distance, &onTentacle, &onTentacleNow](V&, V&, V&, const V& active) {
+        onTentacle = Lanes::Select(active, onTentacleNow, onTentacle);
+        return distance;
+    };
     V t, hit;
-    MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
+    MarchLiveLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 
     for (int g = 0; g < N; ++g)
-        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], hints[g], row + x0 + 4 * g);
+        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], onTentacle.g[g], hints[g],
+                   row + x0 + 4 * g);
 }
 } // namespace
 
