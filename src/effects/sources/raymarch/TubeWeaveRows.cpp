@@ -274,8 +274,7 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 
 namespace {
 // ShadeLit at four points, lane for lane the same operations in the same order, except that
-// the specular power and the exponentials go through the polynomials (SimdMath); the pulses
-// of lanes on a tentacle go lane by lane. The polynomials, one thread, drop 2's record:
+// the specular power and the exponentials go through the polynomials (SimdMath). The polynomials, one thread, drop 2's record:
 // 231-233 ms a frame from 247-251 (CPU time, back to back, busy machine); the agreement
 // bench's share of differing pixels moved from 34.2739 % to 34.274 % (a few hundred of
 // 55 million pixels), the worst channel stayed 90.
@@ -341,13 +340,25 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
                 Float4(1.05f) * v * environmentWeight;
 
     if (onTentacle) {
-        alignas(16) float xs[4], ys[4], zs[4], pulse[4] = {};
-        px.Store(xs);
-        py.Store(ys);
+        // PulseGlow in lanes; the ring, the sector and the hash lane by lane.
+        const Float4 radius = Float4::Sqrt(px * px + py * py);
+        const Float4 gap = (radius - Float4(p.InnerRadius)) * Float4(f.InvGap);
+        const Float4 along = Float4::Select(gap == gap, Float4::Min(Float4::Max(gap, zero), one), gap);  // Num::Clamp
+        Float4 theta = SimdMath::Atan2Fast(py, px);
+        theta = Float4::Select(theta < zero, theta + Float4(kTwoPi), theta);
+        alignas(16) float zs[4], thetas[4], hashes[4] = {};
         pz.Store(zs);
-        for (int l = 0; l < 4; ++l)
-            if (onTentacle & (1 << l)) pulse[l] = TubeWeaveEffect::PulseGlow({xs[l], ys[l], zs[l]}, scene);
-        const Float4 amount = Float4::Load(pulse);
+        theta.Store(thetas);
+        for (int l = 0; l < 4; ++l) {
+            if (!(onTentacle & (1 << l))) continue;
+            const int32_t ring = Num::FloorToInt(zs[l] * f.InvRingSpacing);
+            hashes[l] = TubeWeaveEffect::SegHash(Num::WrapAdd(Num::WrapMul(17, ring), 3),
+                                                 TubeWeaveEffect::SectorOf(thetas[l], f));
+        }
+        const Float4 wave = TrigLut::Sin(Float4(kTwoPi) * Float4::Load(hashes) +
+                                         along * Float4(p.EmissivePulseDensity) - Float4(f.EmissivePhase));
+        const Float4 pulse = Float4::Max(wave, zero);  // std::max(0, x)
+        const Float4 amount = pulse * pulse * pulse * Float4(p.EmissivePulseStrength);
         const Core::Int4 bits(1, 2, 4, 8);
         const Float4 on = Core::BitsToFloat(_mm_cmpeq_epi32((Core::Int4(onTentacle) & bits).v, bits.v));
         cR = Float4::Select(on, cR + Float4(p.GlowColorR) * amount, cR);
