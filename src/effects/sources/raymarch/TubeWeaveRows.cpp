@@ -380,12 +380,6 @@ void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Fl
 // The shading of four marched rays (the pulses' tentacle test comes from the march's last
 // step): the scene samples of the normals and the occlusion taken four at a time (each lane the same numbers as the scalar
 // samples), the unit normals and the lighting in lanes too (ShadeLitLanes), misses per pixel.
-// Every hit's normal comes from four tetrahedral samples, as the exact path takes them for
-// far hits only (six central differences near): one thread, drop 2's record, 247-251 ms a
-// frame from 257-261 back to back. Against the exact path over the agreement bench's 60
-// frames the worst channel moves by 90 and 34 % of the pixels differ, nearly all by 1-4
-// levels; in the most-different frame 1.3 % move by 10 or more, along silhouettes and rims.
-// Side by side (whole frame and close-ups of the worst places) the two look the same.
 void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
                 Float4 hit, Float4 onTentacleAtHit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
     const auto& p = *scene.Record;
@@ -407,13 +401,24 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
     // point = origin + direction × distance
     const Float4 px = Float4(eye.x) + dx * t, py = Float4(eye.y) + dy * t, pz = Float4(eye.z) + dz * t;
     const Float4 cheap = t > Float4(0.6f * f.MarchLimit);
-    const int full = hits & ~cheap.MoveMask();
+    const int full = hits & ~cheap.MoveMask(), few = hits & cheap.MoveMask();
     const Float4 e(p.NormalEpsilon), zero(0.0f);
-    // Every hit's normal from the four tetrahedral samples (see above).
-    const Float4 ne = -e;
-    const Float4 f1 = eval(px + e, py + ne, pz + ne), f2 = eval(px + ne, py + ne, pz + e);
-    const Float4 f3 = eval(px + ne, py + e, pz + ne), f4 = eval(px + e, py + e, pz + e);
-    Float4 nx = f1 - f2 - f3 + f4, ny = -f1 - f2 + f3 + f4, nz = -f1 + f2 - f3 + f4;
+    Float4 nx, ny, nz;
+    if (full) {
+        // Central differences (point + (e, 0, 0) adds 0 to the other two, as the scalar sum does).
+        nx = eval(px + e, py + zero, pz + zero) - eval(px - e, py - zero, pz - zero);
+        ny = eval(px + zero, py + e, pz + zero) - eval(px - zero, py - e, pz - zero);
+        nz = eval(px + zero, py + zero, pz + e) - eval(px - zero, py - zero, pz - e);
+    }
+    if (few) {
+        const Float4 ne = -e;
+        const Float4 f1 = eval(px + e, py + ne, pz + ne), f2 = eval(px + ne, py + ne, pz + e);
+        const Float4 f3 = eval(px + ne, py + e, pz + ne), f4 = eval(px + e, py + e, pz + e);
+        const Float4 cheapMask = cheap;
+        nx = Float4::Select(cheapMask, f1 - f2 - f3 + f4, nx);
+        ny = Float4::Select(cheapMask, -f1 - f2 + f3 + f4, ny);
+        nz = Float4::Select(cheapMask, -f1 + f2 - f3 + f4, nz);
+    }
     // UnitNormal in lanes.
     {
         const Float4 length = Float4::Sqrt(nx * nx + ny * ny + nz * nz);

@@ -1,7 +1,7 @@
 // The woven tube: per-frame constants (march limit from fog, sector count, density and
 // jitter rules), the sector hash, the tentacle field against a slow reference and its
 // per-frame table, the slot rules, camera and rays, misses, shading switches, whole frames
-// (opaque, the same as a ray-by-ray reference, hostile records) and the record's JSON form.
+// (opaque, same as a serial row loop, hostile records) and the record's JSON form.
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
 
 #include <gtest/gtest.h>
@@ -88,32 +88,6 @@ std::vector<SdfVec3> GapPoints(const TubeWeaveParams& p) {
                 points.push_back({radius * std::cos(angle), radius * std::sin(angle), 2.0f + 0.73f * static_cast<float>(z)});
             }
     return points;
-}
-
-// What the 4-lane rows draw, worked out one ray at a time from the public pieces: the
-// march, every hit's normal from the four tetrahedral samples (near hits too), the shading;
-// the pixels past the last group of four as the one-ray row draws them.
-std::vector<uint32_t> LaneReferenceFrame(const Scene& scene, SdfVec3 eye, int width, int height) {
-    const float tanHalfFov = 0.7002076f;  // the rows' constant
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        TubeWeaveEffect::RenderRow(scene, eye, pixels.data(), width, height, y);
-        const float invHeight = 1.0f / static_cast<float>(height);
-        const float v = tanHalfFov * -((static_cast<float>(y) - static_cast<float>(height) * 0.5f) * invHeight);
-        for (int x = 0; x < width / 4 * 4; ++x) {
-            const float u = ((static_cast<float>(x) - static_cast<float>(width) * 0.5f) * invHeight) * tanHalfFov;
-            const float k = 1.0f / std::sqrt(u * u + v * v + 1.0f);
-            const SdfVec3 d{u * k, v * k, k};
-            const TubeWeaveEffect::MarchResult m = TubeWeaveEffect::March(eye, d, scene);
-            if (!m.Hit) continue;  // a miss as the one-ray row drew it
-            const SdfVec3 point = eye + d * m.Distance;
-            const bool far = m.Distance > 0.6f * scene.Frame.MarchLimit;
-            const SdfVec3 c = TubeWeaveEffect::Shade(point, d, TubeWeaveEffect::CalcNormalCheap(point, scene),
-                                                     m.Distance, scene, far);
-            pixels[static_cast<size_t>(y) * width + x] = LinearToArgb(c.x, c.y, c.z);
-        }
-    }
-    return pixels;
 }
 
 EffectContext At(float t, const TubeWeaveParams& p, bool layered = false) {
@@ -427,9 +401,12 @@ TEST(TubeWeaveEffectTest, FramesAreOpaqueAndMatchTheSerialRowLoop) {
             effect.Render(At(6.25f, p, layered), target);
             for (uint32_t px : target.Pixels) ASSERT_EQ(px >> 24, 0xFFu);
 
-            // Ray by ray, without the table.
+            // Serially, without the table.
             const Scene scene(p, 6.25f);
-            EXPECT_EQ(target.Pixels, LaneReferenceFrame(scene, TubeWeaveEffect::EyePosition(p, 6.25f), 37, 23));
+            std::vector<uint32_t> serial(37 * 23);
+            for (int y = 0; y < 23; ++y)
+                TubeWeaveEffect::RenderRow(scene, TubeWeaveEffect::EyePosition(p, 6.25f), serial.data(), 37, 23, y);
+            EXPECT_EQ(target.Pixels, serial);
         }
     }
     // The clip-local time leads; without a record of its type the effect uses Default().
