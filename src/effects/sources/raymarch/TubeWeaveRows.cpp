@@ -274,10 +274,11 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
 
 namespace {
 // ShadeLit at four points, lane for lane the same operations in the same order, except that
-// the specular power and the exponentials go through the polynomials (SimdMath). The polynomials, one thread, drop 2's record:
-// 231-233 ms a frame from 247-251 (CPU time, back to back, busy machine); the agreement
-// bench's share of differing pixels moved from 34.2739 % to 34.274 % (a few hundred of
-// 55 million pixels), the worst channel stayed 90.
+// the specular power and the exponentials go through the polynomials (SimdMath). Against
+// the exact path over the agreement bench's 60 frames of drop 2's record they move 86 of
+// 55 million pixels by one level. One thread, 1280×720, busy machine, back to back: 235-238
+// ms a frame after this and the pulses' changes against 265-272 before; the polynomials
+// alone took a frame from 247-251 to 231-233 ms.
 void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Float4 pz, Float4 dx, Float4 dy,
                    Float4 dz, Float4 nx, Float4 ny, Float4 nz, Float4 distance, Float4 occlusion, int onTentacle,
                    float* outR, float* outG, float* outB) {
@@ -456,7 +457,13 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
 // the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
 // over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
 // both groups of a block taking their tentacles in one pass over a shared cell, and one or
-// four interleaved groups instead of two, were no faster or slower.
+// four interleaved groups instead of two, were no faster or slower. Every hit's normal from
+// four tetrahedral samples (as far hits take it) was 1.04× faster but shaded smooth creases
+// 10 or more levels differently over whole patches, visible in close-ups (34 % of pixels
+// moved, worst channel 90). Nor was the field's hinted path inlined into the march any
+// faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
+// or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
+// cheap enough to pay was not found.
 template <int N>
 void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
                 uint32_t* row) {
