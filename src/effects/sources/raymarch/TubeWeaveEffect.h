@@ -99,6 +99,7 @@ public:
     struct CellHint {
         int32_t Cell = -1;
         Core::Float4 Ring, FromX, FromY, ToX, ToY;
+        int32_t Sector = 0;
     };
     // Within this angle of a sector's edge the arctangent decides (its worst error, sampled
     // over 40 million points, is 2.0e-4; the margin is five times that).

@@ -6,9 +6,10 @@
 // samples: ring and sector worked out in lanes; neighbouring rays nearly always share them,
 // so one per-frame list of the cell's present tentacles serves all four lanes, read lane-wide
 // without a transpose; a march carries its cell from step to step and keeps it, without the
-// arctangent, while its points stay well inside that cell's wedge and ring; tentacles a blend radius beyond the walls are left out (the union is
-// then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
-// taken four at a time too, and so is the lighting.
+// arctangent, while its points stay well inside that cell's wedge (in its ring or the one
+// they cross into); tentacles a blend radius beyond the walls are left out (the union is
+// then the walls to the bit); the pulses' tentacle test rides along with the march; and the
+// normal and occlusion samples of the shading are taken four at a time, as is the lighting.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -182,10 +183,24 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::
     if (hint.Cell >= 0) {
         // Near the axis the arctangent's guard term moves its angle: no shortcut there.
         const Float4 margin = r * Float4(TubeWeaveEffect::kEdgeMargin);
-        const Float4 inside = (Float4::Floor(z * k.InvRingSpacing) == hint.Ring) &
-                              ((hint.FromX * y - hint.FromY * x) > margin) &
-                              ((x * hint.ToY - y * hint.ToX) > margin) & (r > Float4(kMinHintRadius));
-        if (inside.MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, hint.Cell);
+        const Float4 wedge = ((hint.FromX * y - hint.FromY * x) > margin) & ((x * hint.ToY - y * hint.ToX) > margin) &
+                             (r > Float4(kMinHintRadius));
+        if (wedge.MoveMask() == 0xF) {
+            const Float4 ring = Float4::Floor(z * k.InvRingSpacing);
+            if ((ring == hint.Ring).MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, hint.Cell);
+            // Rays run along z: most often the four have crossed into the next ring of the
+            // same wedge. Its cell is that ring's row with the hinted sector, where all four
+            // share the ring and both of its rows lie in the table (as the lookup below finds it).
+            // One thread, drop 2's record, back to back: 220-227 ms a frame from 236-247.
+            const Float4 first = _mm_shuffle_ps(ring.v, ring.v, 0);
+            const Float4 row = first - table.FirstRingLanes;
+            if ((ring == first).MoveMask() == 0xF &&
+                ((row >= Float4(0.0f)) & (row < table.LastRowLanes)).MoveMask() == 0xF) {
+                hint.Ring = first;
+                hint.Cell = _mm_cvtss_si32(row.v) * scene.Frame.SectorCount + hint.Sector;
+                return CellTentacles(x, y, z, scene, cull, hint.Cell);
+            }
+        }
     }
     hint.Cell = -1;
     Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
@@ -208,7 +223,7 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::
         if (table.Edges) {
             const std::array<float, 4>& edges = table.Edges[_mm_cvtss_si32(sector.v)];
             hint = {cell, Float4(_mm_shuffle_ps(ring.v, ring.v, 0)), Float4(edges[0]), Float4(edges[1]),
-                    Float4(edges[2]), Float4(edges[3])};
+                    Float4(edges[2]), Float4(edges[3]), _mm_cvtss_si32(sector.v)};
         }
         return CellTentacles(x, y, z, scene, cull, cell);
     }
