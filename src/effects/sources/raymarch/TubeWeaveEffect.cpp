@@ -219,18 +219,22 @@ SdfVec3 TubeWeaveEffect::ShadeLit(SdfVec3 point, SdfVec3 direction, SdfVec3 norm
     const float glow = p.GlowAmount * std::exp(-0.18f * distance);
     SdfVec3 colour = surface * lightSum + glowColour * glow + accent * (0.5f * specular) + environment * environmentWeight;
 
-    if (onTentacle) {
-        const float r = std::sqrt(point.x * point.x + point.y * point.y);
-        const float along = Num::Clamp((r - p.InnerRadius) * f.InvGap, 0.0f, 1.0f);
-        float theta = Rendering::SimdMath::Atan2Fast(point.y, point.x);
-        if (theta < 0.0f) theta += kTwoPi;
-        const int32_t ring = Num::FloorToInt(point.z * f.InvRingSpacing);
-        const float h = SegHash(Num::WrapAdd(Num::WrapMul(17, ring), 3), SectorOf(theta, f));
-        const float pulse = std::max(0.0f, TrigLut::Sin(kTwoPi * h + along * p.EmissivePulseDensity - f.EmissivePhase));
-        colour = colour + glowColour * (pulse * pulse * pulse * p.EmissivePulseStrength);
-    }
+    if (onTentacle) colour = colour + glowColour * PulseGlow(point, scene);
 
     return Mix(colour, fog, 1.0f - std::exp(-distance * p.FogDensity));
+}
+
+float TubeWeaveEffect::PulseGlow(SdfVec3 point, const Scene& scene) {
+    const Params& p = *scene.Record;
+    const FrameConstants& f = scene.Frame;
+    const float r = std::sqrt(point.x * point.x + point.y * point.y);
+    const float along = Num::Clamp((r - p.InnerRadius) * f.InvGap, 0.0f, 1.0f);
+    float theta = Rendering::SimdMath::Atan2Fast(point.y, point.x);
+    if (theta < 0.0f) theta += kTwoPi;
+    const int32_t ring = Num::FloorToInt(point.z * f.InvRingSpacing);
+    const float h = SegHash(Num::WrapAdd(Num::WrapMul(17, ring), 3), SectorOf(theta, f));
+    const float pulse = std::max(0.0f, TrigLut::Sin(kTwoPi * h + along * p.EmissivePulseDensity - f.EmissivePhase));
+    return pulse * pulse * pulse * p.EmissivePulseStrength;
 }
 
 } // namespace Orvanti::Effects::Sources

@@ -99,6 +99,7 @@ public:
     struct CellHint {
         int32_t Cell = -1;
         Core::Float4 Ring, FromX, FromY, ToX, ToY;
+        int32_t Sector = 0;
     };
     // Within this angle of a sector's edge the arctangent decides (its worst error, sampled
     // over 40 million points, is 2.0e-4; the margin is five times that).
@@ -180,6 +181,8 @@ public:
     // Shade with the occlusion factor and the on-a-tentacle test of the pulses already known.
     static SdfVec3 ShadeLit(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, const Scene& scene,
                             float occlusion, bool onTentacle);
+    // What the pulses running along the tentacles add, times the glow colour, at a point on one.
+    static float PulseGlow(SdfVec3 point, const Scene& scene);
     // The occlusion factor from the scene distances at 0.12, 0.24 and 0.36 along the normal.
     static float Occlusion(float d1, float d2, float d3, const Params& p);
     static uint32_t MissPixel(SdfVec3 direction, const Scene& scene);

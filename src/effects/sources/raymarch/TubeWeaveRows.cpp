@@ -6,9 +6,10 @@
 // samples: ring and sector worked out in lanes; neighbouring rays nearly always share them,
 // so one per-frame list of the cell's present tentacles serves all four lanes, read lane-wide
 // without a transpose; a march carries its cell from step to step and keeps it, without the
-// arctangent, while its points stay well inside that cell's wedge and ring; tentacles a blend radius beyond the walls are left out (the union is
-// then the walls to the bit); and the normal, occlusion and pulse samples of the shading are
-// taken four at a time too.
+// arctangent, while its points stay well inside that cell's wedge (in its ring or the one
+// they cross into); tentacles a blend radius beyond the walls are left out (the union is
+// then the walls to the bit); the pulses' tentacle test rides along with the march; and the
+// normal and occlusion samples of the shading are taken four at a time, as is the lighting.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "core/MathConstants.h"
 #include "core/Numeric.h"
+#include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LaneMarch.h"
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "effects/sources/raymarch/TubeWeaveEffect.h"
@@ -31,6 +33,10 @@ namespace {
 constexpr float kTanHalfFov = 0.7002076f;  // tan(0.6108653), 35°
 // Points nearer the axis than this never take a hinted cell (see Tentacles).
 constexpr float kMinHintRadius = 1.0e-3f;
+// Glossiness up to this goes through the polynomial power (2^(g × log2 h), the log good to a
+// few 1e-7, so the power to g × 1e-7 relative).
+constexpr float kMaxPolyGlossiness = 1024.0f;
+using Rendering::SimdMath;
 using Core::Num::kTwoPi;
 
 // Four lanes' tentacles of one of the six slots, field by field.
@@ -177,10 +183,24 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::
     if (hint.Cell >= 0) {
         // Near the axis the arctangent's guard term moves its angle: no shortcut there.
         const Float4 margin = r * Float4(TubeWeaveEffect::kEdgeMargin);
-        const Float4 inside = (Float4::Floor(z * k.InvRingSpacing) == hint.Ring) &
-                              ((hint.FromX * y - hint.FromY * x) > margin) &
-                              ((x * hint.ToY - y * hint.ToX) > margin) & (r > Float4(kMinHintRadius));
-        if (inside.MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, hint.Cell);
+        const Float4 wedge = ((hint.FromX * y - hint.FromY * x) > margin) & ((x * hint.ToY - y * hint.ToX) > margin) &
+                             (r > Float4(kMinHintRadius));
+        if (wedge.MoveMask() == 0xF) {
+            const Float4 ring = Float4::Floor(z * k.InvRingSpacing);
+            if ((ring == hint.Ring).MoveMask() == 0xF) return CellTentacles(x, y, z, scene, cull, hint.Cell);
+            // Rays run along z: most often the four have crossed into the next ring of the
+            // same wedge. Its cell is that ring's row with the hinted sector, where all four
+            // share the ring and both of its rows lie in the table (as the lookup below finds it).
+            // One thread, drop 2's record, back to back: 220-227 ms a frame from 236-247.
+            const Float4 first = _mm_shuffle_ps(ring.v, ring.v, 0);
+            const Float4 row = first - table.FirstRingLanes;
+            if ((ring == first).MoveMask() == 0xF &&
+                ((row >= Float4(0.0f)) & (row < table.LastRowLanes)).MoveMask() == 0xF) {
+                hint.Ring = first;
+                hint.Cell = _mm_cvtss_si32(row.v) * scene.Frame.SectorCount + hint.Sector;
+                return CellTentacles(x, y, z, scene, cull, hint.Cell);
+            }
+        }
     }
     hint.Cell = -1;
     Float4 theta = Rendering::SimdMath::Atan2Fast(y, x);
@@ -203,7 +223,7 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::
         if (table.Edges) {
             const std::array<float, 4>& edges = table.Edges[_mm_cvtss_si32(sector.v)];
             hint = {cell, Float4(_mm_shuffle_ps(ring.v, ring.v, 0)), Float4(edges[0]), Float4(edges[1]),
-                    Float4(edges[2]), Float4(edges[3])};
+                    Float4(edges[2]), Float4(edges[3]), _mm_cvtss_si32(sector.v)};
         }
         return CellTentacles(x, y, z, scene, cull, cell);
     }
@@ -234,29 +254,150 @@ Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene
     return EvalSceneLanes(x, y, z, scene, stepScale, none);
 }
 
-Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale,
-                                       CellHint& hint) {
+namespace {
+// The scene at four points, and in `onTentacle` the lanes whose point lies in the tentacle
+// band nearer a tentacle than the walls' hard minimum: the pulses' test of the shading, the
+// same answer from the culled tentacles (a tentacle left out lies at least the blend radius
+// beyond the smooth walls, so beyond the hard minimum too, at most a quarter of it above).
+Float4 SceneLanes(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4& stepScale,
+                  TubeWeaveEffect::CellHint& hint, Float4& onTentacle) {
     const auto& k = scene.Lanes;
     const Float4 r = Float4::Sqrt(x * x + y * y);
     const Float4 inner = Float4::Abs(r - k.InnerRadius) - k.InnerThickness;
     const Float4 outer = Float4::Abs(r - k.OuterPulsed) - k.OuterThickness;
     const Float4 walls = SdfOpsSimd::SmoothUnionWith(scene.Blend, inner, outer);
-    const Float4 outside = Float4::Abs(r - k.MidRadius) > k.BandHalfWidth;
+    const Float4 offset = Float4::Abs(r - k.MidRadius);
+    const Float4 outside = offset > k.BandHalfWidth;
     stepScale = Float4::Select(outside, k.StepScaleOuter, k.StepScale);
+    onTentacle = Float4(0.0f);
     if (outside.MoveMask() == 0xF) return walls;
     const Float4 cull = walls + k.CullOffset +
                         (Float4(TubeWeaveEffect::kCullAbsolute) +
                          (Float4::Abs(walls) + k.CullOffset) * Float4(TubeWeaveEffect::kCullRelative));
-    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, Tentacles(x, y, z, r, scene, cull, hint));
+    const Float4 nearest = Tentacles(x, y, z, r, scene, cull, hint);
+    onTentacle = (offset <= k.BandHalfWidth) & (Float4::Min(outer, inner) > nearest);  // std::min(inner, outer)
+    const Float4 joined = SdfOpsSimd::SmoothUnionWith(scene.Blend, walls, nearest);
     return Float4::Select(outside, walls, joined);
+}
+} // namespace
+
+Float4 TubeWeaveEffect::EvalSceneLanes(Float4 x, Float4 y, Float4 z, const Scene& scene, Float4& stepScale,
+                                       CellHint& hint) {
+    Float4 unused;
+    return SceneLanes(x, y, z, scene, stepScale, hint, unused);
 }
 
 namespace {
-// The shading of four marched rays: the scene samples of the normals, the occlusion and the
-// pulses' tentacle test taken four at a time (each lane the same numbers as the scalar
-// samples), the rest per pixel as ShadeMarch does it.
+// ShadeLit at four points, lane for lane the same operations in the same order, except that
+// the specular power and the exponentials go through the polynomials (SimdMath). Against
+// the exact path over the agreement bench's 60 frames of drop 2's record they move 86 of
+// 55 million pixels by one level. One thread, 1280×720, busy machine, back to back: 235-238
+// ms a frame after this and the pulses' changes against 265-272 before; the polynomials
+// alone took a frame from 247-251 to 231-233 ms.
+void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Float4 pz, Float4 dx, Float4 dy,
+                   Float4 dz, Float4 nx, Float4 ny, Float4 nz, Float4 distance, Float4 occlusion, int onTentacle,
+                   float* outR, float* outG, float* outB) {
+    const auto& p = *scene.Record;
+    const auto& f = scene.Frame;
+    const Float4 zero(0.0f), one(1.0f);
+    const auto dot = [](Float4 ax, Float4 ay, Float4 az, Float4 bx, Float4 by, Float4 bz) {
+        return ax * bx + ay * by + az * bz;
+    };
+    const auto perLane = [](Float4 x, auto fn) {
+        alignas(16) float v[4];
+        x.Store(v);
+        for (float& e : v) e = fn(e);
+        return Float4::Load(v);
+    };
+
+    // surface = Mix(colour B, colour A, n.y / 2 + 1/2)
+    const Float4 up = Float4(0.5f) * ny + Float4(0.5f);
+    const Float4 sR = Float4(p.BaseColorBR) + (Float4(p.BaseColorAR) - Float4(p.BaseColorBR)) * up;
+    const Float4 sG = Float4(p.BaseColorBG) + (Float4(p.BaseColorAG) - Float4(p.BaseColorBG)) * up;
+    const Float4 sB = Float4(p.BaseColorBB) + (Float4(p.BaseColorAB) - Float4(p.BaseColorBB)) * up;
+    const SdfVec3& light = scene.Light;
+    const Float4 lx(light.x), ly(light.y), lz(light.z);
+    const Float4 diffuse = Float4::Max(dot(nx, ny, nz, lx, ly, lz), zero);  // std::max(0, x)
+    const Float4 hx = lx - dx, hy = ly - dy, hz = lz - dz;
+    const Float4 halfDot =
+        Float4::Max(dot(hx, hy, hz, nx, ny, nz) / Float4::Sqrt(hx * hx + hy * hy + hz * hz), zero);  // NaN → 0
+    // The power through the polynomials where every base in 0..1 is safe for them (a zero
+    // base gives 0 from a power of 1 up), otherwise lane by lane.
+    const float glossiness = p.Glossiness;
+    const Float4 power = glossiness >= 1.0f && glossiness <= kMaxPolyGlossiness
+                             ? SimdMath::PowFast(halfDot, Float4(glossiness))
+                             : perLane(halfDot, [glossiness](float h) { return std::pow(h, glossiness); });
+    const Float4 specular = power * Float4(p.SpecularStrength);
+    const Float4 dn = dot(dx, dy, dz, nx, ny, nz);
+    const Float4 facing = one - Float4::Max(-dn, zero);
+    const Float4 rim = facing * facing * Float4(p.FresnelStrength);
+
+    // SampleEnv(D − n × 2 (D·n), EnvPhase)
+    const Float4 twice = Float4(2.0f) * dn;
+    const Float4 rx = dx - nx * twice, ry = dy - ny * twice, rz = dz - nz * twice;
+    const float scroll = f.EnvPhase;
+    const Float4 a = TrigLut::Sin(Float4(3.2f) * rx + Float4(1.3f * scroll));
+    const Float4 b = TrigLut::Sin(Float4(2.8f) * rz - Float4(0.9f * scroll));
+    const Float4 c = TrigLut::Sin(Float4(0.6f * scroll) + Float4(4.5f) * ry);
+    const Float4 m = Float4(0.5f) * c + Float4(0.5f) * a * b;
+    const Float4 band = SimdMath::ExpFine(Float4(-14.0f) * ry * ry);
+    const Float4 lit = Float4::Max(zero, a) * Float4::Max(zero, b);  // std::max(a, 0)
+    const Float4 v = Float4(0.8f) * band + (Float4(0.55f) * m + Float4(0.45f)) + Float4(0.6f) * lit * lit;
+
+    const Float4 environmentWeight = (Float4(0.75f) * rim + Float4(0.25f)) * Float4(p.EnvMapStrength);
+    const Float4 lightSum = (diffuse + Float4(p.AmbientStrength)) * occlusion + specular + rim;
+    const Float4 glow = Float4(p.GlowAmount) * SimdMath::ExpFine(Float4(-0.18f) * distance);
+    const Float4 accent = Float4(0.5f) * specular;
+    Float4 cR = sR * lightSum + Float4(p.GlowColorR) * glow + Float4(p.AccentColorR) * accent +
+                Float4(0.5f) * v * environmentWeight;
+    Float4 cG = sG * lightSum + Float4(p.GlowColorG) * glow + Float4(p.AccentColorG) * accent +
+                Float4(0.82f) * v * environmentWeight;
+    Float4 cB = sB * lightSum + Float4(p.GlowColorB) * glow + Float4(p.AccentColorB) * accent +
+                Float4(1.05f) * v * environmentWeight;
+
+    if (onTentacle) {
+        // PulseGlow in lanes; the ring, the sector and the hash lane by lane.
+        const Float4 radius = Float4::Sqrt(px * px + py * py);
+        const Float4 gap = (radius - Float4(p.InnerRadius)) * Float4(f.InvGap);
+        const Float4 along = Float4::Select(gap == gap, Float4::Min(Float4::Max(gap, zero), one), gap);  // Num::Clamp
+        Float4 theta = SimdMath::Atan2Fast(py, px);
+        theta = Float4::Select(theta < zero, theta + Float4(kTwoPi), theta);
+        alignas(16) float zs[4], thetas[4], hashes[4] = {};
+        pz.Store(zs);
+        theta.Store(thetas);
+        for (int l = 0; l < 4; ++l) {
+            if (!(onTentacle & (1 << l))) continue;
+            const int32_t ring = Num::FloorToInt(zs[l] * f.InvRingSpacing);
+            hashes[l] = TubeWeaveEffect::SegHash(Num::WrapAdd(Num::WrapMul(17, ring), 3),
+                                                 TubeWeaveEffect::SectorOf(thetas[l], f));
+        }
+        const Float4 wave = TrigLut::Sin(Float4(kTwoPi) * Float4::Load(hashes) +
+                                         along * Float4(p.EmissivePulseDensity) - Float4(f.EmissivePhase));
+        const Float4 pulse = Float4::Max(wave, zero);  // std::max(0, x)
+        const Float4 amount = pulse * pulse * pulse * Float4(p.EmissivePulseStrength);
+        const Core::Int4 bits(1, 2, 4, 8);
+        const Float4 on = Core::BitsToFloat(_mm_cmpeq_epi32((Core::Int4(onTentacle) & bits).v, bits.v));
+        cR = Float4::Select(on, cR + Float4(p.GlowColorR) * amount, cR);
+        cG = Float4::Select(on, cG + Float4(p.GlowColorG) * amount, cG);
+        cB = Float4::Select(on, cB + Float4(p.GlowColorB) * amount, cB);
+    }
+
+    // Mix(colour, fog, 1 − e^(−distance × FogDensity))
+    // Exponents up to 0 (a density from 0 up) through the polynomial; others, whose e^x may
+    // overflow, lane by lane.
+    const Float4 fogExponent = -distance * Float4(p.FogDensity);
+    const Float4 fogged = one - (p.FogDensity >= 0.0f ? SimdMath::ExpFine(fogExponent)
+                                                      : perLane(fogExponent, [](float x) { return std::exp(x); }));
+    (cR + (Float4(p.FogColorR) - cR) * fogged).Store(outR);
+    (cG + (Float4(p.FogColorG) - cG) * fogged).Store(outG);
+    (cB + (Float4(p.FogColorB) - cB) * fogged).Store(outB);
+}
+
+// The shading of four marched rays (the pulses' tentacle test comes from the march's last
+// step): the scene samples of the normals and the occlusion taken four at a time (each lane the same numbers as the scalar
+// samples), the unit normals and the lighting in lanes too (ShadeLitLanes), misses per pixel.
 void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
-                Float4 hit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
+                Float4 hit, Float4 onTentacleAtHit, TubeWeaveEffect::CellHint hint, uint32_t* out) {
     const auto& p = *scene.Record;
     const auto& f = scene.Frame;
     alignas(16) float dxs[4], dys[4], dzs[4];
@@ -294,18 +435,19 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
         ny = Float4::Select(cheapMask, -f1 - f2 + f3 + f4, ny);
         nz = Float4::Select(cheapMask, -f1 + f2 - f3 + f4, nz);
     }
-    alignas(16) float nxs[4], nys[4], nzs[4];
-    nx.Store(nxs);
-    ny.Store(nys);
-    nz.Store(nzs);
-    SdfVec3 normals[4];
-    for (int l = 0; l < 4; ++l) normals[l] = TubeWeaveEffect::UnitNormal({nxs[l], nys[l], nzs[l]});
+    // UnitNormal in lanes.
+    {
+        const Float4 length = Float4::Sqrt(nx * nx + ny * ny + nz * nz);
+        const Float4 tiny = Lanes::AndNot(length >= Float4(0.0001f), Float4(0.0f) < Float4(1.0f));  // NaN too
+        const Float4 inverse = Float4(1.0f) / length;
+        nx = Float4::Select(tiny, zero, nx * inverse);
+        ny = Float4::Select(tiny, Float4(1.0f), ny * inverse);
+        nz = Float4::Select(tiny, zero, nz * inverse);
+    }
 
     alignas(16) float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     if (full && p.AoStrength > 0.001f) {
-        const Float4 ux(normals[0].x, normals[1].x, normals[2].x, normals[3].x);
-        const Float4 uy(normals[0].y, normals[1].y, normals[2].y, normals[3].y);
-        const Float4 uz(normals[0].z, normals[1].z, normals[2].z, normals[3].z);
+        const Float4 ux = nx, uy = ny, uz = nz;
         auto along = [&](float k) { return eval(px + ux * Float4(k), py + uy * Float4(k), pz + uz * Float4(k)); };
         alignas(16) float d1[4], d2[4], d3[4];
         along(0.12f).Store(d1);
@@ -315,35 +457,13 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
             if (full & (1 << l)) occlusion[l] = TubeWeaveEffect::Occlusion(d1[l], d2[l], d3[l], p);
     }
 
-    int onTentacle = 0;
-    if (p.EmissivePulseStrength > 0.001f) {
-        const Float4 r = Float4::Sqrt(px * px + py * py);
-        const Float4 inBand = Float4::Abs(r - Float4(f.MidRadius)) <= Float4(f.BandHalfWidth);
-        if (hits & inBand.MoveMask()) {
-            const Float4 inner = Float4::Abs(r - Float4(p.InnerRadius)) - Float4(p.InnerThickness);
-            const Float4 outer = Float4::Abs(r - Float4(f.OuterPulsed)) - Float4(p.OuterThickness);
-            const Float4 walls = Float4::Min(outer, inner);  // std::min(inner, outer)
-            const Float4 nearest =
-                Tentacles(px, py, pz, r, scene, Float4(std::numeric_limits<float>::infinity()), hint);
-            onTentacle = hits & (inBand & (walls > nearest)).MoveMask();
-        }
-    }
+    const int onTentacle = p.EmissivePulseStrength > 0.001f ? hits & onTentacleAtHit.MoveMask() : 0;
 
-    alignas(16) float pxs[4], pys[4], pzs[4], ts[4];
-    px.Store(pxs);
-    py.Store(pys);
-    pz.Store(pzs);
-    t.Store(ts);
-    for (int l = 0; l < 4; ++l) {
-        const SdfVec3 dir{dxs[l], dys[l], dzs[l]};
-        if (!(hits & (1 << l))) {
-            out[l] = TubeWeaveEffect::MissPixel(dir, scene);
-            continue;
-        }
-        const SdfVec3 c = TubeWeaveEffect::ShadeLit({pxs[l], pys[l], pzs[l]}, dir, normals[l], ts[l], scene,
-                                                    occlusion[l], (onTentacle & (1 << l)) != 0);
-        out[l] = LinearToArgb(c.x, c.y, c.z);
-    }
+    alignas(16) float r[4], g[4], b[4];
+    ShadeLitLanes(scene, px, py, pz, dx, dy, dz, nx, ny, nz, t, Float4::Load(occlusion), onTentacle, r, g, b);
+    for (int l = 0; l < 4; ++l)
+        out[l] = hits & (1 << l) ? LinearToArgb(r[l], g[l], b[l])
+                                 : TubeWeaveEffect::MissPixel({dxs[l], dys[l], dzs[l]}, scene);
 }
 
 // Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
@@ -352,7 +472,13 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
 // the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
 // over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
 // both groups of a block taking their tentacles in one pass over a shared cell, and one or
-// four interleaved groups instead of two, were no faster or slower.
+// four interleaved groups instead of two, were no faster or slower. Every hit's normal from
+// four tetrahedral samples (as far hits take it) was 1.04× faster but shaded smooth creases
+// 10 or more levels differently over whole patches, visible in close-ups (34 % of pixels
+// moved, worst channel 90). Nor was the field's hinted path inlined into the march any
+// faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
+// or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
+// cheap enough to pay was not found.
 template <int N>
 void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
                 uint32_t* row) {
@@ -371,20 +497,25 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f, scene.Steps, true};
     // The march asks for the step factor first, then the distance, at the same point: both
     // come from one pass over the scene, the distance kept for the second call.
-    V distance;
+    // The pulses' test rides along: a lane keeps the answer of its last step, where it hit.
+    V distance, onTentacle(0.0f), onTentacleNow;
     TubeWeaveEffect::CellHint hints[N];
-    const auto stepScale = [&scene, &distance, &hints](const V& px, const V& py, const V& pz) {
+    const auto stepScale = [&scene, &distance, &hints, &onTentacleNow](const V& px, const V& py, const V& pz) {
         V s;
         for (int g = 0; g < N; ++g)
-            distance.g[g] = TubeWeaveEffect::EvalSceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g]);
+            distance.g[g] = SceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g], onTentacleNow.g[g]);
         return s;
     };
-    const auto field = [&distance](V&, V&, V&) { return distance; };
+    const auto field = [&distance, &onTentacle, &onTentacleNow](V&, V&, V&, const V& active) {
+        onTentacle = Lanes::Select(active, onTentacleNow, onTentacle);
+        return distance;
+    };
     V t, hit;
-    MarchLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
+    MarchLiveLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
 
     for (int g = 0; g < N; ++g)
-        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], hints[g], row + x0 + 4 * g);
+        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], onTentacle.g[g], hints[g],
+                   row + x0 + 4 * g);
 }
 } // namespace
 

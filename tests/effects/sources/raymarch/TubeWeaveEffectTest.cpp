@@ -477,7 +477,8 @@ TEST(TubeWeaveEffectTest, HintedCellsLeaveTheLaneFieldBitForBit) {
     // while the points stay well inside that cell's wedge. Points on either side of every
     // sector edge, closer to it than the arctangent's error and farther than the margin,
     // each evaluated right after a point in the middle of the sector (so the hint is that
-    // sector), must give the scalar field's bits; so must points just across a ring.
+    // sector), must give the scalar field's bits; so must points just across a ring (the
+    // next ring's cell is taken from the hint too), also out of the table's last rows.
     TubeWeaveParams three;
     three.TentaclesPerRing = 3;
     three.TentacleDensity = 1.0f;
@@ -543,6 +544,14 @@ TEST(TubeWeaveEffectTest, HintedCellsLeaveTheLaneFieldBitForBit) {
                     check(at(middle, static_cast<float>(std::fabs(offset)), z), hint);
                 }
             }
+        // Across into the table's last ring, whose next ring lies beyond the table.
+        const float top = static_cast<float>(scene.Table.FirstRing + scene.Table.RingCount - 1) * spacing;
+        for (const double offset : offsets) {
+            TubeWeaveEffect::CellHint hint;
+            check(at(0.5 * wedge, radius, top - 0.5f * spacing), hint);
+            check(at(0.5 * wedge, radius, top + static_cast<float>(offset)), hint);
+            check(at(0.5 * wedge, radius, top + 1.5f * spacing), hint);
+        }
     }
 }
 
