@@ -136,35 +136,48 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// HueRotate on four lanes, in sixths of a turn and with the saturation folded into the value:
-// v(1 − s·f) with s = d / v is v − d·f, so one division (the hue's) remains of the scalar
-// formula's three. The red-max branch needs no remainder: |(g − b) / d| ≤ 1 there, so 6h lies
-// in [1, 7] and 6h plus the turn in [1, 13). The six sectors' picks are the one continuous
-// form of the same piecewise-linear curve, channel = v − d·clamp(min(k, 4 − k), 0, 1) with
-// k = (6h + n) mod 6 and n = 5, 3, 1 for red, green, blue: no sector index and no select
-// chain. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with
-// every other approximation of the 4-lane kernel): defaults 1.6244 M pixels differ (2.938 %),
-// worst channel difference 2; the show's drop record 3.5549 M (6.429 %), worst 3; its crash
-// record 0.7139 M (1.291 %), worst 2 (with the sector picks: 1.6238 M, 3.5531 M, 0.7132 M,
-// the same worst differences).
-[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift6) {
-    const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
+// HueRotate on four lanes without a division. In sixths of a turn each output channel is
+// v − s·v·f(k), f(k) = clamp(min(k, 4 − k), 0, 1) of period 6, k = (6h + shift + n) mod 6 with
+// n = 5, 3, 1 for red, green, blue, and 6h = q / d + o, where d = max − min, q the difference
+// of the other two channels and o = 0, 2, 4 as red, green or blue is the largest. Multiplied
+// through by d (s·v = d): d·k = q + d·c with c = (o + shift + n) mod 6, one of nine constants
+// made once per frame, and with c taken in [−3, 3) d·k − 2d lies in [−4d, 4d), where
+// d·f = clamp(2d − |d·k − 2d|, 0, d) needs no wrap; so a channel is
+// clamp(min − d + |q + d·c|, min, max). The scalar path's special cases (grey where
+// d < 0.0001, no saturation where max ≤ 0.0001) move a channel by less than d ≤ 0.0001 here.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation of the 4-lane kernel): defaults 1.6397 M pixels differ (2.965 %), worst
+// channel difference 2; the show's drop record 3.6310 M (6.566 %), worst 3; its crash record
+// 0.7398 M (1.338 %), worst 2 (with the division: 1.6399 M, 3.6300 M, 0.7405 M, the same
+// worst). One thread, default record, busy machine (load ~7): 6.2 ms a frame against 7.4
+// with the division (the least of five runs each, back to back).
+// Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, const Float4* steps) {
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
-    const Float4 d = mx - mn;
-    const Float4 sv = Float4::Select(mx > tiny, d, zero);  // saturation times value
+    const Float4 d = mx - mn, low = mn - d;
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
-    const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
-    const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
-    const Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
-    // Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
-    const auto channel = [&](float n) {
-        Float4 k = h6 + Float4(n);
-        k = k - six * Float4::Floor(k * Float4(1.0f / 6.0f));
-        return mx - sv * Float4::Max(Float4::Min(Float4::Min(k, Float4(4.0f) - k), one), zero);
+    const Float4 q = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
+    const auto channel = [&](int n) {
+        const Float4 c = Float4::Select(redMax, steps[n], Float4::Select(greenMax, steps[3 + n], steps[6 + n]));
+        return Float4::Min(Float4::Max(low + Float4::Abs(q + d * c), mn), mx);
     };
-    R = channel(5.0f);
-    G = channel(3.0f);
-    B = channel(1.0f);
+    R = channel(0);
+    G = channel(1);
+    B = channel(2);
+}
+
+// HueRotate4's nine steps for a turn of `hue`: (o + 6·hue + n) mod 6 − 2 in [−3, 3), at
+// [3·m + channel] for the largest channel m (red, green, blue) and the output channel.
+std::array<Float4, 9> HueSteps(float hue) {
+    std::array<Float4, 9> steps;
+    const double shift = 6.0 * static_cast<double>(hue);
+    for (int m = 0; m < 3; ++m)
+        for (int channel = 0; channel < 3; ++channel) {
+            double c = 2.0 * m + shift + (5.0 - 2.0 * channel) - 2.0;
+            c -= 6.0 * std::floor((c + 3.0) / 6.0);
+            steps[3 * m + channel] = Float4(static_cast<float>(c));
+        }
+    return steps;
 }
 
 // The three colour channels of four pixels, as floats 0..255.
@@ -332,7 +345,8 @@ struct Frame4 {
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, FeedbackWarp;
-    Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
+    std::array<Float4, 9> Hue;  // HueRotate4's steps
+    Float4 Contrast, Brightness;
     // Feedback then blur as one weighted sum: what the colour keeps of itself, and the
     // factors of the feedback's and the blur's channel bytes.
     Float4 MixKeep, FeedbackScale, BlurScale;
@@ -353,7 +367,7 @@ struct Frame4 {
           SinShiftR(std::sin(k.ShiftR * kTwoPi)), CosShiftG(std::cos(k.ShiftG * kTwoPi)),
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
-          Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
+          Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue(HueSteps(k.Hue)), Contrast(k.Contrast),
           Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), Previous(k.Previous),
           RowPixels(static_cast<size_t>(k.Width)), PaletteOn(k.Texture == nullptr),
           FeedbackOn(k.Previous != nullptr && k.Feedback > kMixThreshold),
@@ -590,7 +604,7 @@ constexpr int kTapLead = 32;
 
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const Frame4& c, Channels4& col) {
-    if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
+    if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue.data());
     if (c.ContrastOn) {
         const Float4 half(0.5f);
         col.R = (col.R - half) * c.Contrast + half;

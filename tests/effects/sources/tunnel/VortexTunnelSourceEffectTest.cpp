@@ -146,6 +146,20 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     }
 }
 
+// The 4-lane hue turn picks one of nine per-frame steps by the largest channel; a wrong step
+// or wrap shows only at some turns, so the whole turn is swept, with channels past 0 and 1.
+TEST(VortexTunnelSourceEffectTest, HueTurnAgreesWithScalarAcrossTheTurn) {
+    VortexTunnelParams p = StillRecord();
+    p.PaletteBaseLevel = 0.5f;
+    p.PaletteAmplitude = 0.8f;
+    p.PaletteShiftG = 0.33f;
+    for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
+        p.HueShift = shift;
+        const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
+        EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << shift;
+    }
+}
+
 TEST(VortexTunnelSourceEffectTest, MissingOrForeignRecordDrawsTheDefaults) {
     const FrameBuffer reference = DrawOnce(VortexTunnelParams{}, true);
     for (const ParamsPtr& params : {ParamsPtr{}, MakeParams(TunnelParams{})}) {
