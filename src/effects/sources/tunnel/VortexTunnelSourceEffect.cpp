@@ -616,15 +616,19 @@ constexpr int kTapLead = 32;
     col.B *= c.Brightness;
 }
 
-// Channels 0..1 to opaque pixels; max(NaN, 0) yields 0 with SSE operand order, so NaN
-// channels come out black.
+// Channels 0..1 to opaque pixels: truncated, below zero held at 0 and above one at 255. The
+// upper clamp is a min (which passes NaN on, as its second operand), the lower one the packs'
+// signed saturation: a negative channel, and NaN or one past the int range (both converting
+// to INT_MIN), saturate to 0; so NaN channels come out black. The same bytes as clamping
+// each channel both ways before the conversion, in fewer steps.
 [[gnu::always_inline]] inline Int4 PackSimd(const Channels4& col) {
-    const Float4 f255(255.0f), zero(0.0f);
-    const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
-    const Int4 r = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.R * f255, zero))) & byteMask;
-    const Int4 g = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.G * f255, zero))) & byteMask;
-    const Int4 b = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.B * f255, zero))) & byteMask;
-    return alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+    const Float4 f255(255.0f);
+    const __m128i r = Core::TruncateToInt(Float4::Min(f255, col.R * f255)).v;
+    const __m128i g = Core::TruncateToInt(Float4::Min(f255, col.G * f255)).v;
+    const __m128i b = Core::TruncateToInt(Float4::Min(f255, col.B * f255)).v;
+    // Bytes b0..b3 g0..g3 r0..r3 a0..a3, then per pixel b g r a.
+    const __m128i planar = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(255)));
+    return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 } // namespace
 

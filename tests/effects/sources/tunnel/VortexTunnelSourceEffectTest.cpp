@@ -125,7 +125,10 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     overRange.PaletteBaseLevel = 0.5f;
     overRange.PaletteAmplitude = 0.9f;
     overRange.HueShift = 0.97f;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange}) {
+    // Channels far past the int range both ways into the pack.
+    VortexTunnelParams blown = overRange;
+    blown.Brightness = 1e30f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
