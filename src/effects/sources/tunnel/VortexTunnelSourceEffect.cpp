@@ -353,7 +353,7 @@ struct Frame4 {
     // The palette's phase V·VMod + U·Freq regrouped: angle · PhaseAngle + log sum · PhaseLogs
     // (the still part, keepable) plus the frame's PhaseFrame.
     Float4 PhaseAngle, PhaseLogs, PhaseFrame;
-    bool ContrastOn;
+    bool ContrastOn, BrightnessOn;  // brightness 1 multiplies by one: skipped, same bytes
     const float* Turn = TurnCosSin();
     // The per-group switches and the previous frame, here rather than read through the frame
     // constants, which every pixel store may alias and so makes the compiler reload.
@@ -368,7 +368,8 @@ struct Frame4 {
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
           Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue(HueSteps(k.Hue)), Contrast(k.Contrast),
-          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), Previous(k.Previous),
+          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), BrightnessOn(k.Brightness != 1.0f),
+          Previous(k.Previous),
           RowPixels(static_cast<size_t>(k.Width)), PaletteOn(k.Texture == nullptr),
           FeedbackOn(k.Previous != nullptr && k.Feedback > kMixThreshold),
           BlurOn(k.Previous != nullptr && k.Blur > kMixThreshold), HueOn(k.HueOn) {
@@ -611,9 +612,11 @@ constexpr int kTapLead = 32;
         col.G = (col.G - half) * c.Contrast + half;
         col.B = (col.B - half) * c.Contrast + half;
     }
-    col.R *= c.Brightness;
-    col.G *= c.Brightness;
-    col.B *= c.Brightness;
+    if (c.BrightnessOn) {
+        col.R *= c.Brightness;
+        col.G *= c.Brightness;
+        col.B *= c.Brightness;
+    }
 }
 
 // Channels 0..1 to opaque pixels: truncated, below zero held at 0 and above one at 255. The
