@@ -103,10 +103,11 @@ VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameC
 }
 
 // A finished row into the isolated feedback's next frame, while it is still in cache.
-void KeepRow(const VortexTunnelSourceEffect::FrameConstants& k, const uint32_t* row, int y) {
-    if (k.Next != nullptr)
-        std::memcpy(k.Next + static_cast<size_t>(y) * static_cast<size_t>(k.Width), row,
-                    static_cast<size_t>(k.Width) * sizeof(uint32_t));
+// Pixels [from, width) of it; the kept rows store their groups there themselves.
+void KeepRow(const VortexTunnelSourceEffect::FrameConstants& k, const uint32_t* row, int y, int from = 0) {
+    if (k.Next != nullptr && from < k.Width)
+        std::memcpy(k.Next + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + from, row + from,
+                    static_cast<size_t>(k.Width - from) * sizeof(uint32_t));
 }
 
 uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y) {
@@ -926,6 +927,9 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         float* planes = table != nullptr ? tableData + static_cast<size_t>(y) * planesPerRow * stride : nullptr;
         const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
+        // The kept rows' groups also go straight into the isolated feedback's next frame
+        // (rather than read back for a copy of the row).
+        uint32_t* const next = k.Next != nullptr ? k.Next + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         if (reading) {
             const KeptRow kept{planes, stride, tapPlane};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
@@ -944,17 +948,25 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 MixKept(c, kept, taps, x + 4, y, cb);
                 GradeSimd(c, ca);
                 GradeSimd(c, cb);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
+                const __m128i pa = PackSimd(ca).v, pb = PackSimd(cb).v;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pa);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), pb);
+                if (next != nullptr) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), pa);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x + 4), pb);
+                }
             }
             for (; x + 4 <= width; x += 4) {
                 Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
                                             : TextureSimd(k, KeptField(c, kept, x));
                 MixKept(c, kept, taps, x, y, col);
                 GradeSimd(c, col);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
+                const __m128i packed = PackSimd(col).v;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+                if (next != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), packed);
             }
         }
+        const int stored = x;  // pixels already in the next frame
         for (; x + 4 <= width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
@@ -979,7 +991,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
-        KeepRow(k, row, y);
+        KeepRow(k, row, y, stored);
     }
 }
 
