@@ -593,10 +593,11 @@ struct KeptRow {
 
 // The taps wander up to a few hundred pixels and rows from their own pixel, so their pixels
 // of the previous frame are mostly outside the nearer caches and the hardware's prefetcher
-// cannot guess them. Some groups ahead, each group's first lane's two rows are asked for (the
-// lanes of a group sample within a line or two). Same bytes. One thread, default record, busy
-// machine (median of five runs each, back to back): 5.58 ms a frame asking 64 pixels ahead for
-// both groups of a step, 5.66 at 32 pixels, 5.83 asking 32 ahead for the first group only.
+// cannot guess them. Some groups ahead, every other lane's two rows are asked for (neighbouring
+// lanes mostly sample within the same lines). Same bytes. One thread, default record, busy
+// machine (load ~7), medians of five runs each, back to back: 5.25 ms a frame asking 64 pixels
+// ahead for every other lane, 5.30 for every lane, 5.48 for each group's first lane; in an
+// earlier session 5.58 for that, 5.66 at 32 pixels ahead and 5.83 for the first group only.
 constexpr int kTapLead = 64;
 [[gnu::always_inline]] inline void PrefetchTaps(const Frame4& c, const KeptRow& kept, int x) {
     int32_t index;
@@ -937,10 +938,8 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
-                if (fetching) {
-                    PrefetchTaps(c, kept, std::min(x + kTapLead, width - 1));
-                    PrefetchTaps(c, kept, std::min(x + kTapLead + 4, width - 1));
-                }
+                if (fetching)
+                    for (int lane = 0; lane < 8; lane += 2) PrefetchTaps(c, kept, std::min(x + kTapLead + lane, width - 1));
                 Channels4 ca, cb;
                 if (c.PaletteOn) {
                     ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
