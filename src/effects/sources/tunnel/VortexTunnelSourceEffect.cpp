@@ -141,8 +141,8 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
 // v − s·v·f(k), f(k) = clamp(min(k, 4 − k), 0, 1) of period 6, k = (6h + shift + n) mod 6 with
 // n = 5, 3, 1 for red, green, blue, and 6h = q / d + o, where d = max − min, q the difference
 // of the other two channels and o = 0, 2, 4 as red, green or blue is the largest. Multiplied
-// through by d (s·v = d): d·k = q + d·c with c = (o + shift + n) mod 6, one of nine constants
-// made once per frame, and with c taken in [−3, 3) d·k − 2d lies in [−4d, 4d), where
+// through by d (s·v = d): d·k = q + d·c with c = (o + shift + n) mod 6, one of three
+// constants made once per frame (below), and with c taken in [−3, 3) d·k − 2d lies in [−4d, 4d), where
 // d·f = clamp(2d − |d·k − 2d|, 0, d) needs no wrap; so a channel is
 // clamp(min − d + |q + d·c|, min, max). The scalar path's special cases (grey where
 // d < 0.0001, no saturation where max ≤ 0.0001) move a channel by less than d ≤ 0.0001 here.
@@ -153,13 +153,21 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
 // worst). One thread, default record, busy machine (load ~7): 6.2 ms a frame against 7.4
 // with the division (the least of five runs each, back to back).
 // Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
-[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, const Float4* steps) {
+// The step c depends only on (m − channel) mod 3 (o = 2m, n = 5 − 2·channel, and 2·3 ≡ 0
+// mod 6): three values K0, K1, K2, which red takes at K[m], green at K[m − 1] and blue at
+// K[m + 1]. So each lane's byte offset of K[m] picks all three channels' steps by one byte
+// shuffle each from the three orders of K, rather than two selects each.
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, const Int4* orders) {
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
     const Float4 d = mx - mn, low = mn - d;
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
     const Float4 q = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
+    // Bytes 4m .. 4m + 3 in each lane: m = 0 where red is largest, else 1 where green is, else 2.
+    const __m128 m4 = _mm_andnot_ps(redMax.v, _mm_blendv_ps(_mm_castsi128_ps(_mm_set1_epi32(0x08080808)),
+                                                            _mm_castsi128_ps(_mm_set1_epi32(0x04040404)), greenMax.v));
+    const __m128i pick = _mm_add_epi32(_mm_castps_si128(m4), _mm_set1_epi32(0x03020100));
     const auto channel = [&](int n) {
-        const Float4 c = Float4::Select(redMax, steps[n], Float4::Select(greenMax, steps[3 + n], steps[6 + n]));
+        const Float4 c(_mm_castsi128_ps(_mm_shuffle_epi8(orders[n].v, pick)));
         return Float4::Min(Float4::Max(low + Float4::Abs(q + d * c), mn), mx);
     };
     R = channel(0);
@@ -167,18 +175,20 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     B = channel(2);
 }
 
-// HueRotate4's nine steps for a turn of `hue`: (o + 6·hue + n) mod 6 − 2 in [−3, 3), at
-// [3·m + channel] for the largest channel m (red, green, blue) and the output channel.
-std::array<Float4, 9> HueSteps(float hue) {
-    std::array<Float4, 9> steps;
+// HueRotate4's steps for a turn of `hue`: Kj = (2j + 6·hue + 3) mod 6 in [−3, 3), in the
+// three orders red (K0 K1 K2), green (K2 K0 K1) and blue (K1 K2 K0) read them in, as floats
+// in the first three lanes.
+std::array<Int4, 3> HueSteps(float hue) {
     const double shift = 6.0 * static_cast<double>(hue);
-    for (int m = 0; m < 3; ++m)
-        for (int channel = 0; channel < 3; ++channel) {
-            double c = 2.0 * m + shift + (5.0 - 2.0 * channel) - 2.0;
-            c -= 6.0 * std::floor((c + 3.0) / 6.0);
-            steps[3 * m + channel] = Float4(static_cast<float>(c));
-        }
-    return steps;
+    float steps[3];
+    for (int j = 0; j < 3; ++j) {
+        double c = 2.0 * j + shift + 3.0;
+        c -= 6.0 * std::floor((c + 3.0) / 6.0);
+        steps[j] = static_cast<float>(c);
+    }
+    return {Int4(_mm_castps_si128(_mm_setr_ps(steps[0], steps[1], steps[2], 0.0f))),
+            Int4(_mm_castps_si128(_mm_setr_ps(steps[2], steps[0], steps[1], 0.0f))),
+            Int4(_mm_castps_si128(_mm_setr_ps(steps[1], steps[2], steps[0], 0.0f)))};
 }
 
 // The three colour channels of four pixels, as floats 0..255.
@@ -346,7 +356,7 @@ struct Frame4 {
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, FeedbackWarp;
-    std::array<Float4, 9> Hue;  // HueRotate4's steps
+    std::array<Int4, 3> Hue;  // HueRotate4's steps
     Float4 Contrast, Brightness;
     // Feedback then blur as one weighted sum: what the colour keeps of itself, and the
     // factors of the feedback's and the blur's channel bytes.
