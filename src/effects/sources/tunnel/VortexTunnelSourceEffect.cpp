@@ -103,10 +103,11 @@ VortexTunnelSourceEffect::Rgb MixPrevious(const VortexTunnelSourceEffect::FrameC
 }
 
 // A finished row into the isolated feedback's next frame, while it is still in cache.
-void KeepRow(const VortexTunnelSourceEffect::FrameConstants& k, const uint32_t* row, int y) {
-    if (k.Next != nullptr)
-        std::memcpy(k.Next + static_cast<size_t>(y) * static_cast<size_t>(k.Width), row,
-                    static_cast<size_t>(k.Width) * sizeof(uint32_t));
+// Pixels [from, width) of it; the kept rows store their groups there themselves.
+void KeepRow(const VortexTunnelSourceEffect::FrameConstants& k, const uint32_t* row, int y, int from = 0) {
+    if (k.Next != nullptr && from < k.Width)
+        std::memcpy(k.Next + static_cast<size_t>(y) * static_cast<size_t>(k.Width) + from, row + from,
+                    static_cast<size_t>(k.Width - from) * sizeof(uint32_t));
 }
 
 uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, int y) {
@@ -136,35 +137,58 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-// HueRotate on four lanes, in sixths of a turn and with the saturation folded into the value:
-// v(1 − s·f) with s = d / v is v − d·f, so one division (the hue's) remains of the scalar
-// formula's three. The red-max branch needs no remainder: |(g − b) / d| ≤ 1 there, so 6h lies
-// in [1, 7] and 6h plus the turn in [1, 13). The six sectors' picks are the one continuous
-// form of the same piecewise-linear curve, channel = v − d·clamp(min(k, 4 − k), 0, 1) with
-// k = (6h + n) mod 6 and n = 5, 3, 1 for red, green, blue: no sector index and no select
-// chain. Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with
-// every other approximation of the 4-lane kernel): defaults 1.6244 M pixels differ (2.938 %),
-// worst channel difference 2; the show's drop record 3.5549 M (6.429 %), worst 3; its crash
-// record 0.7139 M (1.291 %), worst 2 (with the sector picks: 1.6238 M, 3.5531 M, 0.7132 M,
-// the same worst differences).
-[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, Float4 shift6) {
-    const Float4 zero(0.0f), one(1.0f), six(6.0f), tiny(0.0001f);
+// HueRotate on four lanes without a division. In sixths of a turn each output channel is
+// v − s·v·f(k), f(k) = clamp(min(k, 4 − k), 0, 1) of period 6, k = (6h + shift + n) mod 6 with
+// n = 5, 3, 1 for red, green, blue, and 6h = q / d + o, where d = max − min, q the difference
+// of the other two channels and o = 0, 2, 4 as red, green or blue is the largest. Multiplied
+// through by d (s·v = d): d·k = q + d·c with c = (o + shift + n) mod 6, one of three
+// constants made once per frame (below), and with c taken in [−3, 3) d·k − 2d lies in [−4d, 4d), where
+// d·f = clamp(2d − |d·k − 2d|, 0, d) needs no wrap; so a channel is
+// clamp(min − d + |q + d·c|, min, max). The scalar path's special cases (grey where
+// d < 0.0001, no saturation where max ≤ 0.0001) move a channel by less than d ≤ 0.0001 here.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation of the 4-lane kernel): defaults 1.6397 M pixels differ (2.965 %), worst
+// channel difference 2; the show's drop record 3.6310 M (6.566 %), worst 3; its crash record
+// 0.7398 M (1.338 %), worst 2 (with the division: 1.6399 M, 3.6300 M, 0.7405 M, the same
+// worst). One thread, default record, busy machine (load ~7): 6.2 ms a frame against 7.4
+// with the division (the least of five runs each, back to back).
+// Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
+// The step c depends only on (m − channel) mod 3 (o = 2m, n = 5 − 2·channel, and 2·3 ≡ 0
+// mod 6): three values K0, K1, K2, which red takes at K[m], green at K[m − 1] and blue at
+// K[m + 1]. So each lane's byte offset of K[m] picks all three channels' steps by one byte
+// shuffle each from the three orders of K, rather than two selects each.
+[[gnu::always_inline]] inline void HueRotate4(Float4& R, Float4& G, Float4& B, const Int4* orders) {
     const Float4 mx = Float4::Max(R, Float4::Max(G, B)), mn = Float4::Min(R, Float4::Min(G, B));
-    const Float4 d = mx - mn;
-    const Float4 sv = Float4::Select(mx > tiny, d, zero);  // saturation times value
+    const Float4 d = mx - mn, low = mn - d;
     const Float4 redMax = Float4::Equal(mx, R), greenMax = Float4::Equal(mx, G);
-    const Float4 difference = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
-    const Float4 offset = Float4::Select(redMax, six, Float4::Select(greenMax, Float4(2.0f), Float4(4.0f)));
-    const Float4 h6 = Float4::Select(d < tiny, zero, difference / d + offset) + shift6;
-    // Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
-    const auto channel = [&](float n) {
-        Float4 k = h6 + Float4(n);
-        k = k - six * Float4::Floor(k * Float4(1.0f / 6.0f));
-        return mx - sv * Float4::Max(Float4::Min(Float4::Min(k, Float4(4.0f) - k), one), zero);
+    const Float4 q = Float4::Select(redMax, G - B, Float4::Select(greenMax, B - R, R - G));
+    // Bytes 4m .. 4m + 3 in each lane: m = 0 where red is largest, else 1 where green is, else 2.
+    const __m128 m4 = _mm_andnot_ps(redMax.v, _mm_blendv_ps(_mm_castsi128_ps(_mm_set1_epi32(0x08080808)),
+                                                            _mm_castsi128_ps(_mm_set1_epi32(0x04040404)), greenMax.v));
+    const __m128i pick = _mm_add_epi32(_mm_castps_si128(m4), _mm_set1_epi32(0x03020100));
+    const auto channel = [&](int n) {
+        const Float4 c(_mm_castsi128_ps(_mm_shuffle_epi8(orders[n].v, pick)));
+        return Float4::Min(Float4::Max(low + Float4::Abs(q + d * c), mn), mx);
     };
-    R = channel(5.0f);
-    G = channel(3.0f);
-    B = channel(1.0f);
+    R = channel(0);
+    G = channel(1);
+    B = channel(2);
+}
+
+// HueRotate4's steps for a turn of `hue`: Kj = (2j + 6·hue + 3) mod 6 in [−3, 3), in the
+// three orders red (K0 K1 K2), green (K2 K0 K1) and blue (K1 K2 K0) read them in, as floats
+// in the first three lanes.
+std::array<Int4, 3> HueSteps(float hue) {
+    const double shift = 6.0 * static_cast<double>(hue);
+    float steps[3];
+    for (int j = 0; j < 3; ++j) {
+        double c = 2.0 * j + shift + 3.0;
+        c -= 6.0 * std::floor((c + 3.0) / 6.0);
+        steps[j] = static_cast<float>(c);
+    }
+    return {Int4(_mm_castps_si128(_mm_setr_ps(steps[0], steps[1], steps[2], 0.0f))),
+            Int4(_mm_castps_si128(_mm_setr_ps(steps[2], steps[0], steps[1], 0.0f))),
+            Int4(_mm_castps_si128(_mm_setr_ps(steps[1], steps[2], steps[0], 0.0f)))};
 }
 
 // The three colour channels of four pixels, as floats 0..255.
@@ -332,14 +356,15 @@ struct Frame4 {
     Float4 Base, Amp, Freq, VMod;
     Float4 CosShiftR, SinShiftR, CosShiftG, SinShiftG, CosShiftB, SinShiftB;
     Float4 Width, Height, FeedbackWarp;
-    Float4 Hue6, Contrast, Brightness;  // Hue6: the hue turn in sixths
+    std::array<Int4, 3> Hue;  // HueRotate4's steps
+    Float4 Contrast, Brightness;
     // Feedback then blur as one weighted sum: what the colour keeps of itself, and the
     // factors of the feedback's and the blur's channel bytes.
     Float4 MixKeep, FeedbackScale, BlurScale;
     // The palette's phase V·VMod + U·Freq regrouped: angle · PhaseAngle + log sum · PhaseLogs
     // (the still part, keepable) plus the frame's PhaseFrame.
     Float4 PhaseAngle, PhaseLogs, PhaseFrame;
-    bool ContrastOn;
+    bool ContrastOn, BrightnessOn;  // brightness 1 multiplies by one: skipped, same bytes
     const float* Turn = TurnCosSin();
     // The per-group switches and the previous frame, here rather than read through the frame
     // constants, which every pixel store may alias and so makes the compiler reload.
@@ -353,8 +378,9 @@ struct Frame4 {
           SinShiftR(std::sin(k.ShiftR * kTwoPi)), CosShiftG(std::cos(k.ShiftG * kTwoPi)),
           SinShiftG(std::sin(k.ShiftG * kTwoPi)), CosShiftB(std::cos(k.ShiftB * kTwoPi)),
           SinShiftB(std::sin(k.ShiftB * kTwoPi)), Width(static_cast<float>(k.Width)),
-          Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue6(6.0f * k.Hue), Contrast(k.Contrast),
-          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), Previous(k.Previous),
+          Height(static_cast<float>(k.Height)), FeedbackWarp(k.FeedbackWarp), Hue(HueSteps(k.Hue)), Contrast(k.Contrast),
+          Brightness(k.Brightness), ContrastOn(std::fabs(k.Contrast - 1.0f) > kMixThreshold), BrightnessOn(k.Brightness != 1.0f),
+          Previous(k.Previous),
           RowPixels(static_cast<size_t>(k.Width)), PaletteOn(k.Texture == nullptr),
           FeedbackOn(k.Previous != nullptr && k.Feedback > kMixThreshold),
           BlurOn(k.Previous != nullptr && k.Blur > kMixThreshold), HueOn(k.HueOn) {
@@ -577,9 +603,12 @@ struct KeptRow {
 
 // The taps wander up to a few hundred pixels and rows from their own pixel, so their pixels
 // of the previous frame are mostly outside the nearer caches and the hardware's prefetcher
-// cannot guess them. Some groups ahead, the first lane's two rows are asked for (the lanes of
-// a group sample within a line or two). Same bytes.
-constexpr int kTapLead = 32;
+// cannot guess them. Some groups ahead, every other lane's two rows are asked for (neighbouring
+// lanes mostly sample within the same lines). Same bytes. One thread, default record, busy
+// machine (load ~7), medians of five runs each, back to back: 5.25 ms a frame asking 64 pixels
+// ahead for every other lane, 5.30 for every lane, 5.48 for each group's first lane; in an
+// earlier session 5.58 for that, 5.66 at 32 pixels ahead and 5.83 for the first group only.
+constexpr int kTapLead = 64;
 [[gnu::always_inline]] inline void PrefetchTaps(const Frame4& c, const KeptRow& kept, int x) {
     int32_t index;
     std::memcpy(&index, kept.At(kept.TapPlane, x), sizeof index);
@@ -590,27 +619,33 @@ constexpr int kTapLead = 32;
 
 // Hue turn, contrast about mid-grey and brightness.
 [[gnu::always_inline]] inline void GradeSimd(const Frame4& c, Channels4& col) {
-    if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue6);
+    if (c.HueOn) HueRotate4(col.R, col.G, col.B, c.Hue.data());
     if (c.ContrastOn) {
         const Float4 half(0.5f);
         col.R = (col.R - half) * c.Contrast + half;
         col.G = (col.G - half) * c.Contrast + half;
         col.B = (col.B - half) * c.Contrast + half;
     }
-    col.R *= c.Brightness;
-    col.G *= c.Brightness;
-    col.B *= c.Brightness;
+    if (c.BrightnessOn) {
+        col.R *= c.Brightness;
+        col.G *= c.Brightness;
+        col.B *= c.Brightness;
+    }
 }
 
-// Channels 0..1 to opaque pixels; max(NaN, 0) yields 0 with SSE operand order, so NaN
-// channels come out black.
+// Channels 0..1 to opaque pixels: truncated, below zero held at 0 and above one at 255. The
+// upper clamp is a min (which passes NaN on, as its second operand), the lower one the packs'
+// signed saturation: a negative channel, and NaN or one past the int range (both converting
+// to INT_MIN), saturate to 0; so NaN channels come out black. The same bytes as clamping
+// each channel both ways before the conversion, in fewer steps.
 [[gnu::always_inline]] inline Int4 PackSimd(const Channels4& col) {
-    const Float4 f255(255.0f), zero(0.0f);
-    const Int4 byteMask(0xFF), alpha(static_cast<int32_t>(0xFF000000u));
-    const Int4 r = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.R * f255, zero))) & byteMask;
-    const Int4 g = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.G * f255, zero))) & byteMask;
-    const Int4 b = Core::TruncateToInt(Float4::Min(f255, Float4::Max(col.B * f255, zero))) & byteMask;
-    return alpha | r.ShiftLeft(16) | g.ShiftLeft(8) | b;
+    const Float4 f255(255.0f);
+    const __m128i r = Core::TruncateToInt(Float4::Min(f255, col.R * f255)).v;
+    const __m128i g = Core::TruncateToInt(Float4::Min(f255, col.G * f255)).v;
+    const __m128i b = Core::TruncateToInt(Float4::Min(f255, col.B * f255)).v;
+    // Bytes b0..b3 g0..g3 r0..r3 a0..a3, then per pixel b g r a.
+    const __m128i planar = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(255)));
+    return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 } // namespace
 
@@ -905,12 +940,16 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         float* planes = table != nullptr ? tableData + static_cast<size_t>(y) * planesPerRow * stride : nullptr;
         const auto plane = [planes, stride](int which, int at) { return planes + static_cast<size_t>(which) * stride + at; };
         int x = 0;
+        // The kept rows' groups also go straight into the isolated feedback's next frame
+        // (rather than read back for a copy of the row).
+        uint32_t* const next = k.Next != nullptr ? k.Next + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         if (reading) {
             const KeptRow kept{planes, stride, tapPlane};
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
-                if (fetching) PrefetchTaps(c, kept, std::min(x + kTapLead, width - 1));
+                if (fetching)
+                    for (int lane = 0; lane < 8; lane += 2) PrefetchTaps(c, kept, std::min(x + kTapLead + lane, width - 1));
                 Channels4 ca, cb;
                 if (c.PaletteOn) {
                     ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
@@ -923,17 +962,25 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 MixKept(c, kept, taps, x + 4, y, cb);
                 GradeSimd(c, ca);
                 GradeSimd(c, cb);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(ca).v);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), PackSimd(cb).v);
+                const __m128i pa = PackSimd(ca).v, pb = PackSimd(cb).v;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pa);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), pb);
+                if (next != nullptr) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), pa);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x + 4), pb);
+                }
             }
             for (; x + 4 <= width; x += 4) {
                 Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
                                             : TextureSimd(k, KeptField(c, kept, x));
                 MixKept(c, kept, taps, x, y, col);
                 GradeSimd(c, col);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
+                const __m128i packed = PackSimd(col).v;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
+                if (next != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), packed);
             }
         }
+        const int stored = x;  // pixels already in the next frame
         for (; x + 4 <= width; x += 4) {
             const Float4 xf = Float4(static_cast<float>(x)) + laneOffsets;
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
@@ -958,7 +1005,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
-        KeepRow(k, row, y);
+        KeepRow(k, row, y, stored);
     }
 }
 

@@ -125,7 +125,10 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     overRange.PaletteBaseLevel = 0.5f;
     overRange.PaletteAmplitude = 0.9f;
     overRange.HueShift = 0.97f;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange}) {
+    // Channels far past the int range both ways into the pack.
+    VortexTunnelParams blown = overRange;
+    blown.Brightness = 1e30f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
@@ -143,6 +146,20 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
                 EXPECT_EQ(a.Pixels, b.Pixels);
             }
         }
+    }
+}
+
+// The 4-lane hue turn picks one of nine per-frame steps by the largest channel; a wrong step
+// or wrap shows only at some turns, so the whole turn is swept, with channels past 0 and 1.
+TEST(VortexTunnelSourceEffectTest, HueTurnAgreesWithScalarAcrossTheTurn) {
+    VortexTunnelParams p = StillRecord();
+    p.PaletteBaseLevel = 0.5f;
+    p.PaletteAmplitude = 0.8f;
+    p.PaletteShiftG = 0.33f;
+    for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
+        p.HueShift = shift;
+        const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
+        EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << shift;
     }
 }
 
