@@ -34,8 +34,11 @@ ORVANTI_LANE_INLINE V Spread(const Float4& f) {
 
 } // namespace
 
+// The field is inlined into the march so that the lane values stay in registers across a
+// step: the show's frame on one thread took 223 ms instead of 240 (best of five, machine
+// load about 7 of 8 cores), the same bytes.
 template <class V>
-V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V& yIn, const V& zIn, const V& live) const {
+ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V& yIn, const V& zIn, const V& live) const {
     // Local copies and a local running value, so that the loops keep them in registers
     // (the inputs and the result could otherwise alias the blob tables).
     const V x = xIn, y = yIn, z = zIn;
@@ -71,7 +74,7 @@ V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V& yIn, const V& zIn, 
 }
 
 template <class V>
-V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
+ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
                                       float terrainTop, V& blobNearer) const {
     const V blob = EvalBlobsLanes(x, y, z, live);
     const V ceiling = y > V(8.0f);
