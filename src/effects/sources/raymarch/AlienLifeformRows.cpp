@@ -5,6 +5,20 @@
 // by lane), so a pixel is the same whichever way it was drawn. What the lanes leave out is
 // only what cannot change a result: the terrain where every blob is certainly nearer, the
 // blobs of a creature no marching ray is near, and the lanes that have stopped.
+//
+// Measured and left out (the show's frame, one thread, best of four or five runs beside the
+// kept code, machine load about 7 of 8 cores, 225–240 ms a frame): a blob whose squared
+// distance shows it cannot change the running smooth minimum skipped without its root
+// (same bytes; 42 % of blob terms skip in every lane, yet 226 → 231 ms, the test costs what
+// it saves); the terrain worked out first and the blobs skipped where a floor under every
+// blob term (smallest term less the smoothness) lies above it (same bytes; neutral);
+// one or three groups of four marched at once instead of two (316 and 252 ms against 240);
+// a creature's bound as a capsule round its chain instead of a sphere (a third fewer blob
+// evaluations, yet 240 → 262 ms: the exact field is larger than any bound, so the steps
+// shrink); the blob loop unrolled by two (no gain). With every creature drawn as its bound
+// alone the frame takes 127 ms: the blob terms are about half, the terrain, the march and
+// the shading the rest; neither the smooth minimum's chain (a plain minimum in its place:
+// no change) nor the root (an estimate in its place: no change) is what the blobs wait on.
 #include <cmath>
 #include <limits>
 #include <type_traits>
