@@ -11,14 +11,16 @@
 // distance shows it cannot change the running smooth minimum skipped without its root
 // (same bytes; 42 % of blob terms skip in every lane, yet 226 → 231 ms, the test costs what
 // it saves); the terrain worked out first and the blobs skipped where a floor under every
-// blob term (smallest term less the smoothness) lies above it (same bytes; neutral);
+// blob term (smallest term less the smoothness) lies above it (same bytes; neutral, and
+// 228 → 295 ms with the field inlined);
 // one or three groups of four marched at once instead of two (316 and 252 ms against 240);
 // a creature's bound as a capsule round its chain instead of a sphere (a third fewer blob
 // evaluations, yet 240 → 262 ms: the exact field is larger than any bound, so the steps
 // shrink); the blob loop unrolled by two (no gain). With every creature drawn as its bound
 // alone the frame takes 127 ms: the blob terms are about half, the terrain, the march and
-// the shading the rest; neither the smooth minimum's chain (a plain minimum in its place:
-// no change) nor the root (an estimate in its place: no change) is what the blobs wait on.
+// the shading the rest (a flat terrain in the march: 184 ms against 220, the sines about a
+// sixth); neither the smooth minimum's chain (a plain minimum in its place: no change) nor
+// the root (an estimate in its place: no change) is what the blobs wait on.
 #include <cmath>
 #include <limits>
 #include <type_traits>
