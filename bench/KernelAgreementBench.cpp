@@ -28,6 +28,7 @@
 #include "effects/sources/polarwarp/PolarWarpParams.h"
 #include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/modifiers/WarpParams.h"
+#include "effects/sources/raymarch/AlienLifeformParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -198,6 +199,18 @@ Effects::Params::ParamsPtr BumpMapVariant(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+// Breakdown: the alien lifeform's two small creatures; and its bench's heaviest record.
+Effects::Params::ParamsPtr AlienLifeformRecord(int which) {
+    Effects::Params::AlienLifeformParams p;
+    if (which == 0) {
+        p.ClusterCount = 2, p.BlobCount = 6, p.AtmosphereStrength = 0.5f;
+    } else {
+        p.ClusterCount = 8, p.BlobCount = 16, p.WalkMode = Effects::Params::AlienWalkMode::Tumble;
+        p.ClusterZSpacing = 2.2f;
+    }
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -222,6 +235,8 @@ const ShowRecord kShowRecords[] = {
     {"BumpMap-pattern1-power77.7", SourceEffectKind::BumpMap, BumpMapVariant, 0},
     {"BumpMap-pattern3", SourceEffectKind::BumpMap, BumpMapVariant, 1},
     {"BumpMap-power12.5", SourceEffectKind::BumpMap, BumpMapVariant, 2},
+    {"AlienLifeform-breakdown", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 0},
+    {"AlienLifeform-heavy", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 1},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {
