@@ -169,16 +169,65 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
     }
 }
 
-// The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
-// frame (MixFourInteriorFixedApprox) and, with the same sums over wrapped indices, on and across
-// the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every edge from
-// the other side); the exact read only for positions a whole frame or more outside. Against the
-// exact path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines
-// included): worst channel difference 2 in every case; differing pixels 1.65 M (3.0 %) with
-// defaults, 1.64 M (3.0 %) at strength 0.4, 1.59 M (2.9 %) at strength 1.5 with a 0.6 flash
-// pulse. Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field; the
-// border reads in four lanes took a strength-1.5 noise frame from 3.71 to 3.51 ms CPU at flash
-// 0.3 and from 4.87 to 4.39 ms at a full flash.
+// WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
+// each position's step per row, so the rows of a cell step their positions by integer adds:
+// fixed[0] / fixed[2] the x / y positions, fixed[1] / fixed[3] their steps. sy256 is 256 · sy0 of
+// that row, sy256Step its step per row. False when a position of the cell row could leave ±2^22
+// in 1/256 pixel (NaN, a hostile strength or flash): the float tables then serve.
+constexpr float kWarpFixedLimit = 4194304.0f; // 2^22
+
+bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
+                         int w4, float fy, float sy256, float sy256Step, int32_t* const* fixed) {
+    using Core::Float4;
+    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), limit(kWarpFixedLimit);
+    const Float4 toFixed(256.0f), stepScale(kInvCell);
+    const Float4 syFirst(sy256), syLast(sy256 + (static_cast<float>(kCell) - static_cast<float>(kCell) * fy) * sy256Step);
+    const Float4 syStep(sy256Step);
+    Float4 inside = Core::BitsToFloat(Core::Int4(-1));
+    for (int x = 0; x < w4; x += 4) {
+        const float fxBase = static_cast<float>(x);
+        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
+        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
+        const Float4 top = blend(h0), topV = blend(v0);
+        const Float4 x0 = scale * ((px - cx) * zoom + cx + top), x1 = scale * (blend(h1) - top);
+        const Float4 y0 = scale * topV, y1 = scale * (blend(v1) - topV);
+        const Float4 xFirst = x0 + fyv * x1, yFirst = syFirst + y0 + fyv * y1;
+        const Float4 xStep = stepScale * x1, yStep = syStep + stepScale * y1;
+        inside = inside & (Float4::Abs(xFirst) < limit) & (Float4::Abs(x0 + x1) < limit) &
+                 (Float4::Abs(yFirst) < limit) & (Float4::Abs(syLast + y0 + y1) < limit) &
+                 (Float4::Abs(xStep) < limit) & (Float4::Abs(yStep) < limit);
+        // The zoomed pixel position and the displacement converted apart and added as integers:
+        // their float sum would round to 1/2^15 pixel across the frame.
+        const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
+        const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
+        const __m128i rowFixed = _mm_cvtps_epi32((Float4(256.0f) * syFirst).v);
+        const __m128i displaced = _mm_cvtps_epi32((toFixed * (y0 + fyv * y1)).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[0] + x), _mm_add_epi32(zoomed, shifted));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * xStep).v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[2] + x), _mm_add_epi32(rowFixed, displaced));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x), _mm_cvtps_epi32((toFixed * yStep).v));
+    }
+    return _mm_movemask_ps(inside.v) == 0xF;
+}
+
+// The 4-lane path: positions from the cell tables in 16.16 fixed point, stepped from row to row
+// by integer adds (WarpCellTablesFixed), the approximate mix of two pixels per register inside
+// the frame (MixFourInteriorPairsApprox) and, with MixQuadsApprox's sums over wrapped indices, on
+// and across the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every
+// edge from the other side); the exact read only for positions a whole frame or more outside.
+// Cell rows whose positions could leave ±2^14 pixels keep the float tables and
+// MixFourInteriorFixedApprox. Against the exact path over 60 line-field frames at 1280 × 720
+// (KernelAgreementBench, field sines included): worst channel difference 3 at strength 0.4
+// (1.68 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.62 M, 2.9 %);
+// the fixed-point steps round the position differently from the exact path's float sums now and
+// then, which tips a weight by one 256th (with the float steps it was 2 and 1.64 M / 1.59 M).
+// Single thread, CPU time, load ~7, minimum of 8 back to back: the fixed-point steps and the pair
+// mix took a strength-1.5 noise frame (flash 0.3) from 2.69 to 2.35 ms and the warp's share of a
+// line-field frame (pipeline, defaults) from 2.60 to 2.18 ms. Before them the border reads in
+// four lanes took the noise frame from 3.71 to 3.51 ms CPU at flash 0.3 and from 4.87 to
+// 4.39 ms at a full flash.
 // Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
 // next band owns it in the shared grid); −1: every row from the shared grid.
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
@@ -194,9 +243,13 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     const size_t gw = static_cast<size_t>(c.GridWidth);
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
+    alignas(16) int32_t fixedRows[4][kMaxWarpBlendWidth];
+    int32_t* const fixed[4] = {fixedRows[0], fixedRows[1], fixedRows[2], fixedRows[3]};
+    const bool fixedFits = height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
     int tabledRow = -1;
+    bool fixedRow = false;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
         const float gy = kInvCell * static_cast<float>(y);
@@ -209,8 +262,33 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         const float* h1 = own ? nextH : h0 + gw;
         const float* v1 = own ? nextV : v0 + gw;
         if (iy != tabledRow) {
-            WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            fixedRow = fixedFits && WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
+            if (!fixedRow) WarpCellTables(c, h0, h1, v0, v1, w4, tables);
             tabledRow = iy;
+        }
+        if (fixedRow) {
+            for (int x = 0; x < w4; x += 4) {
+                const auto slot = [x](int32_t* table) { return reinterpret_cast<__m128i*>(table + x); };
+                const __m128i u = _mm_load_si128(slot(fixed[0])), v = _mm_load_si128(slot(fixed[2]));
+                _mm_store_si128(slot(fixed[0]), _mm_add_epi32(u, _mm_load_si128(slot(fixed[1]))));
+                _mm_store_si128(slot(fixed[2]), _mm_add_epi32(v, _mm_load_si128(slot(fixed[3]))));
+                __m128i four;
+                if (Bilinear::FourInteriorFixed(u, v, w, height)) {
+                    four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+                } else {
+                    const Float4 x256(_mm_cvtepi32_ps(_mm_srai_epi32(u, 8)));
+                    const Float4 y256(_mm_cvtepi32_ps(_mm_srai_epi32(v, 8)));
+                    if (!Bilinear::MixFourWrappedFixedApprox(pixels, w, height, x256, y256, four)) {
+                        Bilinear::Axis ax[4], ay[4];
+                        Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
+                        for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
+                        continue;
+                    }
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
+            }
+            for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
+            continue;
         }
         const Float4 fyv(fy), sy256(256.0f * sy0);
         for (int x = 0; x < w4; x += 4) {

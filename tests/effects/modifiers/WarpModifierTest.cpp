@@ -83,7 +83,9 @@ FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params
 struct WarpCase {
     float Strength, Flash, Time;
 };
-constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}};
+// The last moves reads by up to 34,000 (45 × 30) and 46,000 pixels (322 × 181): the 4-lane path
+// keeps its float steps for cell rows that reach beyond ±2^14 pixels.
+constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}, {4000.0f, 0.2f, 4.1f}};
 
 // The exact path. Also a picture wider than the rows a band blends ahead on its stack (4096),
 // which blends per pixel, with a width that is no multiple of 4.
@@ -100,9 +102,9 @@ TEST(WarpModifierTest, ExactPathMatchesTheSlowReference) {
     }
 }
 
-// The 4-lane path rounds the vertical weight to 1/128 and its position now and then in the
-// last bit: every channel within 2 of the reference, opaque, and where the picture is flat
-// (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
+// The 4-lane path rounds the vertical weight to 1/128 and steps its positions in 16.16 fixed
+// point, which now and then rounds them differently: every channel within 2 of the reference,
+// opaque, and where the picture is flat (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
 TEST(WarpModifierTest, FourLanePathStaysWithinTwoOfTheSlowReference) {
     const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, true);
     for (const auto& [w, h] : {std::pair{45, 30}, std::pair{322, 181}, std::pair{4103, 9}}) {
