@@ -228,10 +228,18 @@ bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
 // line-field frame (pipeline, defaults) from 2.60 to 2.18 ms. Before them the border reads in
 // four lanes took the noise frame from 3.71 to 3.51 ms CPU at flash 0.3 and from 4.87 to
 // 4.39 ms at a full flash.
-// Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
-// next band owns it in the shared grid); −1: every row from the shared grid.
+// Grid rows a band computed on its own stack because another band owns them in the shared grid:
+// row FirstCell (when the band starts inside that cell) and row LastCell + 1.
+struct WarpEdgeRows {
+    int FirstCell = -1, LastCell = -1;
+    const float* FirstH = nullptr;
+    const float* FirstV = nullptr;
+    const float* NextH = nullptr;
+    const float* NextV = nullptr;
+};
+
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
-                    int rowEnd, int ownEnd = -1, const float* nextH = nullptr, const float* nextV = nullptr) {
+                    int rowEnd, const WarpEdgeRows& edges = {}) {
     using Core::Float4;
     const int w = source.Width;
     if (w > kMaxWarpBlendWidth) {
@@ -256,11 +264,12 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         const int iy = std::min(static_cast<int>(gy), c.GridHeight - 2);
         const float fy = gy - static_cast<float>(iy);
         const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
-        const float* h0 = c.H + static_cast<size_t>(iy) * gw;
-        const float* v0 = c.V + static_cast<size_t>(iy) * gw;
-        const bool own = iy + 1 == ownEnd;
-        const float* h1 = own ? nextH : h0 + gw;
-        const float* v1 = own ? nextV : v0 + gw;
+        const bool top = iy == edges.FirstCell && edges.FirstH != nullptr;
+        const bool bottom = iy == edges.LastCell && edges.NextH != nullptr;
+        const float* h0 = top ? edges.FirstH : c.H + static_cast<size_t>(iy) * gw;
+        const float* v0 = top ? edges.FirstV : c.V + static_cast<size_t>(iy) * gw;
+        const float* h1 = bottom ? edges.NextH : c.H + static_cast<size_t>(iy + 1) * gw;
+        const float* v1 = bottom ? edges.NextV : c.V + static_cast<size_t>(iy + 1) * gw;
         if (iy != tabledRow) {
             fixedRow = fixedFits && WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
             if (!fixedRow) WarpCellTables(c, h0, h1, v0, v1, w4, tables);
@@ -473,31 +482,54 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
     c.Cx = 0.5f * static_cast<float>(w);
     c.Cy = 0.5f * static_cast<float>(h);
-    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
-    // bands cut anywhere by the pool's partitioner would redo it at every band start.
+    // The exact path's bands are whole grid cells (eight rows): each band blends a cell row once,
+    // where bands cut anywhere by the pool's partitioner would redo it at every band start.
     const int cellRows = (h + kCell - 1) / kCell;
     const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
     const bool simd = Rendering::UseSimdKernels.load(std::memory_order_relaxed);
     if (simd && w <= kMaxWarpBlendWidth) {
-        // One pass on the pool instead of two: each band of cell rows [start, end) computes the
-        // field's grid rows [start, end) into the grid and row `end`, which the next band owns,
-        // on its stack; the grid rows at and past the last band's end are then not filled.
+        // One pass on the pool instead of two: each band computes the field's grid rows it owns
+        // into the grid and the rows around them, which its neighbours own, on its stack; the grid
+        // rows past the last pixel row's cell are then not filled.
         const FieldRows field = PrepareWarpField(horizontal_, vertical_, axisTerms_, c.GridWidth, c.GridHeight, w, h,
                                                  context.Time, effective);
         c.H = horizontal_.data();
         c.V = vertical_.data();
+        // Bands of pixel rows, four per worker (an even share, and room to even out a worker that
+        // falls behind): with bands of whole cells, 90 cell rows (720p) over 8 workers leave some
+        // workers 12 cells (96 rows) where an even share is 90 rows, and the pool split them into
+        // 90 one-cell bands that each computed a second grid row on their own.
+        const int bands = Rendering::ParallelRender::UseParallel.load(std::memory_order_relaxed)
+                              ? std::min(h, 4 * Rendering::ParallelRender::ProcessorCount())
+                              : 1;
         const struct {
             const WarpFrame& c;
             const FieldRows& field;
             const FrameBuffer& source;
             FrameBuffer& destination;
-        } fused{c, field, source, destination};
-        Rendering::ParallelRender::For(cellRows, [&fused, &rows](int start, int end) {
-            ComputeFieldRowsApprox(fused.field, start, end);
-            alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
-            WarpFieldRowApprox(fused.field, end, nextH, nextV);
-            const auto [first, last] = rows(start, end);
-            WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, end, nextH, nextV);
+            int Bands, Height;
+        } fused{c, field, source, destination, bands, h};
+        Rendering::ParallelRender::For(bands, [&fused](int start, int end) {
+            for (int band = start; band < end; ++band) {
+                const int first = static_cast<int>(static_cast<int64_t>(fused.Height) * band / fused.Bands);
+                const int last = static_cast<int>(static_cast<int64_t>(fused.Height) * (band + 1) / fused.Bands);
+                if (first >= last) continue;
+                // Grid row g belongs to the band holding pixel row 8g; the rows around it come from the stack.
+                WarpEdgeRows edges;
+                edges.FirstCell = first / kCell;
+                edges.LastCell = (last - 1) / kCell;
+                const int ownFirst = (first + kCell - 1) / kCell;
+                ComputeFieldRowsApprox(fused.field, ownFirst, edges.LastCell + 1);
+                alignas(16) float firstH[kMaxWarpGridWidth], firstV[kMaxWarpGridWidth];
+                alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
+                if (ownFirst != edges.FirstCell) {
+                    WarpFieldRowApprox(fused.field, edges.FirstCell, firstH, firstV);
+                    edges.FirstH = firstH, edges.FirstV = firstV;
+                }
+                WarpFieldRowApprox(fused.field, edges.LastCell + 1, nextH, nextV);
+                edges.NextH = nextH, edges.NextV = nextV;
+                WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, edges);
+            }
         });
         return;
     }
