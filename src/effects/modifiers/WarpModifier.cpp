@@ -220,7 +220,7 @@ bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
 // Cell rows whose positions could leave ±2^14 pixels keep the float tables and
 // MixFourInteriorFixedApprox. Against the exact path over 60 line-field frames at 1280 × 720
 // (KernelAgreementBench, field sines included): worst channel difference 3 at strength 0.4
-// (1.68 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.62 M, 2.9 %);
+// (1.67 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.61 M, 2.9 %);
 // the fixed-point steps round the position differently from the exact path's float sums now and
 // then, which tips a weight by one 256th (with the float steps it was 2 and 1.64 M / 1.59 M).
 // Single thread, CPU time, load ~7, minimum of 8 back to back: the fixed-point steps and the pair

@@ -361,7 +361,7 @@ TEST(BilinearSampleTest, WrappedFixedFourMatchesItsSumOrRefuses) {
 }
 
 // The two-pixels-per-register mix of 16.16 positions: each channel against its sum written out
-// (the vertical weight rounded to 1/128 on biased pixels, the horizontal step rounded as a
+// (the vertical weight rounded to 1/128 and negated, the horizontal step rounded as a
 // multiply-high with rounding), within 2 of Mix, and the same bytes where the four pixels agree.
 // Cells anywhere on the interior of a frame wider and taller than 256 (the index in one
 // multiply-add of 16-bit halves), including the last interior cell and the weights 0 and 255.
@@ -390,11 +390,11 @@ TEST(BilinearSampleTest, FixedPointPairsMixMatchesItsSum) {
             const uint32_t* p = pixels.data() + cy * w + cx;
             uint32_t expected = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const auto c = [shift](uint32_t value) { return static_cast<int64_t>((value >> shift) & 255u) - 128; };
-                const int64_t left = (128 - wy7) * c(p[0]) + wy7 * c(p[w]);
-                const int64_t right = (128 - wy7) * c(p[1]) + wy7 * c(p[w + 1]);
+                const auto c = [shift](uint32_t value) { return static_cast<int64_t>((value >> shift) & 255u); };
+                const int64_t left = (wy7 - 128) * c(p[0]) - wy7 * c(p[w]);
+                const int64_t right = (wy7 - 128) * c(p[1]) - wy7 * c(p[w + 1]);
                 const int64_t mixed = left + (((right - left) * wx * 128 + 16384) >> 15);
-                expected |= static_cast<uint32_t>((mixed >> 7) + 128) << shift;
+                expected |= static_cast<uint32_t>((-mixed) >> 7) << shift;
             }
             ASSERT_EQ(lanes[l], expected) << i << " lane " << l;
             if (p[0] == p[1] && p[0] == p[w] && p[0] == p[w + 1]) {
