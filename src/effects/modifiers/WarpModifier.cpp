@@ -30,6 +30,7 @@ struct WarpFrame {
     float Zoom, Cx, Cy;
     const float* H;
     const float* V;
+    bool FixedSteps; // every read position of the frame stays within ±2^13 pixels (WarpCellTablesFixed)
 };
 
 // A split position of a non-empty frame, both axes wrapped; inlined into the row loop.
@@ -172,18 +173,14 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 // WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
 // each position's step per row, so the rows of a cell step their positions by integer adds:
 // fixed[0] / fixed[2] the x / y positions, fixed[1] / fixed[3] their steps. sy256 is 256 · sy0 of
-// that row, sy256Step its step per row. False when a position of the cell row could leave ±2^22
-// in 1/256 pixel (NaN, a hostile strength or flash): the float tables then serve.
-constexpr float kWarpFixedLimit = 4194304.0f; // 2^22
-
-bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
+// that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
+// (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
+void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
                          int w4, float fy, float sy256, float sy256Step, int32_t* const* fixed) {
     using Core::Float4;
-    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), limit(kWarpFixedLimit);
-    const Float4 toFixed(256.0f), stepScale(kInvCell);
-    const Float4 syFirst(sy256), syLast(sy256 + (static_cast<float>(kCell) - static_cast<float>(kCell) * fy) * sy256Step);
+    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), toFixed(256.0f), stepScale(kInvCell);
+    const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
     const Float4 syStep(sy256Step);
-    Float4 inside = Core::BitsToFloat(Core::Int4(-1));
     for (int x = 0; x < w4; x += 4) {
         const float fxBase = static_cast<float>(x);
         const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
@@ -191,25 +188,18 @@ bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
         const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
         const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
         const Float4 top = blend(h0), topV = blend(v0);
-        const Float4 x0 = scale * ((px - cx) * zoom + cx + top), x1 = scale * (blend(h1) - top);
-        const Float4 y0 = scale * topV, y1 = scale * (blend(v1) - topV);
-        const Float4 xFirst = x0 + fyv * x1, yFirst = syFirst + y0 + fyv * y1;
-        const Float4 xStep = stepScale * x1, yStep = syStep + stepScale * y1;
-        inside = inside & (Float4::Abs(xFirst) < limit) & (Float4::Abs(x0 + x1) < limit) &
-                 (Float4::Abs(yFirst) < limit) & (Float4::Abs(syLast + y0 + y1) < limit) &
-                 (Float4::Abs(xStep) < limit) & (Float4::Abs(yStep) < limit);
+        const Float4 x1 = scale * (blend(h1) - top), y1 = scale * (blend(v1) - topV);
         // The zoomed pixel position and the displacement converted apart and added as integers:
         // their float sum would round to 1/2^15 pixel across the frame.
         const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
         const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
-        const __m128i rowFixed = _mm_cvtps_epi32((Float4(256.0f) * syFirst).v);
-        const __m128i displaced = _mm_cvtps_epi32((toFixed * (y0 + fyv * y1)).v);
+        const __m128i displaced = _mm_cvtps_epi32((toFixed * (scale * topV + fyv * y1)).v);
         _mm_store_si128(reinterpret_cast<__m128i*>(fixed[0] + x), _mm_add_epi32(zoomed, shifted));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * xStep).v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
         _mm_store_si128(reinterpret_cast<__m128i*>(fixed[2] + x), _mm_add_epi32(rowFixed, displaced));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x), _mm_cvtps_epi32((toFixed * yStep).v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x),
+                        _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v));
     }
-    return _mm_movemask_ps(inside.v) == 0xF;
 }
 
 // The 4-lane path: positions from the cell tables in 16.16 fixed point, stepped from row to row
@@ -217,8 +207,8 @@ bool WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
 // the frame (MixFourInteriorPairsApprox) and, with MixQuadsApprox's sums over wrapped indices, on
 // and across the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every
 // edge from the other side); the exact read only for positions a whole frame or more outside.
-// Cell rows whose positions could leave ±2^14 pixels keep the float tables and
-// MixFourInteriorFixedApprox. Against the exact path over 60 line-field frames at 1280 × 720
+// Frames whose positions could leave ±2^13 pixels (a hostile strength or flash) keep the float
+// tables and MixFourInteriorFixedApprox. Against the exact path over 60 line-field frames at 1280 × 720
 // (KernelAgreementBench, field sines included): worst channel difference 3 at strength 0.4
 // (1.67 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.61 M, 2.9 %);
 // the fixed-point steps round the position differently from the exact path's float sums now and
@@ -253,7 +243,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
     alignas(16) int32_t fixedRows[4][kMaxWarpBlendWidth];
     int32_t* const fixed[4] = {fixedRows[0], fixedRows[1], fixedRows[2], fixedRows[3]};
-    const bool fixedFits = height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
+    const bool fixedFits = c.FixedSteps && height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
     int tabledRow = -1;
@@ -271,8 +261,12 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         const float* h1 = bottom ? edges.NextH : c.H + static_cast<size_t>(iy + 1) * gw;
         const float* v1 = bottom ? edges.NextV : c.V + static_cast<size_t>(iy + 1) * gw;
         if (iy != tabledRow) {
-            fixedRow = fixedFits && WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
-            if (!fixedRow) WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            fixedRow = fixedFits;
+            if (fixedRow) {
+                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
+            } else {
+                WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            }
             tabledRow = iy;
         }
         if (fixedRow) {
@@ -482,6 +476,12 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
     c.Cx = 0.5f * static_cast<float>(w);
     c.Cy = 0.5f * static_cast<float>(h);
+    // Each of the field's sums is sines times weights, and beyond radius 0.625 the falloff is 0:
+    // at most 7 + 12 + 2 · 0.625 · 24 = 49 pixels times the strength on either axis (50 leaves
+    // room for the 4-lane sines). The zoom moves a read by at most half the frame's side times
+    // (1 + |zoom|) from the middle.
+    const float reach = 0.5f * static_cast<float>(std::max(w, h)) * (1.0f + std::fabs(c.Zoom)) + 50.0f * std::fabs(effective);
+    c.FixedSteps = reach < 8192.0f; // false for NaN
     // The exact path's bands are whole grid cells (eight rows): each band blends a cell row once,
     // where bands cut anywhere by the pool's partitioner would redo it at every band start.
     const int cellRows = (h + kCell - 1) / kCell;

@@ -84,7 +84,7 @@ struct WarpCase {
     float Strength, Flash, Time;
 };
 // The last moves reads by up to 34,000 (45 × 30) and 46,000 pixels (322 × 181): the 4-lane path
-// keeps its float steps for cell rows that reach beyond ±2^14 pixels.
+// keeps its float steps for frames whose reads could reach beyond ±2^13 pixels.
 constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}, {4000.0f, 0.2f, 4.1f}};
 
 // The exact path. Also a picture wider than the rows a band blends ahead on its stack (4096),
@@ -161,6 +161,9 @@ TEST(WarpModifierTest, GridOf1280By720IsLaidOutRowByRowAndZeroBeyondTheRadius) {
                     const float tolerance = simd ? 1e-5f : 0.0f;
                     ASSERT_NEAR(m.HorizontalGrid()[size_t(i) * gw + j], hx, tolerance) << i << "," << j << " " << t;
                     ASSERT_NEAR(m.VerticalGrid()[size_t(i) * gw + j], vy, tolerance) << i << "," << j << " " << t;
+                    // The 4-lane path's fixed-point steps count on at most 50 pixels per unit of strength.
+                    ASSERT_LE(std::fabs(m.HorizontalGrid()[size_t(i) * gw + j]), 49.0f * 1.9f) << i << "," << j;
+                    ASSERT_LE(std::fabs(m.VerticalGrid()[size_t(i) * gw + j]), 49.0f * 1.9f) << i << "," << j;
                 }
             // Corners lie beyond normalised radius 0.625.
             EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
