@@ -412,4 +412,14 @@ inline bool MixFourInteriorFixed(const uint32_t* pixels, int w, int h, __m128i u
     return _mm_packus_epi16(p01, p23);
 }
 
+// FourInteriorFixed for positions known to lie within ±2^30 (a bounded field): 0 ≤ u and
+// u ≤ ((n − 1) << 16) − 1 hold exactly when the sign bits of u and of that bound minus u are clear,
+// so one sign test serves both axes.
+[[gnu::always_inline]] inline bool FourInteriorFixedBounded(__m128i u, __m128i v, int w, int h) {
+    const __m128i beforeX = _mm_sub_epi32(_mm_set1_epi32(((w - 1) << kFixedShift) - 1), u);
+    const __m128i beforeY = _mm_sub_epi32(_mm_set1_epi32(((h - 1) << kFixedShift) - 1), v);
+    const __m128i signs = _mm_or_si128(_mm_or_si128(u, beforeX), _mm_or_si128(v, beforeY));
+    return _mm_movemask_ps(_mm_castsi128_ps(signs)) == 0;
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

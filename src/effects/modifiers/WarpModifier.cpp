@@ -276,7 +276,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
                 _mm_store_si128(slot(fixed[0]), _mm_add_epi32(u, _mm_load_si128(slot(fixed[1]))));
                 _mm_store_si128(slot(fixed[2]), _mm_add_epi32(v, _mm_load_si128(slot(fixed[3]))));
                 __m128i four;
-                if (Bilinear::FourInteriorFixed(u, v, w, height)) {
+                if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
                     four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
                 } else {
                     const Float4 x256(_mm_cvtepi32_ps(_mm_srai_epi32(u, 8)));

@@ -411,5 +411,33 @@ TEST(BilinearSampleTest, FixedPointPairsMixMatchesItsSum) {
     EXPECT_LE(worst, 2);
 }
 
+// The sign-bit border test agrees with the unsigned-compare one for positions within ±2^30,
+// on both sides of every edge and on the last interior cell, for frames from 2 × 2 up.
+TEST(BilinearSampleTest, BoundedInteriorTestAgreesWithTheUnsignedOne) {
+    std::mt19937 rng(5);
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{1280, 720}, std::pair{4096, 32767}}) {
+        const int32_t edges[] = {-(1 << 30) + 1, -1, 0, 1, (w - 1) * one - 1, (w - 1) * one, (h - 1) * one - 1,
+                                 (h - 1) * one, (1 << 30) - 1};
+        const int64_t reach = std::min<int64_t>((1 << 30) - 1, int64_t{std::max(w, h)} * one + 2 * one);
+        std::uniform_int_distribution<int32_t> near(-2 * one, static_cast<int32_t>(reach));
+        int inside = 0;
+        for (int i = 0; i < 20000; ++i) {
+            alignas(16) int32_t xs[4], ys[4];
+            for (int l = 0; l < 4; ++l) {
+                xs[l] = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : near(rng);
+                ys[l] = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : near(rng);
+                if (i % 2 == 0) xs[l] = std::clamp(xs[l], 0, (w - 1) * one - 1), ys[l] = std::clamp(ys[l], 0, (h - 1) * one - 1);
+            }
+            const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+            const bool expected = Bilinear::FourInteriorFixed(u, v, w, h);
+            ASSERT_EQ(Bilinear::FourInteriorFixedBounded(u, v, w, h), expected) << w << "x" << h << " " << i;
+            inside += expected ? 1 : 0;
+        }
+        EXPECT_GT(inside, 5000) << w << "x" << h;
+    }
+}
+
 } // namespace
 } // namespace Orvanti::Effects::Modifiers
