@@ -202,6 +202,44 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
     }
 }
 
+// The reads of a fixed-point group on or across the frame's border, or a whole frame or more
+// outside: rare, so kept out of the row loop, whose registers they would otherwise take.
+[[gnu::noinline]] void WarpFixedGroupOutside(const FrameBuffer& source, __m128i u, __m128i v, uint32_t* out) {
+    using Core::Float4;
+    const Float4 x256(_mm_cvtepi32_ps(_mm_srai_epi32(u, 8))), y256(_mm_cvtepi32_ps(_mm_srai_epi32(v, 8)));
+    __m128i four;
+    if (Bilinear::MixFourWrappedFixedApprox(source.Data(), source.Width, source.Height, x256, y256, four)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+        return;
+    }
+    Bilinear::Axis ax[4], ay[4];
+    const Float4 toPixels(1.0f / 256.0f);
+    Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
+    for (int l = 0; l < 4; ++l) out[l] = SampleWrappedAt(source, ax[l], ay[l]);
+}
+
+// One row's four-column groups from the fixed-point tables, which step on to the next row.
+void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint32_t* dst) {
+    const uint32_t* const pixels = source.Data();
+    const int w = source.Width, height = source.Height;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i* px = reinterpret_cast<__m128i*>(fixed[0]);
+    const __m128i* stepX = reinterpret_cast<const __m128i*>(fixed[1]);
+    __m128i* py = reinterpret_cast<__m128i*>(fixed[2]);
+    const __m128i* stepY = reinterpret_cast<const __m128i*>(fixed[3]);
+    for (int group = 0; group < w4 / 4; ++group) {
+        const __m128i u = _mm_load_si128(px + group), v = _mm_load_si128(py + group);
+        _mm_store_si128(px + group, _mm_add_epi32(u, _mm_load_si128(stepX + group)));
+        _mm_store_si128(py + group, _mm_add_epi32(v, _mm_load_si128(stepY + group)));
+        if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
+            const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
+        } else {
+            WarpFixedGroupOutside(source, u, v, dst + 4 * group);
+        }
+    }
+}
+
 // The 4-lane path: positions from the cell tables in 16.16 fixed point, stepped from row to row
 // by integer adds (WarpCellTablesFixed), the approximate mix of two pixels per register inside
 // the frame (MixFourInteriorPairsApprox) and, with MixQuadsApprox's sums over wrapped indices, on
@@ -270,26 +308,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
             tabledRow = iy;
         }
         if (fixedRow) {
-            for (int x = 0; x < w4; x += 4) {
-                const auto slot = [x](int32_t* table) { return reinterpret_cast<__m128i*>(table + x); };
-                const __m128i u = _mm_load_si128(slot(fixed[0])), v = _mm_load_si128(slot(fixed[2]));
-                _mm_store_si128(slot(fixed[0]), _mm_add_epi32(u, _mm_load_si128(slot(fixed[1]))));
-                _mm_store_si128(slot(fixed[2]), _mm_add_epi32(v, _mm_load_si128(slot(fixed[3]))));
-                __m128i four;
-                if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
-                    four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
-                } else {
-                    const Float4 x256(_mm_cvtepi32_ps(_mm_srai_epi32(u, 8)));
-                    const Float4 y256(_mm_cvtepi32_ps(_mm_srai_epi32(v, 8)));
-                    if (!Bilinear::MixFourWrappedFixedApprox(pixels, w, height, x256, y256, four)) {
-                        Bilinear::Axis ax[4], ay[4];
-                        Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
-                        for (int l = 0; l < 4; ++l) dst[x + l] = SampleWrappedAt(source, ax[l], ay[l]);
-                        continue;
-                    }
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_or_si128(four, opaque));
-            }
+            WarpFixedRow(source, fixed, w4, dst);
             for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
             continue;
         }
