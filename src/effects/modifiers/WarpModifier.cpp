@@ -251,9 +251,9 @@ void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint
 // (1.67 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.61 M, 2.9 %);
 // the fixed-point steps round the position differently from the exact path's float sums now and
 // then, which tips a weight by one 256th (with the float steps it was 2 and 1.64 M / 1.59 M).
-// Single thread, CPU time, load 7–9, minimum of 6–8 runs back to back against the float steps
-// and the quad mix: a strength-1.5 noise frame 3.01 → 2.32 ms at flash 0.3 and 3.53 → 2.91 ms at
-// a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.37 → 2.47 ms.
+// Single thread, CPU time, load 6–14, minimum of 6–8 runs back to back against the float steps
+// and the quad mix: a strength-1.5 noise frame 3.05 → 2.33 ms at flash 0.3 and 4.08 → 3.43 ms at
+// a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.30 → 2.37 ms.
 // Before them the border reads in four lanes took the noise frame from 3.71 to 3.51 ms CPU at
 // flash 0.3 and from 4.87 to 4.39 ms at a full flash.
 // Grid rows a band computed on its own stack because another band owns them in the shared grid:
