@@ -440,4 +440,57 @@ template <bool kOneRow>
     ApproxWordsOfCells<true>(cell, w, ApproxWeightX(_mm_srli_epi32(u, kFixedShift - 8)), wy, lo, hi);
 }
 
+// An approximate mix of four 16.16 fixed-point positions (cell = position >> 16, weight = the
+// next 8 bits) whose cells FourInteriorFixed accepts, for frames narrower and lower than 2^15.
+// The vertical step on bytes (pmaddubsw) with the weight rounded to 1/128 and negated, so that
+// both weights fit signed bytes and the pixels need no bias; the horizontal one on two pixels per
+// register in 16-bit lanes, left + (right − left) · wx / 256 rounded (pmulhrsw). With the negated
+// sums left' = −left, right' = −right, each channel is
+// floor(−(left' + round((right' − left') · wx / 256)) / 128): within 2 of Mix, and exact where
+// all four pixels agree. Two pixels' rows come in one register each, so pairing a pixel's rows
+// takes one unpack. Packed (lane l = position l).
+[[gnu::always_inline]] inline __m128i MixFourInteriorPairsApprox(const uint32_t* pixels, int w, __m128i u, __m128i v) {
+    // cy · w + cx in one multiply-add: cx in the low word, cy in the high one.
+    const __m128i cells = _mm_blend_epi16(_mm_srli_epi32(u, kFixedShift), v, 0xAA);
+    alignas(16) uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(cells, _mm_set1_epi32(1 | (w << 16))));
+    // Per lane the bytes (wy7 − 128, −wy7) twice, wy7 = (fraction byte + 1) / 2; and wx · 128 in the low word.
+    const __m128i fractionY = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 1, 1, 1, 5, 5, 5, 5, 9, 9, 9, 9, 13, 13, 13, 13));
+    const __m128i wy7 = _mm_avg_epu8(fractionY, _mm_setzero_si128());
+    const __m128i wyBytes = _mm_add_epi8(_mm_sign_epi8(wy7, _mm_set1_epi16(static_cast<short>(0xFF01))),
+                                         _mm_set1_epi16(0x0080));
+    const __m128i wx128 = _mm_srli_epi16(_mm_and_si128(u, _mm_set1_epi32(0xFF00)), 1);
+    const uint32_t* const below = pixels + w;
+    const auto rowPair = [&](const uint32_t* row, uint32_t a, uint32_t b) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(row + b)));
+    };
+    // Two pixels: channel words of pixel a in the low half, b in the high half.
+    const auto pair = [&](int a, int b, __m128i wyA, __m128i wyB, __m128i wxWords) {
+        const __m128i top = rowPair(pixels, index[a], index[b]);
+        const __m128i bottom = rowPair(below, index[a], index[b]);
+        // Per pixel the channels' vertical byte pairs of the left column, then of the right one.
+        const __m128i va = _mm_maddubs_epi16(_mm_unpacklo_epi8(top, bottom), wyA);
+        const __m128i vb = _mm_maddubs_epi16(_mm_unpackhi_epi8(top, bottom), wyB);
+        const __m128i left = _mm_unpacklo_epi64(va, vb), right = _mm_unpackhi_epi64(va, vb);
+        const __m128i mixed = _mm_add_epi16(left, _mm_mulhrs_epi16(_mm_sub_epi16(right, left), wxWords));
+        return _mm_srai_epi16(_mm_sub_epi16(_mm_setzero_si128(), mixed), 7);
+    };
+    const __m128i p01 = pair(0, 1, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wyBytes, 0x55),
+                             _mm_shuffle_epi8(wx128, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5)));
+    const __m128i p23 = pair(2, 3, _mm_shuffle_epi32(wyBytes, 0xAA), _mm_shuffle_epi32(wyBytes, 0xFF),
+                             _mm_shuffle_epi8(wx128, _mm_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13)));
+    return _mm_packus_epi16(p01, p23);
+}
+
+// FourInteriorFixed for positions known to lie within ±2^30 (a bounded field): 0 ≤ u and
+// u ≤ ((n − 1) << 16) − 1 hold exactly when the sign bits of u and of that bound minus u are clear,
+// so one sign test serves both axes.
+[[gnu::always_inline]] inline bool FourInteriorFixedBounded(__m128i u, __m128i v, int w, int h) {
+    const __m128i beforeX = _mm_sub_epi32(_mm_set1_epi32(((w - 1) << kFixedShift) - 1), u);
+    const __m128i beforeY = _mm_sub_epi32(_mm_set1_epi32(((h - 1) << kFixedShift) - 1), v);
+    const __m128i signs = _mm_or_si128(_mm_or_si128(u, beforeX), _mm_or_si128(v, beforeY));
+    return _mm_movemask_ps(_mm_castsi128_ps(signs)) == 0;
+}
+
 } // namespace Orvanti::Effects::Modifiers::Bilinear

@@ -30,6 +30,7 @@ struct WarpFrame {
     float Zoom, Cx, Cy;
     const float* H;
     const float* V;
+    bool FixedSteps; // every read position of the frame stays within ±2^13 pixels (WarpCellTablesFixed)
 };
 
 // A split position of a non-empty frame, both axes wrapped; inlined into the row loop.
@@ -169,20 +170,104 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
     }
 }
 
-// The 4-lane path: positions from the cell tables, the approximate fixed-point mix inside the
-// frame (MixFourInteriorFixedApprox) and, with the same sums over wrapped indices, on and across
-// the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every edge from
-// the other side); the exact read only for positions a whole frame or more outside. Against the
-// exact path over 60 line-field frames at 1280 × 720 (KernelAgreementBench, field sines
-// included): worst channel difference 2 in every case; differing pixels 1.65 M (3.0 %) with
-// defaults, 1.64 M (3.0 %) at strength 0.4, 1.59 M (2.9 %) at strength 1.5 with a 0.6 flash
-// pulse. Single thread, busy machine, back to back: 4.8 → 2.8 ms added over the line field; the
-// border reads in four lanes took a strength-1.5 noise frame from 3.71 to 3.51 ms CPU at flash
-// 0.3 and from 4.87 to 4.39 ms at a full flash.
-// Grid row `ownEnd`, when the band computed the field itself, comes from nextH / nextV (the
-// next band owns it in the shared grid); −1: every row from the shared grid.
+// WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
+// each position's step per row, so the rows of a cell step their positions by integer adds:
+// fixed[0] / fixed[2] the x / y positions, fixed[1] / fixed[3] their steps. sy256 is 256 · sy0 of
+// that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
+// (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
+void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
+                         int w4, float fy, float sy256, float sy256Step, int32_t* const* fixed) {
+    using Core::Float4;
+    const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), toFixed(256.0f), stepScale(kInvCell);
+    const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
+    const Float4 syStep(sy256Step);
+    for (int x = 0; x < w4; x += 4) {
+        const float fxBase = static_cast<float>(x);
+        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
+        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
+        const Float4 top = blend(h0), topV = blend(v0);
+        const Float4 x1 = scale * (blend(h1) - top), y1 = scale * (blend(v1) - topV);
+        // The zoomed pixel position and the displacement converted apart and added as integers:
+        // their float sum would round to 1/2^15 pixel across the frame.
+        const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
+        const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
+        const __m128i displaced = _mm_cvtps_epi32((toFixed * (scale * topV + fyv * y1)).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[0] + x), _mm_add_epi32(zoomed, shifted));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[2] + x), _mm_add_epi32(rowFixed, displaced));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x),
+                        _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v));
+    }
+}
+
+// The reads of a fixed-point group on or across the frame's border, or a whole frame or more
+// outside: rare, so kept out of the row loop, whose registers they would otherwise take.
+[[gnu::noinline]] void WarpFixedGroupOutside(const FrameBuffer& source, __m128i u, __m128i v, uint32_t* out) {
+    using Core::Float4;
+    const Float4 x256(_mm_cvtepi32_ps(_mm_srai_epi32(u, 8))), y256(_mm_cvtepi32_ps(_mm_srai_epi32(v, 8)));
+    __m128i four;
+    if (Bilinear::MixFourWrappedFixedApprox(source.Data(), source.Width, source.Height, x256, y256, four)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+        return;
+    }
+    Bilinear::Axis ax[4], ay[4];
+    const Float4 toPixels(1.0f / 256.0f);
+    Bilinear::SplitFour(x256 * toPixels, y256 * toPixels, ax, ay);
+    for (int l = 0; l < 4; ++l) out[l] = SampleWrappedAt(source, ax[l], ay[l]);
+}
+
+// One row's four-column groups from the fixed-point tables, which step on to the next row.
+void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint32_t* dst) {
+    const uint32_t* const pixels = source.Data();
+    const int w = source.Width, height = source.Height;
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i* px = reinterpret_cast<__m128i*>(fixed[0]);
+    const __m128i* stepX = reinterpret_cast<const __m128i*>(fixed[1]);
+    __m128i* py = reinterpret_cast<__m128i*>(fixed[2]);
+    const __m128i* stepY = reinterpret_cast<const __m128i*>(fixed[3]);
+    for (int group = 0; group < w4 / 4; ++group) {
+        const __m128i u = _mm_load_si128(px + group), v = _mm_load_si128(py + group);
+        _mm_store_si128(px + group, _mm_add_epi32(u, _mm_load_si128(stepX + group)));
+        _mm_store_si128(py + group, _mm_add_epi32(v, _mm_load_si128(stepY + group)));
+        if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
+            const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
+        } else {
+            WarpFixedGroupOutside(source, u, v, dst + 4 * group);
+        }
+    }
+}
+
+// The 4-lane path: positions from the cell tables in 16.16 fixed point, stepped from row to row
+// by integer adds (WarpCellTablesFixed), the approximate mix of two pixels per register inside
+// the frame (MixFourInteriorPairsApprox) and, with MixQuadsApprox's sums over wrapped indices, on
+// and across the border (MixFourWrappedFixedApprox: a flash's zoom-out reads strips along every
+// edge from the other side); the exact read only for positions a whole frame or more outside.
+// Frames whose positions could leave ±2^13 pixels (a hostile strength or flash) keep the float
+// tables and MixFourInteriorFixedApprox. Against the exact path over 60 line-field frames at 1280 × 720
+// (KernelAgreementBench, field sines included): worst channel difference 3 at strength 0.4
+// (1.67 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.61 M, 2.9 %);
+// the fixed-point steps round the position differently from the exact path's float sums now and
+// then, which tips a weight by one 256th (with the float steps it was 2 and 1.64 M / 1.59 M).
+// Single thread, CPU time, load 6–14, minimum of 6–8 runs back to back against the float steps
+// and the quad mix: a strength-1.5 noise frame 3.05 → 2.33 ms at flash 0.3 and 4.08 → 3.43 ms at
+// a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.30 → 2.37 ms.
+// Before them the border reads in four lanes took the noise frame from 3.71 to 3.51 ms CPU at
+// flash 0.3 and from 4.87 to 4.39 ms at a full flash.
+// Grid rows a band computed on its own stack because another band owns them in the shared grid:
+// row FirstCell (when the band starts inside that cell) and row LastCell + 1.
+struct WarpEdgeRows {
+    int FirstCell = -1, LastCell = -1;
+    const float* FirstH = nullptr;
+    const float* FirstV = nullptr;
+    const float* NextH = nullptr;
+    const float* NextV = nullptr;
+};
+
 void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destination, int rowStart,
-                    int rowEnd, int ownEnd = -1, const float* nextH = nullptr, const float* nextV = nullptr) {
+                    int rowEnd, const WarpEdgeRows& edges = {}) {
     using Core::Float4;
     const int w = source.Width;
     if (w > kMaxWarpBlendWidth) {
@@ -194,23 +279,38 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     const size_t gw = static_cast<size_t>(c.GridWidth);
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
+    alignas(16) int32_t fixedRows[4][kMaxWarpBlendWidth];
+    int32_t* const fixed[4] = {fixedRows[0], fixedRows[1], fixedRows[2], fixedRows[3]};
+    const bool fixedFits = c.FixedSteps && height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
     int tabledRow = -1;
+    bool fixedRow = false;
     for (int y = rowStart; y < rowEnd; ++y) {
         uint32_t* dst = destination.Row(y);
         const float gy = kInvCell * static_cast<float>(y);
         const int iy = std::min(static_cast<int>(gy), c.GridHeight - 2);
         const float fy = gy - static_cast<float>(iy);
         const float sy0 = (static_cast<float>(y) - c.Cy) * c.Zoom + c.Cy;
-        const float* h0 = c.H + static_cast<size_t>(iy) * gw;
-        const float* v0 = c.V + static_cast<size_t>(iy) * gw;
-        const bool own = iy + 1 == ownEnd;
-        const float* h1 = own ? nextH : h0 + gw;
-        const float* v1 = own ? nextV : v0 + gw;
+        const bool top = iy == edges.FirstCell && edges.FirstH != nullptr;
+        const bool bottom = iy == edges.LastCell && edges.NextH != nullptr;
+        const float* h0 = top ? edges.FirstH : c.H + static_cast<size_t>(iy) * gw;
+        const float* v0 = top ? edges.FirstV : c.V + static_cast<size_t>(iy) * gw;
+        const float* h1 = bottom ? edges.NextH : c.H + static_cast<size_t>(iy + 1) * gw;
+        const float* v1 = bottom ? edges.NextV : c.V + static_cast<size_t>(iy + 1) * gw;
         if (iy != tabledRow) {
-            WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            fixedRow = fixedFits;
+            if (fixedRow) {
+                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
+            } else {
+                WarpCellTables(c, h0, h1, v0, v1, w4, tables);
+            }
             tabledRow = iy;
+        }
+        if (fixedRow) {
+            WarpFixedRow(source, fixed, w4, dst);
+            for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
+            continue;
         }
         const Float4 fyv(fy), sy256(256.0f * sy0);
         for (int x = 0; x < w4; x += 4) {
@@ -395,31 +495,60 @@ void WarpModifier::Apply(const Rendering::EffectContext& context, const FrameBuf
     c.Zoom = 1.0f / (1.0f - 0.08f * flash);
     c.Cx = 0.5f * static_cast<float>(w);
     c.Cy = 0.5f * static_cast<float>(h);
-    // Bands of whole grid cells (eight rows): each band blends or tables a cell row once, where
-    // bands cut anywhere by the pool's partitioner would redo it at every band start.
+    // Each of the field's sums is sines times weights, and beyond radius 0.625 the falloff is 0:
+    // at most 7 + 12 + 2 · 0.625 · 24 = 49 pixels times the strength on either axis (50 leaves
+    // room for the 4-lane sines). The zoom moves a read by at most half the frame's side times
+    // (1 + |zoom|) from the middle.
+    const float reach = 0.5f * static_cast<float>(std::max(w, h)) * (1.0f + std::fabs(c.Zoom)) + 50.0f * std::fabs(effective);
+    c.FixedSteps = reach < 8192.0f; // false for NaN
+    // The exact path's bands are whole grid cells (eight rows): each band blends a cell row once,
+    // where bands cut anywhere by the pool's partitioner would redo it at every band start.
     const int cellRows = (h + kCell - 1) / kCell;
     const auto rows = [h](int start, int end) { return std::pair{kCell * start, std::min(h, kCell * end)}; };
     const bool simd = Rendering::UseSimdKernels.load(std::memory_order_relaxed);
     if (simd && w <= kMaxWarpBlendWidth) {
-        // One pass on the pool instead of two: each band of cell rows [start, end) computes the
-        // field's grid rows [start, end) into the grid and row `end`, which the next band owns,
-        // on its stack; the grid rows at and past the last band's end are then not filled.
+        // One pass on the pool instead of two: each band computes the field's grid rows it owns
+        // into the grid and the rows around them, which its neighbours own, on its stack; the grid
+        // rows past the last pixel row's cell are then not filled.
         const FieldRows field = PrepareWarpField(horizontal_, vertical_, axisTerms_, c.GridWidth, c.GridHeight, w, h,
                                                  context.Time, effective);
         c.H = horizontal_.data();
         c.V = vertical_.data();
+        // Bands of pixel rows, four per worker (an even share, and room to even out a worker that
+        // falls behind): with bands of whole cells, 90 cell rows (720p) over 8 workers leave some
+        // workers 12 cells (96 rows) where an even share is 90 rows, and the pool split them into
+        // 90 one-cell bands that each computed a second grid row on their own.
+        const int bands = Rendering::ParallelRender::UseParallel.load(std::memory_order_relaxed)
+                              ? std::min(h, 4 * Rendering::ParallelRender::ProcessorCount())
+                              : 1;
         const struct {
             const WarpFrame& c;
             const FieldRows& field;
             const FrameBuffer& source;
             FrameBuffer& destination;
-        } fused{c, field, source, destination};
-        Rendering::ParallelRender::For(cellRows, [&fused, &rows](int start, int end) {
-            ComputeFieldRowsApprox(fused.field, start, end);
-            alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
-            WarpFieldRowApprox(fused.field, end, nextH, nextV);
-            const auto [first, last] = rows(start, end);
-            WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, end, nextH, nextV);
+            int Bands, Height;
+        } fused{c, field, source, destination, bands, h};
+        Rendering::ParallelRender::For(bands, [&fused](int start, int end) {
+            for (int band = start; band < end; ++band) {
+                const int first = static_cast<int>(static_cast<int64_t>(fused.Height) * band / fused.Bands);
+                const int last = static_cast<int>(static_cast<int64_t>(fused.Height) * (band + 1) / fused.Bands);
+                if (first >= last) continue;
+                // Grid row g belongs to the band holding pixel row 8g; the rows around it come from the stack.
+                WarpEdgeRows edges;
+                edges.FirstCell = first / kCell;
+                edges.LastCell = (last - 1) / kCell;
+                const int ownFirst = (first + kCell - 1) / kCell;
+                ComputeFieldRowsApprox(fused.field, ownFirst, edges.LastCell + 1);
+                alignas(16) float firstH[kMaxWarpGridWidth], firstV[kMaxWarpGridWidth];
+                alignas(16) float nextH[kMaxWarpGridWidth], nextV[kMaxWarpGridWidth];
+                if (ownFirst != edges.FirstCell) {
+                    WarpFieldRowApprox(fused.field, edges.FirstCell, firstH, firstV);
+                    edges.FirstH = firstH, edges.FirstV = firstV;
+                }
+                WarpFieldRowApprox(fused.field, edges.LastCell + 1, nextH, nextV);
+                edges.NextH = nextH, edges.NextV = nextV;
+                WarpRowsApprox(fused.c, fused.source, fused.destination, first, last, edges);
+            }
         });
         return;
     }

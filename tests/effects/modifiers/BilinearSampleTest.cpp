@@ -395,5 +395,84 @@ TEST(BilinearSampleTest, WrappedFixedFourMatchesItsSumOrRefuses) {
     }
 }
 
+// The two-pixels-per-register mix of 16.16 positions: each channel against its sum written out
+// (the vertical weight rounded to 1/128 and negated, the horizontal step rounded as a
+// multiply-high with rounding), within 2 of Mix, and the same bytes where the four pixels agree.
+// Cells anywhere on the interior of a frame wider and taller than 256 (the index in one
+// multiply-add of 16-bit halves), including the last interior cell and the weights 0 and 255.
+TEST(BilinearSampleTest, FixedPointPairsMixMatchesItsSum) {
+    constexpr int w = 300, h = 270;
+    std::mt19937 rng(41);
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    for (auto& p : pixels) p = rng() % 4 == 0 ? 0xFFFFFFFFu : (rng() % 4 == 0 ? 0u : static_cast<uint32_t>(rng()));
+    for (int x = 0; x < w; ++x) pixels[static_cast<size_t>(7) * w + x] = pixels[static_cast<size_t>(8) * w + x] = 0xFF8040C0u;
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    std::uniform_int_distribution<int32_t> px(0, (w - 1) * one - 1), py(0, (h - 1) * one - 1);
+    int worst = 0;
+    for (int i = 0; i < 40000; ++i) {
+        alignas(16) int32_t xs[4], ys[4];
+        FixedPositions(rng, px, py, i, xs, ys);
+        if (i % 11 == 0) xs[3] = (w - 1) * one - 1, ys[2] = (h - 1) * one - 1;
+        if (i % 13 == 0) ys[0] = 7 * one + static_cast<int32_t>(rng() % one); // a flat pair of rows
+        const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+        ASSERT_TRUE(Bilinear::FourInteriorFixed(u, v, w, h)) << i;
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), Bilinear::MixFourInteriorPairsApprox(pixels.data(), w, u, v));
+        for (int l = 0; l < 4; ++l) {
+            const int64_t cx = xs[l] >> 16, cy = ys[l] >> 16, wx = (xs[l] >> 8) & 255, fy = (ys[l] >> 8) & 255;
+            const int64_t wy7 = (fy + 1) >> 1;
+            const uint32_t* p = pixels.data() + cy * w + cx;
+            uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const auto c = [shift](uint32_t value) { return static_cast<int64_t>((value >> shift) & 255u); };
+                const int64_t left = (wy7 - 128) * c(p[0]) - wy7 * c(p[w]);
+                const int64_t right = (wy7 - 128) * c(p[1]) - wy7 * c(p[w + 1]);
+                const int64_t mixed = left + (((right - left) * wx * 128 + 16384) >> 15);
+                expected |= static_cast<uint32_t>((-mixed) >> 7) << shift;
+            }
+            ASSERT_EQ(lanes[l], expected) << i << " lane " << l;
+            if (p[0] == p[1] && p[0] == p[w] && p[0] == p[w + 1]) {
+                ASSERT_EQ(lanes[l], p[0]) << i << " lane " << l;
+            }
+            const uint32_t exact = Bilinear::Mix(p[0], p[1], p[w], p[w + 1], static_cast<uint32_t>(256 - wx),
+                                                 static_cast<uint32_t>(wx), static_cast<uint32_t>(256 - fy),
+                                                 static_cast<uint32_t>(fy));
+            for (int shift = 0; shift < 32; shift += 8)
+                worst = std::max(worst, std::abs(static_cast<int>((lanes[l] >> shift) & 255u) -
+                                                 static_cast<int>((exact >> shift) & 255u)));
+        }
+    }
+    EXPECT_LE(worst, 2);
+}
+
+// The sign-bit border test agrees with the unsigned-compare one for positions within ±2^30,
+// on both sides of every edge and on the last interior cell, for frames from 2 × 2 up.
+TEST(BilinearSampleTest, BoundedInteriorTestAgreesWithTheUnsignedOne) {
+    std::mt19937 rng(5);
+    constexpr int32_t one = 1 << Bilinear::kFixedShift;
+    for (const auto& [w, h] : {std::pair{2, 2}, std::pair{1280, 720}, std::pair{4096, 32767}}) {
+        const int32_t edges[] = {-(1 << 30) + 1, -1, 0, 1, (w - 1) * one - 1, (w - 1) * one, (h - 1) * one - 1,
+                                 (h - 1) * one, (1 << 30) - 1};
+        const int64_t reach = std::min<int64_t>((1 << 30) - 1, int64_t{std::max(w, h)} * one + 2 * one);
+        std::uniform_int_distribution<int32_t> near(-2 * one, static_cast<int32_t>(reach));
+        int inside = 0;
+        for (int i = 0; i < 20000; ++i) {
+            alignas(16) int32_t xs[4], ys[4];
+            for (int l = 0; l < 4; ++l) {
+                xs[l] = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : near(rng);
+                ys[l] = rng() % 3 == 0 ? edges[rng() % std::size(edges)] : near(rng);
+                if (i % 2 == 0) xs[l] = std::clamp(xs[l], 0, (w - 1) * one - 1), ys[l] = std::clamp(ys[l], 0, (h - 1) * one - 1);
+            }
+            const __m128i u = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
+            const bool expected = Bilinear::FourInteriorFixed(u, v, w, h);
+            ASSERT_EQ(Bilinear::FourInteriorFixedBounded(u, v, w, h), expected) << w << "x" << h << " " << i;
+            inside += expected ? 1 : 0;
+        }
+        EXPECT_GT(inside, 5000) << w << "x" << h;
+    }
+}
+
 } // namespace
 } // namespace Orvanti::Effects::Modifiers

@@ -83,7 +83,9 @@ FrameBuffer Apply(WarpModifier& m, const FrameBuffer& src, Core::Effects::Params
 struct WarpCase {
     float Strength, Flash, Time;
 };
-constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}};
+// The last moves reads by up to 34,000 (45 × 30) and 46,000 pixels (322 × 181): the 4-lane path
+// keeps its float steps for frames whose reads could reach beyond ±2^13 pixels.
+constexpr WarpCase kWarpCases[] = {{1.0f, 0.0f, 0.0f}, {3.0f, 0.5f, 2.3f}, {0.4f, 1.0f, 7.0f}, {4000.0f, 0.2f, 4.1f}};
 
 // The exact path. Also a picture wider than the rows a band blends ahead on its stack (4096),
 // which blends per pixel, with a width that is no multiple of 4.
@@ -100,9 +102,9 @@ TEST(WarpModifierTest, ExactPathMatchesTheSlowReference) {
     }
 }
 
-// The 4-lane path rounds the vertical weight to 1/128 and its position now and then in the
-// last bit: every channel within 2 of the reference, opaque, and where the picture is flat
-// (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
+// The 4-lane path rounds the vertical weight to 1/128 and steps its positions in 16.16 fixed
+// point, which now and then rounds them differently: every channel within 2 of the reference,
+// opaque, and where the picture is flat (a uniform frame) the same bytes. Odd width: the last columns take the exact path.
 TEST(WarpModifierTest, FourLanePathStaysWithinTwoOfTheSlowReference) {
     const TestFrames::ScopedValue<std::atomic<bool>> kernels(Rendering::UseSimdKernels, true);
     for (const auto& [w, h] : {std::pair{45, 30}, std::pair{322, 181}, std::pair{4103, 9}}) {
@@ -159,6 +161,9 @@ TEST(WarpModifierTest, GridOf1280By720IsLaidOutRowByRowAndZeroBeyondTheRadius) {
                     const float tolerance = simd ? 1e-5f : 0.0f;
                     ASSERT_NEAR(m.HorizontalGrid()[size_t(i) * gw + j], hx, tolerance) << i << "," << j << " " << t;
                     ASSERT_NEAR(m.VerticalGrid()[size_t(i) * gw + j], vy, tolerance) << i << "," << j << " " << t;
+                    // The 4-lane path's fixed-point steps count on at most 50 pixels per unit of strength.
+                    ASSERT_LE(std::fabs(m.HorizontalGrid()[size_t(i) * gw + j]), 49.0f * 1.9f) << i << "," << j;
+                    ASSERT_LE(std::fabs(m.VerticalGrid()[size_t(i) * gw + j]), 49.0f * 1.9f) << i << "," << j;
                 }
             // Corners lie beyond normalised radius 0.625.
             EXPECT_EQ(m.HorizontalGrid()[0], 0.0f);
