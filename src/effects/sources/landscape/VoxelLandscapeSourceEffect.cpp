@@ -313,9 +313,10 @@ constexpr int kMaxGroups = kGroupsPerTile;
 constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
 
 // The hash of one lattice row, kLatticeSpan + 1 columns from x0: an 8-byte load at entry j
-// gives a cell's two corners, columns x0 + j and x0 + j + 1.
+// gives a cell's two corners, columns x0 + j and x0 + j + 1. Four entries past the last
+// filled ones, so a 4-entry load from any held cell stays inside.
 struct LatticeRow {
-    alignas(16) float Values[kLatticeSpan + 4];
+    alignas(16) float Values[kLatticeSpan + 8];
     void Fill(int32_t x0, int count, int32_t y) {
         for (int j = 0; j <= count; j += 4) {
             const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
@@ -344,6 +345,16 @@ struct LatticeRows {
         Last = static_cast<int64_t>(x0) + count / 4 * 4 + 3;
     }
 };
+
+// A byte shuffle that picks, in each lane, the 32-bit lane its index (0 … 3) names.
+[[gnu::always_inline]] inline __m128i LatticeLanePicker(Int4 index) {
+    const __m128i times4 = _mm_slli_epi32(index.v, 2);
+    const __m128i spread = _mm_shuffle_epi8(times4, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+    return _mm_add_epi8(spread, _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3));
+}
+[[gnu::always_inline]] inline Float4 PickLanes(Float4 values, __m128i picker) {
+    return _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(values.v), picker));
+}
 
 // Value noise at four points of one lattice row pair (iy, iy + 1): the corners from the
 // tables, the interpolation as in SmoothNoise4.
@@ -442,7 +453,8 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
     uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
     // Per octave and noise: the row pair hashed last; nearer steps often need the same again.
-    LatticeRows lattice[8];
+    // Zeroed, so that entries past the filled ones, read but never picked, hold numbers.
+    LatticeRows lattice[8]{};
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
 
@@ -543,7 +555,41 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                     const Float4 fx = nx - Core::ToFloat(ix);
                     sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                 };
-                if (table) {
+                if (table && span == 1) {
+                    // The whole tile in one lattice cell: its four corners are the same for
+                    // every lane, and so are the differences along x.
+                    const float* r0 = rows.Row[0].Values + (x0 - rows.First);
+                    const float* r1 = rows.Row[1].Values + (x0 - rows.First);
+                    const Float4 a(r0[0]), c(r1[0]), ba = Float4(r0[1]) - a, dc = Float4(r1[1]) - c;
+                    const Float4 cellX(static_cast<float>(x0)), sy4(sy);
+                    for (int gi = 0; gi < groups; ++gi) {
+                        const Float4 fx = latticeX(gi) - cellX;
+                        const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                        const Float4 u = a + ba * sx, v = c + dc * sx;
+                        const Float4 n = u + (v - u) * sy4;
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                    }
+                } else if (table && span <= 4) {
+                    // At most four cells: each row's corners, left and right, fit one register
+                    // and each lane picks its own by a byte shuffle rather than four loads.
+                    const float* r0 = rows.Row[0].Values + (x0 - rows.First);
+                    const float* r1 = rows.Row[1].Values + (x0 - rows.First);
+                    const Float4 left0 = Float4::Load(r0), right0 = Float4::Load(r0 + 1);
+                    const Float4 left1 = Float4::Load(r1), right1 = Float4::Load(r1 + 1);
+                    const Int4 cell0(x0);
+                    const Float4 sy4(sy);
+                    for (int gi = 0; gi < groups; ++gi) {
+                        Int4 ix;
+                        Float4 sx;
+                        cell(gi, ix, sx);
+                        const __m128i picker = LatticeLanePicker(ix - cell0);
+                        const Float4 a = PickLanes(left0, picker), b = PickLanes(right0, picker);
+                        const Float4 c = PickLanes(left1, picker), dd = PickLanes(right1, picker);
+                        const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
+                        const Float4 n = u + (v - u) * sy4;
+                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                    }
+                } else if (table) {
                     const Int4 first(rows.First);
                     for (int gi = 0; gi < groups; ++gi) {
                         Int4 ix;
