@@ -647,18 +647,24 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             const Float4 h = (waves + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
             const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
             const int below = (row < Float4(static_cast<float>(H))).MoveMask() & ~hiddenLanes;
-            if (below == 0) continue;
-            alignas(16) float rows[4], heights[4];
-            row.Store(rows);
+            if (below == 0) continue; // still below the frame's bottom edge
+            // The row as TruncClamp gives it, four lanes at once; lanes whose row lies above
+            // their top start a run.
+            __m128i* const top4 = reinterpret_cast<__m128i*>(tops[gi]);
+            const __m128i r4 = _mm_min_epi32(_mm_max_epi32(_mm_cvttps_epi32(row.v), _mm_setzero_si128()), _mm_set1_epi32(H - 1));
+            const __m128i higher = _mm_cmpgt_epi32(_mm_load_si128(top4), r4);
+            const int starts = _mm_movemask_ps(_mm_castsi128_ps(higher)) & below;
+            if (starts == 0) continue;
+            alignas(16) int32_t rows[4];
+            alignas(16) float heights[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows), r4);
             h.Store(heights);
             for (int lane = 0; lane < 4; ++lane) {
-                if (!((below >> lane) & 1)) continue; // still below the frame's bottom edge
-                const int r = TruncClamp(rows[lane], 0, H - 1);
-                int32_t& top = tops[gi][lane];
-                if (r >= top) continue;
+                if (!((starts >> lane) & 1)) continue;
                 // Only the run's first row: the copy below carries it down to the next run.
-                tile[static_cast<size_t>(r) * stride + static_cast<size_t>(4 * gi + lane)] = SampleColour(k, i, heights[lane]);
-                top = r;
+                tile[static_cast<size_t>(rows[lane]) * stride + static_cast<size_t>(4 * gi + lane)] =
+                    SampleColour(k, i, heights[lane]);
+                tops[gi][lane] = rows[lane];
             }
         }
     }
