@@ -478,6 +478,37 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
     // Each step sets these for its groups; declared once, as Float4 zeroes itself on construction.
     Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
+    // Per step, the highest the two waves can reach in this tile: at most 0.15 × amplitude
+    // across, then, x being linear in the column, the sine at the tile's middle column give or
+    // take the angle's half range (sine moves no faster than its angle), plus its rounding (the
+    // 4-lane sine's few 1e-7 lie far inside the 1e-3 of slack).
+    alignas(16) float tightWave[kSteps];
+    if (hidden.On) {
+        const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
+        const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
+        const Float4 mid((gFirst + gLast) * 0.5f), half((gLast - gFirst) * 0.5f);
+        static_assert(kSteps % 4 == 0);
+        for (int i = 0; i < kSteps; i += 4) {
+            const Float4 zWave = Float4::Load(k.ZWave.data() + i);
+            const Float4 spread = Float4::Load(distance_.data() + i) * Float4(0.85f) +
+                                  (twisted ? Float4::Load(k.Twist.data() + i) * Float4(0.2f) : Float4(0.0f));
+            const Float4 angle = mid * spread * Float4(freq) * Float4(0.12f) + Float4(k.T * 0.3f);
+            const Float4 halfRange = Float4::Abs(half * spread * Float4(freq) * Float4(0.12f));
+            const Float4 slack = Float4::Min(halfRange + Float4(1e-3f) + Float4(1e-6f) * Float4::Abs(angle), Float4(2.0f));
+            Float4 sine;
+            if ((Float4::Abs(angle) < Float4(1e4f)).MoveMask() == 15) {
+                sine = Rendering::SimdMath::SinFineOnly(angle);
+            } else {
+                alignas(16) float angles[4], sines[4];
+                angle.Store(angles);
+                for (int lane = 0; lane < 4; ++lane) sines[lane] = std::sin(angles[lane]);
+                sine = Float4::Load(sines);
+            }
+            const Float4 tight = sine * Float4(amp) * Float4(0.15f) + Float4(hidden.WaveMax) * slack + zWave;
+            // The tighter of the two; a NaN bound leaves the wide one.
+            Float4::Min(tight, zWave + Float4(hidden.WaveMax)).Store(tightWave + i);
+        }
+    }
     int work = 0;
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         ++work;
@@ -499,16 +530,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
         // angle's half range (sine moves no faster than its angle), plus its rounding.
         float wave = zWave + hidden.WaveMax;
         if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, wave, d)) continue;
-        if (hidden.On) {
-            const float spread = d * 0.85f + (twisted ? twist * 0.2f : 0.0f);
-            const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
-            const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
-            const float angle = (gFirst + gLast) * 0.5f * spread * freq * 0.12f + k.T * 0.3f;
-            const float halfRange = std::fabs((gLast - gFirst) * 0.5f * spread * freq * 0.12f);
-            const float slack = std::min(2.0f, halfRange + 1e-3f + 1e-6f * std::fabs(angle));
-            const float tight = std::sin(angle) * amp * 0.15f + hidden.WaveMax * slack + zWave;
-            if (tight < wave) wave = tight;
-        }
+        if (hidden.On) wave = tightWave[i];
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
             // One noise of the octave; the kind (0 base, 1 detail) fixed at compile time.
