@@ -313,15 +313,17 @@ constexpr int kMaxGroups = kGroupsPerTile;
 constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
 
 // The hash of one lattice row, kLatticeSpan + 1 columns from x0: an 8-byte load at entry j
-// gives a cell's two corners, columns x0 + j and x0 + j + 1. Four entries past the last
-// filled ones, so a 4-entry load from any held cell stays inside.
+// gives a cell's two corners, columns x0 + j and x0 + j + 1. The four entries past the last
+// filled ones are zeroes, so a 4-entry load from any held cell stays inside and reads numbers.
 struct LatticeRow {
     alignas(16) float Values[kLatticeSpan + 8];
     void Fill(int32_t x0, int count, int32_t y) {
-        for (int j = 0; j <= count; j += 4) {
+        int j = 0;
+        for (; j <= count; j += 4) {
             const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
             Hash4(xs, Int4(y)).Store(Values + j);
         }
+        Float4(0.0f).Store(Values + j);
     }
 };
 
@@ -453,8 +455,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     const size_t stride = static_cast<size_t>(4 * (g1 - g0));
     uint32_t* const tile = tiles_.data() + static_cast<size_t>(g0) * 4 * static_cast<size_t>(H);
     // Per octave and noise: the row pair hashed last; nearer steps often need the same again.
-    // Zeroed, so that entries past the filled ones, read but never picked, hold numbers.
-    LatticeRows lattice[8]{};
+    LatticeRows lattice[8];
     const float scale = 1.0f / std::max(0.01f, p.TerrainScale); // NaN scale acts as 0.01 too
     const float amp = p.WaveAmplitude, freq = p.WaveFrequency, hs = p.HeightScale;
 
