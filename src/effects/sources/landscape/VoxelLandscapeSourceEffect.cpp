@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -187,7 +188,6 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         k.Twist[i] = p.TwistAmount > 0.0f ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
     }
 
-    RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
         // The pool spreads groups of four columns, marched in tiles of eight groups (two cache
@@ -221,7 +221,10 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
                 const int wa = tileWork_[static_cast<size_t>(a)], wb = tileWork_[static_cast<size_t>(b)];
                 return wa != wb ? wa > wb : a < b;
             });
+        // Job 0 is the sky's row colours, so that no thread works it out alone before the tiles
+        // begin; a tile waits for it only where it writes its columns, long after.
         nextTile_.store(0, std::memory_order_relaxed);
+        skyReady_.store(false, std::memory_order_relaxed);
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
@@ -230,8 +233,13 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         } job{this, k, target, groups, tileCount};
         auto marchTiles = [&job](int, int) {
             VoxelLandscapeSourceEffect& self = *job.self;
-            for (int n; (n = self.nextTile_.fetch_add(1, std::memory_order_relaxed)) < job.tileCount;) {
-                const int t = self.tileOrder_[static_cast<size_t>(n)];
+            for (int n; (n = self.nextTile_.fetch_add(1, std::memory_order_relaxed)) <= job.tileCount;) {
+                if (n == 0) {
+                    self.RenderSky(job.k, job.k.Phase, job.k.P->HorizonGlow, job.k.Pulse);
+                    self.skyReady_.store(true, std::memory_order_release);
+                    continue;
+                }
+                const int t = self.tileOrder_[static_cast<size_t>(n - 1)];
                 const int g0 = t * kGroupsPerTile;
                 self.tileWork_[static_cast<size_t>(t)] =
                     self.MarchColumnGroups(job.k, job.target, g0, std::min(job.groups, g0 + kGroupsPerTile));
@@ -245,6 +253,7 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         MarchColumns(k, target, 4 * groups, W);
         skyFrom = 4 * groups;
     } else {
+        RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
         Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
     }
     if (skyFrom == W) return;
@@ -691,6 +700,8 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             }
         }
     }
+    // The sky's job was taken before any tile and its thread runs it to the end.
+    while (!skyReady_.load(std::memory_order_acquire)) std::this_thread::yield();
     int tileTop = H;
     for (int gi = 0; gi < groups; ++gi)
         for (int lane = 0; lane < 4; ++lane) {

@@ -67,6 +67,7 @@ private:
     // take tiles in that order from nextTile_.
     std::vector<int> tileWork_, tileOrder_;
     std::atomic<int> nextTile_{0};
+    std::atomic<bool> skyReady_{false}; // skyRows_ worked out for the current call
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 
