@@ -587,39 +587,44 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                     const Float4 fx = nx - Core::ToFloat(ix);
                     sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                 };
+                // Where a tile spans at most four lattice cells, each cell's row pair is blended
+                // along z first and the octave's term (2 n − 1) w folded into A + B sx: fewer
+                // operations per lane than the scalar order, rounded differently. With the x
+                // wave's sine below, against the exact path over 60 frames at 1280 × 720:
+                // defaults 491 pixels differ, worst channel 123; the show's breakdown record
+                // 665, worst 89; the heavy record 381, worst 98 (a run's colour a step off, or
+                // its first row moved by one: single pixels, not seen side by side, whole frame
+                // or close up). 9 % fewer instructions over sixty frames on one thread.
                 if (table && span == 1) {
-                    // The whole tile in one lattice cell: its four corners are the same for
-                    // every lane, and so are the differences along x.
+                    // The whole tile in one lattice cell: A and B are the same for every lane.
                     const float* r0 = rows.Row[0].Values + (x0 - rows.First);
                     const float* r1 = rows.Row[1].Values + (x0 - rows.First);
-                    const Float4 a(r0[0]), c(r1[0]), ba = Float4(r0[1]) - a, dc = Float4(r1[1]) - c;
-                    const Float4 cellX(static_cast<float>(x0)), sy4(sy);
+                    const float left = r0[0] + (r1[0] - r0[0]) * sy, right = r0[1] + (r1[1] - r0[1]) * sy;
+                    const Float4 A((2.0f * left - 1.0f) * w), B(2.0f * (right - left) * w);
+                    const Float4 cellX(static_cast<float>(x0));
                     for (int gi = 0; gi < groups; ++gi) {
                         const Float4 fx = latticeX(gi) - cellX;
                         const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
-                        const Float4 u = a + ba * sx, v = c + dc * sx;
-                        const Float4 n = u + (v - u) * sy4;
-                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                        sums[gi] = sums[gi] + (A + B * sx);
                     }
                 } else if (table && span <= 4) {
-                    // At most four cells: each row's corners, left and right, fit one register
-                    // and each lane picks its own by a byte shuffle rather than four loads.
+                    // At most four cells: the same per cell, each lane picking its cell's A and B
+                    // by a byte shuffle.
                     const float* r0 = rows.Row[0].Values + (x0 - rows.First);
                     const float* r1 = rows.Row[1].Values + (x0 - rows.First);
-                    const Float4 left0 = Float4::Load(r0), right0 = Float4::Load(r0 + 1);
-                    const Float4 left1 = Float4::Load(r1), right1 = Float4::Load(r1 + 1);
-                    const Int4 cell0(x0);
                     const Float4 sy4(sy);
+                    const Float4 left0 = Float4::Load(r0), right0 = Float4::Load(r0 + 1);
+                    const Float4 left = left0 + (Float4::Load(r1) - left0) * sy4;
+                    const Float4 right = right0 + (Float4::Load(r1 + 1) - right0) * sy4;
+                    const Float4 A = (Float4(2.0f) * left - Float4(1.0f)) * weight;
+                    const Float4 B = Float4(2.0f) * (right - left) * weight;
+                    const Int4 cell0(x0);
                     for (int gi = 0; gi < groups; ++gi) {
                         Int4 ix;
                         Float4 sx;
                         cell(gi, ix, sx);
                         const __m128i picker = LatticeLanePicker(ix - cell0);
-                        const Float4 a = PickLanes(left0, picker), b = PickLanes(right0, picker);
-                        const Float4 c = PickLanes(left1, picker), dd = PickLanes(right1, picker);
-                        const Float4 u = a + (b - a) * sx, v = c + (dd - c) * sx;
-                        const Float4 n = u + (v - u) * sy4;
-                        sums[gi] = sums[gi] + (Float4(2.0f) * n - Float4(1.0f)) * weight;
+                        sums[gi] = sums[gi] + (PickLanes(A, picker) + PickLanes(B, picker) * sx);
                     }
                 } else if (table) {
                     const Int4 first(rows.First);
@@ -661,9 +666,9 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             // The x wave's sine by the fine polynomial (a few 1e-7 off libm; the hidden-step
             // bound's margin is far wider) while every lane's angle is within its range, libm
-            // lane by lane otherwise. Against libm over 60 frames at 1280 × 720: defaults 11
-            // pixels differ, worst channel 1; the show's breakdown record 1 pixel, worst 25 (at a
-            // run's edge); the heavy record 21 pixels, worst 1. 3 % fewer
+            // lane by lane otherwise. Alone against libm over 60 frames at 1280 × 720: defaults
+            // 11 pixels differ, worst channel 1; the show's breakdown record 1 pixel, worst 25
+            // (at a run's edge); the heavy record 21 pixels, worst 1. 3 % fewer
             // instructions over sixty frames on one thread.
             const Float4 angle = x[gi] * Float4(freq) * Float4(0.12f) + Float4(k.T * 0.3f);
             Float4 waves;
