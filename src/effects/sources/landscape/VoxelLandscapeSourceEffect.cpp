@@ -404,7 +404,8 @@ struct HiddenTest {
     struct Step {
         Float4 Rest, Wave, Scale;
     };
-    Step At(float remaining, float wave, float d) const { return {Float4(remaining), Float4(wave), Float4(Projection / d)}; }
+    // `scale` is Projection / d, worked out once per step.
+    Step At(float remaining, float wave, Float4 scale) const { return {Float4(remaining), Float4(wave), scale}; }
 
     // Bit l set: lane l of the group cannot show.
     int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, const Step& step) const {
@@ -418,8 +419,8 @@ struct HiddenTest {
     }
 
     bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
-                   float wave, float d) const {
-        const Step step = At(remaining, wave, d);
+                   float wave, Float4 scale) const {
+        const Step step = At(remaining, wave, scale);
         for (int gi = 0; gi < groups; ++gi)
             if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], step) != 15) return false;
         return true;
@@ -535,12 +536,10 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
         for (int gi = 0; gi < kMaxGroups; ++gi) sum1[gi] = sum2[gi] = Float4(0.0f);
         const float zWave = k.ZWave[static_cast<size_t>(i)];
         float m = 1.0f, w = 1.0f;
-        // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
-        // x being linear in the column, the sine at the tile's middle column give or take the
-        // angle's half range (sine moves no faster than its angle), plus its rounding.
-        float wave = zWave + hidden.WaveMax;
-        if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, wave, d)) continue;
-        if (hidden.On) wave = tightWave[i];
+        // No test before the first octave: it hid 1 step in 500 (defaults), and the test after
+        // the first octave, with its sums and the tile's wave bound, hides those too.
+        const float wave = hidden.On ? tightWave[i] : 0.0f;
+        const Float4 stepScale(hidden.On ? hidden.Projection / d : 0.0f);
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
             // One noise of the octave; the kind (0 base, 1 detail) fixed at compile time.
@@ -652,13 +651,13 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             addNoise(std::integral_constant<int, 1>{});
             work += 2;
             // The octaves still to come add at most w − 1/8 to either sum.
-            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
+            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, stepScale))
                 skipped = true;
             m *= 2.0f;
             w *= 0.5f;
         }
         if (skipped) continue;
-        const HiddenTest::Step complete = hidden.At(0.0f, wave, d);
+        const HiddenTest::Step complete = hidden.At(0.0f, wave, stepScale);
         for (int gi = 0; gi < groups; ++gi) {
             // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
             const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], complete) : 0;
