@@ -407,18 +407,28 @@ struct HiddenTest {
     // `scale` is Projection / d, worked out once per step.
     Step At(float remaining, float wave, Float4 scale) const { return {Float4(remaining), Float4(wave), scale}; }
 
+    // A group's tops as the test reads them, set again only when they change: top + 1 as a
+    // float, and the mask of columns covered to the frame's first row.
+    struct Tops {
+        Float4 Next, Covered;
+        void Set(const int32_t (&tops)[4]) {
+            const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
+            Next = top + Float4(1.0f);
+            Covered = top <= Float4(0.0f);
+        }
+    };
+
     // Bit l set: lane l of the group cannot show.
-    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, const Step& step) const {
-        const Float4 inv(1.0f / 1.875f), one(1.0f);
+    int HiddenLanes(const Tops& top, Float4 sum1, Float4 sum2, const Step& step) const {
+        const Float4 inv(1.0f / 1.875f);
         const Float4 base = (sum1 + step.Rest) * inv, detail = (sum2 + step.Rest) * inv;
         const Float4 highest = (step.Wave + detail * Float4(0.4f) + base) * Hs4 + Margin4;
         const Float4 lowestRow = (CamH4 - highest) * step.Scale + Hr4;
-        const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
-        const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
+        const Float4 hidden = (lowestRow >= top.Next + Float4(1e-4f) * Float4::Abs(lowestRow)) | top.Covered;
         return hidden.MoveMask();
     }
 
-    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
+    bool AllHidden(const Tops* tops, int groups, const Float4* sum1, const Float4* sum2, float remaining,
                    float wave, Float4 scale) const {
         const Step step = At(remaining, wave, scale);
         for (int gi = 0; gi < groups; ++gi)
@@ -471,12 +481,14 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
 
     Float4 g4[kMaxGroups];
     alignas(16) int32_t tops[kMaxGroups][4];
+    HiddenTest::Tops testTops[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) {
         alignas(16) float gs[4];
         for (int lane = 0; lane < 4; ++lane)
             gs[lane] = (static_cast<float>(4 * (g0 + gi) + lane) / static_cast<float>(W) - 0.5f) * 2.0f;
         g4[gi] = Float4::Load(gs);
         for (int lane = 0; lane < 4; ++lane) tops[gi][lane] = H;
+        testTops[gi].Set(tops[gi]);
     }
     auto anyOpen = [&] {
         for (int gi = 0; gi < groups; ++gi)
@@ -651,7 +663,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             addNoise(std::integral_constant<int, 1>{});
             work += 2;
             // The octaves still to come add at most w − 1/8 to either sum.
-            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, stepScale))
+            if (hidden.On && octave < 3 && hidden.AllHidden(testTops, groups, sum1, sum2, w - 0.125f, wave, stepScale))
                 skipped = true;
             m *= 2.0f;
             w *= 0.5f;
@@ -660,7 +672,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
         const HiddenTest::Step complete = hidden.At(0.0f, wave, stepScale);
         for (int gi = 0; gi < groups; ++gi) {
             // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
-            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], complete) : 0;
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(testTops[gi], sum1[gi], sum2[gi], complete) : 0;
             if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             // The x wave's sine by the fine polynomial (a few 1e-7 off libm; the hidden-step
@@ -702,6 +714,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                     SampleColour(k, i, heights[lane]);
                 tops[gi][lane] = rows[lane];
             }
+            testTops[gi].Set(tops[gi]);
         }
     }
     // The sky's job was taken before any tile and its thread runs it to the end.
