@@ -737,31 +737,29 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     __m128i carry[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
+    // A group's colours in a row: a run started there, else the one above; the start is cleared.
+    auto runColours = [&](uint32_t* starts, int gi) {
+        __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
+        const __m128i start = _mm_loadu_si128(at);
+        carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
+        _mm_storeu_si128(at, zero);
+        return carry[gi];
+    };
     for (int y = tileTop; y < tileBottomTop; ++y) {
         const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
         const __m128i row = _mm_set1_epi32(y);
         uint32_t* out = target.Row(y) + 4 * g0;
         uint32_t* starts = tile + static_cast<size_t>(y) * stride;
         for (int gi = 0; gi < groups; ++gi) {
-            __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
-            const __m128i start = _mm_loadu_si128(at);
-            carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
-            _mm_storeu_si128(at, zero);
             const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(carry[gi], sky, above));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(runColours(starts, gi), sky, above));
         }
     }
     // Below every top only the runs.
     for (int y = tileBottomTop; y < H; ++y) {
         uint32_t* out = target.Row(y) + 4 * g0;
         uint32_t* starts = tile + static_cast<size_t>(y) * stride;
-        for (int gi = 0; gi < groups; ++gi) {
-            __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
-            const __m128i start = _mm_loadu_si128(at);
-            carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
-            _mm_storeu_si128(at, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), carry[gi]);
-        }
+        for (int gi = 0; gi < groups; ++gi) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), runColours(starts, gi));
     }
     return work;
 }
