@@ -598,14 +598,14 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                     const Float4 fx = nx - Core::ToFloat(ix);
                     sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                 };
-                // Where a tile spans at most four lattice cells, each cell's row pair is blended
+                // Where a tile spans at most eight lattice cells, each cell's row pair is blended
                 // along z first and the octave's term (2 n − 1) w folded into A + B sx: fewer
                 // operations per lane than the scalar order, rounded differently. With the x
                 // wave's sine below, against the exact path over 60 frames at 1280 × 720:
-                // defaults 491 pixels differ, worst channel 123; the show's breakdown record
-                // 665, worst 89; the heavy record 381, worst 98 (a run's colour a step off, or
+                // defaults 490 pixels differ, worst channel 123; the show's breakdown record
+                // 663, worst 89; the heavy record 368, worst 98 (a run's colour a step off, or
                 // its first row moved by one: single pixels, not seen side by side, whole frame
-                // or close up). 9 % fewer instructions over sixty frames on one thread.
+                // or close up). 10 % fewer instructions over sixty frames on one thread.
                 if (table && span == 1) {
                     // The whole tile in one lattice cell: A and B are the same for every lane.
                     const float* r0 = rows.Row[0].Values + (x0 - rows.First);
@@ -618,24 +618,44 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                         const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                         sums[gi] = sums[gi] + (A + B * sx);
                     }
-                } else if (table && span <= 4) {
-                    // At most four cells: the same per cell, each lane picking its cell's A and B
-                    // by a byte shuffle.
+                } else if (table && span <= 8) {
+                    // At most eight cells: the same per cell, each lane picking its cell's A and B
+                    // by a byte shuffle, from the second four where its cell lies there.
                     const float* r0 = rows.Row[0].Values + (x0 - rows.First);
                     const float* r1 = rows.Row[1].Values + (x0 - rows.First);
                     const Float4 sy4(sy);
-                    const Float4 left0 = Float4::Load(r0), right0 = Float4::Load(r0 + 1);
-                    const Float4 left = left0 + (Float4::Load(r1) - left0) * sy4;
-                    const Float4 right = right0 + (Float4::Load(r1 + 1) - right0) * sy4;
-                    const Float4 A = (Float4(2.0f) * left - Float4(1.0f)) * weight;
-                    const Float4 B = Float4(2.0f) * (right - left) * weight;
+                    auto terms = [&](int j, Float4& A, Float4& B) {
+                        const Float4 left0 = Float4::Load(r0 + j), right0 = Float4::Load(r0 + j + 1);
+                        const Float4 left = left0 + (Float4::Load(r1 + j) - left0) * sy4;
+                        const Float4 right = right0 + (Float4::Load(r1 + j + 1) - right0) * sy4;
+                        A = (Float4(2.0f) * left - Float4(1.0f)) * weight;
+                        B = Float4(2.0f) * (right - left) * weight;
+                    };
+                    Float4 A, B;
+                    terms(0, A, B);
                     const Int4 cell0(x0);
-                    for (int gi = 0; gi < groups; ++gi) {
-                        Int4 ix;
-                        Float4 sx;
-                        cell(gi, ix, sx);
-                        const __m128i picker = LatticeLanePicker(ix - cell0);
-                        sums[gi] = sums[gi] + (PickLanes(A, picker) + PickLanes(B, picker) * sx);
+                    if (span <= 4) {
+                        for (int gi = 0; gi < groups; ++gi) {
+                            Int4 ix;
+                            Float4 sx;
+                            cell(gi, ix, sx);
+                            const __m128i picker = LatticeLanePicker(ix - cell0);
+                            sums[gi] = sums[gi] + (PickLanes(A, picker) + PickLanes(B, picker) * sx);
+                        }
+                    } else {
+                        Float4 A4, B4;
+                        terms(4, A4, B4);
+                        for (int gi = 0; gi < groups; ++gi) {
+                            Int4 ix;
+                            Float4 sx;
+                            cell(gi, ix, sx);
+                            const Int4 at = ix - cell0;
+                            const __m128i picker = LatticeLanePicker(at & Int4(3));
+                            const Float4 upper = _mm_castsi128_ps(_mm_cmpgt_epi32(at.v, _mm_set1_epi32(3)));
+                            const Float4 a = Float4::Select(upper, PickLanes(A4, picker), PickLanes(A, picker));
+                            const Float4 b = Float4::Select(upper, PickLanes(B4, picker), PickLanes(B, picker));
+                            sums[gi] = sums[gi] + (a + b * sx);
+                        }
                     }
                 } else if (table) {
                     const Int4 first(rows.First);

@@ -219,7 +219,7 @@ TEST(VoxelLandscapeSourceEffectTest, FourColumnMarchAgreesWithTheScalarMarch) {
         const bool was = VoxelLandscapeSourceEffect::UseSimd.exchange(false);
         const auto exact = Render(c.p, 302, 171, c.time);
         VoxelLandscapeSourceEffect::UseSimd = was;
-        // Over 60 frames of 1280 × 720 at most 665 pixels differed (about 11 a frame); here at
+        // Over 60 frames of 1280 × 720 at most 663 pixels differed (about 11 a frame); here at
         // most 14 of these 51 642 did.
         int differing = 0;
         for (size_t i = 0; i < fast.size(); ++i) differing += fast[i] != exact[i];
