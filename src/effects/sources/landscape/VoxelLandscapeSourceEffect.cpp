@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -187,7 +188,6 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         k.Twist[i] = p.TwistAmount > 0.0f ? std::sin(d * 0.1f + k.T * 0.8f) * p.TwistAmount : 0.0f;
     }
 
-    RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
     int skyFrom = 0; // columns from here on still need their sky
     if (UseSimd.load(std::memory_order_relaxed)) {
         // The pool spreads groups of four columns, marched in tiles of eight groups (two cache
@@ -221,7 +221,10 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
                 const int wa = tileWork_[static_cast<size_t>(a)], wb = tileWork_[static_cast<size_t>(b)];
                 return wa != wb ? wa > wb : a < b;
             });
+        // Job 0 is the sky's row colours, so that no thread works it out alone before the tiles
+        // begin; a tile waits for it only where it writes its columns, long after.
         nextTile_.store(0, std::memory_order_relaxed);
+        skyReady_.store(false, std::memory_order_relaxed);
         struct Job {
             VoxelLandscapeSourceEffect* self;
             const FrameConstants& k;
@@ -230,8 +233,13 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         } job{this, k, target, groups, tileCount};
         auto marchTiles = [&job](int, int) {
             VoxelLandscapeSourceEffect& self = *job.self;
-            for (int n; (n = self.nextTile_.fetch_add(1, std::memory_order_relaxed)) < job.tileCount;) {
-                const int t = self.tileOrder_[static_cast<size_t>(n)];
+            for (int n; (n = self.nextTile_.fetch_add(1, std::memory_order_relaxed)) <= job.tileCount;) {
+                if (n == 0) {
+                    self.RenderSky(job.k, job.k.Phase, job.k.P->HorizonGlow, job.k.Pulse);
+                    self.skyReady_.store(true, std::memory_order_release);
+                    continue;
+                }
+                const int t = self.tileOrder_[static_cast<size_t>(n - 1)];
                 const int g0 = t * kGroupsPerTile;
                 self.tileWork_[static_cast<size_t>(t)] =
                     self.MarchColumnGroups(job.k, job.target, g0, std::min(job.groups, g0 + kGroupsPerTile));
@@ -245,6 +253,7 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         MarchColumns(k, target, 4 * groups, W);
         skyFrom = 4 * groups;
     } else {
+        RenderSky(k, k.Phase, p.HorizonGlow, k.Pulse);
         Rendering::ParallelRender::RowRanges(W, [&](int x0, int x1) { MarchColumns(k, target, x0, x1); });
     }
     if (skyFrom == W) return;
@@ -313,14 +322,17 @@ constexpr int kMaxGroups = kGroupsPerTile;
 constexpr int kLatticeSpan = 128;  // lattice columns a tile's table holds
 
 // The hash of one lattice row, kLatticeSpan + 1 columns from x0: an 8-byte load at entry j
-// gives a cell's two corners, columns x0 + j and x0 + j + 1.
+// gives a cell's two corners, columns x0 + j and x0 + j + 1. The four entries past the last
+// filled ones are zeroes, so a 4-entry load from any held cell stays inside and reads numbers.
 struct LatticeRow {
-    alignas(16) float Values[kLatticeSpan + 4];
+    alignas(16) float Values[kLatticeSpan + 8];
     void Fill(int32_t x0, int count, int32_t y) {
-        for (int j = 0; j <= count; j += 4) {
+        int j = 0;
+        for (; j <= count; j += 4) {
             const Int4 xs = Int4(x0) + Int4(j, j + 1, j + 2, j + 3);
             Hash4(xs, Int4(y)).Store(Values + j);
         }
+        Float4(0.0f).Store(Values + j);
     }
 };
 
@@ -344,6 +356,16 @@ struct LatticeRows {
         Last = static_cast<int64_t>(x0) + count / 4 * 4 + 3;
     }
 };
+
+// A byte shuffle that picks, in each lane, the 32-bit lane its index (0 … 3) names.
+[[gnu::always_inline]] inline __m128i LatticeLanePicker(Int4 index) {
+    const __m128i times4 = _mm_slli_epi32(index.v, 2);
+    const __m128i spread = _mm_shuffle_epi8(times4, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12));
+    return _mm_add_epi8(spread, _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3));
+}
+[[gnu::always_inline]] inline Float4 PickLanes(Float4 values, __m128i picker) {
+    return _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(values.v), picker));
+}
 
 // Value noise at four points of one lattice row pair (iy, iy + 1): the corners from the
 // tables, the interpolation as in SmoothNoise4.
@@ -382,22 +404,33 @@ struct HiddenTest {
     struct Step {
         Float4 Rest, Wave, Scale;
     };
-    Step At(float remaining, float wave, float d) const { return {Float4(remaining), Float4(wave), Float4(Projection / d)}; }
+    // `scale` is Projection / d, worked out once per step.
+    Step At(float remaining, float wave, Float4 scale) const { return {Float4(remaining), Float4(wave), scale}; }
+
+    // A group's tops as the test reads them, set again only when they change: top + 1 as a
+    // float, and the mask of columns covered to the frame's first row.
+    struct Tops {
+        Float4 Next, Covered;
+        void Set(const int32_t (&tops)[4]) {
+            const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
+            Next = top + Float4(1.0f);
+            Covered = top <= Float4(0.0f);
+        }
+    };
 
     // Bit l set: lane l of the group cannot show.
-    int HiddenLanes(const int32_t (&tops)[4], Float4 sum1, Float4 sum2, const Step& step) const {
-        const Float4 inv(1.0f / 1.875f), one(1.0f);
+    int HiddenLanes(const Tops& top, Float4 sum1, Float4 sum2, const Step& step) const {
+        const Float4 inv(1.0f / 1.875f);
         const Float4 base = (sum1 + step.Rest) * inv, detail = (sum2 + step.Rest) * inv;
         const Float4 highest = (step.Wave + detail * Float4(0.4f) + base) * Hs4 + Margin4;
         const Float4 lowestRow = (CamH4 - highest) * step.Scale + Hr4;
-        const Float4 top = Core::ToFloat(Int4(_mm_load_si128(reinterpret_cast<const __m128i*>(tops))));
-        const Float4 hidden = (lowestRow >= top + one + Float4(1e-4f) * Float4::Abs(lowestRow)) | (top <= Float4(0.0f));
+        const Float4 hidden = (lowestRow >= top.Next + Float4(1e-4f) * Float4::Abs(lowestRow)) | top.Covered;
         return hidden.MoveMask();
     }
 
-    bool AllHidden(const int32_t (*tops)[4], int groups, const Float4* sum1, const Float4* sum2, float remaining,
-                   float wave, float d) const {
-        const Step step = At(remaining, wave, d);
+    bool AllHidden(const Tops* tops, int groups, const Float4* sum1, const Float4* sum2, float remaining,
+                   float wave, Float4 scale) const {
+        const Step step = At(remaining, wave, scale);
         for (int gi = 0; gi < groups; ++gi)
             if (HiddenLanes(tops[gi], sum1[gi], sum2[gi], step) != 15) return false;
         return true;
@@ -448,12 +481,14 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
 
     Float4 g4[kMaxGroups];
     alignas(16) int32_t tops[kMaxGroups][4];
+    HiddenTest::Tops testTops[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) {
         alignas(16) float gs[4];
         for (int lane = 0; lane < 4; ++lane)
             gs[lane] = (static_cast<float>(4 * (g0 + gi) + lane) / static_cast<float>(W) - 0.5f) * 2.0f;
         g4[gi] = Float4::Load(gs);
         for (int lane = 0; lane < 4; ++lane) tops[gi][lane] = H;
+        testTops[gi].Set(tops[gi]);
     }
     auto anyOpen = [&] {
         for (int gi = 0; gi < groups; ++gi)
@@ -466,6 +501,37 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     // per step for all its columns (the hash values are those SmoothNoise4 computes).
     // Each step sets these for its groups; declared once, as Float4 zeroes itself on construction.
     Float4 x[kMaxGroups], X[kMaxGroups], sum1[kMaxGroups], sum2[kMaxGroups];
+    // Per step, the highest the two waves can reach in this tile: at most 0.15 × amplitude
+    // across, then, x being linear in the column, the sine at the tile's middle column give or
+    // take the angle's half range (sine moves no faster than its angle), plus its rounding (the
+    // 4-lane sine's few 1e-7 lie far inside the 1e-3 of slack).
+    alignas(16) float tightWave[kSteps];
+    if (hidden.On) {
+        const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
+        const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
+        const Float4 mid((gFirst + gLast) * 0.5f), half((gLast - gFirst) * 0.5f);
+        static_assert(kSteps % 4 == 0);
+        for (int i = 0; i < kSteps; i += 4) {
+            const Float4 zWave = Float4::Load(k.ZWave.data() + i);
+            const Float4 spread = Float4::Load(distance_.data() + i) * Float4(0.85f) +
+                                  (twisted ? Float4::Load(k.Twist.data() + i) * Float4(0.2f) : Float4(0.0f));
+            const Float4 angle = mid * spread * Float4(freq) * Float4(0.12f) + Float4(k.T * 0.3f);
+            const Float4 halfRange = Float4::Abs(half * spread * Float4(freq) * Float4(0.12f));
+            const Float4 slack = Float4::Min(halfRange + Float4(1e-3f) + Float4(1e-6f) * Float4::Abs(angle), Float4(2.0f));
+            Float4 sine;
+            if ((Float4::Abs(angle) < Float4(1e4f)).MoveMask() == 15) {
+                sine = Rendering::SimdMath::SinFineOnly(angle);
+            } else {
+                alignas(16) float angles[4], sines[4];
+                angle.Store(angles);
+                for (int lane = 0; lane < 4; ++lane) sines[lane] = std::sin(angles[lane]);
+                sine = Float4::Load(sines);
+            }
+            const Float4 tight = sine * Float4(amp) * Float4(0.15f) + Float4(hidden.WaveMax) * slack + zWave;
+            // The tighter of the two; a NaN bound leaves the wide one.
+            Float4::Min(tight, zWave + Float4(hidden.WaveMax)).Store(tightWave + i);
+        }
+    }
     int work = 0;
     for (int i = kSteps - 1; i >= 0 && anyOpen(); --i) {
         ++work;
@@ -482,21 +548,10 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
         for (int gi = 0; gi < kMaxGroups; ++gi) sum1[gi] = sum2[gi] = Float4(0.0f);
         const float zWave = k.ZWave[static_cast<size_t>(i)];
         float m = 1.0f, w = 1.0f;
-        // The highest the two waves can reach in this tile: at most 0.15 × amplitude across, then,
-        // x being linear in the column, the sine at the tile's middle column give or take the
-        // angle's half range (sine moves no faster than its angle), plus its rounding.
-        float wave = zWave + hidden.WaveMax;
-        if (hidden.On && hidden.AllHidden(tops, groups, sum1, sum2, 1.875f, wave, d)) continue;
-        if (hidden.On) {
-            const float spread = d * 0.85f + (twisted ? twist * 0.2f : 0.0f);
-            const float gFirst = (static_cast<float>(4 * g0) / static_cast<float>(W) - 0.5f) * 2.0f;
-            const float gLast = (static_cast<float>(4 * g1 - 1) / static_cast<float>(W) - 0.5f) * 2.0f;
-            const float angle = (gFirst + gLast) * 0.5f * spread * freq * 0.12f + k.T * 0.3f;
-            const float halfRange = std::fabs((gLast - gFirst) * 0.5f * spread * freq * 0.12f);
-            const float slack = std::min(2.0f, halfRange + 1e-3f + 1e-6f * std::fabs(angle));
-            const float tight = std::sin(angle) * amp * 0.15f + hidden.WaveMax * slack + zWave;
-            if (tight < wave) wave = tight;
-        }
+        // No test before the first octave: it hid 1 step in 500 (defaults), and the test after
+        // the first octave, with its sums and the tile's wave bound, hides those too.
+        const float wave = hidden.On ? tightWave[i] : 0.0f;
+        const Float4 stepScale(hidden.On ? hidden.Projection / d : 0.0f);
         bool skipped = false;
         for (int octave = 0; octave < 4 && !skipped; ++octave) {
             // One noise of the octave; the kind (0 base, 1 detail) fixed at compile time.
@@ -543,7 +598,66 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                     const Float4 fx = nx - Core::ToFloat(ix);
                     sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
                 };
-                if (table) {
+                // Where a tile spans at most eight lattice cells, each cell's row pair is blended
+                // along z first and the octave's term (2 n − 1) w folded into A + B sx: fewer
+                // operations per lane than the scalar order, rounded differently. With the x
+                // wave's sine below, against the exact path over 60 frames at 1280 × 720:
+                // defaults 490 pixels differ, worst channel 123; the show's breakdown record
+                // 663, worst 89; the heavy record 368, worst 98 (a run's colour a step off, or
+                // its first row moved by one: single pixels, not seen side by side, whole frame
+                // or close up). 10 % fewer instructions over sixty frames on one thread.
+                if (table && span == 1) {
+                    // The whole tile in one lattice cell: A and B are the same for every lane.
+                    const float* r0 = rows.Row[0].Values + (x0 - rows.First);
+                    const float* r1 = rows.Row[1].Values + (x0 - rows.First);
+                    const float left = r0[0] + (r1[0] - r0[0]) * sy, right = r0[1] + (r1[1] - r0[1]) * sy;
+                    const Float4 A((2.0f * left - 1.0f) * w), B(2.0f * (right - left) * w);
+                    const Float4 cellX(static_cast<float>(x0));
+                    for (int gi = 0; gi < groups; ++gi) {
+                        const Float4 fx = latticeX(gi) - cellX;
+                        const Float4 sx = fx * fx * (Float4(3.0f) - Float4(2.0f) * fx);
+                        sums[gi] = sums[gi] + (A + B * sx);
+                    }
+                } else if (table && span <= 8) {
+                    // At most eight cells: the same per cell, each lane picking its cell's A and B
+                    // by a byte shuffle, from the second four where its cell lies there.
+                    const float* r0 = rows.Row[0].Values + (x0 - rows.First);
+                    const float* r1 = rows.Row[1].Values + (x0 - rows.First);
+                    const Float4 sy4(sy);
+                    auto terms = [&](int j, Float4& A, Float4& B) {
+                        const Float4 left0 = Float4::Load(r0 + j), right0 = Float4::Load(r0 + j + 1);
+                        const Float4 left = left0 + (Float4::Load(r1 + j) - left0) * sy4;
+                        const Float4 right = right0 + (Float4::Load(r1 + j + 1) - right0) * sy4;
+                        A = (Float4(2.0f) * left - Float4(1.0f)) * weight;
+                        B = Float4(2.0f) * (right - left) * weight;
+                    };
+                    Float4 A, B;
+                    terms(0, A, B);
+                    const Int4 cell0(x0);
+                    if (span <= 4) {
+                        for (int gi = 0; gi < groups; ++gi) {
+                            Int4 ix;
+                            Float4 sx;
+                            cell(gi, ix, sx);
+                            const __m128i picker = LatticeLanePicker(ix - cell0);
+                            sums[gi] = sums[gi] + (PickLanes(A, picker) + PickLanes(B, picker) * sx);
+                        }
+                    } else {
+                        Float4 A4, B4;
+                        terms(4, A4, B4);
+                        for (int gi = 0; gi < groups; ++gi) {
+                            Int4 ix;
+                            Float4 sx;
+                            cell(gi, ix, sx);
+                            const Int4 at = ix - cell0;
+                            const __m128i picker = LatticeLanePicker(at & Int4(3));
+                            const Float4 upper = _mm_castsi128_ps(_mm_cmpgt_epi32(at.v, _mm_set1_epi32(3)));
+                            const Float4 a = Float4::Select(upper, PickLanes(A4, picker), PickLanes(A, picker));
+                            const Float4 b = Float4::Select(upper, PickLanes(B4, picker), PickLanes(B, picker));
+                            sums[gi] = sums[gi] + (a + b * sx);
+                        }
+                    }
+                } else if (table) {
                     const Int4 first(rows.First);
                     for (int gi = 0; gi < groups; ++gi) {
                         Int4 ix;
@@ -569,23 +683,23 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             addNoise(std::integral_constant<int, 1>{});
             work += 2;
             // The octaves still to come add at most w − 1/8 to either sum.
-            if (hidden.On && octave < 3 && hidden.AllHidden(tops, groups, sum1, sum2, w - 0.125f, wave, d))
+            if (hidden.On && octave < 3 && hidden.AllHidden(testTops, groups, sum1, sum2, w - 0.125f, wave, stepScale))
                 skipped = true;
             m *= 2.0f;
             w *= 0.5f;
         }
         if (skipped) continue;
-        const HiddenTest::Step complete = hidden.At(0.0f, wave, d);
+        const HiddenTest::Step complete = hidden.At(0.0f, wave, stepScale);
         for (int gi = 0; gi < groups; ++gi) {
             // With the sums complete, lanes the bound hides need neither their x wave's sine nor a row.
-            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(tops[gi], sum1[gi], sum2[gi], complete) : 0;
+            const int hiddenLanes = hidden.On ? hidden.HiddenLanes(testTops[gi], sum1[gi], sum2[gi], complete) : 0;
             if (hiddenLanes == 15) continue;
             const Float4 base = sum1[gi] / Float4(1.875f), detail = sum2[gi] / Float4(1.875f);
             // The x wave's sine by the fine polynomial (a few 1e-7 off libm; the hidden-step
             // bound's margin is far wider) while every lane's angle is within its range, libm
-            // lane by lane otherwise. Against libm over 60 frames at 1280 × 720: defaults 11
-            // pixels differ, worst channel 1; the show's breakdown record 1 pixel, worst 25 (at a
-            // run's edge); the heavy record 21 pixels, worst 1. 3 % fewer
+            // lane by lane otherwise. Alone against libm over 60 frames at 1280 × 720: defaults
+            // 11 pixels differ, worst channel 1; the show's breakdown record 1 pixel, worst 25
+            // (at a run's edge); the heavy record 21 pixels, worst 1. 3 % fewer
             // instructions over sixty frames on one thread.
             const Float4 angle = x[gi] * Float4(freq) * Float4(0.12f) + Float4(k.T * 0.3f);
             Float4 waves;
@@ -601,26 +715,36 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             const Float4 h = (waves + (detail * Float4(0.4f) + base)) * Float4(hs) * Float4(2.5f);
             const Float4 row = (Float4(k.CamH) - h) / Float4(d) * Float4(k.Projection) + Float4(hrF);
             const int below = (row < Float4(static_cast<float>(H))).MoveMask() & ~hiddenLanes;
-            if (below == 0) continue;
-            alignas(16) float rows[4], heights[4];
-            row.Store(rows);
+            if (below == 0) continue; // still below the frame's bottom edge
+            // The row as TruncClamp gives it, four lanes at once; lanes whose row lies above
+            // their top start a run.
+            __m128i* const top4 = reinterpret_cast<__m128i*>(tops[gi]);
+            const __m128i r4 = _mm_min_epi32(_mm_max_epi32(_mm_cvttps_epi32(row.v), _mm_setzero_si128()), _mm_set1_epi32(H - 1));
+            const __m128i higher = _mm_cmpgt_epi32(_mm_load_si128(top4), r4);
+            const int starts = _mm_movemask_ps(_mm_castsi128_ps(higher)) & below;
+            if (starts == 0) continue;
+            alignas(16) int32_t rows[4];
+            alignas(16) float heights[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rows), r4);
             h.Store(heights);
             for (int lane = 0; lane < 4; ++lane) {
-                if (!((below >> lane) & 1)) continue; // still below the frame's bottom edge
-                const int r = TruncClamp(rows[lane], 0, H - 1);
-                int32_t& top = tops[gi][lane];
-                if (r >= top) continue;
+                if (!((starts >> lane) & 1)) continue;
                 // Only the run's first row: the copy below carries it down to the next run.
-                tile[static_cast<size_t>(r) * stride + static_cast<size_t>(4 * gi + lane)] = SampleColour(k, i, heights[lane]);
-                top = r;
+                tile[static_cast<size_t>(rows[lane]) * stride + static_cast<size_t>(4 * gi + lane)] =
+                    SampleColour(k, i, heights[lane]);
+                tops[gi][lane] = rows[lane];
             }
+            testTops[gi].Set(tops[gi]);
         }
     }
-    int tileTop = H;
+    // The sky's job was taken before any tile and its thread runs it to the end.
+    while (!skyReady_.load(std::memory_order_acquire)) std::this_thread::yield();
+    int tileTop = H, tileBottomTop = 0;
     for (int gi = 0; gi < groups; ++gi)
         for (int lane = 0; lane < 4; ++lane) {
             columnTop_[static_cast<size_t>(4 * (g0 + gi) + lane)] = tops[gi][lane];
             tileTop = std::min(tileTop, tops[gi][lane]);
+            tileBottomTop = std::max(tileBottomTop, tops[gi][lane]);
         }
     // Rows above every top are all sky. Below, a column's colour is that of the last run that
     // started at or above the row (opaque, so never 0), sky above the column's top; each start
@@ -633,19 +757,29 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
     __m128i carry[kMaxGroups];
     for (int gi = 0; gi < groups; ++gi) carry[gi] = _mm_setzero_si128();
     const __m128i zero = _mm_setzero_si128();
-    for (int y = tileTop; y < H; ++y) {
+    // A group's colours in a row: a run started there, else the one above; the start is cleared.
+    auto runColours = [&](uint32_t* starts, int gi) {
+        __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
+        const __m128i start = _mm_loadu_si128(at);
+        carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
+        _mm_storeu_si128(at, zero);
+        return carry[gi];
+    };
+    for (int y = tileTop; y < tileBottomTop; ++y) {
         const __m128i sky = _mm_set1_epi32(static_cast<int32_t>(skyRows_[static_cast<size_t>(y)]));
         const __m128i row = _mm_set1_epi32(y);
         uint32_t* out = target.Row(y) + 4 * g0;
         uint32_t* starts = tile + static_cast<size_t>(y) * stride;
         for (int gi = 0; gi < groups; ++gi) {
-            __m128i* at = reinterpret_cast<__m128i*>(starts + 4 * gi);
-            const __m128i start = _mm_loadu_si128(at);
-            carry[gi] = _mm_blendv_epi8(start, carry[gi], _mm_cmpeq_epi32(start, zero));
-            _mm_storeu_si128(at, zero);
             const __m128i above = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(tops[gi])), row);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(carry[gi], sky, above));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), _mm_blendv_epi8(runColours(starts, gi), sky, above));
         }
+    }
+    // Below every top only the runs.
+    for (int y = tileBottomTop; y < H; ++y) {
+        uint32_t* out = target.Row(y) + 4 * g0;
+        uint32_t* starts = tile + static_cast<size_t>(y) * stride;
+        for (int gi = 0; gi < groups; ++gi) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * gi), runColours(starts, gi));
     }
     return work;
 }

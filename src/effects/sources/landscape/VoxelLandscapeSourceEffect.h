@@ -5,8 +5,9 @@
 // Columns are independent and spread over the pool, the sky pass over rows.
 // The 4-lane path marches four neighbouring columns in step (the distances, the noise's z
 // lattice and the z wave do not depend on the column) with the scalar float operations per
-// lane, the x wave's sine by a polynomial a few 1e-7 off libm, so its frames equal the scalar
-// path's but for a rare pixel at a run's edge. It stops a step's octaves early
+// lane but for the x wave's sine (a polynomial a few 1e-7 off libm) and the noise where a tile
+// spans few lattice cells (blended along z first), so its frames differ from the scalar path's
+// only in single pixels: a run's colour a step off or its edge a row. It stops a step's octaves early
 // where the sums so far already keep the sample below every column's run (hidden), and
 // writes each tile's columns whole, sky included, from the rows where its runs start.
 #pragma once
@@ -67,6 +68,7 @@ private:
     // take tiles in that order from nextTile_.
     std::vector<int> tileWork_, tileOrder_;
     std::atomic<int> nextTile_{0};
+    std::atomic<bool> skyReady_{false}; // skyRows_ worked out for the current call
     std::array<float, kSteps> distance_{}; // fixed march distances, far (index 0) to near
 };
 
