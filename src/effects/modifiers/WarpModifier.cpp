@@ -147,6 +147,22 @@ void WarpRows(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& destin
     }
 }
 
+// The field's two cell rows (h0/h1 horizontal, v0/v1 vertical shifts) blended at the four
+// columns x..x+3, with those columns' positions: what both table builders start from.
+struct WarpColumns {
+    Core::Float4 Px, H0, H1, V0, V1;
+};
+[[gnu::always_inline]] inline WarpColumns BlendWarpColumns(const WarpFrame& c, const float* h0, const float* h1,
+                                                           const float* v0, const float* v1, int x) {
+    using Core::Float4;
+    const float fxBase = static_cast<float>(x);
+    const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
+    const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
+    const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
+    const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
+    return {px, blend(h0), blend(h1), blend(v0), blend(v1)};
+}
+
 // The read position of the exact path's pixels, tabled per cell row of a band for four-column
 // groups (x < w rounded down to 4), in 1/256 pixel: x256 = BaseX + fy · SlopeX and
 // y256 = 256 · sy0 + BaseY + fy · SlopeY, two multiply-adds per axis and four pixels instead
@@ -157,16 +173,11 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
     using Core::Float4;
     const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx);
     for (int x = 0; x < w4; x += 4) {
-        const float fxBase = static_cast<float>(x);
-        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
-        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
-        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
-        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
-        const Float4 top = blend(h0), topV = blend(v0);
-        (scale * ((px - cx) * zoom + cx + top)).Store(tables[0] + x);
-        (scale * (blend(h1) - top)).Store(tables[1] + x);
-        (scale * topV).Store(tables[2] + x);
-        (scale * (blend(v1) - topV)).Store(tables[3] + x);
+        const WarpColumns col = BlendWarpColumns(c, h0, h1, v0, v1, x);
+        (scale * ((col.Px - cx) * zoom + cx + col.H0)).Store(tables[0] + x);
+        (scale * (col.H1 - col.H0)).Store(tables[1] + x);
+        (scale * col.V0).Store(tables[2] + x);
+        (scale * (col.V1 - col.V0)).Store(tables[3] + x);
     }
 }
 
@@ -182,13 +193,9 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
     const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
     const Float4 syStep(sy256Step);
     for (int x = 0; x < w4; x += 4) {
-        const float fxBase = static_cast<float>(x);
-        const Float4 px(fxBase, fxBase + 1.0f, fxBase + 2.0f, fxBase + 3.0f);
-        const int ix = std::min(static_cast<int>(kInvCell * fxBase), c.GridWidth - 2);
-        const Float4 fx = Float4(kInvCell) * px - Float4(static_cast<float>(ix));
-        const auto blend = [&](const float* g) { return Float4(g[ix]) + fx * Float4(g[ix + 1] - g[ix]); };
-        const Float4 top = blend(h0), topV = blend(v0);
-        const Float4 x1 = scale * (blend(h1) - top), y1 = scale * (blend(v1) - topV);
+        const WarpColumns col = BlendWarpColumns(c, h0, h1, v0, v1, x);
+        const Float4 px = col.Px, top = col.H0, topV = col.V0;
+        const Float4 x1 = scale * (col.H1 - top), y1 = scale * (col.V1 - topV);
         // The zoomed pixel position and the displacement converted apart and added as integers:
         // their float sum would round to 1/2^15 pixel across the frame.
         const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
