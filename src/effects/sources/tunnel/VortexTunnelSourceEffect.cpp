@@ -248,6 +248,11 @@ bool TapsFit(int width, int height) { return width >= 2 && width <= 16384 && hei
 // 4-lane kernel): defaults 1.6238 M pixels differ (2.936 %), worst channel difference 2;
 // the show's drop record 3.5531 M (6.426 %), worst 3; its crash record 0.7132 M (1.290 %),
 // worst 2 (with the float blend: 1.7773 M, 1.7081 M, 0.7839 M, worst 2, 3, 2).
+// The kept field's 16 bytes a pixel shrunk to 12 did not pay, on one thread or on eight
+// (whole frame, default record, load ~1-2, six alternating runs each, sorted medians):
+// eight threads 1.045 ms a frame as here, 1.075 with the weights kept as bytes in units of
+// 2^-7 (widened per group), 1.15 with the two fractions kept as 16-bit words and the
+// weights made in the lanes; one thread (four runs each, least) 5.83, 6.31, 6.85 ms.
 constexpr int kTapWeightBits = 14;
 [[gnu::always_inline]] inline void TapWeights(Float4 fx, Float4 fy, int16_t* out) {
     const Float4 one(static_cast<float>(1 << kTapWeightBits));
