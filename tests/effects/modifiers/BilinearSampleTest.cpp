@@ -139,18 +139,24 @@ TEST(BilinearSampleTest, InteriorCellsNeedNoFolding) {
     EXPECT_FALSE(Bilinear::Interior(4, 5));
 }
 
-// The byte-lane read's sum written out per channel: cell pixels p[0], p[1], p[w], p[w + 1],
-// horizontal weight wx and vertical fraction fy out of 256, the latter rounded to 1/128.
-uint32_t ApproxSum(const uint32_t* p, int w, int64_t wx, int64_t fy) {
+// The byte-lane read's sum written out per channel: top-left, top-right, bottom-left and
+// bottom-right pixels, horizontal weight wx and vertical fraction fy out of 256, the latter
+// rounded to 1/128.
+uint32_t ApproxSum(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int64_t wx, int64_t fy) {
     const int64_t wy7 = (fy + 1) >> 1;
     uint32_t expected = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
-        const int64_t left = (128 - wy7) * c(p[0]) + wy7 * c(p[w]);
-        const int64_t right = (128 - wy7) * c(p[1]) + wy7 * c(p[w + 1]);
+        const int64_t left = (128 - wy7) * c(c00) + wy7 * c(c01);
+        const int64_t right = (128 - wy7) * c(c10) + wy7 * c(c11);
         expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
     }
     return expected;
+}
+
+// The same for the cell whose top-left pixel is p in a frame w wide.
+uint32_t ApproxSum(const uint32_t* p, int w, int64_t wx, int64_t fy) {
+    return ApproxSum(p[0], p[1], p[w], p[w + 1], wx, fy);
 }
 
 int WorstChannel(uint32_t a, uint32_t b) {
@@ -158,6 +164,20 @@ int WorstChannel(uint32_t a, uint32_t b) {
     for (int shift = 0; shift < 32; shift += 8)
         worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u)));
     return worst;
+}
+
+// Four positions per axis in 1/256 pixel from the ranges. Whole and half pixels often (the
+// weights 0 and 128 / 256 at the ends of their range); in every specialEvery-th case one axis of
+// lane specialLane takes one of the specials (NaN, far outside, ...).
+template <size_t N>
+void PositionsIn256ths(std::mt19937& rng, std::uniform_real_distribution<float>& px,
+                       std::uniform_real_distribution<float>& py, int i, const float (&specials)[N], int specialEvery,
+                       int specialLane, float* xs, float* ys) {
+    for (int l = 0; l < 4; ++l) {
+        xs[l] = 256.0f * (i % 5 == 0 ? std::floor(px(rng)) : px(rng));
+        ys[l] = 256.0f * (i % 3 == 0 ? std::floor(2.0f * py(rng)) * 0.5f : py(rng));
+        if (i % specialEvery == 0 && l == specialLane) (i % 2 ? xs : ys)[l] = specials[rng() % N];
+    }
 }
 
 // The fixed-point form: positions in 1/256 pixel, the vertical weight rounded to 1/128. Each
@@ -175,12 +195,7 @@ TEST(BilinearSampleTest, FixedPointFourInteriorMatchesItsSumOrRefuses) {
     int taken = 0, refused = 0, worst = 0;
     for (int i = 0; i < 40000; ++i) {
         alignas(16) float xs[4], ys[4];
-        for (int l = 0; l < 4; ++l) {
-            // Whole and half pixels often: the weights 0 and 128 / 256 at the ends of their range.
-            xs[l] = 256.0f * (i % 5 == 0 ? std::floor(px(rng)) : px(rng));
-            ys[l] = 256.0f * (i % 3 == 0 ? std::floor(2.0f * py(rng)) * 0.5f : py(rng));
-            if (i % 17 == 0 && l == 1) (i % 2 ? xs : ys)[l] = specials[rng() % std::size(specials)];
-        }
+        PositionsIn256ths(rng, px, py, i, specials, 17, 1, xs, ys);
         __m128i packed = _mm_set1_epi32(7);
         const bool ok = Bilinear::MixFourInteriorFixedApprox(pixels.data(), w, h, Core::Float4::Load(xs),
                                                              Core::Float4::Load(ys), packed);
@@ -346,11 +361,7 @@ TEST(BilinearSampleTest, WrappedFixedFourMatchesItsSumOrRefuses) {
         int taken = 0, refused = 0, worst = 0;
         for (int i = 0; i < 20000; ++i) {
             alignas(16) float xs[4], ys[4];
-            for (int l = 0; l < 4; ++l) {
-                xs[l] = 256.0f * (i % 5 == 0 ? std::floor(px(rng)) : px(rng));
-                ys[l] = 256.0f * (i % 3 == 0 ? std::floor(2.0f * py(rng)) * 0.5f : py(rng));
-                if (i % 13 == 0 && l == 2) (i % 2 ? xs : ys)[l] = specials[rng() % std::size(specials)];
-            }
+            PositionsIn256ths(rng, px, py, i, specials, 13, 2, xs, ys);
             __m128i packed = _mm_set1_epi32(7);
             const bool ok = Bilinear::MixFourWrappedFixedApprox(pixels.data(), w, h, Core::Float4::Load(xs),
                                                                 Core::Float4::Load(ys), packed);
@@ -368,25 +379,17 @@ TEST(BilinearSampleTest, WrappedFixedFourMatchesItsSumOrRefuses) {
             ++taken;
             for (int l = 0; l < 4; ++l) {
                 const int64_t fx = static_cast<int64_t>(std::floor(xs[l])), fy = static_cast<int64_t>(std::floor(ys[l]));
-                const int64_t wx = fx & 255, wy7 = ((fy & 255) + 1) >> 1;
+                const int64_t wx = fx & 255;
                 const int x0 = wrap(fx >> 8, w), x1 = wrap((fx >> 8) + 1, w);
                 const int y0 = wrap(fy >> 8, h), y1 = wrap((fy >> 8) + 1, h);
                 const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x]; };
-                uint32_t expected = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const auto c = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 255u); };
-                    const int64_t left = (128 - wy7) * c(at(x0, y0)) + wy7 * c(at(x0, y1));
-                    const int64_t right = (128 - wy7) * c(at(x1, y0)) + wy7 * c(at(x1, y1));
-                    expected |= static_cast<uint32_t>(((256 - wx) * left + wx * right) >> 15) << shift;
-                }
-                ASSERT_EQ(lanes[l], expected) << w << "x" << h << " " << i << " lane " << l;
+                ASSERT_EQ(lanes[l], ApproxSum(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1), wx, fy & 255))
+                    << w << "x" << h << " " << i << " lane " << l;
                 const uint32_t exact = Bilinear::Mix(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1),
                                                      static_cast<uint32_t>(256 - wx), static_cast<uint32_t>(wx),
                                                      256 - static_cast<uint32_t>(fy & 255),
                                                      static_cast<uint32_t>(fy & 255));
-                for (int shift = 0; shift < 32; shift += 8)
-                    worst = std::max(worst, std::abs(static_cast<int>((lanes[l] >> shift) & 255u) -
-                                                     static_cast<int>((exact >> shift) & 255u)));
+                worst = std::max(worst, WorstChannel(lanes[l], exact));
             }
         }
         EXPECT_LE(worst, 2) << w << "x" << h;
