@@ -8,7 +8,7 @@ namespace Orvanti::Effects::Sources {
 
 namespace {
 
-struct Frame {
+struct RefinedFrame {
     int Width;
     int Height;
     uint32_t* Pixels;
@@ -17,7 +17,7 @@ struct Frame {
     std::atomic<int64_t>* Traced;
 };
 
-void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
+void Flush(const RefinedFrame& f, TraceBatch& batch, bool keepTags) {
     if (batch.Count == 0) return;
     f.Trace(batch);
     const size_t width = static_cast<size_t>(f.Width);
@@ -30,14 +30,14 @@ void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
     batch.Count = 0;
 }
 
-void Add(const Frame& f, TraceBatch& batch, int x, int y, bool keepTags) {
+void Add(const RefinedFrame& f, TraceBatch& batch, int x, int y, bool keepTags) {
     batch.Xs[batch.Count] = x;
     batch.Ys[batch.Count] = y;
     if (++batch.Count == TraceBatch::kCapacity) Flush(f, batch, keepTags);
 }
 
 // The rounded mean of n neighbours when they may stand for the pixel between them.
-bool Blend(const Frame& f, const size_t* at, int n, int tolerance, uint32_t& out) {
+bool Blend(const RefinedFrame& f, const size_t* at, int n, int tolerance, uint32_t& out) {
     const uint8_t tag = f.Tags[at[0]];
     if (tag & kTagNearMiss) return false;
     for (int i = 1; i < n; ++i)
@@ -60,7 +60,7 @@ bool Blend(const Frame& f, const size_t* at, int n, int tolerance, uint32_t& out
 
 // The pixels of row y that the first pass left: blended where the neighbours allow, traced
 // otherwise.
-void FillRow(const Frame& f, int y, int tolerance) {
+void FillRow(const RefinedFrame& f, int y, int tolerance) {
     TraceBatch batch;
     const size_t W = static_cast<size_t>(f.Width);
     const size_t row = static_cast<size_t>(y) * W;
@@ -106,7 +106,7 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
     if (width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (tolerance >= 0 && tags_.size() < count) tags_.resize(count);
-    const Frame f{width, height, pixels, tags_.data(), trace, &traced_};
+    const RefinedFrame f{width, height, pixels, tags_.data(), trace, &traced_};
 
     if (tolerance < 0) {
         Rendering::ParallelRender::For(height, [&f](int start, int end) {
