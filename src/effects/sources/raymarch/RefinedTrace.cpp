@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <smmintrin.h>
+
 #include "rendering/ParallelRender.h"
 
 namespace Orvanti::Effects::Sources {
@@ -36,25 +38,27 @@ void Add(const RefinedFrame& f, TraceBatch& batch, int x, int y, bool keepTags) 
     if (++batch.Count == TraceBatch::kCapacity) Flush(f, batch, keepTags);
 }
 
-// The rounded mean of n neighbours when they may stand for the pixel between them.
+// The rounded mean of n (2 or 4) neighbours when they may stand for the pixel between them:
+// the spread of all four channels at once in bytes, the sum in 16-bit lanes.
 bool Blend(const RefinedFrame& f, const size_t* at, int n, int tolerance, uint32_t& out) {
     const uint8_t tag = f.Tags[at[0]];
     if (tag & kTagNearMiss) return false;
     for (int i = 1; i < n; ++i)
         if (f.Tags[at[i]] != tag) return false;
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        int lo = 255, hi = 0, sum = 0;
-        for (int i = 0; i < n; ++i) {
-            const int v = static_cast<int>((f.Pixels[at[i]] >> shift) & 0xFFu);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            sum += v;
-        }
-        if (hi - lo > tolerance) return false;
-        result |= static_cast<uint32_t>((sum + n / 2) / n) << shift;
+    __m128i lo = _mm_cvtsi32_si128(static_cast<int>(f.Pixels[at[0]])), hi = lo;
+    __m128i sum = _mm_cvtepu8_epi16(lo);
+    for (int i = 1; i < n; ++i) {
+        const __m128i p = _mm_cvtsi32_si128(static_cast<int>(f.Pixels[at[i]]));
+        lo = _mm_min_epu8(lo, p);
+        hi = _mm_max_epu8(hi, p);
+        sum = _mm_add_epi16(sum, _mm_cvtepu8_epi16(p));
     }
-    out = result;
+    // A channel spreads over the tolerance where max − min − tolerance stays above 0.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(std::min(tolerance, 255)));
+    if (_mm_cvtsi128_si32(_mm_subs_epu8(_mm_subs_epu8(hi, lo), limit)) != 0) return false;
+    sum = _mm_add_epi16(sum, _mm_set1_epi16(static_cast<int16_t>(n / 2)));
+    const __m128i mean = _mm_srl_epi16(sum, _mm_cvtsi32_si128(n == 4 ? 2 : 1));
+    out = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mean, mean)));
     return true;
 }
 
