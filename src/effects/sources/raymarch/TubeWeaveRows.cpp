@@ -639,14 +639,19 @@ float TubeWeaveEffect::GrazeSlope(int height) {
 }
 
 // The refined trace on drop 2's record (the agreement bench's 60 frames, 1280×720, against
-// the exact path): worst channel 216, 9.35 million of 55 million pixels differ (16.9 %), nearly
-// all by one level from the rounded blend; in the most-different frame 162 069 of 166 131 by
-// one, 22 by 10 or more, those single pixels on silhouettes (a one-pixel notch or spike the
-// exact frame has and the blend smooths); close-ups of the thin far tentacles, the pulses and
-// the reflections side by side showed nothing else. It traces 35 % of the pixels; one thread,
-// the bench's show setting, busy machine, back to back: 133 ms a frame from 283.
-// Without the near-miss tags thin tentacles fall between traced rays (see the tests).
-const int TubeWeaveEffect::kRefineTolerance = 8;
+// the exact path): worst channel 216, 10.55 million of 55 million pixels differ (19.1 %), nearly
+// all by one level from the rounded blend: 3 414 by more than 8 levels, 346 by more than 24,
+// those single pixels on silhouettes (a one-pixel notch or spike the exact frame has and the
+// blend smooths). In the most-different frame 178 052 of 187 752 differ by one, 42 by 10 or
+// more; close-ups side by side of the thin far tentacles, the highlights and the reflection
+// streaks on them (a few levels off along the streaks) showed no difference to the eye.
+// Tolerance 8 instead: 1 773 pixels over 8 levels, 317 over 24, 35 % of the pixels traced
+// against 31 %, one thread 131-133 ms a frame against 119-120 (back to back, busy machine);
+// 24: 6 077 over 8 levels for 116 ms. Today one thread: 123-125 ms a frame from 300-310 before
+// the refined trace (back to back, load ~8); 8 threads under that load 41-44 ms from 86-92.
+// A slope of half a pixel pair traces 1.3 % fewer pixels with about the same agreement on this
+// record; without the near-miss tags thin tentacles fall between traced rays (see the tests).
+const int TubeWeaveEffect::kRefineTolerance = 16;
 const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;
 
 } // namespace Orvanti::Effects::Sources
