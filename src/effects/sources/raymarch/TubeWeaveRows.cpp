@@ -649,6 +649,9 @@ float TubeWeaveEffect::GrazeSlope(int height) {
 // against 31 %, one thread 131-133 ms a frame against 119-120 (back to back, busy machine);
 // 24: 6 077 over 8 levels for 116 ms. Today one thread: 123-125 ms a frame from 300-310 before
 // the refined trace (back to back, load ~8); 8 threads under that load 41-44 ms from 86-92.
+// The bench's defaults and thin-tentacles records: worst channel 216 / 215, 14 645 / 1 682
+// pixels over 8 levels, 691 / 432 over 24, single pixels at silhouettes and the ends of the
+// thin tentacles (the one-pixel lines of far tentacles all kept, close-ups side by side).
 // A slope of half a pixel pair traces 1.3 % fewer pixels with about the same agreement on this
 // record; without the near-miss tags thin tentacles fall between traced rays (see the tests).
 const int TubeWeaveEffect::kRefineTolerance = 16;
