@@ -211,6 +211,17 @@ Effects::Params::ParamsPtr AlienLifeformRecord(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+// The woven tube with its defaults, and with thin tentacles in every sector: the thin far
+// things a blend between traced rays could drop.
+Effects::Params::ParamsPtr TubeWeaveRecord(int which) {
+    Effects::Params::TubeWeaveParams p;
+    if (which == 1) {
+        p.CamForwardSpeed = 4.0f, p.MaxSteps = 32, p.MaxDistance = 18.0f, p.FogDensity = 0.12f, p.AoStrength = 0.0f;
+        p.EmissivePulseSpeed = 5.5f, p.TentacleRadiusMin = 0.004f, p.TentacleRadiusMax = 0.01f, p.TentacleDensity = 1.0f;
+    }
+    return Effects::Params::MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -237,6 +248,8 @@ const ShowRecord kShowRecords[] = {
     {"BumpMap-power12.5", SourceEffectKind::BumpMap, BumpMapVariant, 2},
     {"AlienLifeform-breakdown", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 0},
     {"AlienLifeform-heavy", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 1},
+    {"TubeWeave-defaults", SourceEffectKind::TubeWeave, TubeWeaveRecord, 0},
+    {"TubeWeave-thin", SourceEffectKind::TubeWeave, TubeWeaveRecord, 1},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -4,8 +4,9 @@
 // one thread and all, beside the frame copy. The effect ignores quality and
 // resolution scale, so there is one size only.
 // Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
-// evals_per_s (scene evaluations: march steps plus the normal and occlusion samples of hits),
-// steps_per_ray.
+// evals_per_s (scene evaluations: march steps plus the normal and occlusion samples of hits, of
+// every pixel traced: the 4-lane frames trace only traced_share of them),
+// steps_per_ray, traced_share (the share of the last frame's pixels traced; the rest were blended).
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/task_arena.h>
@@ -95,6 +96,7 @@ void BM_TubeWeave(benchmark::State& state) {
     const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);
     state.counters["steps_per_ray"] = counts.Steps / std::max(1.0, counts.Rays);
+    state.counters["traced_share"] = static_cast<double>(effect.TracedLastFrame()) / (double(kW) * kH);
 }
 } // namespace
 

@@ -112,4 +112,39 @@ void ForEachMarchedRay(const LaneBlock<N>& t, const LaneBlock<N>& dirX, const La
     }
 }
 
+// MarchLiveLanesScaled that also shows each step to observe(distance, t, active): the
+// distance the scene returned, the t it was sampled at and the lanes still marching before
+// the step's own hit test (e.g. to notice a ray that passed close by a surface). Per-lane
+// results are those of MarchLiveLanesScaled.
+template <class V, class Scene, class StepScale, class Observe>
+int MarchLiveLanesObserved(const Scene& scene, const StepScale& stepScale, const Observe& observe, SdfVec3 origin,
+                           const V& dirX, const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
+    const V ox(origin.x), oy(origin.y), oz(origin.z);
+    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance);
+    t = V(limits.Start);
+    hit = V(0.0f);
+    V active = V(0.0f) < V(1.0f);
+    int steps = 0;
+    while (steps < limits.MaxSteps) {
+        V px = dirX * t + ox;
+        V py = dirY * t + oy;
+        V pz = dirZ * t + oz;
+        const V scale = stepScale(px, py, pz);
+        const V dist = scene(px, py, pz, static_cast<const V&>(active));
+        ++steps;
+        observe(dist, static_cast<const V&>(t), static_cast<const V&>(active));
+        const V newHit = active & (dist < epsilon);
+        hit = hit | newHit;
+        active = Lanes::AndNot(newHit, active);
+        t = Lanes::Select(active, dist * scale + t, t);
+        active = Lanes::AndNot(maxDistance < t, active);
+        if (limits.StopOnNaN) {
+            const float infinity = std::numeric_limits<float>::infinity();
+            active = active & ((t < V(infinity)) | (t > V(-infinity)));  // false only for NaN
+        }
+        if (!Lanes::Any(active)) break;
+    }
+    return steps;
+}
+
 } // namespace Orvanti::Effects::Sources

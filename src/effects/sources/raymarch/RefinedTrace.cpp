@@ -135,11 +135,24 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
         });
         return;
     }
-    // Every other pixel of every other row, with its tag kept for the second pass.
-    Rendering::ParallelRender::For((height + 1) / 2, [&f](int start, int end) {
+    // Every other pixel of every other row, with its tag kept for the second pass; handed
+    // over two traced rows at a time in squares of four (x, x + 2 on rows y, y + 2), which
+    // lie closer together than four along a row, so a tracer's rays of one group stay closer.
+    Rendering::ParallelRender::For((height + 3) / 4, [&f](int start, int end) {
         TraceBatch batch;
-        for (int r = start; r < end; ++r)
-            for (int x = 0; x < f.Width; x += 2) Add(f, batch, x, 2 * r, true);
+        for (int r = start; r < end; ++r) {
+            const int y = 4 * r;
+            const bool second = y + 2 < f.Height;
+            for (int x = 0; x < f.Width; x += 4) {
+                const bool right = x + 2 < f.Width;
+                Add(f, batch, x, y, true);
+                if (right) Add(f, batch, x + 2, y, true);
+                if (second) {
+                    Add(f, batch, x, y + 2, true);
+                    if (right) Add(f, batch, x + 2, y + 2, true);
+                }
+            }
+        }
         Flush(f, batch, true);
     });
     Rendering::ParallelRender::For(height, [&f, tolerance](int start, int end) {

@@ -70,6 +70,13 @@ void TubeWeaveEffect::Render(const Rendering::EffectContext& context, Rendering:
         bool Lanes;
     };
     const Job job{&scene, eye, target.Data(), W, H, Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
+    if (job.Lanes) {
+        const float slope = GrazeSlope(H);
+        refined_.Render(W, H, target.Data(), kRefineTolerance, [&job, slope](TraceBatch& batch) {
+            TraceLanes(*job.Frame, job.Eye, job.Width, job.Height, slope, batch);
+        });
+        return;
+    }
     Rendering::ParallelRender::For(H, [&job](int start, int end) {
         for (int y = start; y < end; ++y)
             RenderRow(*job.Frame, job.Eye, job.Pixels, job.Width, job.Height, y, job.Lanes);

@@ -17,6 +17,7 @@
 
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
+#include "effects/sources/raymarch/RefinedTrace.h"
 #include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/sources/sdf/SdfOps.h"
 #include "effects/sources/sdf/SdfVec3.h"
@@ -142,6 +143,25 @@ public:
     static void RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y,
                           bool lanes = false);
 
+    // The 4-lane path draws a frame through the refined trace: traced pixels go through
+    // TraceLanes, the rest are blended from them (see RefinedTrace and the figures beside
+    // kRefineTolerance in TubeWeaveRows.cpp).
+    // Pixels (Xs[i], Ys[i]) of a width × height target, each exactly what RenderRow's 4-lane
+    // groups draw there, with its tag: kTagMiss, a wall, or a tentacle with a few bits of the
+    // point's ring and sector (the pulses' phase steps between cells); kTagNearMiss where the
+    // march went below grazeSlope × t and rose again (it passed close by something).
+    static void TraceLanes(const Scene& scene, SdfVec3 eye, int width, int height, float grazeSlope,
+                           TraceBatch& batch);
+    static constexpr uint8_t kTagMiss = 0, kTagInnerWall = 1, kTagOuterWall = 2, kTagTentacle = 0x40;
+    // The largest channel spread blended, and the near-miss slope in units of two pixels'
+    // angle at the centre of the view.
+    static const int kRefineTolerance;
+    static const float kGrazeSlopeInPixelPairs;
+    // The near-miss slope for a target `height` rows high.
+    static float GrazeSlope(int height);
+    // How many pixels the last 4-lane frame traced (the rest were blended).
+    int64_t TracedLastFrame() const { return refined_.TracedLastFrame(); }
+
     struct MarchResult {
         float Distance = 0.0f;  // along the ray where the march stopped
         bool Hit = false;
@@ -208,6 +228,7 @@ public:
     SlotTable BuildTable(const Params& p, const FrameConstants& f, float eyeZ);
 
 private:
+    RefinedTrace refined_;
     std::vector<Tentacle> slots_;
     std::vector<TentacleLanes> laneSlots_;
     std::vector<Neighbours> around_;

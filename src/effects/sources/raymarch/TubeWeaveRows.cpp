@@ -10,6 +10,9 @@
 // they cross into); tentacles a blend radius beyond the walls are left out (the union is
 // then the walls to the bit); the pulses' tentacle test rides along with the march; and the
 // normal and occlusion samples of the shading are taken four at a time, as is the lighting.
+// The frame goes through the refined trace (TraceLanes): the same groups for any pixels, with
+// each ray's surface as a tag and a near-miss mark from the march (see kRefineTolerance).
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -479,20 +482,46 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
 // faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
 // or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
 // cheap enough to pay was not found.
-template <int N>
-void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float invHeight, float halfWidth, int x0,
-                uint32_t* row) {
-    using V = LaneBlock<N>;
-    V dx, dy, dz;
-    const Float4 offsets(0.0f, 1.0f, 2.0f, 3.0f);
-    for (int g = 0; g < N; ++g) {
-        const Float4 column = Float4(static_cast<float>(x0 + 4 * g)) + offsets;
-        const Float4 u = ((column - Float4(halfWidth)) * Float4(invHeight)) * Float4(kTanHalfFov);
-        const Float4 invLength = Float4(1.0f) / Float4::Sqrt(u * u + Float4(v * v) + Float4(1.0f));
-        dx.g[g] = u * invLength;
-        dy.g[g] = Float4(v) * invLength;
-        dz.g[g] = invLength;
+// Four hit rays' tags (misses are kTagMiss): the wall nearer the point, or for points on
+// a tentacle its ring and sector, three bits each; kTagNearMiss on rays that grazed.
+void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
+              Float4 hit, Float4 onTentacle, Float4 grazed, uint8_t* tags) {
+    const int hits = hit.MoveMask(), near = grazed.MoveMask();
+    alignas(16) int32_t rings[4] = {}, sectors[4] = {};
+    int outer = 0, tentacle = 0;
+    if (hits) {
+        const auto& f = scene.Frame;
+        const Float4 px = Float4(eye.x) + dx * t, py = Float4(eye.y) + dy * t, pz = Float4(eye.z) + dz * t;
+        const Float4 r = Float4::Sqrt(px * px + py * py);
+        outer = (r > Float4(f.MidRadius)).MoveMask();
+        tentacle = hits & onTentacle.MoveMask();
+        if (tentacle) {
+            Float4 theta = SimdMath::Atan2Fast(py, px);
+            theta = Float4::Select(theta < Float4(0.0f), theta + Float4(kTwoPi), theta);
+            // Truncation of a NaN or huge value gives some bits: only a tag.
+            _mm_store_si128(reinterpret_cast<__m128i*>(rings),
+                            _mm_cvttps_epi32(Float4::Floor(pz * Float4(f.InvRingSpacing)).v));
+            _mm_store_si128(reinterpret_cast<__m128i*>(sectors),
+                            _mm_cvttps_epi32(Float4::Floor(theta / Float4(f.SectorAngle)).v));
+        }
     }
+    for (int l = 0; l < 4; ++l) {
+        const int bit = 1 << l;
+        uint8_t tag = TubeWeaveEffect::kTagMiss;
+        if (tentacle & bit)
+            tag = static_cast<uint8_t>(TubeWeaveEffect::kTagTentacle | (rings[l] & 7) << 3 | (sectors[l] & 7));
+        else if (hits & bit)
+            tag = outer & bit ? TubeWeaveEffect::kTagOuterWall : TubeWeaveEffect::kTagInnerWall;
+        tags[l] = static_cast<uint8_t>(tag | (near & bit ? kTagNearMiss : 0));
+    }
+}
+
+// N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
+// ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
+template <int N>
+void MarchBlock(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, const LaneBlock<N>& dx, const LaneBlock<N>& dy,
+                const LaneBlock<N>& dz, uint32_t* out, uint8_t* tags = nullptr, float grazeSlope = 0.0f) {
+    using V = LaneBlock<N>;
     const auto& p = *scene.Record;
     const LaneMarchLimits limits{0.01f, p.HitEpsilon, scene.Frame.MarchLimit, 0.0f, scene.Steps, true};
     // The march asks for the step factor first, then the distance, at the same point: both
@@ -511,31 +540,121 @@ void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, float v, float
         return distance;
     };
     V t, hit;
-    MarchLiveLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
+    V grazed(0.0f);
+    if (tags) {
+        // A lane grazed when a step's distance came below grazeSlope × t and the next one
+        // grew again: a minimum passed, not the approach to the surface it stopped on.
+        const V slope(grazeSlope);
+        V previous(0.0f), wasClose(0.0f);
+        const auto observe = [&](const V& d, const V& at, const V& active) {
+            grazed = grazed | (active & wasClose & (previous < d));
+            wasClose = d < slope * at;
+            previous = d;
+        };
+        MarchLiveLanesObserved(field, stepScale, observe, eye, dx, dy, dz, limits, t, hit);
+    } else {
+        MarchLiveLanesScaled(field, stepScale, eye, dx, dy, dz, limits, t, hit);
+    }
 
+    for (int g = 0; g < N; ++g) {
+        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], onTentacle.g[g], hints[g], out + 4 * g);
+        if (tags)
+            TagGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], onTentacle.g[g], grazed.g[g],
+                     tags + 4 * g);
+    }
+}
+
+// The unit ray through pixel (x, y) of the target, four lanes: the operations of RenderRow.
+struct ViewRays {
+    float InvHeight, HalfWidth, HalfHeight;
+    ViewRays(int width, int height)
+        : InvHeight(1.0f / static_cast<float>(height)), HalfWidth(static_cast<float>(width) * 0.5f),
+          HalfHeight(static_cast<float>(height) * 0.5f) {}
+    // v for row y, as RenderRow works it out.
+    float V(float y) const { return kTanHalfFov * -((y - HalfHeight) * InvHeight); }
+    ORVANTI_LANE_INLINE void Directions(Float4 column, Float4 v, Float4& dx, Float4& dy, Float4& dz) const {
+        const Float4 u = ((column - Float4(HalfWidth)) * Float4(InvHeight)) * Float4(kTanHalfFov);
+        const Float4 invLength = Float4(1.0f) / Float4::Sqrt(u * u + v * v + Float4(1.0f));
+        dx = u * invLength;
+        dy = v * invLength;
+        dz = invLength;
+    }
+};
+
+template <int N>
+void MarchGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, const ViewRays& view, float v, int x0,
+                uint32_t* row) {
+    LaneBlock<N> dx, dy, dz;
+    const Float4 offsets(0.0f, 1.0f, 2.0f, 3.0f);
     for (int g = 0; g < N; ++g)
-        ShadeGroup(scene, eye, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], onTentacle.g[g], hints[g],
-                   row + x0 + 4 * g);
+        view.Directions(Float4(static_cast<float>(x0 + 4 * g)) + offsets, Float4(v), dx.g[g], dy.g[g], dz.g[g]);
+    MarchBlock<N>(scene, eye, dx, dy, dz, row + x0);
 }
 } // namespace
 
 void TubeWeaveEffect::RenderRow(const Scene& scene, SdfVec3 eye, uint32_t* pixels, int width, int height, int y,
                                 bool lanes) {
-    const float invHeight = 1.0f / static_cast<float>(height);
-    const float v = kTanHalfFov * -((static_cast<float>(y) - static_cast<float>(height) * 0.5f) * invHeight);
-    const float halfWidth = static_cast<float>(width) * 0.5f;
+    const ViewRays view(width, height);
+    const float v = view.V(static_cast<float>(y));
     uint32_t* row = pixels + static_cast<size_t>(y) * static_cast<size_t>(width);
     int i = 0;
     if (lanes) {
         for (; i + 4 * kInterleavedGroups <= width; i += 4 * kInterleavedGroups)
-            MarchGroup<kInterleavedGroups>(scene, eye, v, invHeight, halfWidth, i, row);
-        for (; i + 4 <= width; i += 4) MarchGroup<1>(scene, eye, v, invHeight, halfWidth, i, row);
+            MarchGroup<kInterleavedGroups>(scene, eye, view, v, i, row);
+        for (; i + 4 <= width; i += 4) MarchGroup<1>(scene, eye, view, v, i, row);
     }
     for (; i < width; ++i) {
-        const float u = ((static_cast<float>(i) - halfWidth) * invHeight) * kTanHalfFov;
+        const float u = ((static_cast<float>(i) - view.HalfWidth) * view.InvHeight) * kTanHalfFov;
         const float invLength = 1.0f / std::sqrt(u * u + v * v + 1.0f);
         row[i] = TraceAndShade(eye, {u * invLength, v * invLength, invLength}, scene);
     }
 }
+
+void TubeWeaveEffect::TraceLanes(const Scene& scene, SdfVec3 eye, int width, int height, float grazeSlope,
+                                 TraceBatch& batch) {
+    const ViewRays view(width, height);
+    constexpr int kBlock = 4 * kInterleavedGroups;
+    for (int i = 0; i < batch.Count; i += kBlock) {
+        // A short tail marches copies of its last pixel.
+        alignas(16) float xs[kBlock], vs[kBlock];
+        for (int k = 0; k < kBlock; ++k) {
+            const int j = std::min(i + k, batch.Count - 1);
+            xs[k] = static_cast<float>(batch.Xs[j]);
+            vs[k] = view.V(static_cast<float>(batch.Ys[j]));
+        }
+        LaneBlock<kInterleavedGroups> dx, dy, dz;
+        for (int g = 0; g < kInterleavedGroups; ++g)
+            view.Directions(Float4::Load(xs + 4 * g), Float4::Load(vs + 4 * g), dx.g[g], dy.g[g], dz.g[g]);
+        alignas(16) uint32_t colours[kBlock];
+        uint8_t tags[kBlock];
+        MarchBlock<kInterleavedGroups>(scene, eye, dx, dy, dz, colours, tags, grazeSlope);
+        const int n = std::min(kBlock, batch.Count - i);
+        std::copy_n(colours, n, batch.Colours + i);
+        std::copy_n(tags, n, batch.Tags + i);
+    }
+}
+
+float TubeWeaveEffect::GrazeSlope(int height) {
+    return kGrazeSlopeInPixelPairs * 4.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
+}
+
+// The refined trace on drop 2's record (the agreement bench's 60 frames, 1280×720, against
+// the exact path): worst channel 216, 10.55 million of 55 million pixels differ (19.1 %), nearly
+// all by one level from the rounded blend: 3 414 by more than 8 levels, 346 by more than 24,
+// those single pixels on silhouettes (a one-pixel notch or spike the exact frame has and the
+// blend smooths). In the most-different frame 178 052 of 187 752 differ by one, 42 by 10 or
+// more; close-ups side by side of the thin far tentacles, the highlights and the reflection
+// streaks on them (a few levels off along the streaks) showed no difference to the eye.
+// Tolerance 8 instead: 1 773 pixels over 8 levels, 317 over 24, 35 % of the pixels traced
+// against 31 %, one thread 131-133 ms a frame against 119-120 (back to back, busy machine);
+// 24: 6 077 over 8 levels for 116 ms. Today one thread: 123-125 ms a frame from 300-310 before
+// the refined trace (back to back, load ~8); 8 threads under that load 41-44 ms from 86-92.
+// The bench's defaults and thin-tentacles records: worst channel 216 / 215, 14 645 / 1 682
+// pixels over 8 levels, 691 / 432 over 24, single pixels at silhouettes and the ends of the
+// thin tentacles (the one-pixel lines of far tentacles all kept, close-ups side by side).
+// A slope of half a pixel pair traces 1.3 % fewer pixels with about the same agreement on this
+// record; without the near-miss tags thin tentacles fall between traced rays (see the tests).
+const int TubeWeaveEffect::kRefineTolerance = 16;
+const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;
 
 } // namespace Orvanti::Effects::Sources

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MathConstants.h"
@@ -92,6 +94,37 @@ std::vector<SdfVec3> GapPoints(const TubeWeaveParams& p) {
 
 EffectContext At(float t, const TubeWeaveParams& p, bool layered = false) {
     return EffectContext::Simple(t, 1.0f / 60.0f, MakeParams(p), layered);
+}
+
+// The scalar switch set for one scope: off draws every pixel exactly, on through the refined trace.
+class LanesSwitch {
+public:
+    explicit LanesSwitch(bool on) : saved_(Orvanti::Rendering::UseSimdKernels.load()) {
+        Orvanti::Rendering::UseSimdKernels = on;
+    }
+    ~LanesSwitch() { Orvanti::Rendering::UseSimdKernels = saved_; }
+
+private:
+    bool saved_;
+};
+
+// As assets/scenes/demo-drop2-weave.json sets it.
+TubeWeaveParams ShowRecord() {
+    TubeWeaveParams p;
+    p.CamForwardSpeed = 4.0f;
+    p.MaxSteps = 32;
+    p.MaxDistance = 18.0f;
+    p.FogDensity = 0.12f;
+    p.AoStrength = 0.0f;
+    p.EmissivePulseSpeed = 5.5f;
+    return p;
+}
+
+int WorstChannel(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255u) - static_cast<int>((b >> shift) & 255u)));
+    return worst;
 }
 
 } // namespace
@@ -300,10 +333,16 @@ TEST(TubeWeaveEffectTest, MissesShowTheFoggedBackground) {
     TubeWeaveParams neverHits;
     neverHits.HitEpsilon = -1.0e9f;
     neverHits.MaxSteps = 12;
-    for (const TubeWeaveParams& p : {noSteps, neverHits}) {
+    // The 4-lane path blends some pixels from their neighbours: the rounded mean of two
+    // nearly equal levels is within one of the pixel's own.
+    for (const TubeWeaveParams& p : {noSteps, neverHits})
+        for (const bool lanes : {false, true}) {
         TubeWeaveEffect effect;
         FrameBuffer target(12, 9);
-        effect.Render(At(2.0f, p), target);
+        {
+            const LanesSwitch use(lanes);
+            effect.Render(At(2.0f, p), target);
+        }
         const float limit = TubeWeaveEffect::FrameConstants(2.0f, p).MarchLimit;
         const float f = 1.0f - std::exp(-limit * p.FogDensity);
         for (int y = 0; y < 9; ++y) {
@@ -312,9 +351,11 @@ TEST(TubeWeaveEffectTest, MissesShowTheFoggedBackground) {
             const float dy = v / std::sqrt(u * u + v * v + 1.0f);
             const float h = std::max(0.0f, 0.3f * dy + 0.05f);
             auto channel = [&](float fog, float glow) { const float b = fog + 0.4f * h * glow; return b + f * (fog - b); };
-            EXPECT_EQ(target.Pixels[static_cast<size_t>(y) * 12 + 3], LinearToArgb(channel(p.FogColorR, p.GlowColorR), channel(p.FogColorG, p.GlowColorG),
-                                                    channel(p.FogColorB, p.GlowColorB)))
-                << y;
+            EXPECT_LE(WorstChannel(target.Pixels[static_cast<size_t>(y) * 12 + 3],
+                                   LinearToArgb(channel(p.FogColorR, p.GlowColorR), channel(p.FogColorG, p.GlowColorG),
+                                                channel(p.FogColorB, p.GlowColorB))),
+                      lanes ? 1 : 0)
+                << y << (lanes ? " lanes" : "");
         }
     }
 }
@@ -398,7 +439,10 @@ TEST(TubeWeaveEffectTest, FramesAreOpaqueAndMatchTheSerialRowLoop) {
             TubeWeaveEffect effect;
             FrameBuffer target(37, 23);
             std::fill(target.Pixels.begin(), target.Pixels.end(), 0x12345678u);
-            effect.Render(At(6.25f, p, layered), target);
+            {
+                const LanesSwitch exact(false);
+                effect.Render(At(6.25f, p, layered), target);
+            }
             for (uint32_t px : target.Pixels) ASSERT_EQ(px >> 24, 0xFFu);
 
             // Serially, without the table.
@@ -407,6 +451,14 @@ TEST(TubeWeaveEffectTest, FramesAreOpaqueAndMatchTheSerialRowLoop) {
             for (int y = 0; y < 23; ++y)
                 TubeWeaveEffect::RenderRow(scene, TubeWeaveEffect::EyePosition(p, 6.25f), serial.data(), 37, 23, y);
             EXPECT_EQ(target.Pixels, serial);
+
+            // The refined 4-lane frame writes every pixel of any size, opaque.
+            for (auto [w, h] : {std::pair{37, 23}, {7, 5}, {1, 1}, {2, 3}, {9, 1}}) {
+                FrameBuffer refined(w, h);
+                std::fill(refined.Pixels.begin(), refined.Pixels.end(), 0x12345678u);
+                effect.Render(At(6.25f, p, layered), refined);
+                for (uint32_t px : refined.Pixels) ASSERT_EQ(px >> 24, 0xFFu) << w << "x" << h;
+            }
         }
     }
     // The clip-local time leads; without a record of its type the effect uses Default().
@@ -607,6 +659,113 @@ TEST(TubeWeaveEffectTest, StepCountsStayWithinTheFramesBudget) {
     for (const Case& c : cases)
         EXPECT_EQ(TubeWeaveEffect::StepsFor(c.maxSteps, c.width, c.height), c.expected)
             << c.maxSteps << " at " << c.width << "x" << c.height;
+}
+
+} // namespace TubeWeaveEffectTestFile
+
+namespace TubeWeaveEffectTestFile {
+
+TEST(TubeWeaveEffectTest, TracedPixelsAreTheRowsPixelsWithTheSurfaceAsTag) {
+    // Batches of pixels in any order and any rows, short tails included, trace exactly what
+    // the rows' 4-lane groups draw; the tag says miss, inner or outer wall, or tentacle, as
+    // the one-ray march and the field at the hit point find it.
+    TubeWeaveParams busy;
+    busy.TentacleDensity = 1.0f;
+    busy.TentaclesPerRing = 5;
+    busy.CenterSwayAmp = 0.8f;
+    const TubeWeaveParams records[] = {TubeWeaveParams{}, ShowRecord(), busy};
+    constexpr int W = 44, H = 13;  // five blocks of eight and a group of four per row
+    for (const TubeWeaveParams& p : records) {
+        const float t = 6.25f;
+        TubeWeaveEffect effect;
+        Scene scene(p, t);
+        scene.Steps = TubeWeaveEffect::StepsFor(p.MaxSteps, W, H);
+        const SdfVec3 eye = TubeWeaveEffect::EyePosition(p, t);
+        scene.Table = effect.BuildTable(p, scene.Frame, eye.z);
+        std::vector<uint32_t> rows(W * H);
+        for (int y = 0; y < H; ++y) TubeWeaveEffect::RenderRow(scene, eye, rows.data(), W, H, y, true);
+
+        int at = 0, kinds[3] = {};
+        for (const int count : {64, 37, 5, 1, 64, 64, 64, 64, 64, 64, 64, 1000}) {
+            TraceBatch batch;
+            for (batch.Count = 0; batch.Count < std::min(count, TraceBatch::kCapacity) && at < W * H; ++batch.Count, ++at) {
+                const int i = (at * 7) % (W * H);  // scattered over the rows
+                batch.Xs[batch.Count] = i % W;
+                batch.Ys[batch.Count] = i / W;
+            }
+            TubeWeaveEffect::TraceLanes(scene, eye, W, H, TubeWeaveEffect::GrazeSlope(H), batch);
+            for (int k = 0; k < batch.Count; ++k) {
+                const int x = batch.Xs[k], y = batch.Ys[k];
+                ASSERT_EQ(batch.Colours[k], rows[y * W + x]) << (&p - records) << ": " << x << "," << y;
+                const float v = -(y - H * 0.5f) / H * kTan35, u = (x - W * 0.5f) / H * kTan35;
+                const SdfVec3 d = SdfVec3{u, v, 1.0f} * (1.0f / std::sqrt(u * u + v * v + 1.0f));
+                const auto m = TubeWeaveEffect::March(eye, d, scene);
+                const uint8_t surface = batch.Tags[k] & ~kTagNearMiss;
+                EXPECT_EQ(surface != TubeWeaveEffect::kTagMiss, m.Hit) << x << "," << y;
+                if (!m.Hit || surface == TubeWeaveEffect::kTagMiss) continue;
+                const SdfVec3 P = eye + d * m.Distance;
+                const float r = std::sqrt(P.x * P.x + P.y * P.y);
+                const float walls = std::min(std::fabs(r - p.InnerRadius) - p.InnerThickness,
+                                             std::fabs(r - scene.Frame.OuterPulsed) - p.OuterThickness);
+                const bool onTentacle = std::fabs(r - scene.Frame.MidRadius) <= scene.Frame.BandHalfWidth &&
+                                        ReferenceTentacles(P, p, t) < walls;
+                const uint8_t wall = r > scene.Frame.MidRadius ? TubeWeaveEffect::kTagOuterWall : TubeWeaveEffect::kTagInnerWall;
+                if (onTentacle) {
+                    EXPECT_EQ(surface & TubeWeaveEffect::kTagTentacle, TubeWeaveEffect::kTagTentacle) << x << "," << y;
+                } else {
+                    EXPECT_EQ(surface, wall) << x << "," << y;
+                }
+                ++kinds[onTentacle ? 2 : 1];
+            }
+            ++kinds[0];
+        }
+        EXPECT_EQ(at, W * H);
+        EXPECT_GT(kinds[1], 0) << "walls hit";
+    }
+}
+
+TEST(TubeWeaveEffectTest, RefinedFrameStaysWithinTheMeasuredBoundOfTheExactOne) {
+    // The 4-lane frame blends pixels between traced ones where they show one smooth surface.
+    // Against the exact frame (measured, four frames at 320×180 each, where shading changes
+    // four times as fast per pixel as at 1280×720): at most 3.5 % of the pixels off by more
+    // than a level and 88 by more than 24, on silhouettes and creases. The thin tentacles'
+    // record needs the near-miss tags: without them 122 pixels are off by more than 24 levels
+    // (tentacles dropped between traced rays), with them 18.
+    TubeWeaveParams thin = ShowRecord();
+    thin.TentacleRadiusMin = 0.004f;
+    thin.TentacleRadiusMax = 0.01f;
+    thin.TentacleDensity = 1.0f;
+    struct Case {
+        const char* Name;
+        TubeWeaveParams Record;
+        double MaxShareOverOne;
+        long MaxOver24;
+    };
+    const Case cases[] = {{"show", ShowRecord(), 0.045, 100}, {"thin tentacles", thin, 0.01, 30},
+                          {"defaults", TubeWeaveParams{}, 0.045, 110}};
+    constexpr int W = 320, H = 180;
+    for (const Case& c : cases) {
+        long overOne = 0, over24 = 0, total = 0;
+        for (const float t : {1.0f, 1.4f, 1.8f, 2.2f}) {
+            TubeWeaveEffect exactEffect, refinedEffect;
+            FrameBuffer exact(W, H), refined(W, H);
+            {
+                const LanesSwitch scalar(false);
+                exactEffect.Render(At(t, c.Record), exact);
+            }
+            refinedEffect.Render(At(t, c.Record), refined);
+            for (size_t i = 0; i < exact.Pixels.size(); ++i) {
+                const int d = WorstChannel(exact.Pixels[i], refined.Pixels[i]);
+                overOne += d > 1;
+                over24 += d > 24;
+                ++total;
+            }
+            // Blended where smooth: at this small size about half the pixels are traced.
+            EXPECT_LT(refinedEffect.TracedLastFrame(), W * H * 3 / 4) << c.Name;
+        }
+        EXPECT_LE(static_cast<double>(overOne) / static_cast<double>(total), c.MaxShareOverOne) << c.Name;
+        EXPECT_LE(over24, c.MaxOver24) << c.Name;
+    }
 }
 
 } // namespace TubeWeaveEffectTestFile
