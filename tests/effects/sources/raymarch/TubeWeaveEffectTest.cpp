@@ -21,6 +21,7 @@
 #include "effects/sources/TrigLut.h"
 #include "effects/sources/raymarch/LinearArgb.h"
 #include "rendering/SimdMath.h"
+#include "rendering/SimdSwitch.h"
 #include "sequencing/ManualSequencer.h"
 #include "support/TestNumbers.h"
 
