@@ -191,6 +191,71 @@ std::array<Int4, 3> HueSteps(float hue) {
             Int4(_mm_castps_si128(_mm_setr_ps(steps[1], steps[2], steps[0], 0.0f)))};
 }
 
+// HueRotate4 on eight lanes of 16-bit fixed point, channels in units of 1/16 of a byte step
+// (kNarrowScale per unit), for frames where every channel stays within [−1, 2] and apart by
+// at most 2 (see NarrowFits): then max, min, their difference and every sum below fit a
+// 16-bit lane, so eight pixels share each step where HueRotate4 takes four. The step d·c is
+// one rounding multiply, (4d)·(c/4) with c/4 in units of 2^-15, so a lane's turned channel is
+// at most about a unit (1/16 of a byte step) from the float one; the largest and smallest
+// channels pass through as they came. Against the exact path (bench/KernelAgreementBench, 60
+// frames at 1280×720, with every other approximation of the 4-lane kernel): defaults 3.3854 M
+// pixels differ (6.122 %), worst channel difference 2 (with the float turn: 1.6397 M, worst
+// 2); side by side (the frame where most differ, whole and a close-up of a worst pixel) no
+// difference shows. The show's drop and crash records grade after the turn, so they keep the
+// float turn. One thread, default record, the effect alone, load ~10, least of five runs
+// each, back to back: 5.99 ms a frame against 6.52 with the float turn and pack.
+constexpr float kNarrowScale = 255.0f * 16.0f;
+struct Narrow8 {
+    __m128i R, G, B;
+};
+[[gnu::always_inline]] inline void HueRotate8(Narrow8& n, const __m128i* orders) {
+    const __m128i mx = _mm_max_epi16(n.R, _mm_max_epi16(n.G, n.B)), mn = _mm_min_epi16(n.R, _mm_min_epi16(n.G, n.B));
+    const __m128i d = _mm_sub_epi16(mx, mn), low = _mm_sub_epi16(mn, d), d4 = _mm_slli_epi16(d, 2);
+    const __m128i redMax = _mm_cmpeq_epi16(mx, n.R), greenMax = _mm_cmpeq_epi16(mx, n.G);
+    const __m128i q = _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi16(n.R, n.G), _mm_sub_epi16(n.B, n.R), greenMax),
+                                      _mm_sub_epi16(n.G, n.B), redMax);
+    // Bytes 2m, 2m + 1 in each lane: m = 0 where red is largest, else 1 where green is, else 2.
+    const __m128i m2 = _mm_andnot_si128(redMax, _mm_blendv_epi8(_mm_set1_epi16(0x0404), _mm_set1_epi16(0x0202), greenMax));
+    const __m128i pick = _mm_add_epi16(m2, _mm_set1_epi16(0x0100));
+    const auto channel = [&](int c) {
+        const __m128i x = _mm_adds_epi16(q, _mm_mulhrs_epi16(d4, _mm_shuffle_epi8(orders[c], pick)));
+        return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(low, _mm_abs_epi16(x)), mn), mx);
+    };
+    n.R = channel(0);
+    n.G = channel(1);
+    n.B = channel(2);
+}
+
+// HueSteps' three orders as 16-bit c/4 in units of 2^-15 in the first three lanes.
+std::array<Int4, 3> NarrowHueSteps(const std::array<Int4, 3>& steps) {
+    std::array<Int4, 3> out;
+    for (int n = 0; n < 3; ++n) {
+        alignas(16) float k[4];
+        _mm_store_ps(k, _mm_castsi128_ps(steps[n].v));
+        int16_t w[8] = {};
+        for (int j = 0; j < 3; ++j) w[j] = static_cast<int16_t>(std::clamp(std::lround(k[j] * 8192.0f), -32768l, 32767l));
+        out[n] = Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+    }
+    return out;
+}
+
+// Channels 0..1 of eight pixels in 16-bit fixed point: truncated like the float pack's
+// conversion (the same as flooring for the channels that can come out above zero).
+[[gnu::always_inline]] inline __m128i NarrowOf(Float4 a, Float4 b) {
+    const Float4 scale(kNarrowScale);
+    return _mm_packs_epi32(Core::TruncateToInt(a * scale).v, Core::TruncateToInt(b * scale).v);
+}
+
+// Eight fixed-point pixels to opaque ones: the byte step is the floor of a 16th, below
+// zero held at 0 and above 255 at 255, as PackSimd does.
+[[gnu::always_inline]] inline void PackNarrow(const Narrow8& n, __m128i& first, __m128i& second) {
+    const __m128i blueRed = _mm_packus_epi16(_mm_srai_epi16(n.B, 4), _mm_srai_epi16(n.R, 4));
+    const __m128i greenAlpha = _mm_packus_epi16(_mm_srai_epi16(n.G, 4), _mm_set1_epi16(255));
+    const __m128i bg = _mm_unpacklo_epi8(blueRed, greenAlpha), ra = _mm_unpackhi_epi8(blueRed, greenAlpha);
+    first = _mm_unpacklo_epi16(bg, ra);
+    second = _mm_unpackhi_epi16(bg, ra);
+}
+
 // The three colour channels of four pixels, as floats 0..255.
 struct Channels4 {
     Float4 R, G, B;
@@ -402,6 +467,9 @@ struct Frame4 {
     const uint32_t* Previous;
     size_t RowPixels;
     bool PaletteOn, FeedbackOn, BlurOn, HueOn;
+    // The kept rows' hue turn and pack in 16-bit fixed point (HueRotate8), where it fits.
+    bool Narrow = false;
+    std::array<Int4, 3> HueNarrow{};
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -439,6 +507,16 @@ struct Frame4 {
         PhaseAngle = Float4(k.UK * k.Freq);
         PhaseLogs = Float4(k.VK * k.VMod);
         PhaseFrame = Float4((0.5f + k.SpinPhase) * k.Freq + (scrollSum * k.VK + k.ScrollPhase) * k.VMod);
+        // The mixes are weighted means of the palette's or texture's channels and the previous
+        // frame's (0..1), so the channels into the turn stay within the two's bounds (the
+        // palette's cosine from the turn's steps a hair past one); the grade after the turn
+        // only when it does nothing.
+        const float reach = std::fabs(k.Amp) * 1.001f;
+        const float lo = PaletteOn ? std::min(0.0f, k.Base - reach) : 0.0f;
+        const float hi = PaletteOn ? std::max(1.0f, k.Base + reach) : 1.0f;
+        Narrow = HueOn && !ContrastOn && !BrightnessOn && hi - lo <= 2.0f &&  // NaN fails too
+                 std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
+        if (Narrow) HueNarrow = NarrowHueSteps(Hue);
     }
 };
 
@@ -676,6 +754,33 @@ constexpr int kTapLead = 64;
     // Bytes b0..b3 g0..g3 r0..r3 a0..a3, then per pixel b g r a.
     const __m128i planar = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(255)));
     return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+// Grade and pack of two groups, through the fixed-point turn where the frame allows it.
+[[gnu::always_inline]] inline void GradePack(const Frame4& c, Channels4& a, Channels4& b, __m128i& first,
+                                             __m128i& second) {
+    if (c.Narrow) {
+        Narrow8 n{NarrowOf(a.R, b.R), NarrowOf(a.G, b.G), NarrowOf(a.B, b.B)};
+        HueRotate8(n, &c.HueNarrow[0].v);
+        PackNarrow(n, first, second);
+        return;
+    }
+    GradeSimd(c, a);
+    GradeSimd(c, b);
+    first = PackSimd(a).v;
+    second = PackSimd(b).v;
+}
+
+// One group the same way (its lanes in both halves), so every group of a frame turns alike.
+[[gnu::always_inline]] inline __m128i GradePack(const Frame4& c, Channels4& col) {
+    if (!c.Narrow) {
+        GradeSimd(c, col);
+        return PackSimd(col).v;
+    }
+    Channels4 copy = col;
+    __m128i first, second;
+    GradePack(c, col, copy, first, second);
+    return first;
 }
 } // namespace
 
@@ -990,9 +1095,8 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 }
                 MixKept(c, kept, taps, x, y, ca);
                 MixKept(c, kept, taps, x + 4, y, cb);
-                GradeSimd(c, ca);
-                GradeSimd(c, cb);
-                const __m128i pa = PackSimd(ca).v, pb = PackSimd(cb).v;
+                __m128i pa, pb;
+                GradePack(c, ca, cb, pa, pb);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pa);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), pb);
                 if (next != nullptr) {
@@ -1004,8 +1108,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
                                             : TextureSimd(k, KeptField(c, kept, x));
                 MixKept(c, kept, taps, x, y, col);
-                GradeSimd(c, col);
-                const __m128i packed = PackSimd(col).v;
+                const __m128i packed = GradePack(c, col);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
                 if (next != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), packed);
             }
@@ -1031,8 +1134,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             }
             Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
             MixPreviousSimd(k, c, x, y, xf, yf, field, col);
-            GradeSimd(c, col);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), GradePack(c, col));
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
         KeepRow(k, row, y, stored);

@@ -151,15 +151,24 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
 
 // The 4-lane hue turn picks one of nine per-frame steps by the largest channel; a wrong step
 // or wrap shows only at some turns, so the whole turn is swept, with channels past 0 and 1.
+// Palettes whose channels span up to two units take the 16-bit turn: those at the edges of
+// that span (up to two, down to minus one, two apart) would wrap a lane if a bound were off;
+// a wider one takes the float turn.
 TEST(VortexTunnelSourceEffectTest, HueTurnAgreesWithScalarAcrossTheTurn) {
-    VortexTunnelParams p = StillRecord();
-    p.PaletteBaseLevel = 0.5f;
-    p.PaletteAmplitude = 0.8f;
-    p.PaletteShiftG = 0.33f;
-    for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
-        p.HueShift = shift;
-        const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
-        EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << shift;
+    struct Palette {
+        float Base, Amplitude;
+    };
+    for (const Palette palette : {Palette{0.5f, 0.8f}, Palette{1.0f, 0.998f}, Palette{0.0f, 0.998f},
+                                  Palette{0.5f, 0.998f}, Palette{0.5f, 1.3f}}) {
+        VortexTunnelParams p = StillRecord();
+        p.PaletteBaseLevel = palette.Base;
+        p.PaletteAmplitude = palette.Amplitude;
+        p.PaletteShiftG = 0.33f;
+        for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
+            p.HueShift = shift;
+            const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
+            EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << palette.Base << " " << palette.Amplitude << " " << shift;
+        }
     }
 }
 
