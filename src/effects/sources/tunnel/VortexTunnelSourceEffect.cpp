@@ -205,6 +205,7 @@ std::array<Int4, 3> HueSteps(float hue) {
 // float turn. One thread, default record, the effect alone, load ~10, least of five runs
 // each, back to back: 5.99 ms a frame against 6.52 with the float turn and pack.
 constexpr float kNarrowScale = 255.0f * 16.0f;
+constexpr float kMixScale = kNarrowScale * 4.0f;  // MixNarrow's units, 1/64 of a byte step
 struct Narrow8 {
     __m128i R, G, B;
 };
@@ -237,13 +238,6 @@ std::array<Int4, 3> NarrowHueSteps(const std::array<Int4, 3>& steps) {
         out[n] = Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
     }
     return out;
-}
-
-// Channels 0..1 of eight pixels in 16-bit fixed point: truncated like the float pack's
-// conversion (the same as flooring for the channels that can come out above zero).
-[[gnu::always_inline]] inline __m128i NarrowOf(Float4 a, Float4 b) {
-    const Float4 scale(kNarrowScale);
-    return _mm_packs_epi32(Core::TruncateToInt(a * scale).v, Core::TruncateToInt(b * scale).v);
 }
 
 // Eight fixed-point pixels to opaque ones: the byte step is the floor of a 16th, below
@@ -349,8 +343,10 @@ constexpr int kTapWeightBits = 14;
 // transpose did. Integer sums, so the same bytes in any order. One thread, default record,
 // whole frame, busy machine (load 5-10), least of five runs each, back to back: 5.48 ms a
 // frame against 5.72 with a horizontal add per lane (medians 5.68, 5.81).
-[[gnu::always_inline]] inline Channels4 SampleWeighted(const uint32_t* previous, size_t w, Int4 index,
-                                                       const int16_t* weights) {
+struct Sums4 {
+    Int4 R, G, B;
+};
+[[gnu::always_inline]] inline Sums4 SampleSums(const uint32_t* previous, size_t w, Int4 index, const int16_t* weights) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index.v);
     const __m128i q0 = TapQuad(previous + i[0], w), q1 = TapQuad(previous + i[1], w);
@@ -372,9 +368,13 @@ constexpr int kTapWeightBits = 14;
     const __m128i red = _mm_hadd_epi32(red01, red23);
     const __m128i blue = _mm_castps_si128(_mm_shuffle_ps(bg01, bg23, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i green = _mm_castps_si128(_mm_shuffle_ps(bg01, bg23, _MM_SHUFFLE(3, 1, 3, 1)));
-    return {Core::ToFloat(Int4(_mm_srli_epi32(red, kTapWeightBits))),
-            Core::ToFloat(Int4(_mm_srli_epi32(green, kTapWeightBits))),
-            Core::ToFloat(Int4(_mm_srli_epi32(blue, kTapWeightBits)))};
+    return {Int4(_mm_srli_epi32(red, kTapWeightBits)), Int4(_mm_srli_epi32(green, kTapWeightBits)),
+            Int4(_mm_srli_epi32(blue, kTapWeightBits))};
+}
+[[gnu::always_inline]] inline Channels4 SampleWeighted(const uint32_t* previous, size_t w, Int4 index,
+                                                       const int16_t* weights) {
+    const Sums4 s = SampleSums(previous, w, index, weights);
+    return {Core::ToFloat(s.R), Core::ToFloat(s.G), Core::ToFloat(s.B)};
 }
 
 // A tap's two rows of two pixels.
@@ -470,6 +470,11 @@ struct Frame4 {
     // The kept rows' hue turn and pack in 16-bit fixed point (HueRotate8), where it fits.
     bool Narrow = false;
     std::array<Int4, 3> HueNarrow{};
+    // There the mixes too: the palette's amplitude and base, or the texture's factor, carry
+    // what the colour keeps of itself in units of kMixScale; the feedback's and the blur's
+    // factors as 16-bit multipliers (NarrowMix).
+    Float4 NarrowAmp, NarrowBase, NarrowTexture;
+    Int4 NarrowFeedback, NarrowBlur;
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -516,7 +521,15 @@ struct Frame4 {
         const float hi = PaletteOn ? std::max(1.0f, k.Base + reach) : 1.0f;
         Narrow = HueOn && !ContrastOn && !BrightnessOn && hi - lo <= 2.0f &&  // NaN fails too
                  std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
-        if (Narrow) HueNarrow = NarrowHueSteps(Hue);
+        if (Narrow) {
+            HueNarrow = NarrowHueSteps(Hue);
+            const float keep = (1.0f - feedback) * (1.0f - blur);
+            NarrowAmp = Float4(k.Amp * keep * kMixScale);
+            NarrowBase = Float4(k.Base * keep * kMixScale);
+            NarrowTexture = Float4(keep * kMixScale);
+            NarrowFeedback = Int4(static_cast<int32_t>(std::lround(feedback * (1.0f - blur) * 16384.0f)) * 0x10001);
+            NarrowBlur = Int4(static_cast<int32_t>(std::lround(blur * 16384.0f)) * 0x10001);
+        }
     }
 };
 
@@ -607,7 +620,7 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
 // worst 2 (before the regrouping: 1.6395 M, 3.6333 M, 0.7404 M; with SinCosFine: 1.6244 M,
 // 3.5549 M, 0.7139 M, the same worst differences; the nearest of 4096 steps without the
 // linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
-[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, Float4 p) {
+[[gnu::always_inline]] inline Channels4 PaletteOf(const Frame4& c, Float4 p, Float4 amp, Float4 base) {
     const Float4 at = (p - Float4::Floor(p)) * Float4(kTurnSteps);  // [0, kTurnSteps]
     // The mask keeps NaN and ∞ (which give INT_MIN) and the top end inside the table.
     const Int4 step = Core::TruncateToInt(at) & Int4(kTurnSteps - 1);
@@ -619,10 +632,11 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
     __m128 l2 = _mm_loadu_ps(c.Turn + 4 * i[2]), l3 = _mm_loadu_ps(c.Turn + 4 * i[3]);
     _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
     const Float4 cs = Float4(l0) + Float4(l2) * frac, sn = Float4(l1) + Float4(l3) * frac;
-    return {(cs * c.CosShiftR - sn * c.SinShiftR) * c.Amp + c.Base,
-            (cs * c.CosShiftG - sn * c.SinShiftG) * c.Amp + c.Base,
-            (cs * c.CosShiftB - sn * c.SinShiftB) * c.Amp + c.Base};
+    return {(cs * c.CosShiftR - sn * c.SinShiftR) * amp + base,
+            (cs * c.CosShiftG - sn * c.SinShiftG) * amp + base,
+            (cs * c.CosShiftB - sn * c.SinShiftB) * amp + base};
 }
+[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, Float4 p) { return PaletteOf(c, p, c.Amp, c.Base); }
 
 // TextureColor per lane (the bilinear texture lookup stays scalar).
 Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Field4& f) {
@@ -756,31 +770,78 @@ constexpr int kTapLead = 64;
     return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 
-// Grade and pack of two groups, through the fixed-point turn where the frame allows it.
-[[gnu::always_inline]] inline void GradePack(const Frame4& c, Channels4& a, Channels4& b, __m128i& first,
-                                             __m128i& second) {
-    if (c.Narrow) {
-        Narrow8 n{NarrowOf(a.R, b.R), NarrowOf(a.G, b.G), NarrowOf(a.B, b.B)};
-        HueRotate8(n, &c.HueNarrow[0].v);
-        PackNarrow(n, first, second);
-        return;
+// The previous-frame mixes of two groups in 16-bit lanes, for frames that turn there
+// (Frame4::Narrow): the colours come in units of kMixScale with what they keep of themselves
+// weighted in, the feedback's samples (read only when it is on) and the previous frame's own
+// pixels (only with the blur) add their shares through rounding multiplies, and the sum is
+// floored to HueRotate8's units. The weighted mean stays within the channels' bounds, so
+// within 16 bits at four times HueRotate8's units. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
+// 4-lane kernel): defaults 4.0748 M pixels differ (7.369 %), worst channel difference 2 (with
+// the float mixes before the 16-bit turn: 3.3854 M, worst 2); side by side no difference
+// shows. One thread, default record, the effect alone, load ~8-10, least of five runs each,
+// back to back: 4.38 ms a frame against 4.88 with the float mixes and 5.27 with the float
+// mixes, turn and pack.
+[[gnu::always_inline]] inline Narrow8 MixNarrow(const Frame4& c, const Channels4& a, const Channels4& b, const Sums4& sa,
+                                                const Sums4& sb, __m128i blurA, __m128i blurB) {
+    const auto words = [](Float4 x, Float4 y) {
+        return _mm_packs_epi32(Core::TruncateToInt(x).v, Core::TruncateToInt(y).v);
+    };
+    __m128i r = words(a.R, b.R), g = words(a.G, b.G), bl = words(a.B, b.B);
+    const auto add = [](__m128i& to, __m128i bytes, __m128i factor) {
+        to = _mm_adds_epi16(to, _mm_mulhrs_epi16(_mm_slli_epi16(bytes, 7), factor));
+    };
+    if (c.FeedbackOn) {
+        add(r, _mm_packs_epi32(sa.R.v, sb.R.v), c.NarrowFeedback.v);
+        add(g, _mm_packs_epi32(sa.G.v, sb.G.v), c.NarrowFeedback.v);
+        add(bl, _mm_packs_epi32(sa.B.v, sb.B.v), c.NarrowFeedback.v);
     }
-    GradeSimd(c, a);
-    GradeSimd(c, b);
-    first = PackSimd(a).v;
-    second = PackSimd(b).v;
+    if (c.BlurOn) {
+        // Per group bytes b0..b3 g0..g3 r0..r3 a0..a3; then both groups' blue and green, and red.
+        const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        const __m128i pa = _mm_shuffle_epi8(blurA, order), pb = _mm_shuffle_epi8(blurB, order);
+        const __m128i bg = _mm_unpacklo_epi32(pa, pb), ra = _mm_unpackhi_epi32(pa, pb), zero = _mm_setzero_si128();
+        add(bl, _mm_unpacklo_epi8(bg, zero), c.NarrowBlur.v);
+        add(g, _mm_unpackhi_epi8(bg, zero), c.NarrowBlur.v);
+        add(r, _mm_unpacklo_epi8(ra, zero), c.NarrowBlur.v);
+    }
+    return {_mm_srai_epi16(r, 2), _mm_srai_epi16(g, 2), _mm_srai_epi16(bl, 2)};
 }
 
-// One group the same way (its lanes in both halves), so every group of a frame turns alike.
-[[gnu::always_inline]] inline __m128i GradePack(const Frame4& c, Channels4& col) {
-    if (!c.Narrow) {
-        GradeSimd(c, col);
-        return PackSimd(col).v;
-    }
-    Channels4 copy = col;
+// Mixed, turned and packed: two groups, or one (its lanes in both halves, so every group of
+// a frame comes out alike).
+[[gnu::always_inline]] inline void FinishNarrow(const Frame4& c, const Channels4& a, const Channels4& b, const Sums4& sa,
+                                                const Sums4& sb, __m128i blurA, __m128i blurB, __m128i& first,
+                                                __m128i& second) {
+    Narrow8 n = MixNarrow(c, a, b, sa, sb, blurA, blurB);
+    HueRotate8(n, &c.HueNarrow[0].v);
+    PackNarrow(n, first, second);
+}
+[[gnu::always_inline]] inline __m128i FinishNarrow(const Frame4& c, const Channels4& col, const Sums4& s, __m128i blur) {
     __m128i first, second;
-    GradePack(c, col, copy, first, second);
+    FinishNarrow(c, col, col, s, s, blur, blur, first, second);
     return first;
+}
+
+// The colour in MixNarrow's units: the palette, or the texture scaled.
+[[gnu::always_inline]] inline Channels4 NarrowPalette(const Frame4& c, Float4 phase) {
+    return PaletteOf(c, phase, c.NarrowAmp, c.NarrowBase);
+}
+[[gnu::always_inline]] inline Channels4 NarrowScaled(const Frame4& c, const Channels4& texture) {
+    return {texture.R * c.NarrowTexture, texture.G * c.NarrowTexture, texture.B * c.NarrowTexture};
+}
+
+// The previous frame's four pixels at x of row y, for the blur (zero without it).
+[[gnu::always_inline]] inline __m128i BlurPixels(const Frame4& c, int x, int y) {
+    if (!c.BlurOn) return _mm_setzero_si128();
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Previous + static_cast<size_t>(y) * c.RowPixels + x));
+}
+
+// The kept taps' samples at x (zero without the feedback).
+[[gnu::always_inline]] inline Sums4 KeptSums(const Frame4& c, const KeptRow& kept, bool taps, int x) {
+    if (!taps || !c.FeedbackOn) return {};
+    return SampleSums(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(kept.TapPlane, x)))),
+                      reinterpret_cast<const int16_t*>(kept.At(kept.TapPlane + 1, 2 * x)));
 }
 } // namespace
 
@@ -1085,18 +1146,34 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             for (; x + 8 <= width; x += 8) {
                 if (fetching)
                     for (int lane = 0; lane < 8; lane += 2) PrefetchTaps(c, kept, std::min(x + kTapLead + lane, width - 1));
-                Channels4 ca, cb;
-                if (c.PaletteOn) {
-                    ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
-                    cb = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
-                } else {
-                    ca = TextureSimd(k, KeptField(c, kept, x));
-                    cb = TextureSimd(k, KeptField(c, kept, x + 4));
-                }
-                MixKept(c, kept, taps, x, y, ca);
-                MixKept(c, kept, taps, x + 4, y, cb);
                 __m128i pa, pb;
-                GradePack(c, ca, cb, pa, pb);
+                if (c.Narrow) {
+                    Channels4 ca, cb;
+                    if (c.PaletteOn) {
+                        ca = NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
+                        cb = NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
+                    } else {
+                        ca = NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)));
+                        cb = NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x + 4)));
+                    }
+                    FinishNarrow(c, ca, cb, KeptSums(c, kept, taps, x), KeptSums(c, kept, taps, x + 4),
+                                 BlurPixels(c, x, y), BlurPixels(c, x + 4, y), pa, pb);
+                } else {
+                    Channels4 ca, cb;
+                    if (c.PaletteOn) {
+                        ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
+                        cb = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
+                    } else {
+                        ca = TextureSimd(k, KeptField(c, kept, x));
+                        cb = TextureSimd(k, KeptField(c, kept, x + 4));
+                    }
+                    MixKept(c, kept, taps, x, y, ca);
+                    MixKept(c, kept, taps, x + 4, y, cb);
+                    GradeSimd(c, ca);
+                    GradeSimd(c, cb);
+                    pa = PackSimd(ca).v;
+                    pb = PackSimd(cb).v;
+                }
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pa);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), pb);
                 if (next != nullptr) {
@@ -1105,10 +1182,17 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 }
             }
             for (; x + 4 <= width; x += 4) {
-                Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
-                                            : TextureSimd(k, KeptField(c, kept, x));
-                MixKept(c, kept, taps, x, y, col);
-                const __m128i packed = GradePack(c, col);
+                const Float4 phase = c.PaletteOn ? Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame : Float4();
+                __m128i packed;
+                if (c.Narrow) {
+                    const Channels4 col = c.PaletteOn ? NarrowPalette(c, phase) : NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)));
+                    packed = FinishNarrow(c, col, KeptSums(c, kept, taps, x), BlurPixels(c, x, y));
+                } else {
+                    Channels4 col = c.PaletteOn ? PaletteSimd(c, phase) : TextureSimd(k, KeptField(c, kept, x));
+                    MixKept(c, kept, taps, x, y, col);
+                    GradeSimd(c, col);
+                    packed = PackSimd(col).v;
+                }
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
                 if (next != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), packed);
             }
@@ -1132,9 +1216,22 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                     TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(tapPlane + 1, 2 * x)));
                 }
             }
-            Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
-            MixPreviousSimd(k, c, x, y, xf, yf, field, col);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), GradePack(c, col));
+            __m128i packed;
+            if (c.Narrow) {
+                const Channels4 col = c.PaletteOn ? NarrowPalette(c, phase + c.PhaseFrame) : NarrowScaled(c, TextureSimd(k, field));
+                Sums4 sums;
+                if (c.FeedbackOn) {
+                    const Channels4 f = SamplePrevious4(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
+                    sums = {Core::TruncateToInt(f.R), Core::TruncateToInt(f.G), Core::TruncateToInt(f.B)};
+                }
+                packed = FinishNarrow(c, col, sums, BlurPixels(c, x, y));
+            } else {
+                Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
+                MixPreviousSimd(k, c, x, y, xf, yf, field, col);
+                GradeSimd(c, col);
+                packed = PackSimd(col).v;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
         KeepRow(k, row, y, stored);

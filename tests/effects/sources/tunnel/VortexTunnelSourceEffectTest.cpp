@@ -396,7 +396,7 @@ TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
 // unrelated pixels: the 4-lane path (fixed-point weights, kept or computed) stays within a
 // step of the scalar one, for the still field (kept from the second frame on) and a spun one;
 // so do the previous-frame mixes with the motion blur beside the feedback or alone (the 4-lane
-// path folds the two into one sum).
+// path folds the two into one sum); with the hue turned, within two.
 TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     VortexTunnelParams still = StillRecord();
     still.IsolateFeedback = false;
@@ -409,10 +409,18 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     VortexTunnelParams blurOnly = still;
     blurOnly.FeedbackAmount = 0.0f;
     blurOnly.MotionBlurAmount = 0.9f;
+    // With the hue turned the mixes run in 16-bit lanes, a rounding apart per share.
+    VortexTunnelParams turned = withBlur, turnedBlurOnly = blurOnly, turnedFeedbackOnly = still;
+    for (VortexTunnelParams* p : {&turned, &turnedBlurOnly, &turnedFeedbackOnly}) p->HueShift = 0.3f;
+    struct Case {
+        VortexTunnelParams Record;
+        int Worst;
+    };
     FrameBuffer previous(41, 29);
     for (size_t n = 0; n < previous.Pixels.size(); ++n)
         previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
-    for (const VortexTunnelParams& p : {still, spun, withBlur, blurOnly}) {
+    for (const auto& [p, worst] : {Case{still, 1}, Case{spun, 1}, Case{withBlur, 1}, Case{blurOnly, 1}, Case{turned, 2},
+                                   Case{turnedBlurOnly, 2}, Case{turnedFeedbackOnly, 2}}) {
         VortexTunnelSourceEffect scalar, lanes;
         for (float t : {0.5f, 0.6f, 0.7f}) {
             const auto context = SourceContext({.Time = t, .Params = MakeParams(p), .Previous = &previous},
@@ -424,7 +432,8 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
             }
             SimdSwitch sw(true);
             lanes.Render(context, b);
-            EXPECT_LE(MaxChannelDiff(a, b), 1) << p.VortexSpin1 << " " << p.FeedbackAmount << " " << p.MotionBlurAmount << " " << t;
+            EXPECT_LE(MaxChannelDiff(a, b), worst) << p.VortexSpin1 << " " << p.FeedbackAmount << " " << p.MotionBlurAmount << " "
+                                                   << p.HueShift << " " << t;
         }
     }
 }
