@@ -201,8 +201,7 @@ std::array<Int4, 3> HueSteps(float hue) {
 // frames at 1280×720, with every other approximation of the 4-lane kernel): defaults 3.3854 M
 // pixels differ (6.122 %), worst channel difference 2 (with the float turn: 1.6397 M, worst
 // 2); side by side (the frame where most differ, whole and a close-up of a worst pixel) no
-// difference shows. The show's drop and crash records grade after the turn, so they keep the
-// float turn. One thread, default record, the effect alone, load ~10, least of five runs
+// difference shows. One thread, default record, the effect alone, load ~10, least of five runs
 // each, back to back: 5.99 ms a frame against 6.52 with the float turn and pack.
 constexpr float kNarrowScale = 255.0f * 16.0f;
 constexpr float kMixScale = kNarrowScale * 4.0f;  // MixNarrow's units, 1/64 of a byte step
@@ -467,7 +466,8 @@ struct Frame4 {
     const uint32_t* Previous;
     size_t RowPixels;
     bool PaletteOn, FeedbackOn, BlurOn, HueOn;
-    // The kept rows' hue turn and pack in 16-bit fixed point (HueRotate8), where it fits.
+    // The mixes, hue turn, grade and pack in 16-bit fixed point (MixNarrow, HueRotate8,
+    // GradeNarrow), where they fit.
     bool Narrow = false;
     std::array<Int4, 3> HueNarrow{};
     // There the mixes too: the palette's amplitude and base, or the texture's factor, carry
@@ -475,6 +475,7 @@ struct Frame4 {
     // factors as 16-bit multipliers (NarrowMix).
     Float4 NarrowAmp, NarrowBase, NarrowTexture;
     Int4 NarrowFeedback, NarrowBlur;
+    Int4 NarrowContrast, NarrowBrightness;  // a quarter of the contrast, the brightness; units of 2^-15
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -514,12 +515,14 @@ struct Frame4 {
         PhaseFrame = Float4((0.5f + k.SpinPhase) * k.Freq + (scrollSum * k.VK + k.ScrollPhase) * k.VMod);
         // The mixes are weighted means of the palette's or texture's channels and the previous
         // frame's (0..1), so the channels into the turn stay within the two's bounds (the
-        // palette's cosine from the turn's steps a hair past one); the grade after the turn
-        // only when it does nothing.
+        // palette's cosine from the turn's steps a hair past one); a contrast below four and a
+        // brightness below one keep the grade's channels within 16 bits too. Only for the still
+        // field: where vortices spin or warp, the field's own work dwarfs what this saves.
         const float reach = std::fabs(k.Amp) * 1.001f;
         const float lo = PaletteOn ? std::min(0.0f, k.Base - reach) : 0.0f;
         const float hi = PaletteOn ? std::max(1.0f, k.Base + reach) : 1.0f;
-        Narrow = HueOn && !ContrastOn && !BrightnessOn && hi - lo <= 2.0f &&  // NaN fails too
+        Narrow = k.Simple && (!ContrastOn || k.Contrast < 3.99f) && (!BrightnessOn || k.Brightness < 0.9999f) &&
+                 hi - lo <= 2.0f &&  // NaN fails too
                  std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
         if (Narrow) {
             HueNarrow = NarrowHueSteps(Hue);
@@ -529,6 +532,8 @@ struct Frame4 {
             NarrowTexture = Float4(keep * kMixScale);
             NarrowFeedback = Int4(static_cast<int32_t>(std::lround(feedback * (1.0f - blur) * 16384.0f)) * 0x10001);
             NarrowBlur = Int4(static_cast<int32_t>(std::lround(blur * 16384.0f)) * 0x10001);
+            NarrowContrast = Int4(static_cast<int32_t>(std::lround(k.Contrast * 8192.0f)) * 0x10001);
+            NarrowBrightness = Int4(static_cast<int32_t>(std::lround(k.Brightness * 32768.0f)) * 0x10001);
         }
     }
 };
@@ -770,6 +775,31 @@ constexpr int kTapLead = 64;
     return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
 }
 
+// GradeSimd's contrast about mid-grey and brightness in HueRotate8's units: channels within
+// [−1, 2] stay within 16 bits, (v − ½)·4 too, and so does the result for a contrast below four
+// (Frame4::Narrow); each a rounding multiply. Against the exact path (bench/KernelAgreementBench,
+// 60 frames at 1280×720, with every other approximation of the 4-lane kernel): the show's
+// crash record (contrast 1.3) 4.0672 M pixels differ (7.355 %), worst channel difference 2
+// (with the float mixes, turn and grade: 0.7398 M, worst 2); side by side (the frame where
+// most differ, whole and a close-up of a worst pixel) no difference shows. Its drop record
+// spins vortices, so it keeps the float path (3.6310 M, worst 3).
+[[gnu::always_inline]] inline void GradeNarrow(const Frame4& c, Narrow8& n) {
+    if (c.ContrastOn) {
+        const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kNarrowScale / 2.0f));
+        const auto contrast = [&](__m128i v) {
+            return _mm_adds_epi16(_mm_mulhrs_epi16(_mm_slli_epi16(_mm_sub_epi16(v, half), 2), c.NarrowContrast.v), half);
+        };
+        n.R = contrast(n.R);
+        n.G = contrast(n.G);
+        n.B = contrast(n.B);
+    }
+    if (c.BrightnessOn) {
+        n.R = _mm_mulhrs_epi16(n.R, c.NarrowBrightness.v);
+        n.G = _mm_mulhrs_epi16(n.G, c.NarrowBrightness.v);
+        n.B = _mm_mulhrs_epi16(n.B, c.NarrowBrightness.v);
+    }
+}
+
 // The previous-frame mixes of two groups in 16-bit lanes, for frames that turn there
 // (Frame4::Narrow): the colours come in units of kMixScale with what they keep of themselves
 // weighted in, the feedback's samples (read only when it is on) and the previous frame's own
@@ -814,7 +844,8 @@ constexpr int kTapLead = 64;
                                                 const Sums4& sb, __m128i blurA, __m128i blurB, __m128i& first,
                                                 __m128i& second) {
     Narrow8 n = MixNarrow(c, a, b, sa, sb, blurA, blurB);
-    HueRotate8(n, &c.HueNarrow[0].v);
+    if (c.HueOn) HueRotate8(n, &c.HueNarrow[0].v);
+    GradeNarrow(c, n);
     PackNarrow(n, first, second);
 }
 [[gnu::always_inline]] inline __m128i FinishNarrow(const Frame4& c, const Channels4& col, const Sums4& s, __m128i blur) {

@@ -128,7 +128,14 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     // Channels far past the int range both ways into the pack.
     VortexTunnelParams blown = overRange;
     blown.Brightness = 1e30f;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown}) {
+    // Graded in 16-bit lanes: a contrast and a dimming, and the steepest contrast there over
+    // the widest channels (a lane past its bounds would wrap).
+    VortexTunnelParams graded;
+    graded.Contrast = 1.35f;
+    graded.Brightness = 0.8f;
+    VortexTunnelParams steep = overRange;
+    steep.Contrast = 3.9f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown, graded, steep}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
@@ -141,7 +148,7 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
                 SimdSwitch sw(true);
                 lanes.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), b);
             }
-            EXPECT_LE(MaxChannelDiff(a, b), 3) << width;
+            EXPECT_LE(MaxChannelDiff(a, b), 3) << width << " " << p.Contrast;
             if (width < 4) {
                 EXPECT_EQ(a.Pixels, b.Pixels);
             }
