@@ -468,7 +468,8 @@ struct Frame4 {
     bool PaletteOn, FeedbackOn, BlurOn, HueOn;
     // The mixes, hue turn, grade and pack in 16-bit fixed point (MixNarrow, HueRotate8,
     // GradeNarrow), where they fit.
-    bool Narrow = false;
+    bool Narrow = false, NarrowFits = false;  // NarrowFits: but for a missing palette table
+    const uint64_t* NarrowSteps = nullptr;
     std::array<Int4, 3> HueNarrow{};
     // There the mixes too: the palette's amplitude and base, or the texture's factor, carry
     // what the colour keeps of itself in units of kMixScale; the feedback's and the blur's
@@ -521,10 +522,12 @@ struct Frame4 {
         const float reach = std::fabs(k.Amp) * 1.001f;
         const float lo = PaletteOn ? std::min(0.0f, k.Base - reach) : 0.0f;
         const float hi = PaletteOn ? std::max(1.0f, k.Base + reach) : 1.0f;
-        Narrow = k.Simple && (!ContrastOn || k.Contrast < 3.99f) && (!BrightnessOn || k.Brightness < 0.9999f) &&
+        NarrowFits = k.Simple && (!ContrastOn || k.Contrast < 3.99f) && (!BrightnessOn || k.Brightness < 0.9999f) &&
                  hi - lo <= 2.0f &&  // NaN fails too
                  std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
-        if (Narrow) {
+        NarrowSteps = k.NarrowPalette;
+        Narrow = NarrowFits && (!PaletteOn || NarrowSteps != nullptr);
+        if (NarrowFits) {
             HueNarrow = NarrowHueSteps(Hue);
             const float keep = (1.0f - feedback) * (1.0f - blur);
             NarrowAmp = Float4(k.Amp * keep * kMixScale);
@@ -812,12 +815,9 @@ constexpr int kTapLead = 64;
 // shows. One thread, default record, the effect alone, load ~8-10, least of five runs each,
 // back to back: 4.38 ms a frame against 4.88 with the float mixes and 5.27 with the float
 // mixes, turn and pack.
-[[gnu::always_inline]] inline Narrow8 MixNarrow(const Frame4& c, const Channels4& a, const Channels4& b, const Sums4& sa,
-                                                const Sums4& sb, __m128i blurA, __m128i blurB) {
-    const auto words = [](Float4 x, Float4 y) {
-        return _mm_packs_epi32(Core::TruncateToInt(x).v, Core::TruncateToInt(y).v);
-    };
-    __m128i r = words(a.R, b.R), g = words(a.G, b.G), bl = words(a.B, b.B);
+[[gnu::always_inline]] inline Narrow8 MixNarrow(const Frame4& c, const Narrow8& colour, const Sums4& sa, const Sums4& sb,
+                                                __m128i blurA, __m128i blurB) {
+    __m128i r = colour.R, g = colour.G, bl = colour.B;
     const auto add = [](__m128i& to, __m128i bytes, __m128i factor) {
         to = _mm_adds_epi16(to, _mm_mulhrs_epi16(_mm_slli_epi16(bytes, 7), factor));
     };
@@ -840,26 +840,71 @@ constexpr int kTapLead = 64;
 
 // Mixed, turned and packed: two groups, or one (its lanes in both halves, so every group of
 // a frame comes out alike).
-[[gnu::always_inline]] inline void FinishNarrow(const Frame4& c, const Channels4& a, const Channels4& b, const Sums4& sa,
-                                                const Sums4& sb, __m128i blurA, __m128i blurB, __m128i& first,
-                                                __m128i& second) {
-    Narrow8 n = MixNarrow(c, a, b, sa, sb, blurA, blurB);
+[[gnu::always_inline]] inline void FinishNarrow(const Frame4& c, const Narrow8& colour, const Sums4& sa, const Sums4& sb,
+                                                __m128i blurA, __m128i blurB, __m128i& first, __m128i& second) {
+    Narrow8 n = MixNarrow(c, colour, sa, sb, blurA, blurB);
     if (c.HueOn) HueRotate8(n, &c.HueNarrow[0].v);
     GradeNarrow(c, n);
     PackNarrow(n, first, second);
 }
-[[gnu::always_inline]] inline __m128i FinishNarrow(const Frame4& c, const Channels4& col, const Sums4& s, __m128i blur) {
+[[gnu::always_inline]] inline __m128i FinishNarrow(const Frame4& c, const Narrow8& colour, const Sums4& s, __m128i blur) {
     __m128i first, second;
-    FinishNarrow(c, col, col, s, s, blur, blur, first, second);
+    FinishNarrow(c, colour, s, s, blur, blur, first, second);
     return first;
 }
 
-// The colour in MixNarrow's units: the palette, or the texture scaled.
-[[gnu::always_inline]] inline Channels4 NarrowPalette(const Frame4& c, Float4 phase) {
-    return PaletteOf(c, phase, c.NarrowAmp, c.NarrowBase);
+// The palette in MixNarrow's units for two groups' phases: the nearest of the frame's
+// kNarrowSteps colours (Frame4::NarrowSteps) rather than the turn's cosine and sine and three
+// channels' sums per group. Off by at most half a step of the phase, 2π / 32768 of a turn:
+// under a unit for channels of the defaults' amplitude, beside the table's own truncation.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation of the 4-lane kernel): defaults 4.4206 M pixels differ (7.994 %), worst
+// channel difference 2; the show's crash record 4.1988 M (7.593 %), worst 2 (with the
+// palette's sums per group: 4.0748 M and 4.0672 M, worst 2); side by side (the frames where
+// most differ, whole and close-ups of a worst pixel) no difference shows. One thread, default
+// record, the effect alone, load ~7-9, least of five runs each, back to back: 4.15 ms a frame
+// against 5.15 with the sums per group (6.21 with the float path throughout).
+constexpr int kNarrowSteps = 16384;
+[[gnu::always_inline]] inline Narrow8 NarrowPalette(const Frame4& c, Float4 a, Float4 b) {
+    // NaN and ∞ convert to INT_MIN, which the mask keeps inside the table like the top end.
+    const auto step = [](Float4 p) {
+        return _mm_and_si128(_mm_cvtps_epi32(((p - Float4::Floor(p)) * Float4(kNarrowSteps)).v),
+                             _mm_set1_epi32(kNarrowSteps - 1));
+    };
+    alignas(16) int32_t i[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), step(a));
+    _mm_store_si128(reinterpret_cast<__m128i*>(i + 4), step(b));
+    const auto at = [&](int lane) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.NarrowSteps + i[lane])); };
+    // Eight lanes' (red, green, blue, 0) to a register per channel.
+    const __m128i e01 = _mm_unpacklo_epi16(at(0), at(1)), e23 = _mm_unpacklo_epi16(at(2), at(3));
+    const __m128i e45 = _mm_unpacklo_epi16(at(4), at(5)), e67 = _mm_unpacklo_epi16(at(6), at(7));
+    const __m128i rg03 = _mm_unpacklo_epi32(e01, e23), b03 = _mm_unpackhi_epi32(e01, e23);
+    const __m128i rg47 = _mm_unpacklo_epi32(e45, e67), b47 = _mm_unpackhi_epi32(e45, e67);
+    return {_mm_unpacklo_epi64(rg03, rg47), _mm_unpackhi_epi64(rg03, rg47), _mm_unpacklo_epi64(b03, b47)};
 }
-[[gnu::always_inline]] inline Channels4 NarrowScaled(const Frame4& c, const Channels4& texture) {
-    return {texture.R * c.NarrowTexture, texture.G * c.NarrowTexture, texture.B * c.NarrowTexture};
+
+// The table NarrowPalette reads: the 4-lane palette in MixNarrow's units at each step,
+// truncated as the texture's colours are.
+void FillNarrowSteps(const Frame4& c, uint64_t* steps) {
+    for (int e = 0; e < kNarrowSteps; e += 4) {
+        const Float4 phase = (Float4(static_cast<float>(e)) + Float4(0.0f, 1.0f, 2.0f, 3.0f)) * Float4(1.0f / kNarrowSteps);
+        const Channels4 col = PaletteOf(c, phase, c.NarrowAmp, c.NarrowBase);
+        alignas(16) int32_t r[4], g[4], b[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), Core::TruncateToInt(col.R).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(g), Core::TruncateToInt(col.G).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), Core::TruncateToInt(col.B).v);
+        for (int l = 0; l < 4; ++l)
+            steps[e + l] = static_cast<uint16_t>(r[l]) | static_cast<uint64_t>(static_cast<uint16_t>(g[l])) << 16 |
+                           static_cast<uint64_t>(static_cast<uint16_t>(b[l])) << 32;
+    }
+}
+
+// A texture's colours in MixNarrow's units for two groups.
+[[gnu::always_inline]] inline Narrow8 NarrowScaled(const Frame4& c, const Channels4& a, const Channels4& b) {
+    const auto words = [&c](Float4 x, Float4 y) {
+        return _mm_packs_epi32(Core::TruncateToInt(x * c.NarrowTexture).v, Core::TruncateToInt(y * c.NarrowTexture).v);
+    };
+    return {words(a.R, b.R), words(a.G, b.G), words(a.B, b.B)};
 }
 
 // The previous frame's four pixels at x of row y, for the blur (zero without it).
@@ -1132,6 +1177,22 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         }
     }
 
+    if (UseSimd) {
+        // The 16-bit path's palette steps, remade only when the frame's factors change.
+        const Frame4 probe(k);
+        if (probe.NarrowFits && probe.PaletteOn) {
+            const float factors[8] = {probe.NarrowAmp.v[0],  probe.NarrowBase.v[0], probe.CosShiftR.v[0], probe.SinShiftR.v[0],
+                                      probe.CosShiftG.v[0], probe.SinShiftG.v[0], probe.CosShiftB.v[0], probe.SinShiftB.v[0]};
+            std::array<uint32_t, 8> key;
+            for (int i = 0; i < 8; ++i) key[i] = std::bit_cast<uint32_t>(factors[i]);
+            if (narrowPalette_.empty() || key != narrowPaletteKey_) {
+                narrowPalette_.resize(kNarrowSteps);  // once: the size never changes
+                FillNarrowSteps(probe, narrowPalette_.data());
+                narrowPaletteKey_ = key;
+            }
+            k.NarrowPalette = narrowPalette_.data();
+        }
+    }
     if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
     else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
 
@@ -1179,15 +1240,11 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                     for (int lane = 0; lane < 8; lane += 2) PrefetchTaps(c, kept, std::min(x + kTapLead + lane, width - 1));
                 __m128i pa, pb;
                 if (c.Narrow) {
-                    Channels4 ca, cb;
-                    if (c.PaletteOn) {
-                        ca = NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
-                        cb = NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
-                    } else {
-                        ca = NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)));
-                        cb = NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x + 4)));
-                    }
-                    FinishNarrow(c, ca, cb, KeptSums(c, kept, taps, x), KeptSums(c, kept, taps, x + 4),
+                    const Narrow8 colour =
+                        c.PaletteOn ? NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame,
+                                                    Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame)
+                                    : NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)), TextureSimd(k, KeptField(c, kept, x + 4)));
+                    FinishNarrow(c, colour, KeptSums(c, kept, taps, x), KeptSums(c, kept, taps, x + 4),
                                  BlurPixels(c, x, y), BlurPixels(c, x + 4, y), pa, pb);
                 } else {
                     Channels4 ca, cb;
@@ -1216,8 +1273,14 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 const Float4 phase = c.PaletteOn ? Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame : Float4();
                 __m128i packed;
                 if (c.Narrow) {
-                    const Channels4 col = c.PaletteOn ? NarrowPalette(c, phase) : NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)));
-                    packed = FinishNarrow(c, col, KeptSums(c, kept, taps, x), BlurPixels(c, x, y));
+                    Narrow8 colour;
+                    if (c.PaletteOn) {
+                        colour = NarrowPalette(c, phase, phase);
+                    } else {
+                        const Channels4 t = TextureSimd(k, KeptField(c, kept, x));
+                        colour = NarrowScaled(c, t, t);
+                    }
+                    packed = FinishNarrow(c, colour, KeptSums(c, kept, taps, x), BlurPixels(c, x, y));
                 } else {
                     Channels4 col = c.PaletteOn ? PaletteSimd(c, phase) : TextureSimd(k, KeptField(c, kept, x));
                     MixKept(c, kept, taps, x, y, col);
@@ -1249,13 +1312,19 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             }
             __m128i packed;
             if (c.Narrow) {
-                const Channels4 col = c.PaletteOn ? NarrowPalette(c, phase + c.PhaseFrame) : NarrowScaled(c, TextureSimd(k, field));
+                Narrow8 colour;
+                if (c.PaletteOn) {
+                    colour = NarrowPalette(c, phase + c.PhaseFrame, phase + c.PhaseFrame);
+                } else {
+                    const Channels4 t = TextureSimd(k, field);
+                    colour = NarrowScaled(c, t, t);
+                }
                 Sums4 sums;
                 if (c.FeedbackOn) {
                     const Channels4 f = SamplePrevious4(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
                     sums = {Core::TruncateToInt(f.R), Core::TruncateToInt(f.G), Core::TruncateToInt(f.B)};
                 }
-                packed = FinishNarrow(c, col, sums, BlurPixels(c, x, y));
+                packed = FinishNarrow(c, colour, sums, BlurPixels(c, x, y));
             } else {
                 Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
                 MixPreviousSimd(k, c, x, y, xf, yf, field, col);

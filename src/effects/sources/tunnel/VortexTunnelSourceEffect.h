@@ -67,6 +67,10 @@ public:
         const float* OctaveLogs = nullptr;   // OctaveLogTable's values; null: none
         const uint32_t* Texture = nullptr;   // null: cosine palette
         const FieldTable* Field = nullptr;   // null: every row computes the field
+        // The palette's colours at each of a turn's steps in the 16-bit path's units (words
+        // red, green, blue, 0), made for this frame's factors; null: the 4-lane kernel takes
+        // that path only with a texture.
+        const uint64_t* NarrowPalette = nullptr;
         int Count = 1;
         int Octaves = 1;
         float ScaleStep = 1.0f;
@@ -154,6 +158,8 @@ private:
     using FieldKey = std::array<uint32_t, 13 + 4 * MaxVortices>;
     KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
+    std::vector<uint64_t> narrowPalette_;                   // FrameConstants::NarrowPalette, kept
+    std::array<uint32_t, 8> narrowPaletteKey_{};            // the factors it was made for, by bits
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -361,6 +361,14 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     paletteVMod.PaletteVMod = 0.5f;
     VortexTunnelParams warpAmount = paletteVMod;
     warpAmount.WarpAmount = 0.6f;
+    // The palette's colours per step follow its amplitude, base and shifts, and the share of
+    // the frame's own colour (the motion blur's).
+    VortexTunnelParams amplitude = still, base = still, shiftR = still, shiftB = still, blurred = still;
+    amplitude.PaletteAmplitude = 0.3f;
+    base.PaletteBaseLevel = 0.4f;
+    shiftR.PaletteShiftR = 0.2f;
+    shiftB.PaletteShiftB = 0.6f;
+    blurred.MotionBlurAmount = 0.5f;
     const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {paletteFreq, 37, 23},
                               {paletteFreq, 37, 23}, {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},
                               {warpAmount, 37, 23}, {moved, 37, 23},
@@ -369,7 +377,9 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
                               {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
                               {more, 37, 23},    {more, 37, 23},   {spun, 37, 23},    {spun, 37, 23},
                               {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
-                              {still, 39, 23},   {still, 39, 23},  {still, 37, 23}};
+                              {still, 39, 23},   {still, 39, 23},  {still, 37, 23},
+                              {amplitude, 37, 23}, {amplitude, 37, 23}, {base, 37, 23}, {shiftR, 37, 23},
+                              {shiftB, 37, 23},  {blurred, 37, 23}, {blurred, 37, 23}, {still, 37, 23}};
     ExpectKeptEqualsFresh(steps, false);
 }
 
