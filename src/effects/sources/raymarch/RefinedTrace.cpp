@@ -1,5 +1,7 @@
 #include "effects/sources/raymarch/RefinedTrace.h"
 
+#include <smmintrin.h>
+
 #include <algorithm>
 
 #include "rendering/ParallelRender.h"
@@ -8,7 +10,7 @@ namespace Orvanti::Effects::Sources {
 
 namespace {
 
-struct Frame {
+struct RefineFrame {
     int Width;
     int Height;
     uint32_t* Pixels;
@@ -17,7 +19,7 @@ struct Frame {
     std::atomic<int64_t>* Traced;
 };
 
-void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
+void Flush(const RefineFrame& f, TraceBatch& batch, bool keepTags) {
     if (batch.Count == 0) return;
     f.Trace(batch);
     const size_t width = static_cast<size_t>(f.Width);
@@ -30,71 +32,87 @@ void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
     batch.Count = 0;
 }
 
-void Add(const Frame& f, TraceBatch& batch, int x, int y, bool keepTags) {
+void Add(const RefineFrame& f, TraceBatch& batch, int x, int y, bool keepTags) {
     batch.Xs[batch.Count] = x;
     batch.Ys[batch.Count] = y;
     if (++batch.Count == TraceBatch::kCapacity) Flush(f, batch, keepTags);
 }
 
-// The rounded mean of n neighbours when they may stand for the pixel between them.
-bool Blend(const Frame& f, const size_t* at, int n, int tolerance, uint32_t& out) {
-    const uint8_t tag = f.Tags[at[0]];
-    if (tag & kTagNearMiss) return false;
-    for (int i = 1; i < n; ++i)
-        if (f.Tags[at[i]] != tag) return false;
-    uint32_t result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        int lo = 255, hi = 0, sum = 0;
-        for (int i = 0; i < n; ++i) {
-            const int v = static_cast<int>((f.Pixels[at[i]] >> shift) & 0xFFu);
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            sum += v;
-        }
-        if (hi - lo > tolerance) return false;
-        result |= static_cast<uint32_t>((sum + n / 2) / n) << shift;
-    }
-    out = result;
-    return true;
+// Whether the traced neighbours a..d (b == a and d == c for a pair) may stand for the pixel
+// between them: one surface, no near miss, every byte's spread within the tolerance.
+inline bool Agree(uint8_t ta, uint8_t tb, uint8_t tc, uint8_t td, __m128i colours, __m128i tolerance) {
+    if ((ta & kTagNearMiss) != 0 || ta != tb || ta != tc || ta != td) return false;
+    const __m128i swapped = _mm_shuffle_epi32(colours, _MM_SHUFFLE(1, 0, 3, 2));
+    __m128i hi = _mm_max_epu8(colours, swapped), lo = _mm_min_epu8(colours, swapped);
+    hi = _mm_max_epu8(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+    lo = _mm_min_epu8(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i over = _mm_subs_epu8(_mm_subs_epu8(hi, lo), tolerance);
+    return _mm_testz_si128(over, over) != 0;
+}
+
+// The rounded mean (sum + 2) / 4 of four pixels, byte by byte.
+inline uint32_t MeanOfFour(__m128i colours) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = _mm_add_epi16(_mm_unpacklo_epi8(colours, zero), _mm_unpackhi_epi8(colours, zero));
+    sum = _mm_add_epi16(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_srli_epi16(_mm_add_epi16(sum, _mm_set1_epi16(2)), 2);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+}
+
+// The rounded mean (sum + 1) / 2 of two pixels, byte by byte.
+inline uint32_t MeanOfTwo(uint32_t a, uint32_t b) {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_avg_epu8(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                                _mm_cvtsi32_si128(static_cast<int>(b)))));
+}
+
+inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
 }
 
 // The pixels of row y that the first pass left: blended where the neighbours allow, traced
-// otherwise.
-void FillRow(const Frame& f, int y, int tolerance) {
+// otherwise. Even rows blend a pixel from its left and right neighbours; odd rows from the
+// pixels above and below (even columns) or the four diagonal ones (odd columns).
+void FillRow(const RefineFrame& f, int y, int tolerance) {
     TraceBatch batch;
-    const size_t W = static_cast<size_t>(f.Width);
-    const size_t row = static_cast<size_t>(y) * W;
-    const bool oddRow = (y & 1) != 0;
-    const bool below = y + 1 < f.Height;
-    for (int x = oddRow ? 0 : 1; x < f.Width; x += oddRow ? 1 : 2) {
-        const bool oddColumn = (x & 1) != 0;
-        const bool right = x + 1 < f.Width;
-        size_t at[4];
-        int n = 0;
-        if (!oddRow) {
-            if (right) {
-                at[0] = row + static_cast<size_t>(x) - 1;
-                at[1] = row + static_cast<size_t>(x) + 1;
-                n = 2;
+    const int W = f.Width;
+    const size_t row = static_cast<size_t>(y) * static_cast<size_t>(W);
+    uint32_t* __restrict out = f.Pixels + row;
+    const __m128i tol = _mm_set1_epi8(static_cast<char>(std::min(tolerance, 255)));
+    if ((y & 1) == 0) {
+        const uint8_t* tags = f.Tags + row;
+        for (int x = 1; x < W; x += 2) {
+            if (x + 1 < W) {
+                const uint32_t a = out[x - 1], b = out[x + 1];
+                if (Agree(tags[x - 1], tags[x + 1], tags[x - 1], tags[x + 1], Four(a, b, a, b), tol)) {
+                    out[x] = MeanOfTwo(a, b);
+                    continue;
+                }
             }
-        } else if (!oddColumn) {
-            if (below) {
-                at[0] = row - W + static_cast<size_t>(x);
-                at[1] = row + W + static_cast<size_t>(x);
-                n = 2;
-            }
-        } else if (below && right) {
-            at[0] = row - W + static_cast<size_t>(x) - 1;
-            at[1] = row - W + static_cast<size_t>(x) + 1;
-            at[2] = row + W + static_cast<size_t>(x) - 1;
-            at[3] = row + W + static_cast<size_t>(x) + 1;
-            n = 4;
-        }
-        uint32_t blended;
-        if (n > 0 && Blend(f, at, n, tolerance, blended))
-            f.Pixels[row + static_cast<size_t>(x)] = blended;
-        else
             Add(f, batch, x, y, false);
+        }
+    } else if (y + 1 >= f.Height) {
+        for (int x = 0; x < W; ++x) Add(f, batch, x, y, false);
+    } else {
+        const uint32_t* up = out - W;
+        const uint32_t* down = out + W;
+        const uint8_t* tagUp = f.Tags + row - static_cast<size_t>(W);
+        const uint8_t* tagDown = f.Tags + row + static_cast<size_t>(W);
+        for (int x = 0; x < W; ++x) {
+            if ((x & 1) == 0) {
+                const uint32_t a = up[x], b = down[x];
+                if (Agree(tagUp[x], tagDown[x], tagUp[x], tagDown[x], Four(a, b, a, b), tol)) {
+                    out[x] = MeanOfTwo(a, b);
+                    continue;
+                }
+            } else if (x + 1 < W) {
+                const __m128i c = Four(up[x - 1], up[x + 1], down[x - 1], down[x + 1]);
+                if (Agree(tagUp[x - 1], tagUp[x + 1], tagDown[x - 1], tagDown[x + 1], c, tol)) {
+                    out[x] = MeanOfFour(c);
+                    continue;
+                }
+            }
+            Add(f, batch, x, y, false);
+        }
     }
     Flush(f, batch, false);
 }
@@ -106,7 +124,7 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
     if (width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (tolerance >= 0 && tags_.size() < count) tags_.resize(count);
-    const Frame f{width, height, pixels, tags_.data(), trace, &traced_};
+    const RefineFrame f{width, height, pixels, tags_.data(), trace, &traced_};
 
     if (tolerance < 0) {
         Rendering::ParallelRender::For(height, [&f](int start, int end) {
