@@ -5,7 +5,8 @@
 // and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
 // polynomial approximations, a table of the octaves' logarithms, a table of the turn's
 // cosine and sine for the palette and fixed-point weights for the feedback's bilinear
-// taps. Keeps a texture cache,
+// taps; for still fields whose channels fit, the mixes, hue turn and grade run on eight
+// 16-bit lanes with the palette's colours from a table of its steps. Keeps a texture cache,
 // the field of still vortices (FieldTable) and, when isolated, its own last frame plus a
 // spare that the next call's rows fill.
 #pragma once
