@@ -470,6 +470,7 @@ struct Frame4 {
     // GradeNarrow), where they fit.
     bool Narrow = false, NarrowFits = false;  // NarrowFits: but for a missing palette table
     const uint64_t* NarrowSteps = nullptr;
+    Int4 NarrowPhaseFrame;  // PhaseFrame's fraction of a turn in 16-bit words
     std::array<Int4, 3> HueNarrow{};
     // There the mixes too: the palette's amplitude and base, or the texture's factor, carry
     // what the colour keeps of itself in units of kMixScale; the feedback's and the blur's
@@ -526,6 +527,9 @@ struct Frame4 {
                  hi - lo <= 2.0f &&  // NaN fails too
                  std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
         NarrowSteps = k.NarrowPalette;
+        const double frame = static_cast<double>(PhaseFrame.v[0]);
+        const double frameTurn = std::isfinite(frame) ? frame - std::floor(frame) : 0.0;
+        NarrowPhaseFrame = Int4(static_cast<int32_t>((std::llround(frameTurn * 65536.0) & 0xFFFF) * 0x10001));
         Narrow = NarrowFits && (!PaletteOn || NarrowSteps != nullptr);
         if (NarrowFits) {
             HueNarrow = NarrowHueSteps(Hue);
@@ -855,7 +859,8 @@ constexpr int kTapLead = 64;
 
 // The palette in MixNarrow's units for two groups' phases: the nearest of the frame's
 // kNarrowSteps colours (Frame4::NarrowSteps) rather than the turn's cosine and sine and three
-// channels' sums per group. Off by at most half a step of the phase, 2π / 32768 of a turn:
+// channels' sums per group. Off by at most half a step of the phase and the phase's two
+// 16-bit roundings, about 2π / 32768 of a turn:
 // under a unit for channels of the defaults' amplitude, beside the table's own truncation.
 // Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
 // approximation of the 4-lane kernel): defaults 4.4206 M pixels differ (7.994 %), worst
@@ -865,15 +870,27 @@ constexpr int kTapLead = 64;
 // record, the effect alone, load ~7-9, least of five runs each, back to back: 4.15 ms a frame
 // against 5.15 with the sums per group (6.21 with the float path throughout).
 constexpr int kNarrowSteps = 16384;
-[[gnu::always_inline]] inline Narrow8 NarrowPalette(const Frame4& c, Float4 a, Float4 b) {
-    // NaN and ∞ convert to INT_MIN, which the mask keeps inside the table like the top end.
-    const auto step = [](Float4 p) {
-        return _mm_and_si128(_mm_cvtps_epi32(((p - Float4::Floor(p)) * Float4(kNarrowSteps)).v),
-                             _mm_set1_epi32(kNarrowSteps - 1));
+// The still phase of two groups as 16-bit fractions of a turn, as the kept field holds it for
+// this path (NaN and ∞ convert to INT_MIN, which the mask keeps like the top end).
+[[gnu::always_inline]] inline __m128i PhaseWords(Float4 a, Float4 b) {
+    const auto words = [](Float4 p) {
+        return _mm_and_si128(_mm_cvtps_epi32(((p - Float4::Floor(p)) * Float4(65536.0f)).v), _mm_set1_epi32(0xFFFF));
     };
-    alignas(16) int32_t i[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(i), step(a));
-    _mm_store_si128(reinterpret_cast<__m128i*>(i + 4), step(b));
+    return _mm_packus_epi32(words(a), words(b));
+}
+// The phases with the frame's part added wrap as the turn does; the nearest step is the sum's
+// upper 14 bits, rounded. The kept field's phase plane read as 2 bytes a pixel and summed in
+// eight word lanes, rather than as floats floored, scaled and converted four at a time.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation): defaults 4.5530 M pixels differ (8.234 %), worst channel difference 2; the
+// show's crash record 4.2146 M (7.622 %), worst 2 (with the float phase: 4.4206 M, 4.1988 M);
+// side by side no difference shows. Instructions in the row kernel for a frame read from the
+// kept field (callgrind, one thread, default record): 42.65 M against 45.5 M with the float
+// phase (and 70.6 M for the float path throughout).
+[[gnu::always_inline]] inline Narrow8 NarrowPalette(const Frame4& c, __m128i stillPhase) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(stillPhase, c.NarrowPhaseFrame.v), _mm_set1_epi16(2));
+    alignas(16) uint16_t i[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srli_epi16(sum, 2));
     const auto at = [&](int lane) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.NarrowSteps + i[lane])); };
     // Eight lanes' (red, green, blue, 0) to a register per channel.
     const __m128i e01 = _mm_unpacklo_epi16(at(0), at(1)), e23 = _mm_unpacklo_epi16(at(2), at(3));
@@ -1157,6 +1174,7 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         put(feedbackOn ? k.FeedbackWarp : 0.0f);
         const bool palette = k.Texture == nullptr;
         key[n++] = palette ? 1u : 0u;
+        key[n++] = Frame4(k).NarrowFits ? 1u : 0u;  // the phase as 16-bit fractions
         put(palette ? k.UK * k.Freq : 0.0f);
         put(palette ? k.VK * k.VMod : 0.0f);
         for (int i = 0; i < k.Count; ++i) {
@@ -1233,6 +1251,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         uint32_t* const next = k.Next != nullptr ? k.Next + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         if (reading) {
             const KeptRow kept{planes, stride, tapPlane};
+            const uint16_t* const phase16 = reinterpret_cast<const uint16_t*>(kept.At(Table::PhasePlane, 0));
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
@@ -1241,8 +1260,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 __m128i pa, pb;
                 if (c.Narrow) {
                     const Narrow8 colour =
-                        c.PaletteOn ? NarrowPalette(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame,
-                                                    Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame)
+                        c.PaletteOn ? NarrowPalette(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase16 + x)))
                                     : NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)), TextureSimd(k, KeptField(c, kept, x + 4)));
                     FinishNarrow(c, colour, KeptSums(c, kept, taps, x), KeptSums(c, kept, taps, x + 4),
                                  BlurPixels(c, x, y), BlurPixels(c, x + 4, y), pa, pb);
@@ -1270,19 +1288,20 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 }
             }
             for (; x + 4 <= width; x += 4) {
-                const Float4 phase = c.PaletteOn ? Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame : Float4();
                 __m128i packed;
                 if (c.Narrow) {
                     Narrow8 colour;
                     if (c.PaletteOn) {
-                        colour = NarrowPalette(c, phase, phase);
+                        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(phase16 + x));
+                        colour = NarrowPalette(c, _mm_unpacklo_epi64(four, four));
                     } else {
                         const Channels4 t = TextureSimd(k, KeptField(c, kept, x));
                         colour = NarrowScaled(c, t, t);
                     }
                     packed = FinishNarrow(c, colour, KeptSums(c, kept, taps, x), BlurPixels(c, x, y));
                 } else {
-                    Channels4 col = c.PaletteOn ? PaletteSimd(c, phase) : TextureSimd(k, KeptField(c, kept, x));
+                    Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
+                                                : TextureSimd(k, KeptField(c, kept, x));
                     MixKept(c, kept, taps, x, y, col);
                     GradeSimd(c, col);
                     packed = PackSimd(col).v;
@@ -1297,8 +1316,12 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
             const Field4 field = FinishField(c, still);
             const Float4 phase = StillPhase(c, still);
+            const __m128i phaseWords = c.Narrow && c.PaletteOn ? PhaseWords(phase, phase) : _mm_setzero_si128();
             if (table != nullptr) {
-                if (c.PaletteOn) {
+                if (c.Narrow && c.PaletteOn) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(reinterpret_cast<uint16_t*>(plane(Table::PhasePlane, 0)) + x),
+                                     phaseWords);
+                } else if (c.PaletteOn) {
                     phase.Store(plane(Table::PhasePlane, x));
                 } else {
                     still.Angle.Store(plane(Table::AnglePlane, x));
@@ -1314,7 +1337,7 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             if (c.Narrow) {
                 Narrow8 colour;
                 if (c.PaletteOn) {
-                    colour = NarrowPalette(c, phase + c.PhaseFrame, phase + c.PhaseFrame);
+                    colour = NarrowPalette(c, phaseWords);
                 } else {
                     const Channels4 t = TextureSimd(k, field);
                     colour = NarrowScaled(c, t, t);

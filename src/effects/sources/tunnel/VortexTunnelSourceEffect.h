@@ -43,7 +43,8 @@ public:
 
     // The field of vortices that neither spin nor warp depends on no time: for each row the
     // planes of Stride floats the 4-lane kernel reads. With the cosine palette one plane, the
-    // palette's phase before the frame's time enters; with a texture two, the direction sums'
+    // palette's phase before the frame's time enters (for the 16-bit lanes as 16-bit fractions
+    // of a turn in its first half); with a texture two, the direction sums'
     // angle and the octaves' log-radius sum before the scroll. With feedback then the pixel
     // it samples (the clamped position's top-left index, stored as int bits, and over the
     // last two planes the four 16-bit bilinear weights of each pixel, 8 bytes apart). Kept
@@ -154,9 +155,9 @@ private:
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
     OctaveLogTable octaveLogs_;
     // Size, vortex count, octaves, log table in use, taps kept, steps, scale, feedback warp,
-    // palette or texture and the palette phase's two factors, and per vortex centre, sign
-    // and weight, by bits.
-    using FieldKey = std::array<uint32_t, 13 + 4 * MaxVortices>;
+    // palette or texture and the palette phase's two factors, the phase's form, and per vortex
+    // centre, sign and weight, by bits.
+    using FieldKey = std::array<uint32_t, 14 + 4 * MaxVortices>;
     KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
     std::vector<uint64_t> narrowPalette_;                   // FrameConstants::NarrowPalette, kept

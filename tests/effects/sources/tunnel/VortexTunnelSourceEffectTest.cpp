@@ -369,6 +369,9 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     shiftR.PaletteShiftR = 0.2f;
     shiftB.PaletteShiftB = 0.6f;
     blurred.MotionBlurAmount = 0.5f;
+    // Channels too wide for the 16-bit lanes: the kept phase changes its form, and back.
+    VortexTunnelParams wide = still;
+    wide.PaletteAmplitude = 1.4f;
     const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {paletteFreq, 37, 23},
                               {paletteFreq, 37, 23}, {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},
                               {warpAmount, 37, 23}, {moved, 37, 23},
@@ -379,7 +382,8 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
                               {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
                               {still, 39, 23},   {still, 39, 23},  {still, 37, 23},
                               {amplitude, 37, 23}, {amplitude, 37, 23}, {base, 37, 23}, {shiftR, 37, 23},
-                              {shiftB, 37, 23},  {blurred, 37, 23}, {blurred, 37, 23}, {still, 37, 23}};
+                              {shiftB, 37, 23},  {blurred, 37, 23}, {blurred, 37, 23}, {still, 37, 23},
+                              {wide, 37, 23},    {wide, 37, 23},   {still, 37, 23},   {still, 37, 23}};
     ExpectKeptEqualsFresh(steps, false);
 }
 
