@@ -138,16 +138,8 @@ Effects::Params::ParamsPtr ShowTunnel(int which) {
     }
     return Effects::Params::MakeParams(p);
 }
-Effects::Params::ParamsPtr ShowVortex(int which) {
-    Effects::Params::VortexTunnelParams p;
-    if (which == 0) {  // drop 1
-        p.VortexCount = 3, p.Octaves = 2, p.ScrollSpeed = 0.5f, p.SpinSpeed = 0.12f, p.VortexSpin0 = 0.5f;
-        p.VortexSpin2 = -0.4f, p.FeedbackAmount = 0.45f, p.HueSpeed = 0.08f, p.Contrast = 1.35f, p.PaletteFreq = 1.6f;
-        p.PaletteShiftB = 0.25f;
-    } else {  // crash
-        p.ScrollSpeed = 0.9f, p.SpinSpeed = 0.3f, p.FeedbackAmount = 0.2f, p.Contrast = 1.3f;
-    }
-    return Effects::Params::MakeParams(p);
+Effects::Params::ParamsPtr ShowVortex(int which) {  // 0 drop 1, 1 crash
+    return Effects::Params::MakeParams(Orvanti::Bench::ShowVortexTunnel(which));
 }
 Effects::Params::ParamsPtr ShowBumpMap(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowBumpMap()); }
 Effects::Params::ParamsPtr ShowVoxel(int) { return Effects::Params::MakeParams(Orvanti::Bench::ShowVoxelLandscape()); }

@@ -5,6 +5,7 @@
 #include "effects/sources/bumpmap/BumpMapParams.h"
 #include "effects/sources/landscape/MountainLandscapeParams.h"
 #include "effects/sources/landscape/VoxelLandscapeParams.h"
+#include "effects/sources/tunnel/VortexTunnelParams.h"
 
 namespace Orvanti::Bench {
 
@@ -30,6 +31,19 @@ inline Core::Effects::Params::MountainLandscapeParams ShowMountainLandscape(int 
     } else {
         p.FlySpeed = 70, p.FlyHeight = 105, p.Horizon = 0.36f, p.HeightScale = 70, p.SkyMode = 3, p.ColorPalette = 3;
         p.TerrainColorShift = 0.1f, p.SpecularStrength = 0.8f, p.LightAngle = 2.2f;
+    }
+    return p;
+}
+
+// The show's vortex tunnel: 0 its drop (spun vortices), 1 its crash (a still field); both graded.
+inline Core::Effects::Params::VortexTunnelParams ShowVortexTunnel(int which) {
+    Core::Effects::Params::VortexTunnelParams p;
+    if (which == 0) {
+        p.VortexCount = 3, p.Octaves = 2, p.ScrollSpeed = 0.5f, p.SpinSpeed = 0.12f, p.VortexSpin0 = 0.5f;
+        p.VortexSpin2 = -0.4f, p.FeedbackAmount = 0.45f, p.HueSpeed = 0.08f, p.Contrast = 1.35f, p.PaletteFreq = 1.6f;
+        p.PaletteShiftB = 0.25f;
+    } else {
+        p.ScrollSpeed = 0.9f, p.SpinSpeed = 0.3f, p.FeedbackAmount = 0.2f, p.Contrast = 1.3f;
     }
     return p;
 }

@@ -15,6 +15,7 @@
 
 #define TOVREL_BENCH_COUNT_ALLOCATIONS // this program counts heap allocations per frame
 #include "BenchSupport.h"
+#include "ShowSourceSettings.h"
 #include "effects/sources/generators/LineFieldSourceEffect.h"
 #include "effects/sources/generators/PsychedelicTextureSourceEffect.h"
 #include "effects/sources/generators/RadialGradientSourceEffect.h"
@@ -249,4 +250,20 @@ void BM_VortexTunnelStages(benchmark::State& state) {
 }
 } // namespace
 BENCHMARK(BM_VortexTunnelStages)->ArgsProduct({{1, 0}, {0, 1, 2, 3, 4}})->ArgNames({"threads", "stages"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// The show's vortex records (ShowVortexTunnel: 0 its drop, 1 its crash) on the 4-lane path (1)
+// or the exact one (0). Arguments: threads, record, 4-lane.
+void BM_VortexTunnelShowRecord(benchmark::State& state) {
+    VortexTunnelSourceEffect effect;
+    FrameBuffer target(kW, kH);
+    const ParamsPtr params = MakeParams(Orvanti::Bench::ShowVortexTunnel(static_cast<int>(state.range(1))));
+    const bool saved = VortexTunnelSourceEffect::UseSimd.load();
+    VortexTunnelSourceEffect::UseSimd = state.range(2) != 0;
+    RunFrames(state, [&](float t) { effect.Render(Context(t, params), target); });
+    VortexTunnelSourceEffect::UseSimd = saved;
+}
+} // namespace
+BENCHMARK(BM_VortexTunnelShowRecord)->ArgsProduct({{1, 0}, {0, 1}, {1, 0}})->ArgNames({"threads", "record", "simd"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -191,6 +191,64 @@ std::array<Int4, 3> HueSteps(float hue) {
             Int4(_mm_castps_si128(_mm_setr_ps(steps[1], steps[2], steps[0], 0.0f)))};
 }
 
+// HueRotate4 on eight lanes of 16-bit fixed point, channels in units of 1/16 of a byte step
+// (kNarrowScale per unit), for frames where every channel stays within [−1, 2] and apart by
+// at most 2 (see NarrowFits): then max, min, their difference and every sum below fit a
+// 16-bit lane, so eight pixels share each step where HueRotate4 takes four. The step d·c is
+// one rounding multiply, (4d)·(c/4) with c/4 in units of 2^-15, so a lane's turned channel is
+// at most about a unit (1/16 of a byte step) from the float one; the largest and smallest
+// channels pass through as they came. Against the exact path (bench/KernelAgreementBench, 60
+// frames at 1280×720, with every other approximation of the 4-lane kernel): defaults 3.3854 M
+// pixels differ (6.122 %), worst channel difference 2 (with the float turn: 1.6397 M, worst
+// 2); side by side (the frame where most differ, whole and a close-up of a worst pixel) no
+// difference shows. One thread, default record, the effect alone, load ~10, least of five runs
+// each, back to back: 5.99 ms a frame against 6.52 with the float turn and pack.
+constexpr float kNarrowScale = 255.0f * 16.0f;
+constexpr float kMixScale = kNarrowScale * 4.0f;  // MixNarrow's units, 1/64 of a byte step
+struct Narrow8 {
+    __m128i R, G, B;
+};
+[[gnu::always_inline]] inline void HueRotate8(Narrow8& n, const __m128i* orders) {
+    const __m128i mx = _mm_max_epi16(n.R, _mm_max_epi16(n.G, n.B)), mn = _mm_min_epi16(n.R, _mm_min_epi16(n.G, n.B));
+    const __m128i d = _mm_sub_epi16(mx, mn), low = _mm_sub_epi16(mn, d), d4 = _mm_slli_epi16(d, 2);
+    const __m128i redMax = _mm_cmpeq_epi16(mx, n.R), greenMax = _mm_cmpeq_epi16(mx, n.G);
+    const __m128i q = _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi16(n.R, n.G), _mm_sub_epi16(n.B, n.R), greenMax),
+                                      _mm_sub_epi16(n.G, n.B), redMax);
+    // Bytes 2m, 2m + 1 in each lane: m = 0 where red is largest, else 1 where green is, else 2.
+    const __m128i m2 = _mm_andnot_si128(redMax, _mm_blendv_epi8(_mm_set1_epi16(0x0404), _mm_set1_epi16(0x0202), greenMax));
+    const __m128i pick = _mm_add_epi16(m2, _mm_set1_epi16(0x0100));
+    const auto channel = [&](int c) {
+        const __m128i x = _mm_adds_epi16(q, _mm_mulhrs_epi16(d4, _mm_shuffle_epi8(orders[c], pick)));
+        return _mm_min_epi16(_mm_max_epi16(_mm_adds_epi16(low, _mm_abs_epi16(x)), mn), mx);
+    };
+    n.R = channel(0);
+    n.G = channel(1);
+    n.B = channel(2);
+}
+
+// HueSteps' three orders as 16-bit c/4 in units of 2^-15 in the first three lanes.
+std::array<Int4, 3> NarrowHueSteps(const std::array<Int4, 3>& steps) {
+    std::array<Int4, 3> out;
+    for (int n = 0; n < 3; ++n) {
+        alignas(16) float k[4];
+        _mm_store_ps(k, _mm_castsi128_ps(steps[n].v));
+        int16_t w[8] = {};
+        for (int j = 0; j < 3; ++j) w[j] = static_cast<int16_t>(std::clamp(std::lround(k[j] * 8192.0f), -32768l, 32767l));
+        out[n] = Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+    }
+    return out;
+}
+
+// Eight fixed-point pixels to opaque ones: the byte step is the floor of a 16th, below
+// zero held at 0 and above 255 at 255, as PackSimd does.
+[[gnu::always_inline]] inline void PackNarrow(const Narrow8& n, __m128i& first, __m128i& second) {
+    const __m128i blueRed = _mm_packus_epi16(_mm_srai_epi16(n.B, 4), _mm_srai_epi16(n.R, 4));
+    const __m128i greenAlpha = _mm_packus_epi16(_mm_srai_epi16(n.G, 4), _mm_set1_epi16(255));
+    const __m128i bg = _mm_unpacklo_epi8(blueRed, greenAlpha), ra = _mm_unpackhi_epi8(blueRed, greenAlpha);
+    first = _mm_unpacklo_epi16(bg, ra);
+    second = _mm_unpackhi_epi16(bg, ra);
+}
+
 // The three colour channels of four pixels, as floats 0..255.
 struct Channels4 {
     Float4 R, G, B;
@@ -284,8 +342,10 @@ constexpr int kTapWeightBits = 14;
 // transpose did. Integer sums, so the same bytes in any order. One thread, default record,
 // whole frame, busy machine (load 5-10), least of five runs each, back to back: 5.48 ms a
 // frame against 5.72 with a horizontal add per lane (medians 5.68, 5.81).
-[[gnu::always_inline]] inline Channels4 SampleWeighted(const uint32_t* previous, size_t w, Int4 index,
-                                                       const int16_t* weights) {
+struct Sums4 {
+    Int4 R, G, B;
+};
+[[gnu::always_inline]] inline Sums4 SampleSums(const uint32_t* previous, size_t w, Int4 index, const int16_t* weights) {
     alignas(16) int32_t i[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(i), index.v);
     const __m128i q0 = TapQuad(previous + i[0], w), q1 = TapQuad(previous + i[1], w);
@@ -307,9 +367,13 @@ constexpr int kTapWeightBits = 14;
     const __m128i red = _mm_hadd_epi32(red01, red23);
     const __m128i blue = _mm_castps_si128(_mm_shuffle_ps(bg01, bg23, _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i green = _mm_castps_si128(_mm_shuffle_ps(bg01, bg23, _MM_SHUFFLE(3, 1, 3, 1)));
-    return {Core::ToFloat(Int4(_mm_srli_epi32(red, kTapWeightBits))),
-            Core::ToFloat(Int4(_mm_srli_epi32(green, kTapWeightBits))),
-            Core::ToFloat(Int4(_mm_srli_epi32(blue, kTapWeightBits)))};
+    return {Int4(_mm_srli_epi32(red, kTapWeightBits)), Int4(_mm_srli_epi32(green, kTapWeightBits)),
+            Int4(_mm_srli_epi32(blue, kTapWeightBits))};
+}
+[[gnu::always_inline]] inline Channels4 SampleWeighted(const uint32_t* previous, size_t w, Int4 index,
+                                                       const int16_t* weights) {
+    const Sums4 s = SampleSums(previous, w, index, weights);
+    return {Core::ToFloat(s.R), Core::ToFloat(s.G), Core::ToFloat(s.B)};
 }
 
 // A tap's two rows of two pixels.
@@ -402,6 +466,18 @@ struct Frame4 {
     const uint32_t* Previous;
     size_t RowPixels;
     bool PaletteOn, FeedbackOn, BlurOn, HueOn;
+    // The mixes, hue turn, grade and pack in 16-bit fixed point (MixNarrow, HueRotate8,
+    // GradeNarrow), where they fit.
+    bool Narrow = false, NarrowFits = false;  // NarrowFits: but for a missing palette table
+    const uint64_t* NarrowSteps = nullptr;
+    Int4 NarrowPhaseFrame;  // PhaseFrame's fraction of a turn in 16-bit words
+    std::array<Int4, 3> HueNarrow{};
+    // There the mixes too: the palette's amplitude and base, or the texture's factor, carry
+    // what the colour keeps of itself in units of kMixScale; the feedback's and the blur's
+    // factors as 16-bit multipliers (NarrowMix).
+    Float4 NarrowAmp, NarrowBase, NarrowTexture;
+    Int4 NarrowFeedback, NarrowBlur;
+    Int4 NarrowContrast, NarrowBrightness;  // a quarter of the contrast, the brightness; units of 2^-15
 
     explicit Frame4(const VortexTunnelSourceEffect::FrameConstants& k)
         : S(k.S), T(k.T), UK(k.UK), VK(k.VK), SpinPhase(k.SpinPhase), ScrollPhase(k.ScrollPhase), Base(k.Base),
@@ -439,6 +515,33 @@ struct Frame4 {
         PhaseAngle = Float4(k.UK * k.Freq);
         PhaseLogs = Float4(k.VK * k.VMod);
         PhaseFrame = Float4((0.5f + k.SpinPhase) * k.Freq + (scrollSum * k.VK + k.ScrollPhase) * k.VMod);
+        // The mixes are weighted means of the palette's or texture's channels and the previous
+        // frame's (0..1), so the channels into the turn stay within the two's bounds (the
+        // palette's cosine from the turn's steps a hair past one); a contrast below four and a
+        // brightness below one keep the grade's channels within 16 bits too. Only for the still
+        // field: where vortices spin or warp, the field's own work dwarfs what this saves.
+        const float reach = std::fabs(k.Amp) * 1.001f;
+        const float lo = PaletteOn ? std::min(0.0f, k.Base - reach) : 0.0f;
+        const float hi = PaletteOn ? std::max(1.0f, k.Base + reach) : 1.0f;
+        NarrowFits = k.Simple && (!ContrastOn || k.Contrast < 3.99f) && (!BrightnessOn || k.Brightness < 0.9999f) &&
+                 hi - lo <= 2.0f &&  // NaN fails too
+                 std::isfinite(k.ShiftR + k.ShiftG + k.ShiftB);
+        NarrowSteps = k.NarrowPalette;
+        const double frame = static_cast<double>(PhaseFrame.v[0]);
+        const double frameTurn = std::isfinite(frame) ? frame - std::floor(frame) : 0.0;
+        NarrowPhaseFrame = Int4(static_cast<int32_t>((std::llround(frameTurn * 65536.0) & 0xFFFF) * 0x10001));
+        Narrow = NarrowFits && (!PaletteOn || NarrowSteps != nullptr);
+        if (NarrowFits) {
+            HueNarrow = NarrowHueSteps(Hue);
+            const float keep = (1.0f - feedback) * (1.0f - blur);
+            NarrowAmp = Float4(k.Amp * keep * kMixScale);
+            NarrowBase = Float4(k.Base * keep * kMixScale);
+            NarrowTexture = Float4(keep * kMixScale);
+            NarrowFeedback = Int4(static_cast<int32_t>(std::lround(feedback * (1.0f - blur) * 16384.0f)) * 0x10001);
+            NarrowBlur = Int4(static_cast<int32_t>(std::lround(blur * 16384.0f)) * 0x10001);
+            NarrowContrast = Int4(static_cast<int32_t>(std::lround(k.Contrast * 8192.0f)) * 0x10001);
+            NarrowBrightness = Int4(static_cast<int32_t>(std::lround(k.Brightness * 32768.0f)) * 0x10001);
+        }
     }
 };
 
@@ -529,7 +632,7 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
 // worst 2 (before the regrouping: 1.6395 M, 3.6333 M, 0.7404 M; with SinCosFine: 1.6244 M,
 // 3.5549 M, 0.7139 M, the same worst differences; the nearest of 4096 steps without the
 // linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
-[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, Float4 p) {
+[[gnu::always_inline]] inline Channels4 PaletteOf(const Frame4& c, Float4 p, Float4 amp, Float4 base) {
     const Float4 at = (p - Float4::Floor(p)) * Float4(kTurnSteps);  // [0, kTurnSteps]
     // The mask keeps NaN and ∞ (which give INT_MIN) and the top end inside the table.
     const Int4 step = Core::TruncateToInt(at) & Int4(kTurnSteps - 1);
@@ -541,10 +644,11 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
     __m128 l2 = _mm_loadu_ps(c.Turn + 4 * i[2]), l3 = _mm_loadu_ps(c.Turn + 4 * i[3]);
     _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
     const Float4 cs = Float4(l0) + Float4(l2) * frac, sn = Float4(l1) + Float4(l3) * frac;
-    return {(cs * c.CosShiftR - sn * c.SinShiftR) * c.Amp + c.Base,
-            (cs * c.CosShiftG - sn * c.SinShiftG) * c.Amp + c.Base,
-            (cs * c.CosShiftB - sn * c.SinShiftB) * c.Amp + c.Base};
+    return {(cs * c.CosShiftR - sn * c.SinShiftR) * amp + base,
+            (cs * c.CosShiftG - sn * c.SinShiftG) * amp + base,
+            (cs * c.CosShiftB - sn * c.SinShiftB) * amp + base};
 }
+[[gnu::always_inline]] inline Channels4 PaletteSimd(const Frame4& c, Float4 p) { return PaletteOf(c, p, c.Amp, c.Base); }
 
 // TextureColor per lane (the bilinear texture lookup stays scalar).
 Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const Field4& f) {
@@ -676,6 +780,161 @@ constexpr int kTapLead = 64;
     // Bytes b0..b3 g0..g3 r0..r3 a0..a3, then per pixel b g r a.
     const __m128i planar = _mm_packus_epi16(_mm_packs_epi32(b, g), _mm_packs_epi32(r, _mm_set1_epi32(255)));
     return Int4(_mm_shuffle_epi8(planar, _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+// GradeSimd's contrast about mid-grey and brightness in HueRotate8's units: channels within
+// [−1, 2] stay within 16 bits, (v − ½)·4 too, and so does the result for a contrast below four
+// (Frame4::Narrow); each a rounding multiply. Against the exact path (bench/KernelAgreementBench,
+// 60 frames at 1280×720, with every other approximation of the 4-lane kernel): the show's
+// crash record (contrast 1.3) 4.0672 M pixels differ (7.355 %), worst channel difference 2
+// (with the float mixes, turn and grade: 0.7398 M, worst 2); side by side (the frame where
+// most differ, whole and a close-up of a worst pixel) no difference shows. Its drop record
+// spins vortices, so it keeps the float path (3.6310 M, worst 3).
+[[gnu::always_inline]] inline void GradeNarrow(const Frame4& c, Narrow8& n) {
+    if (c.ContrastOn) {
+        const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kNarrowScale / 2.0f));
+        const auto contrast = [&](__m128i v) {
+            return _mm_adds_epi16(_mm_mulhrs_epi16(_mm_slli_epi16(_mm_sub_epi16(v, half), 2), c.NarrowContrast.v), half);
+        };
+        n.R = contrast(n.R);
+        n.G = contrast(n.G);
+        n.B = contrast(n.B);
+    }
+    if (c.BrightnessOn) {
+        n.R = _mm_mulhrs_epi16(n.R, c.NarrowBrightness.v);
+        n.G = _mm_mulhrs_epi16(n.G, c.NarrowBrightness.v);
+        n.B = _mm_mulhrs_epi16(n.B, c.NarrowBrightness.v);
+    }
+}
+
+// The previous-frame mixes of two groups in 16-bit lanes, for frames that turn there
+// (Frame4::Narrow): the colours come in units of kMixScale with what they keep of themselves
+// weighted in, the feedback's samples (read only when it is on) and the previous frame's own
+// pixels (only with the blur) add their shares through rounding multiplies, and the sum is
+// floored to HueRotate8's units. The weighted mean stays within the channels' bounds, so
+// within 16 bits at four times HueRotate8's units. Against the exact path
+// (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
+// 4-lane kernel): defaults 4.0748 M pixels differ (7.369 %), worst channel difference 2 (with
+// the float mixes before the 16-bit turn: 3.3854 M, worst 2); side by side no difference
+// shows. One thread, default record, the effect alone, load ~8-10, least of five runs each,
+// back to back: 4.38 ms a frame against 4.88 with the float mixes and 5.27 with the float
+// mixes, turn and pack.
+[[gnu::always_inline]] inline Narrow8 MixNarrow(const Frame4& c, const Narrow8& colour, const Sums4& sa, const Sums4& sb,
+                                                __m128i blurA, __m128i blurB) {
+    __m128i r = colour.R, g = colour.G, bl = colour.B;
+    const auto add = [](__m128i& to, __m128i bytes, __m128i factor) {
+        to = _mm_adds_epi16(to, _mm_mulhrs_epi16(_mm_slli_epi16(bytes, 7), factor));
+    };
+    if (c.FeedbackOn) {
+        add(r, _mm_packs_epi32(sa.R.v, sb.R.v), c.NarrowFeedback.v);
+        add(g, _mm_packs_epi32(sa.G.v, sb.G.v), c.NarrowFeedback.v);
+        add(bl, _mm_packs_epi32(sa.B.v, sb.B.v), c.NarrowFeedback.v);
+    }
+    if (c.BlurOn) {
+        // Per group bytes b0..b3 g0..g3 r0..r3 a0..a3; then both groups' blue and green, and red.
+        const __m128i order = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        const __m128i pa = _mm_shuffle_epi8(blurA, order), pb = _mm_shuffle_epi8(blurB, order);
+        const __m128i bg = _mm_unpacklo_epi32(pa, pb), ra = _mm_unpackhi_epi32(pa, pb), zero = _mm_setzero_si128();
+        add(bl, _mm_unpacklo_epi8(bg, zero), c.NarrowBlur.v);
+        add(g, _mm_unpackhi_epi8(bg, zero), c.NarrowBlur.v);
+        add(r, _mm_unpacklo_epi8(ra, zero), c.NarrowBlur.v);
+    }
+    return {_mm_srai_epi16(r, 2), _mm_srai_epi16(g, 2), _mm_srai_epi16(bl, 2)};
+}
+
+// Mixed, turned and packed: two groups, or one (its lanes in both halves, so every group of
+// a frame comes out alike).
+[[gnu::always_inline]] inline void FinishNarrow(const Frame4& c, const Narrow8& colour, const Sums4& sa, const Sums4& sb,
+                                                __m128i blurA, __m128i blurB, __m128i& first, __m128i& second) {
+    Narrow8 n = MixNarrow(c, colour, sa, sb, blurA, blurB);
+    if (c.HueOn) HueRotate8(n, &c.HueNarrow[0].v);
+    GradeNarrow(c, n);
+    PackNarrow(n, first, second);
+}
+[[gnu::always_inline]] inline __m128i FinishNarrow(const Frame4& c, const Narrow8& colour, const Sums4& s, __m128i blur) {
+    __m128i first, second;
+    FinishNarrow(c, colour, s, s, blur, blur, first, second);
+    return first;
+}
+
+// The palette in MixNarrow's units for two groups' phases: the nearest of the frame's
+// kNarrowSteps colours (Frame4::NarrowSteps) rather than the turn's cosine and sine and three
+// channels' sums per group. Off by at most half a step of the phase and the phase's two
+// 16-bit roundings, about 2π / 32768 of a turn:
+// under a unit for channels of the defaults' amplitude, beside the table's own truncation.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation of the 4-lane kernel): defaults 4.4206 M pixels differ (7.994 %), worst
+// channel difference 2; the show's crash record 4.1988 M (7.593 %), worst 2 (with the
+// palette's sums per group: 4.0748 M and 4.0672 M, worst 2); side by side (the frames where
+// most differ, whole and close-ups of a worst pixel) no difference shows. One thread, default
+// record, the effect alone, load ~7-9, least of five runs each, back to back: 4.15 ms a frame
+// against 5.15 with the sums per group (6.21 with the float path throughout).
+constexpr int kNarrowSteps = 16384;
+// The still phase of two groups as 16-bit fractions of a turn, as the kept field holds it for
+// this path (NaN and ∞ convert to INT_MIN, which the mask keeps like the top end).
+[[gnu::always_inline]] inline __m128i PhaseWords(Float4 a, Float4 b) {
+    const auto words = [](Float4 p) {
+        return _mm_and_si128(_mm_cvtps_epi32(((p - Float4::Floor(p)) * Float4(65536.0f)).v), _mm_set1_epi32(0xFFFF));
+    };
+    return _mm_packus_epi32(words(a), words(b));
+}
+// The phases with the frame's part added wrap as the turn does; the nearest step is the sum's
+// upper 14 bits, rounded. The kept field's phase plane read as 2 bytes a pixel and summed in
+// eight word lanes, rather than as floats floored, scaled and converted four at a time.
+// Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
+// approximation): defaults 4.5530 M pixels differ (8.234 %), worst channel difference 2; the
+// show's crash record 4.2146 M (7.622 %), worst 2 (with the float phase: 4.4206 M, 4.1988 M);
+// side by side no difference shows. Instructions in the row kernel for a frame read from the
+// kept field (callgrind, one thread, default record): 42.65 M against 45.5 M with the float
+// phase (and 70.6 M for the float path throughout).
+[[gnu::always_inline]] inline Narrow8 NarrowPalette(const Frame4& c, __m128i stillPhase) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(stillPhase, c.NarrowPhaseFrame.v), _mm_set1_epi16(2));
+    alignas(16) uint16_t i[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(i), _mm_srli_epi16(sum, 2));
+    const auto at = [&](int lane) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(c.NarrowSteps + i[lane])); };
+    // Eight lanes' (red, green, blue, 0) to a register per channel.
+    const __m128i e01 = _mm_unpacklo_epi16(at(0), at(1)), e23 = _mm_unpacklo_epi16(at(2), at(3));
+    const __m128i e45 = _mm_unpacklo_epi16(at(4), at(5)), e67 = _mm_unpacklo_epi16(at(6), at(7));
+    const __m128i rg03 = _mm_unpacklo_epi32(e01, e23), b03 = _mm_unpackhi_epi32(e01, e23);
+    const __m128i rg47 = _mm_unpacklo_epi32(e45, e67), b47 = _mm_unpackhi_epi32(e45, e67);
+    return {_mm_unpacklo_epi64(rg03, rg47), _mm_unpackhi_epi64(rg03, rg47), _mm_unpacklo_epi64(b03, b47)};
+}
+
+// The table NarrowPalette reads: the 4-lane palette in MixNarrow's units at each step,
+// truncated as the texture's colours are.
+void FillNarrowSteps(const Frame4& c, uint64_t* steps) {
+    for (int e = 0; e < kNarrowSteps; e += 4) {
+        const Float4 phase = (Float4(static_cast<float>(e)) + Float4(0.0f, 1.0f, 2.0f, 3.0f)) * Float4(1.0f / kNarrowSteps);
+        const Channels4 col = PaletteOf(c, phase, c.NarrowAmp, c.NarrowBase);
+        alignas(16) int32_t r[4], g[4], b[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(r), Core::TruncateToInt(col.R).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(g), Core::TruncateToInt(col.G).v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), Core::TruncateToInt(col.B).v);
+        for (int l = 0; l < 4; ++l)
+            steps[e + l] = static_cast<uint16_t>(r[l]) | static_cast<uint64_t>(static_cast<uint16_t>(g[l])) << 16 |
+                           static_cast<uint64_t>(static_cast<uint16_t>(b[l])) << 32;
+    }
+}
+
+// A texture's colours in MixNarrow's units for two groups.
+[[gnu::always_inline]] inline Narrow8 NarrowScaled(const Frame4& c, const Channels4& a, const Channels4& b) {
+    const auto words = [&c](Float4 x, Float4 y) {
+        return _mm_packs_epi32(Core::TruncateToInt(x * c.NarrowTexture).v, Core::TruncateToInt(y * c.NarrowTexture).v);
+    };
+    return {words(a.R, b.R), words(a.G, b.G), words(a.B, b.B)};
+}
+
+// The previous frame's four pixels at x of row y, for the blur (zero without it).
+[[gnu::always_inline]] inline __m128i BlurPixels(const Frame4& c, int x, int y) {
+    if (!c.BlurOn) return _mm_setzero_si128();
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.Previous + static_cast<size_t>(y) * c.RowPixels + x));
+}
+
+// The kept taps' samples at x (zero without the feedback).
+[[gnu::always_inline]] inline Sums4 KeptSums(const Frame4& c, const KeptRow& kept, bool taps, int x) {
+    if (!taps || !c.FeedbackOn) return {};
+    return SampleSums(c.Previous, c.RowPixels, Int4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kept.At(kept.TapPlane, x)))),
+                      reinterpret_cast<const int16_t*>(kept.At(kept.TapPlane + 1, 2 * x)));
 }
 } // namespace
 
@@ -915,6 +1174,7 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         put(feedbackOn ? k.FeedbackWarp : 0.0f);
         const bool palette = k.Texture == nullptr;
         key[n++] = palette ? 1u : 0u;
+        key[n++] = Frame4(k).NarrowFits ? 1u : 0u;  // the phase as 16-bit fractions
         put(palette ? k.UK * k.Freq : 0.0f);
         put(palette ? k.VK * k.VMod : 0.0f);
         for (int i = 0; i < k.Count; ++i) {
@@ -935,6 +1195,22 @@ void VortexTunnelSourceEffect::Render(const Rendering::EffectContext& context, R
         }
     }
 
+    if (UseSimd) {
+        // The 16-bit path's palette steps, remade only when the frame's factors change.
+        const Frame4 probe(k);
+        if (probe.NarrowFits && probe.PaletteOn) {
+            const float factors[8] = {probe.NarrowAmp.v[0],  probe.NarrowBase.v[0], probe.CosShiftR.v[0], probe.SinShiftR.v[0],
+                                      probe.CosShiftG.v[0], probe.SinShiftG.v[0], probe.CosShiftB.v[0], probe.SinShiftB.v[0]};
+            std::array<uint32_t, 8> key;
+            for (int i = 0; i < 8; ++i) key[i] = std::bit_cast<uint32_t>(factors[i]);
+            if (narrowPalette_.empty() || key != narrowPaletteKey_) {
+                narrowPalette_.resize(kNarrowSteps);  // once: the size never changes
+                FillNarrowSteps(probe, narrowPalette_.data());
+                narrowPaletteKey_ = key;
+            }
+            k.NarrowPalette = narrowPalette_.data();
+        }
+    }
     if (UseSimd) Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsSimd(k, s, e); });
     else Rendering::ParallelRender::For(H, [&k](int s, int e) { RenderRowsScalar(k, s, e); });
 
@@ -975,24 +1251,35 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
         uint32_t* const next = k.Next != nullptr ? k.Next + static_cast<size_t>(y) * static_cast<size_t>(width) : nullptr;
         if (reading) {
             const KeptRow kept{planes, stride, tapPlane};
+            const uint16_t* const phase16 = reinterpret_cast<const uint16_t*>(kept.At(Table::PhasePlane, 0));
             // Two groups at a time, so that their long chains (palette, feedback, hue turn)
             // overlap.
             for (; x + 8 <= width; x += 8) {
                 if (fetching)
                     for (int lane = 0; lane < 8; lane += 2) PrefetchTaps(c, kept, std::min(x + kTapLead + lane, width - 1));
-                Channels4 ca, cb;
-                if (c.PaletteOn) {
-                    ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
-                    cb = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
+                __m128i pa, pb;
+                if (c.Narrow) {
+                    const Narrow8 colour =
+                        c.PaletteOn ? NarrowPalette(c, _mm_loadu_si128(reinterpret_cast<const __m128i*>(phase16 + x)))
+                                    : NarrowScaled(c, TextureSimd(k, KeptField(c, kept, x)), TextureSimd(k, KeptField(c, kept, x + 4)));
+                    FinishNarrow(c, colour, KeptSums(c, kept, taps, x), KeptSums(c, kept, taps, x + 4),
+                                 BlurPixels(c, x, y), BlurPixels(c, x + 4, y), pa, pb);
                 } else {
-                    ca = TextureSimd(k, KeptField(c, kept, x));
-                    cb = TextureSimd(k, KeptField(c, kept, x + 4));
+                    Channels4 ca, cb;
+                    if (c.PaletteOn) {
+                        ca = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame);
+                        cb = PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x + 4)) + c.PhaseFrame);
+                    } else {
+                        ca = TextureSimd(k, KeptField(c, kept, x));
+                        cb = TextureSimd(k, KeptField(c, kept, x + 4));
+                    }
+                    MixKept(c, kept, taps, x, y, ca);
+                    MixKept(c, kept, taps, x + 4, y, cb);
+                    GradeSimd(c, ca);
+                    GradeSimd(c, cb);
+                    pa = PackSimd(ca).v;
+                    pb = PackSimd(cb).v;
                 }
-                MixKept(c, kept, taps, x, y, ca);
-                MixKept(c, kept, taps, x + 4, y, cb);
-                GradeSimd(c, ca);
-                GradeSimd(c, cb);
-                const __m128i pa = PackSimd(ca).v, pb = PackSimd(cb).v;
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pa);
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), pb);
                 if (next != nullptr) {
@@ -1001,11 +1288,24 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                 }
             }
             for (; x + 4 <= width; x += 4) {
-                Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
-                                            : TextureSimd(k, KeptField(c, kept, x));
-                MixKept(c, kept, taps, x, y, col);
-                GradeSimd(c, col);
-                const __m128i packed = PackSimd(col).v;
+                __m128i packed;
+                if (c.Narrow) {
+                    Narrow8 colour;
+                    if (c.PaletteOn) {
+                        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(phase16 + x));
+                        colour = NarrowPalette(c, _mm_unpacklo_epi64(four, four));
+                    } else {
+                        const Channels4 t = TextureSimd(k, KeptField(c, kept, x));
+                        colour = NarrowScaled(c, t, t);
+                    }
+                    packed = FinishNarrow(c, colour, KeptSums(c, kept, taps, x), BlurPixels(c, x, y));
+                } else {
+                    Channels4 col = c.PaletteOn ? PaletteSimd(c, Float4::Load(kept.At(Table::PhasePlane, x)) + c.PhaseFrame)
+                                                : TextureSimd(k, KeptField(c, kept, x));
+                    MixKept(c, kept, taps, x, y, col);
+                    GradeSimd(c, col);
+                    packed = PackSimd(col).v;
+                }
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
                 if (next != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(next + x), packed);
             }
@@ -1016,8 +1316,12 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
             const StillField4 still = StillFieldSimd(k, c, xf, yf);
             const Field4 field = FinishField(c, still);
             const Float4 phase = StillPhase(c, still);
+            const __m128i phaseWords = c.Narrow && c.PaletteOn ? PhaseWords(phase, phase) : _mm_setzero_si128();
             if (table != nullptr) {
-                if (c.PaletteOn) {
+                if (c.Narrow && c.PaletteOn) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(reinterpret_cast<uint16_t*>(plane(Table::PhasePlane, 0)) + x),
+                                     phaseWords);
+                } else if (c.PaletteOn) {
                     phase.Store(plane(Table::PhasePlane, x));
                 } else {
                     still.Angle.Store(plane(Table::AnglePlane, x));
@@ -1029,10 +1333,28 @@ void VortexTunnelSourceEffect::RenderRowsSimd(const FrameConstants& k, int start
                     TapWeights(t.Fx, t.Fy, reinterpret_cast<int16_t*>(plane(tapPlane + 1, 2 * x)));
                 }
             }
-            Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
-            MixPreviousSimd(k, c, x, y, xf, yf, field, col);
-            GradeSimd(c, col);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), PackSimd(col).v);
+            __m128i packed;
+            if (c.Narrow) {
+                Narrow8 colour;
+                if (c.PaletteOn) {
+                    colour = NarrowPalette(c, phaseWords);
+                } else {
+                    const Channels4 t = TextureSimd(k, field);
+                    colour = NarrowScaled(c, t, t);
+                }
+                Sums4 sums;
+                if (c.FeedbackOn) {
+                    const Channels4 f = SamplePrevious4(k, FeedbackX(c, xf, field), FeedbackY(c, yf, field));
+                    sums = {Core::TruncateToInt(f.R), Core::TruncateToInt(f.G), Core::TruncateToInt(f.B)};
+                }
+                packed = FinishNarrow(c, colour, sums, BlurPixels(c, x, y));
+            } else {
+                Channels4 col = c.PaletteOn ? PaletteSimd(c, phase + c.PhaseFrame) : TextureSimd(k, field);
+                MixPreviousSimd(k, c, x, y, xf, yf, field, col);
+                GradeSimd(c, col);
+                packed = PackSimd(col).v;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), packed);
         }
         for (; x < width; ++x) row[x] = ShadeScalar(k, x, y);
         KeepRow(k, row, y, stored);

@@ -5,7 +5,8 @@
 // and the 4-lane row kernel compute the same formula; the 4-lane one uses SimdMath's
 // polynomial approximations, a table of the octaves' logarithms, a table of the turn's
 // cosine and sine for the palette and fixed-point weights for the feedback's bilinear
-// taps. Keeps a texture cache,
+// taps; for still fields whose channels fit, the mixes, hue turn and grade run on eight
+// 16-bit lanes with the palette's colours from a table of its steps. Keeps a texture cache,
 // the field of still vortices (FieldTable) and, when isolated, its own last frame plus a
 // spare that the next call's rows fill.
 #pragma once
@@ -42,7 +43,8 @@ public:
 
     // The field of vortices that neither spin nor warp depends on no time: for each row the
     // planes of Stride floats the 4-lane kernel reads. With the cosine palette one plane, the
-    // palette's phase before the frame's time enters; with a texture two, the direction sums'
+    // palette's phase before the frame's time enters (for the 16-bit lanes as 16-bit fractions
+    // of a turn in its first half); with a texture two, the direction sums'
     // angle and the octaves' log-radius sum before the scroll. With feedback then the pixel
     // it samples (the clamped position's top-left index, stored as int bits, and over the
     // last two planes the four 16-bit bilinear weights of each pixel, 8 bytes apart). Kept
@@ -67,6 +69,10 @@ public:
         const float* OctaveLogs = nullptr;   // OctaveLogTable's values; null: none
         const uint32_t* Texture = nullptr;   // null: cosine palette
         const FieldTable* Field = nullptr;   // null: every row computes the field
+        // The palette's colours at each of a turn's steps in the 16-bit path's units (words
+        // red, green, blue, 0), made for this frame's factors; null: the 4-lane kernel takes
+        // that path only with a texture.
+        const uint64_t* NarrowPalette = nullptr;
         int Count = 1;
         int Octaves = 1;
         float ScaleStep = 1.0f;
@@ -149,11 +155,13 @@ private:
     std::unique_ptr<Rendering::FrameBuffer> isolatedFrame_; // own last output; replaced on size change
     OctaveLogTable octaveLogs_;
     // Size, vortex count, octaves, log table in use, taps kept, steps, scale, feedback warp,
-    // palette or texture and the palette phase's two factors, and per vortex centre, sign
-    // and weight, by bits.
-    using FieldKey = std::array<uint32_t, 13 + 4 * MaxVortices>;
+    // palette or texture and the palette phase's two factors, the phase's form, and per vortex
+    // centre, sign and weight, by bits.
+    using FieldKey = std::array<uint32_t, 14 + 4 * MaxVortices>;
     KeptPixelTable<FieldKey> field_;
     std::unique_ptr<Rendering::FrameBuffer> isolatedNext_;  // receives this call's rows; swapped in after
+    std::vector<uint64_t> narrowPalette_;                   // FrameConstants::NarrowPalette, kept
+    std::array<uint32_t, 8> narrowPaletteKey_{};            // the factors it was made for, by bits
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -128,7 +128,14 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
     // Channels far past the int range both ways into the pack.
     VortexTunnelParams blown = overRange;
     blown.Brightness = 1e30f;
-    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown}) {
+    // Graded in 16-bit lanes: a contrast and a dimming, and the steepest contrast there over
+    // the widest channels (a lane past its bounds would wrap).
+    VortexTunnelParams graded;
+    graded.Contrast = 1.35f;
+    graded.Brightness = 0.8f;
+    VortexTunnelParams steep = overRange;
+    steep.Contrast = 3.9f;
+    for (const VortexTunnelParams& p : {VortexTunnelParams{}, full, texture, overRange, blown, graded, steep}) {
         for (int width : {3, 5, 37}) {
             // Two calls each, so feedback, motion blur and the hue turn are part of it.
             FrameBuffer a(width, 23), b(width, 23);
@@ -141,7 +148,7 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
                 SimdSwitch sw(true);
                 lanes.Render(SourceContext({.Time = t, .Params = MakeParams(p)}, UnsetFrameParams::Defaults), b);
             }
-            EXPECT_LE(MaxChannelDiff(a, b), 3) << width;
+            EXPECT_LE(MaxChannelDiff(a, b), 3) << width << " " << p.Contrast;
             if (width < 4) {
                 EXPECT_EQ(a.Pixels, b.Pixels);
             }
@@ -151,15 +158,24 @@ TEST(VortexTunnelSourceEffectTest, ScalarAndFourLaneKernelsAgree) {
 
 // The 4-lane hue turn picks one of nine per-frame steps by the largest channel; a wrong step
 // or wrap shows only at some turns, so the whole turn is swept, with channels past 0 and 1.
+// Palettes whose channels span up to two units take the 16-bit turn: those at the edges of
+// that span (up to two, down to minus one, two apart) would wrap a lane if a bound were off;
+// a wider one takes the float turn.
 TEST(VortexTunnelSourceEffectTest, HueTurnAgreesWithScalarAcrossTheTurn) {
-    VortexTunnelParams p = StillRecord();
-    p.PaletteBaseLevel = 0.5f;
-    p.PaletteAmplitude = 0.8f;
-    p.PaletteShiftG = 0.33f;
-    for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
-        p.HueShift = shift;
-        const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
-        EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << shift;
+    struct Palette {
+        float Base, Amplitude;
+    };
+    for (const Palette palette : {Palette{0.5f, 0.8f}, Palette{1.0f, 0.998f}, Palette{0.0f, 0.998f},
+                                  Palette{0.5f, 0.998f}, Palette{0.5f, 1.3f}}) {
+        VortexTunnelParams p = StillRecord();
+        p.PaletteBaseLevel = palette.Base;
+        p.PaletteAmplitude = palette.Amplitude;
+        p.PaletteShiftG = 0.33f;
+        for (float shift : {0.04f, 0.17f, 0.3f, 0.49f, 0.5f, 0.66f, 0.83f, 0.999f}) {
+            p.HueShift = shift;
+            const FrameBuffer scalar = DrawOnce(p, false, 41, 29), lanes = DrawOnce(p, true, 41, 29);
+            EXPECT_LE(MaxChannelDiff(scalar, lanes), 2) << palette.Base << " " << palette.Amplitude << " " << shift;
+        }
     }
 }
 
@@ -345,6 +361,17 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
     paletteVMod.PaletteVMod = 0.5f;
     VortexTunnelParams warpAmount = paletteVMod;
     warpAmount.WarpAmount = 0.6f;
+    // The palette's colours per step follow its amplitude, base and shifts, and the share of
+    // the frame's own colour (the motion blur's).
+    VortexTunnelParams amplitude = still, base = still, shiftR = still, shiftB = still, blurred = still;
+    amplitude.PaletteAmplitude = 0.3f;
+    base.PaletteBaseLevel = 0.4f;
+    shiftR.PaletteShiftR = 0.2f;
+    shiftB.PaletteShiftB = 0.6f;
+    blurred.MotionBlurAmount = 0.5f;
+    // Channels too wide for the 16-bit lanes: the kept phase changes its form, and back.
+    VortexTunnelParams wide = still;
+    wide.PaletteAmplitude = 1.4f;
     const KeptStep steps[] = {{still, 37, 23},   {still, 37, 23},  {still, 37, 23},   {paletteFreq, 37, 23},
                               {paletteFreq, 37, 23}, {paletteVMod, 37, 23}, {paletteVMod, 37, 23}, {warpAmount, 37, 23},
                               {warpAmount, 37, 23}, {moved, 37, 23},
@@ -353,7 +380,10 @@ TEST(VortexTunnelSourceEffectTest, KeptFieldFollowsEveryChange) {
                               {lighter, 37, 23}, {lighter, 37, 23}, {steep, 37, 23},  {steep, 37, 23},
                               {more, 37, 23},    {more, 37, 23},   {spun, 37, 23},    {spun, 37, 23},
                               {spun, 37, 23},    {still, 40, 21},  {still, 40, 21},   {still, 40, 21},
-                              {still, 39, 23},   {still, 39, 23},  {still, 37, 23}};
+                              {still, 39, 23},   {still, 39, 23},  {still, 37, 23},
+                              {amplitude, 37, 23}, {amplitude, 37, 23}, {base, 37, 23}, {shiftR, 37, 23},
+                              {shiftB, 37, 23},  {blurred, 37, 23}, {blurred, 37, 23}, {still, 37, 23},
+                              {wide, 37, 23},    {wide, 37, 23},   {still, 37, 23},   {still, 37, 23}};
     ExpectKeptEqualsFresh(steps, false);
 }
 
@@ -387,7 +417,7 @@ TEST(VortexTunnelSourceEffectTest, KeptFeedbackTapsFollowEveryChange) {
 // unrelated pixels: the 4-lane path (fixed-point weights, kept or computed) stays within a
 // step of the scalar one, for the still field (kept from the second frame on) and a spun one;
 // so do the previous-frame mixes with the motion blur beside the feedback or alone (the 4-lane
-// path folds the two into one sum).
+// path folds the two into one sum); with the hue turned, within two.
 TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     VortexTunnelParams still = StillRecord();
     still.IsolateFeedback = false;
@@ -400,10 +430,18 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
     VortexTunnelParams blurOnly = still;
     blurOnly.FeedbackAmount = 0.0f;
     blurOnly.MotionBlurAmount = 0.9f;
+    // With the hue turned the mixes run in 16-bit lanes, a rounding apart per share.
+    VortexTunnelParams turned = withBlur, turnedBlurOnly = blurOnly, turnedFeedbackOnly = still;
+    for (VortexTunnelParams* p : {&turned, &turnedBlurOnly, &turnedFeedbackOnly}) p->HueShift = 0.3f;
+    struct Case {
+        VortexTunnelParams Record;
+        int Worst;
+    };
     FrameBuffer previous(41, 29);
     for (size_t n = 0; n < previous.Pixels.size(); ++n)
         previous.Pixels[n] = 0xFF000000u | ((static_cast<uint32_t>(n) * 2654435761u) >> 8);
-    for (const VortexTunnelParams& p : {still, spun, withBlur, blurOnly}) {
+    for (const auto& [p, worst] : {Case{still, 1}, Case{spun, 1}, Case{withBlur, 1}, Case{blurOnly, 1}, Case{turned, 2},
+                                   Case{turnedBlurOnly, 2}, Case{turnedFeedbackOnly, 2}}) {
         VortexTunnelSourceEffect scalar, lanes;
         for (float t : {0.5f, 0.6f, 0.7f}) {
             const auto context = SourceContext({.Time = t, .Params = MakeParams(p), .Previous = &previous},
@@ -415,7 +453,8 @@ TEST(VortexTunnelSourceEffectTest, FeedbackTapsOverANoisyFrameAgreeWithScalar) {
             }
             SimdSwitch sw(true);
             lanes.Render(context, b);
-            EXPECT_LE(MaxChannelDiff(a, b), 1) << p.VortexSpin1 << " " << p.FeedbackAmount << " " << p.MotionBlurAmount << " " << t;
+            EXPECT_LE(MaxChannelDiff(a, b), worst) << p.VortexSpin1 << " " << p.FeedbackAmount << " " << p.MotionBlurAmount << " "
+                                                   << p.HueShift << " " << t;
         }
     }
 }
