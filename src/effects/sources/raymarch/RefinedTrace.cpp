@@ -10,7 +10,7 @@ namespace Orvanti::Effects::Sources {
 
 namespace {
 
-struct Frame {
+struct RefineFrame {
     int Width;
     int Height;
     uint32_t* Pixels;
@@ -19,7 +19,7 @@ struct Frame {
     std::atomic<int64_t>* Traced;
 };
 
-void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
+void Flush(const RefineFrame& f, TraceBatch& batch, bool keepTags) {
     if (batch.Count == 0) return;
     f.Trace(batch);
     const size_t width = static_cast<size_t>(f.Width);
@@ -32,7 +32,7 @@ void Flush(const Frame& f, TraceBatch& batch, bool keepTags) {
     batch.Count = 0;
 }
 
-void Add(const Frame& f, TraceBatch& batch, int x, int y, bool keepTags) {
+void Add(const RefineFrame& f, TraceBatch& batch, int x, int y, bool keepTags) {
     batch.Xs[batch.Count] = x;
     batch.Ys[batch.Count] = y;
     if (++batch.Count == TraceBatch::kCapacity) Flush(f, batch, keepTags);
@@ -72,7 +72,7 @@ inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 // The pixels of row y that the first pass left: blended where the neighbours allow, traced
 // otherwise. Even rows blend a pixel from its left and right neighbours; odd rows from the
 // pixels above and below (even columns) or the four diagonal ones (odd columns).
-void FillRow(const Frame& f, int y, int tolerance) {
+void FillRow(const RefineFrame& f, int y, int tolerance) {
     TraceBatch batch;
     const int W = f.Width;
     const size_t row = static_cast<size_t>(y) * static_cast<size_t>(W);
@@ -124,7 +124,7 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
     if (width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (tolerance >= 0 && tags_.size() < count) tags_.resize(count);
-    const Frame f{width, height, pixels, tags_.data(), trace, &traced_};
+    const RefineFrame f{width, height, pixels, tags_.data(), trace, &traced_};
 
     if (tolerance < 0) {
         Rendering::ParallelRender::For(height, [&f](int start, int end) {
