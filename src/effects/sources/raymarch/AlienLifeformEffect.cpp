@@ -112,9 +112,25 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
         const AlienLifeformEffect* Effect;
         const RowJob* Job;
     } rows{this, &job};
-    Rendering::ParallelRender::For(Ht, [&rows](int start, int end) {
-        for (int y = start; y < end; ++y) rows.Effect->RenderRow(*rows.Job, y);
-    });
+    // The 4-lane path traces a quarter of the rays and blends the pixels between them where
+    // their neighbours show one smooth surface (RefinedTrace; tags: TraceBatchOf), at the
+    // trace size. Against the exact path over the agreement bench's 60 frames at 1280×720,
+    // tolerance 8: the show's two creatures worst channel 49, 16.7 % of the pixels differ,
+    // nearly all by one level (rounded means of smooth shading), 12 by more than 8 (single
+    // pixels on silhouettes; 30 % of the pixels traced); the eight tumbling creatures worst
+    // 83, 17.1 %, 44 by more than 8 (43 % traced: a wide horizon of long marches). Tolerance
+    // 6 … 32 traces 28 … 27 % of the show's pixels, so the low one is kept; without marking
+    // long marches (below) the show's frames have 123 pixels over 8 and the heavy 26,702
+    // (ground speckles at the horizon lost), at 27 and 31 % traced. The show's frame, one
+    // thread, machine load about 8 of 8 cores: 250–257 ms → 95–97 ms.
+    if (job.Lanes && !job.Blind && Refine) {
+        refined_.Render(Wt, Ht, out, RefineTolerance,
+                        [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); });
+    } else {
+        Rendering::ParallelRender::For(Ht, [&rows](int start, int end) {
+            for (int y = start; y < end; ++y) rows.Effect->RenderRow(*rows.Job, y);
+        });
+    }
     if (reduced) {
         Rendering::ImageScale::UpscaleBilinear(out, Wt, Ht, target.Data(), W, H);
         // The upscale truncates its weighted sums, so opaque alpha can come back as 254.
