@@ -115,14 +115,16 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     // The 4-lane path traces a quarter of the rays and blends the pixels between them where
     // their neighbours show one smooth surface (RefinedTrace; tags: TraceBatchOf), at the
     // trace size. Against the exact path over the agreement bench's 60 frames at 1280×720,
-    // tolerance 8: the show's two creatures worst channel 49, 16.7 % of the pixels differ,
-    // nearly all by one level (rounded means of smooth shading), 12 by more than 8 (single
-    // pixels on silhouettes; 30 % of the pixels traced); the eight tumbling creatures worst
-    // 83, 17.1 %, 44 by more than 8 (43 % traced: a wide horizon of long marches). Tolerance
-    // 6 … 32 traces 28 … 27 % of the show's pixels, so the low one is kept; without marking
-    // long marches (below) the show's frames have 123 pixels over 8 and the heavy 26,702
-    // (ground speckles at the horizon lost), at 27 and 31 % traced. The show's frame, one
-    // thread, machine load about 8 of 8 cores: 250–257 ms → 95–97 ms.
+    // tolerance 8: the show's two creatures worst channel 49, 17.0 % of the pixels differ,
+    // nearly all by one level (rounded means of smooth shading), 13 by more than 8 (single
+    // pixels on silhouettes; 28 % of the pixels traced); the eight tumbling creatures worst
+    // 83 (one pixel in a notch of a silhouette), 17.4 %, 44 by more than 8 (41 % traced: a
+    // wide horizon of long marches). Tolerance 6 … 32 traces 28 … 27 % of the show's pixels,
+    // so a low one is kept. Marking marches longer than 3/4 of the step limit: 12 and 44
+    // pixels over 8 at 32 and 43 % traced; 7/8 (kept): 13 and 44 at 28 and 41 %; 15/16: 17
+    // and 45 at 28 and 39 %; not marking them: 123 and 26,702 (ground speckles at the horizon
+    // lost) at 27 and 31 %. The show's frame on one core, back to back with the rows, best
+    // of three, machine load 9–11 on 8 cores: 216 → 73 ms.
     if (job.Lanes && !job.Blind && Refine) {
         refined_.Render(Wt, Ht, out, RefineTolerance,
                         [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); });

@@ -334,7 +334,7 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
 // angle two pixels of the trace span.
 constexpr float kGrazePixels = 2.0f * 2.0f;
 // The share of the step limit after which a ray counts as skimming.
-constexpr float kLongMarch = 0.75f;
+constexpr float kLongMarch = 0.875f;
 
 // Pixels first … first + 4N − 1 of the batch (the last one repeated past its count), each
 // lane's ray from its own pixel by the float operations of MarchGroup, so that each is the
