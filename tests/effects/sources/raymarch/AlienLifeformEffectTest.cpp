@@ -495,7 +495,7 @@ TEST(AlienLifeformEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
             worst = std::max(worst, channel);
         }
     }
-    // Measured here: worst 8, 22.0 % of the pixels differing, none by more than 8 levels.
+    // Measured here: worst 8, 22.3 % of the pixels differing, none by more than 8 levels.
     EXPECT_LE(worst, 49);
     EXPECT_LE(differing, long{W} * H);  // a quarter of the pixels of the four frames
     EXPECT_LE(overEight, 20);
