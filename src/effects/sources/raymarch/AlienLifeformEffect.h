@@ -1,9 +1,10 @@
 // Alien lifeform: up to 8 creatures, each a chain of up to 16 metaball blobs joined by a
 // smooth minimum, walk (bounce, tumble end over end, or tumble and hop uphill) across a
 // terrain of two crossed sine waves. Every pixel is sphere-traced against terrain and
-// blobs (the 4-lane path traces part of them and blends the rest where smooth); blobs get a key light, an environment reflection and a highlight, the terrain a
-// diffuse term and soft contact shadows, both a warm fog and a flash toward white; misses
-// show a sky gradient. Raymarch quality lowers the step count and resolution scale the
+// blobs (the 4-lane path traces part of them and blends the rest where smooth); blobs get
+// a key light, an environment reflection and a highlight, the terrain a diffuse term and
+// soft contact shadows, both a warm fog and a flash toward white; misses show a sky
+// gradient. Raymarch quality lowers the step count and resolution scale the
 // trace size (upscaled after).
 //
 // The creatures are placed from the time alone each frame; only the smoothed look-at

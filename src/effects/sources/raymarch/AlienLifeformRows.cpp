@@ -1,5 +1,6 @@
 // The alien lifeform's rows: groups of four pixels marched and shaded together (the march
-// through the shared 4-lane march, LaneMarch.h), the rest one by one. The lane field and
+// through the shared 4-lane march, LaneMarch.h), the rest one by one; and the refined
+// trace's batches, marched the same way with each lane's ray from its own pixel. The lane field and
 // shading repeat the scalar ones operation for operation (the same polynomial sine, the
 // same order of sums, NaN picked as the scalar min/max pick it, libm's power and e^x lane
 // by lane), so a pixel is the same whichever way it was drawn. What the lanes leave out is
@@ -415,7 +416,10 @@ void TraceGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
 
 void AlienLifeformEffect::TraceBatchOf(const RowJob& j, TraceBatch& b) const {
     int i = 0;
-    for (; i + 4 * (kInterleavedGroups - 1) < b.Count; i += 4 * kInterleavedGroups) TraceGroup<kInterleavedGroups>(*this, j, b, i);
+    // Interleaved groups while more than one group's pixels are left, then one group (a
+    // batch's capacity, 64, is a whole number of either).
+    for (; i + 4 * (kInterleavedGroups - 1) < b.Count; i += 4 * kInterleavedGroups)
+        TraceGroup<kInterleavedGroups>(*this, j, b, i);
     if (i < b.Count) TraceGroup<1>(*this, j, b, i);
 }
 
