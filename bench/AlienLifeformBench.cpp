@@ -4,7 +4,8 @@
 // blobs in the breakdown, mid-clip), one thread and all, beside the frame copy.
 // Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
 // evals_per_s (terrain-and-blob evaluations: march steps plus the four normal samples of
-// blob hits), steps_per_ray.
+// blob hits), steps_per_ray, traced_share (the share of the frame's pixels the refined trace
+// traced, the rest blended).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,6 +107,9 @@ void BM_AlienLifeform(benchmark::State& state) {
     const double frames = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["evals_per_s"] = benchmark::Counter(counts.Evaluations * frames, benchmark::Counter::kIsRate);
     state.counters["steps_per_ray"] = counts.Steps / std::max(1.0, counts.Rays);
+    int w = kW, h = kH;
+    ReducedTraceSize(kW, kH, scale, w, h);
+    state.counters["traced_share"] = static_cast<double>(effect.TracedLastFrame()) / (double(w) * h);
 }
 } // namespace
 

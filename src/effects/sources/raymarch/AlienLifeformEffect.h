@@ -1,9 +1,10 @@
 // Alien lifeform: up to 8 creatures, each a chain of up to 16 metaball blobs joined by a
 // smooth minimum, walk (bounce, tumble end over end, or tumble and hop uphill) across a
 // terrain of two crossed sine waves. Every pixel is sphere-traced against terrain and
-// blobs; blobs get a key light, an environment reflection and a highlight, the terrain a
-// diffuse term and soft contact shadows, both a warm fog and a flash toward white; misses
-// show a sky gradient. Raymarch quality lowers the step count and resolution scale the
+// blobs (the 4-lane path traces part of them and blends the rest where smooth); blobs get
+// a key light, an environment reflection and a highlight, the terrain a diffuse term and
+// soft contact shadows, both a warm fog and a flash toward white; misses show a sky
+// gradient. Raymarch quality lowers the step count and resolution scale the
 // trace size (upscaled after).
 //
 // The creatures are placed from the time alone each frame; only the smoothed look-at
@@ -21,6 +22,7 @@
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/raymarch/AlienLifeformParams.h"
+#include "effects/sources/raymarch/RefinedTrace.h"
 #include "effects/sources/sdf/SdfOps.h"
 #include "effects/sources/sdf/SdfVec3.h"
 
@@ -82,6 +84,14 @@ public:
     template <class V>
     V EvalMarchLanes(const V& x, const V& y, const V& z, const V& live, const TerrainField& terrain,
                      float terrainTop, V& blobNearer) const;
+    // The slot (16 × creature + blob) of the blob term nearest each lane's point (a far
+    // creature's counts by its bound, as slot 16 × creature), plus 128 × the mask of the
+    // creatures whose blobs the field evaluates there (not far). Lane for lane, whatever the
+    // other lanes hold; the lanes not set in `live` may hold any value. `nearSwitch` receives
+    // the lanes within `reach` of a creature's switch between bound and blobs, where the
+    // field jumps.
+    Core::Float4 NearestBlobSlot(Core::Float4 x, Core::Float4 y, Core::Float4 z, Core::Float4 live,
+                                 Core::Float4 reach, Core::Float4& nearSwitch) const;
     MarchResult MarchRay(SdfVec3 origin, SdfVec3 direction, const Params& p, int maxSteps) const;
     SdfVec3 CalcBlobNormal(float x, float y, float z) const;
     static SdfVec3 CalcTerrainNormal(float x, float z, const Params& p);
@@ -113,6 +123,28 @@ public:
     static float TerrainTopNear(const Params& p, SdfVec3 eye);
     // Row y of the job's buffer; rays through pixel centres.
     void RenderRow(const RowJob& job, int y) const;
+    // The batch's pixels of the job's frame, each the pixel RenderRow draws there (4-lane
+    // rows), tagged with the surface its ray shows (see TraceTag).
+    void TraceBatchOf(const RowJob& job, TraceBatch& batch) const;
+    // A blob hit is TagBlob plus six bits mixed from its nearest blob and the creatures near
+    // it (NearestBlobSlot), so that the crease where two blobs meet and the line where a
+    // normal's samples cross another creature's bound, both thin and unlike their sides, are
+    // traced; a hit near such a line is marked kTagNearMiss.
+    enum TraceTag : uint8_t {
+        TagSky = 1,
+        TagTerrain = 2,
+        // Out of steps before reaching anything: drawn as sky, yet often a ray skimming a
+        // surface its neighbours hit.
+        TagStepLimit = 3,
+        TagBlob = 0x40,
+    };
+
+    // The 4-lane path traces through the refined trace with this tolerance (below 0: every
+    // pixel traced); with Refine off it draws the 4-lane rows.
+    static constexpr int kRefineTolerance = 8;
+    bool Refine = true;
+    int RefineTolerance = kRefineTolerance;
+    int64_t TracedLastFrame() const { return refined_.TracedLastFrame(); }
 
     // The render buffer for reduced traces, replaced by one of exactly `count` pixels when shorter.
     uint32_t* EnsureScratch(int count);
@@ -154,6 +186,7 @@ private:
     LaneBlobs laneBlobs_;
     std::array<float, kMaxClusters> clusterInvMaxSquash_{};
     std::vector<uint32_t> scratch_;
+    RefinedTrace refined_;
 };
 
 } // namespace Orvanti::Effects::Sources

@@ -1,5 +1,6 @@
 // The alien lifeform's rows: groups of four pixels marched and shaded together (the march
-// through the shared 4-lane march, LaneMarch.h), the rest one by one. The lane field and
+// through the shared 4-lane march, LaneMarch.h), the rest one by one; and the refined
+// trace's batches, marched the same way with each lane's ray from its own pixel. The lane field and
 // shading repeat the scalar ones operation for operation (the same polynomial sine, the
 // same order of sums, NaN picked as the scalar min/max pick it, libm's power and e^x lane
 // by lane), so a pixel is the same whichever way it was drawn. What the lanes leave out is
@@ -21,6 +22,7 @@
 // the shading the rest (a flat terrain in the march: 184 ms against 220, the sines about a
 // sixth); neither the smooth minimum's chain (a plain minimum in its place: no change) nor
 // the root (an estimate in its place: no change) is what the blobs wait on.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -107,6 +109,37 @@ ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalMarchLanes(const V& x, const V& y
     blobNearer = Lanes::Select(live, blob < above, blobNearer);
     const V nearest = Lanes::Min(blob, above);
     return Lanes::Select(ceiling, V(kAboveCeiling), nearest);
+}
+
+Float4 AlienLifeformEffect::NearestBlobSlot(Float4 x, Float4 y, Float4 z, Float4 live, Float4 reach,
+                                            Float4& nearSwitch) const {
+    const LaneBlobs& b = laneBlobs_;
+    const Float4 k(Smoothness);
+    Float4 nearest(std::numeric_limits<float>::infinity()), slot(0.0f), near(0.0f);
+    nearSwitch = Float4(0.0f);
+    for (int i = 0; i < ActiveClusterCount; ++i) {
+        const Float4 cx = x - b.ClusterX[i], cy = y - b.ClusterY[i], cz = z - b.ClusterZ[i];
+        const Float4 dc = Float4::Sqrt(cx * cx + cy * cy + cz * cz) - b.ClusterBound[i];
+        const Float4 far = dc > k;
+        nearSwitch = nearSwitch | (Float4::Abs(dc - k) < reach);
+        const int first = kMaxBlobs * i;
+        near = near + Lanes::AndNot(far, Float4(static_cast<float>(kBlobSlots << i)));
+        const Float4 bound = dc * b.ClusterInvMaxSquash[i];
+        const Float4 boundNearer = far & (bound < nearest);
+        nearest = Float4::Select(boundNearer, bound, nearest);
+        slot = Float4::Select(boundNearer, Float4(static_cast<float>(first)), slot);
+        if (!Lanes::Any(Lanes::AndNot(far, live))) continue;
+        for (int idx = first; idx < first + ActiveBlobCount; ++idx) {
+            const Float4 qx = (x - b.X[idx]) * b.SqrtSquash[idx];
+            const Float4 qy = (y - b.Y[idx]) * b.InvSquash[idx];
+            const Float4 qz = (z - b.Z[idx]) * b.SqrtSquash[idx];
+            const Float4 term = Float4::Sqrt(qx * qx + qy * qy + qz * qz) - b.Radius[idx];
+            const Float4 nearer = Lanes::AndNot(far, term < nearest);
+            nearest = Float4::Select(nearer, term, nearest);
+            slot = Float4::Select(nearer, Float4(static_cast<float>(idx)), slot);
+        }
+    }
+    return slot + near;
 }
 
 namespace {
@@ -297,7 +330,98 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
     const LaneShading shading(e, j, terrain);
     for (int g = 0; g < N; ++g) shading.Shade(t.g[g], dx.g[g], dy.g[g], dz.g[g], hit.g[g], onBlob.g[g], row + x0 + 4 * g);
 }
+
+// How near (× t) a ray must pass something for it to count as grazed, in pixels of the
+// trace (the angle a pixel spans): the reach of the neighbours a blend takes. Measured on the
+// agreement bench's frames: four pixels trace 28.1 and 40.6 % of the show's and the heavy
+// record's pixels, with 13 and 44 over 8 levels from the exact path; two 27.7 and 40.1 %,
+// 13 and 45; none 27.5 % and 342 on the show's.
+constexpr float kGrazePixels = 2.0f;
+// The share of the step limit after which a ray counts as skimming.
+constexpr float kLongMarch = 0.875f;
+
+// Pixels first … first + 4N − 1 of the batch (the last one repeated past its count), each
+// lane's ray from its own pixel by the float operations of MarchGroup, so that each is the
+// pixel the rows draw; the colours and tags go to the batch.
+template <int N>
+void TraceGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob& j, TraceBatch& b, int first) {
+    using V = LaneBlock<N>;
+    const AlienLifeformEffect::TerrainField terrain(*j.Record);
+    V dx, dy, dz;
+    const float height = static_cast<float>(j.Height);
+    for (int g = 0; g < N; ++g) {
+        alignas(16) float columns[4], vs[4];
+        for (int l = 0; l < 4; ++l) {
+            const int i = std::min(first + 4 * g + l, b.Count - 1);
+            columns[l] = static_cast<float>(b.Xs[i]);
+            vs[l] = (0.5f - (static_cast<float>(b.Ys[i]) + 0.5f) / height) * kTanHalfFov;
+        }
+        const Float4 column = Float4::Load(columns), vv = Float4::Load(vs);
+        const Float4 u = ((column + Float4(0.5f)) / Float4(static_cast<float>(j.Width)) - Float4(0.5f)) *
+                         Float4(j.Aspect) * Float4(kTanHalfFov);
+        const Float4 x = u * Float4(j.Right.x) + vv * Float4(j.Up.x) + Float4(j.Forward.x);
+        const Float4 y = vv * Float4(j.Up.y) + Float4(j.Forward.y);
+        const Float4 z = u * Float4(j.Right.z) + vv * Float4(j.Up.z) + Float4(j.Forward.z);
+        const Float4 inv = Float4(1.0f) / Float4::Sqrt(x * x + y * y + z * z);
+        dx.g[g] = x * inv;
+        dy.g[g] = y * inv;
+        dz.g[g] = z * inv;
+    }
+    const LaneMarchLimits limits{0.05f, 0.007f, 34.0f, 0.72f, j.MaxSteps};
+    V blobNearer(0.0f);
+    const auto field = [&](V& px, V& py, V& pz, const V& live) {
+        return e.EvalMarchLanes(px, py, pz, live, terrain, j.TerrainTop, blobNearer);
+    };
+    V t, hit, grazed, steps;
+    const float closeness = kGrazePixels * kTanHalfFov / height;
+    MarchLiveLanesGrazing(field, j.Eye, dx, dy, dz, limits, closeness, t, hit, grazed, steps);
+    // A ray that needed most of its steps skims a surface; its neighbours may run out of
+    // steps (drawn as sky) where it hits, or hit where it runs out.
+    grazed = grazed | (V(kLongMarch * static_cast<float>(j.MaxSteps)) < steps);
+    const V onBlob = hit & blobNearer;
+    // Neither a hit nor past the farthest distance (the ceiling sends t there): out of steps.
+    const V stepLimit = Lanes::AndNot(hit | (V(limits.MaxDistance) < t), V(0.0f) < V(1.0f));
+
+    const LaneShading shading(e, j, terrain);
+    for (int g = 0; g < N; ++g) {
+        shading.Shade(t.g[g], dx.g[g], dy.g[g], dz.g[g], hit.g[g], onBlob.g[g], b.Colours + first + 4 * g);
+        const int hits = hit.g[g].MoveMask(), blobs = onBlob.g[g].MoveMask(), stalled = stepLimit.g[g].MoveMask(),
+                  near = grazed.g[g].MoveMask();
+        alignas(16) float slots[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        int switching = 0;
+        if (blobs != 0) {
+            // The normal's samples lie within 0.007 of the hit; a blend's neighbour two pixels on.
+            const Float4 tt = t.g[g];
+            Float4 nearSwitch;
+            e.NearestBlobSlot(Float4(j.Eye.x) + dx.g[g] * tt, Float4(j.Eye.y) + dy.g[g] * tt,
+                              Float4(j.Eye.z) + dz.g[g] * tt, onBlob.g[g],
+                              Float4(0.007f) + Float4(closeness) * tt, nearSwitch)
+                .Store(slots);
+            switching = nearSwitch.MoveMask();
+        }
+        for (int l = 0; l < 4; ++l) {
+            const int bit = 1 << l;
+            const uint32_t key = static_cast<uint32_t>(slots[l]);
+            uint8_t tag = (blobs & bit) ? static_cast<uint8_t>(AlienLifeformEffect::TagBlob |
+                                                               ((key ^ (key >> 7) * 37u) & 0x3Fu))
+                          : (hits & bit)    ? AlienLifeformEffect::TagTerrain
+                          : (stalled & bit) ? AlienLifeformEffect::TagStepLimit
+                                            : AlienLifeformEffect::TagSky;
+            if ((near | (blobs & switching)) & bit) tag |= kTagNearMiss;
+            b.Tags[first + 4 * g + l] = tag;
+        }
+    }
+}
 } // namespace
+
+void AlienLifeformEffect::TraceBatchOf(const RowJob& j, TraceBatch& b) const {
+    int i = 0;
+    // Interleaved groups while more than one group's pixels are left, then one group (a
+    // batch's capacity, 64, is a whole number of either).
+    for (; i + 4 * (kInterleavedGroups - 1) < b.Count; i += 4 * kInterleavedGroups)
+        TraceGroup<kInterleavedGroups>(*this, j, b, i);
+    if (i < b.Count) TraceGroup<1>(*this, j, b, i);
+}
 
 void AlienLifeformEffect::RenderRow(const RowJob& j, int y) const {
     const float v = (0.5f - (static_cast<float>(y) + 0.5f) / static_cast<float>(j.Height)) * kTanHalfFov;

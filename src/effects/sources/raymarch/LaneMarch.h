@@ -148,3 +148,49 @@ int MarchLiveLanesObserved(const Scene& scene, const StepScale& stepScale, const
 }
 
 } // namespace Orvanti::Effects::Sources
+
+namespace Orvanti::Effects::Sources {
+
+// MarchLiveLanes that also marks in `grazed` the lanes whose ray came near a surface it did
+// not stop on: a step's distance fell below closeness × t and a later step's distance grew
+// again (the ray passed a local minimum of the field). A hit's final approach, where the
+// distance only shrinks, does not mark. `laneSteps` receives the steps each lane took. The
+// same t and hit as MarchLiveLanes, step for step.
+template <class V, class Scene>
+int MarchLiveLanesGrazing(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
+                          const LaneMarchLimits& limits, float closeness, V& t, V& hit, V& grazed, V& laneSteps) {
+    const V ox(origin.x), oy(origin.y), oz(origin.z);
+    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance), scale(limits.StepScale), near(closeness);
+    t = V(limits.Start);
+    hit = V(0.0f);
+    grazed = V(0.0f);
+    V wasClose(0.0f), previous(0.0f);
+    const V one(1.0f);
+    laneSteps = V(0.0f);
+    V active = V(0.0f) < V(1.0f);
+    int steps = 0;
+    while (steps < limits.MaxSteps) {
+        V px = dirX * t + ox;
+        V py = dirY * t + oy;
+        V pz = dirZ * t + oz;
+        const V dist = scene(px, py, pz, static_cast<const V&>(active));
+        ++steps;
+        laneSteps = laneSteps + (active & one);
+        grazed = grazed | (wasClose & (previous < dist) & active);
+        wasClose = wasClose | (active & (dist < near * t));
+        previous = dist;
+        const V newHit = active & (dist < epsilon);
+        hit = hit | newHit;
+        active = Lanes::AndNot(newHit, active);
+        t = Lanes::Select(active, dist * scale + t, t);
+        active = Lanes::AndNot(maxDistance < t, active);
+        if (limits.StopOnNaN) {
+            const float infinity = std::numeric_limits<float>::infinity();
+            active = active & ((t < V(infinity)) | (t > V(-infinity)));  // false only for NaN
+        }
+        if (!Lanes::Any(active)) break;
+    }
+    return steps;
+}
+
+} // namespace Orvanti::Effects::Sources

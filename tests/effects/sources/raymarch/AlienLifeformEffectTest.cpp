@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/json/SceneJson.h"
 #include "core/json/TimelineJsonContext.h"
+#include "effects/sources/raymarch/LaneMarch.h"
 #include "effects/sources/raymarch/TraceSize.h"
 #include "rendering/ImageScale.h"
 #include "rendering/SimdSwitch.h"
@@ -388,9 +390,9 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
             EXPECT_EQ(a.Pixels, b.Pixels);
         }
     }
-    // The 4-lane rows (march, surface choice and shading) draw exactly what the one-ray rows
-    // draw (41 = 5 groups of 8 and 1 left), with and without fog and flash, for hostile
-    // records too. The close camera of the show's two small creatures has rays that pass
+    // The 4-lane rows (march, surface choice and shading; the refined trace off) draw exactly
+    // what the one-ray rows draw (41 = 5 groups of 8 and 1 left), with and without fog and
+    // flash, for hostile records too. The close camera of the show's two small creatures has rays that pass
     // high over the terrain, where the lanes skip it.
     AlienLifeformParams show;
     show.ClusterCount = 2;
@@ -404,6 +406,7 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
     for (const AlienLifeformParams& p : lanesCases)
         for (float flash : {0.0f, 0.6f}) {
             AlienLifeformEffect lanes, single;
+            lanes.Refine = false;
             FrameBuffer a(41, 23), b(41, 23);
             lanes.Render(At(7.25f, p, 1.0f, 1.0f, flash), a);
             Orvanti::Rendering::UseSimdKernels = false;
@@ -419,6 +422,178 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
     EXPECT_EQ(tx.Pixels, ty.Pixels);
     FrameBuffer empty(0, 4);
     x.Render(At(1.0f, AlienLifeformParams{}), empty);
+}
+
+// The refined trace draws the 4-lane path. With a tolerance below 0 every pixel goes through
+// the tracer and must be the pixel the 4-lane rows draw there (so the tracer's rays, march
+// and shading are the rows'); with the effect's tolerance every pixel of any size is drawn,
+// at the trace size when the resolution scale reduces it.
+TEST(AlienLifeformEffectTest, RefinedTraceDrawsTheRowsPixels) {
+    AlienLifeformParams show;
+    show.ClusterCount = 2;
+    show.BlobCount = 6;
+    show.AtmosphereStrength = 0.5f;
+    AlienLifeformParams tumble;
+    tumble.WalkMode = AlienWalkMode::Tumble;
+    tumble.ClusterCount = 8;
+    tumble.BlobCount = 16;
+    AlienLifeformParams hostile;
+    hostile.BlobSmoothness = 0.0f;
+    hostile.CompressionAmount = -5.0f;
+    hostile.TerrainAmplitude = 1.0e30f;
+    hostile.Shininess = kInf;
+    const AlienLifeformParams records[] = {AlienLifeformParams{}, show, tumble, hostile};
+    const struct { int W, H; float Scale; } sizes[] = {{41, 23, 1.0f}, {7, 5, 1.0f}, {1, 1, 1.0f}, {2, 9, 1.0f},
+                                                       {96, 54, 0.5f}};
+    for (const AlienLifeformParams& p : records)
+        for (const auto& size : sizes) {
+            const std::string where = std::to_string(&p - records) + " at " + std::to_string(size.W) + "x" +
+                                      std::to_string(size.H) + " scale " + std::to_string(size.Scale);
+            AlienLifeformEffect rows, traced, refined;
+            rows.Refine = false;
+            traced.RefineTolerance = -1;
+            FrameBuffer a(size.W, size.H), b(size.W, size.H), c(size.W, size.H);
+            for (FrameBuffer* f : {&a, &b, &c}) std::fill(f->Pixels.begin(), f->Pixels.end(), 0x12345678u);
+            rows.Render(At(2.5f, p, 0.9f, size.Scale, 0.2f), a);
+            traced.Render(At(2.5f, p, 0.9f, size.Scale, 0.2f), b);
+            refined.Render(At(2.5f, p, 0.9f, size.Scale, 0.2f), c);
+            EXPECT_EQ(a.Pixels, b.Pixels) << where;
+            int traceW = 0, traceH = 0;
+            ReducedTraceSize(size.W, size.H, size.Scale, traceW, traceH);
+            EXPECT_EQ(traced.TracedLastFrame(), int64_t{traceW} * traceH) << where;
+            EXPECT_LE(refined.TracedLastFrame(), int64_t{traceW} * traceH) << where;
+            for (uint32_t px : c.Pixels) ASSERT_EQ(px >> 24, 0xFFu) << where;  // every pixel written
+        }
+}
+
+// Against the exact one-ray path, the show's creatures over a few frames in a row: blended
+// pixels are means of smooth shading, so nearly all differ by a level or two; what differs
+// more are single pixels on silhouettes. The bounds are those the kernel-agreement bench
+// measures on the show's frames (see AlienLifeformEffect.cpp).
+TEST(AlienLifeformEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
+    AlienLifeformParams show;
+    show.ClusterCount = 2;
+    show.BlobCount = 6;
+    show.AtmosphereStrength = 0.5f;
+    AlienLifeformEffect exact, refined;
+    constexpr int W = 640, H = 360;
+    FrameBuffer a(W, H), b(W, H);
+    long differing = 0, overEight = 0;
+    int worst = 0;
+    for (float t : {1.0f, 1.3f, 1.6f, 1.9f}) {
+        Orvanti::Rendering::UseSimdKernels = false;
+        exact.Render(At(t, show), a);
+        Orvanti::Rendering::UseSimdKernels = true;
+        refined.Render(At(t, show), b);
+        EXPECT_LT(refined.TracedLastFrame(), int64_t{W} * H / 2) << t;  // most pixels are blended
+        for (size_t i = 0; i < a.Pixels.size(); ++i) {
+            int channel = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                channel = std::max(channel, std::abs(int((a.Pixels[i] >> shift) & 255u) - int((b.Pixels[i] >> shift) & 255u)));
+            differing += channel > 0;
+            overEight += channel > 8;
+            worst = std::max(worst, channel);
+        }
+    }
+    // Measured here: worst 8, 22.3 % of the pixels differing, none by more than 8 levels.
+    EXPECT_LE(worst, 49);
+    EXPECT_LE(differing, long{W} * H);  // a quarter of the pixels of the four frames
+    EXPECT_LE(overEight, 20);
+}
+
+// Which surface each traced ray shows: the tag agrees with the one-ray march of the same
+// ray (blob, terrain, sky, or out of steps below the ceiling and short of the farthest
+// distance).
+TEST(AlienLifeformEffectTest, TraceTagsNameTheSurfaceTheOneRayMarchStopsOn) {
+    AlienLifeformParams p;
+    p.ClusterCount = 2;
+    p.BlobCount = 6;
+    AlienLifeformEffect e;
+    constexpr int W = 64, H = 36;
+    FrameBuffer frame(W, H);
+    const float t = 1.5f;
+    e.Render(At(t, p), frame);  // places the creatures and readies the lane field
+    // A low eye looking level at the creatures: sky above the horizon, ground and creatures below.
+    const SdfVec3 eye{e.MeanClusterX, AlienLifeformEffect::SampleTerrainHeight(e.MeanClusterX, -7.0f, p) + 1.2f, -7.0f};
+    const SdfVec3 toTarget = SdfVec3{e.MeanClusterX, eye.y - 0.3f, 0.0f} - eye;
+    const SdfVec3 F = toTarget * (1.0f / toTarget.Length());
+    const float flat = std::sqrt(F.z * F.z + F.x * F.x);
+    const SdfVec3 R{F.z / flat, 0.0f, -F.x / flat};
+    const SdfVec3 U{F.y * R.z, F.z * R.x - F.x * R.z, -F.y * R.x};
+    const AlienLifeformEffect::RowJob job{&p, frame.Pixels.data(), W, H, float(W) / H, eye, F, R, U, 64, 0.0f, true,
+                                          AlienLifeformEffect::TerrainTopNear(p, eye), false};
+    const float tanHalf = 0.46630767f;
+    int counts[4] = {};
+    std::set<int> slots;
+    for (int y = 0; y < H; ++y)
+        for (int x0 = 0; x0 < W; x0 += TraceBatch::kCapacity) {
+            TraceBatch batch;
+            batch.Count = std::min(TraceBatch::kCapacity, W - x0);
+            for (int i = 0; i < batch.Count; ++i) batch.Xs[i] = x0 + i, batch.Ys[i] = y;
+            e.TraceBatchOf(job, batch);
+            for (int i = 0; i < batch.Count; ++i) {
+                const float u = ((x0 + i + 0.5f) / W - 0.5f) * job.Aspect * tanHalf, v = (0.5f - (y + 0.5f) / H) * tanHalf;
+                const SdfVec3 ray{u * R.x + v * U.x + F.x, v * U.y + F.y, u * R.z + v * U.z + F.z};
+                const SdfVec3 d = ray * (1.0f / ray.Length());  // as the rows form it
+                const auto m = e.MarchRay(eye, d, p, 64);
+                const SdfVec3 end = eye + d * m.Distance;
+                const bool stalled = m.Hit == AlienLifeformEffect::Miss && m.Steps == 64 && m.Distance <= 34.0f &&
+                                     end.y <= 8.0f;
+                const int want = m.Hit == AlienLifeformEffect::Blob      ? AlienLifeformEffect::TagBlob
+                                 : m.Hit == AlienLifeformEffect::Terrain ? AlienLifeformEffect::TagTerrain
+                                 : stalled                               ? AlienLifeformEffect::TagStepLimit
+                                                                         : AlienLifeformEffect::TagSky;
+                const int tag = batch.Tags[i] & ~kTagNearMiss;
+                if (want == AlienLifeformEffect::TagBlob) {
+                    EXPECT_EQ(tag & ~0x3F, want) << x0 + i << "," << y;
+                    slots.insert(tag & 0x3F);
+                } else {
+                    EXPECT_EQ(tag, want) << x0 + i << "," << y;
+                }
+                ++counts[want == AlienLifeformEffect::TagBlob ? 0 : want];
+            }
+        }
+    for (int kind : {0, 1, 2, 3}) EXPECT_GT(counts[kind], 0) << kind;  // the frame shows every kind
+    EXPECT_GT(slots.size(), 2u);  // and blobs apart
+}
+
+// The grazing march: a ray that passes a sphere within the closeness (× t) and goes on is
+// marked; one that hits it, or passes farther away, is not; t and hit are the plain march's.
+TEST(AlienLifeformEffectTest, GrazingMarchMarksRaysThatPassCloseBy) {
+    using Orvanti::Core::Float4;
+    const auto sphere = [](Float4& x, Float4& y, Float4& z, const Float4&) {
+        return Float4::Sqrt(x * x + y * y + z * z) - Float4(1.0f);
+    };
+    const struct { float Height; float Closeness; bool Hit, Grazed; } cases[] = {
+        {0.5f, 0.01f, true, false},    // straight into it
+        {0.99f, 0.01f, true, false},   // a glancing hit
+        {1.02f, 0.01f, false, true},   // passes 0.02 above it at t ≈ 5
+        {1.02f, 0.002f, false, false}, // the same, with a closeness that does not cover it
+        {1.5f, 0.01f, false, false},   // far above
+    };
+    alignas(16) float heights[4];
+    for (const auto& c : cases) {
+        for (float& h : heights) h = c.Height;
+        const Float4 dx(1.0f), dy(0.0f), dz(0.0f);
+        const LaneMarchLimits limits{0.0f, 0.001f, 12.0f, 0.9f, 200};
+        const auto raised = [&](Float4& x, Float4& y, Float4& z, const Float4& live) {
+            y = y - Float4::Load(heights);
+            return sphere(x, y, z, live);
+        };
+        Float4 t, hit, grazed, steps, plainT, plainHit;
+        const int taken = MarchLiveLanesGrazing(raised, SdfVec3{-5.0f, 0.0f, 0.0f}, dx, dy, dz, limits, c.Closeness, t,
+                                                hit, grazed, steps);
+        MarchLiveLanes(raised, SdfVec3{-5.0f, 0.0f, 0.0f}, dx, dy, dz, limits, plainT, plainHit);
+        EXPECT_EQ(hit.MoveMask() != 0, c.Hit) << c.Height;
+        EXPECT_EQ(grazed.MoveMask() != 0, c.Grazed) << c.Height << " " << c.Closeness;
+        EXPECT_EQ(hit.MoveMask(), plainHit.MoveMask());
+        alignas(16) float a[4], b[4];
+        t.Store(a);
+        plainT.Store(b);
+        EXPECT_EQ(a[0], b[0]) << c.Height;
+        steps.Store(a);
+        EXPECT_EQ(a[0], static_cast<float>(taken)) << c.Height;  // every lane alike, so each took them all
+    }
 }
 
 TEST(AlienLifeformEffectTest, RecordReadsNamesNumbersAndWalkModes) {
