@@ -404,9 +404,9 @@ void TraceGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
             const uint32_t key = static_cast<uint32_t>(slots[l]);
             uint8_t tag = (blobs & bit) ? static_cast<uint8_t>(AlienLifeformEffect::TagBlob |
                                                                ((key ^ (key >> 7) * 37u) & 0x3Fu))
-                          : (hits & bit)    ? AlienLifeformEffect::TagTerrain
-                          : (stalled & bit) ? AlienLifeformEffect::TagStepLimit
-                                            : AlienLifeformEffect::TagSky;
+                          : (hits & bit)    ? uint8_t{AlienLifeformEffect::TagTerrain}
+                          : (stalled & bit) ? uint8_t{AlienLifeformEffect::TagStepLimit}
+                                            : uint8_t{AlienLifeformEffect::TagSky};
             if ((near | (blobs & switching)) & bit) tag |= kTagNearMiss;
             b.Tags[first + 4 * g + l] = tag;
         }

@@ -37,12 +37,15 @@ struct LaneMarchLimits {
 // Marches the rays origin + dir × t through `scene` (a callable taking x, y, z lane values
 // by reference, which it may overwrite, and the mask of the lanes still marching, and
 // returning distances; what it returns in stopped lanes is not used). Each step advances by
-// the distance times `stepScale`(x, y, z) of the same point, asked before the scene. Leaves
-// each lane's final t in `t` and an all-ones mask in `hit` for hits. Returns the number of
-// scene evaluations made (one per step for the whole block). limits.StepScale is not read.
-template <class V, class Scene, class StepScale>
-int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX,
-                         const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
+// the distance times `stepScale`(x, y, z) of the same point, asked before the scene, and is
+// shown to observe(distance, t, active) before its hit test: the distance, the t it was
+// sampled at and the lanes still marching (e.g. to notice a ray that passed close by a
+// surface). Leaves each lane's final t in `t` and an all-ones mask in `hit` for hits.
+// Returns the number of scene evaluations made (one per step for the whole block).
+// limits.StepScale is not read.
+template <class V, class Scene, class StepScale, class Observe>
+int MarchLiveLanesObserved(const Scene& scene, const StepScale& stepScale, const Observe& observe, SdfVec3 origin,
+                           const V& dirX, const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
     const V ox(origin.x), oy(origin.y), oz(origin.z);
     const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance);
     t = V(limits.Start);
@@ -56,6 +59,7 @@ int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3
         const V scale = stepScale(px, py, pz);
         const V dist = scene(px, py, pz, static_cast<const V&>(active));
         ++steps;
+        observe(dist, static_cast<const V&>(t), static_cast<const V&>(active));
         const V newHit = active & (dist < epsilon);
         hit = hit | newHit;
         active = Lanes::AndNot(newHit, active);
@@ -70,6 +74,14 @@ int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3
     return steps;
 }
 
+// The same without an observer.
+template <class V, class Scene, class StepScale>
+int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX,
+                         const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
+    const auto unobserved = [](const V&, const V&, const V&) {};
+    return MarchLiveLanesObserved(scene, stepScale, unobserved, origin, dirX, dirY, dirZ, limits, t, hit);
+}
+
 // The same with a scene of x, y, z alone, evaluated in every lane.
 template <class V, class Scene, class StepScale>
 int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX, const V& dirY,
@@ -79,7 +91,7 @@ int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 ori
 }
 
 // The march with one step factor, limits.StepScale, for every point, the scene told which
-// lanes still march (see MarchLiveLanesScaled).
+// lanes still march (see MarchLiveLanesObserved).
 template <class V, class Scene>
 int MarchLiveLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
                    const LaneMarchLimits& limits, V& t, V& hit) {
@@ -112,44 +124,6 @@ void ForEachMarchedRay(const LaneBlock<N>& t, const LaneBlock<N>& dirX, const La
     }
 }
 
-// MarchLiveLanesScaled that also shows each step to observe(distance, t, active): the
-// distance the scene returned, the t it was sampled at and the lanes still marching before
-// the step's own hit test (e.g. to notice a ray that passed close by a surface). Per-lane
-// results are those of MarchLiveLanesScaled.
-template <class V, class Scene, class StepScale, class Observe>
-int MarchLiveLanesObserved(const Scene& scene, const StepScale& stepScale, const Observe& observe, SdfVec3 origin,
-                           const V& dirX, const V& dirY, const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
-    const V ox(origin.x), oy(origin.y), oz(origin.z);
-    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance);
-    t = V(limits.Start);
-    hit = V(0.0f);
-    V active = V(0.0f) < V(1.0f);
-    int steps = 0;
-    while (steps < limits.MaxSteps) {
-        V px = dirX * t + ox;
-        V py = dirY * t + oy;
-        V pz = dirZ * t + oz;
-        const V scale = stepScale(px, py, pz);
-        const V dist = scene(px, py, pz, static_cast<const V&>(active));
-        ++steps;
-        observe(dist, static_cast<const V&>(t), static_cast<const V&>(active));
-        const V newHit = active & (dist < epsilon);
-        hit = hit | newHit;
-        active = Lanes::AndNot(newHit, active);
-        t = Lanes::Select(active, dist * scale + t, t);
-        active = Lanes::AndNot(maxDistance < t, active);
-        if (limits.StopOnNaN) {
-            const float infinity = std::numeric_limits<float>::infinity();
-            active = active & ((t < V(infinity)) | (t > V(-infinity)));  // false only for NaN
-        }
-        if (!Lanes::Any(active)) break;
-    }
-    return steps;
-}
-
-} // namespace Orvanti::Effects::Sources
-
-namespace Orvanti::Effects::Sources {
 
 // MarchLiveLanes that also marks in `grazed` the lanes whose ray came near a surface it did
 // not stop on: a step's distance fell below closeness × t and a later step's distance grew
@@ -159,38 +133,18 @@ namespace Orvanti::Effects::Sources {
 template <class V, class Scene>
 int MarchLiveLanesGrazing(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY, const V& dirZ,
                           const LaneMarchLimits& limits, float closeness, V& t, V& hit, V& grazed, V& laneSteps) {
-    const V ox(origin.x), oy(origin.y), oz(origin.z);
-    const V epsilon(limits.HitEpsilon), maxDistance(limits.MaxDistance), scale(limits.StepScale), near(closeness);
-    t = V(limits.Start);
-    hit = V(0.0f);
+    const V near(closeness), one(1.0f), scale(limits.StepScale);
     grazed = V(0.0f);
-    V wasClose(0.0f), previous(0.0f);
-    const V one(1.0f);
     laneSteps = V(0.0f);
-    V active = V(0.0f) < V(1.0f);
-    int steps = 0;
-    while (steps < limits.MaxSteps) {
-        V px = dirX * t + ox;
-        V py = dirY * t + oy;
-        V pz = dirZ * t + oz;
-        const V dist = scene(px, py, pz, static_cast<const V&>(active));
-        ++steps;
+    V wasClose(0.0f), previous(0.0f);
+    const auto observe = [&](const V& dist, const V& at, const V& active) {
         laneSteps = laneSteps + (active & one);
         grazed = grazed | (wasClose & (previous < dist) & active);
-        wasClose = wasClose | (active & (dist < near * t));
+        wasClose = wasClose | (active & (dist < near * at));
         previous = dist;
-        const V newHit = active & (dist < epsilon);
-        hit = hit | newHit;
-        active = Lanes::AndNot(newHit, active);
-        t = Lanes::Select(active, dist * scale + t, t);
-        active = Lanes::AndNot(maxDistance < t, active);
-        if (limits.StopOnNaN) {
-            const float infinity = std::numeric_limits<float>::infinity();
-            active = active & ((t < V(infinity)) | (t > V(-infinity)));  // false only for NaN
-        }
-        if (!Lanes::Any(active)) break;
-    }
-    return steps;
+    };
+    const auto constant = [&scale](const V&, const V&, const V&) { return scale; };
+    return MarchLiveLanesObserved(scene, constant, observe, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
 } // namespace Orvanti::Effects::Sources
