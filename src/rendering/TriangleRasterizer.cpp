@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -26,6 +27,7 @@ constexpr float kFlashWeight = 0.25f;
 constexpr float kEnvThreshold = 0.001f;
 using ::Orvanti::Core::Num::kPi;
 constexpr int kBandsPerProcessor = 4;
+constexpr int kSetUpChunks = 64; // set-up pieces whose band counts are kept apart
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
@@ -394,7 +396,7 @@ void TriangleRasterizer::RasterizeTriangles(FrameBuffer& target, const Core::Geo
 
 void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCall) {
     // A target of another size would be indexed with the wrong stride: draw nothing.
-    if (target.Width != width_ || target.Height != height_ || constCall.Triangles == 0) return;
+    if (target.Width != width_ || target.Height != height_ || height_ == 0 || constCall.Triangles == 0) return;
     DrawCall call = constCall;
     call.Self = this;
     call.Pixels = target.Pixels.data();
@@ -423,23 +425,69 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     k.HighlightFloor = HighlightFloorOf(m.SpecularPower);
     k.FogR = fogR_, k.FogG = fogG_, k.FogB = fogB_;
 
-    if (setups_.size() < static_cast<size_t>(call.Triangles)) setups_.resize(static_cast<size_t>(call.Triangles));
-    // Projection and culling once per triangle; the bands then only compare row ranges.
-    ParallelRender::RowRanges(call.Triangles, [&call](int first, int last) { call.Self->SetUpTriangles(call, first, last); });
-    // Meshes rarely fill the frame evenly: more bands than processors keep every worker
-    // busy. The band split does not change any pixel.
-    ParallelRender::Bands(height_, [&call](int bandStart, int bandEnd) {
-        TriangleRasterizer& self = *call.Self;
-        const TriangleSetup* setups = self.setups_.data();
-        for (int t = 0; t < call.Triangles; ++t) {
-            const TriangleSetup& tri = setups[t];
-            if (tri.RowBottom < bandStart || tri.RowTop >= bandEnd || tri.RowTop > tri.RowBottom) continue;
-            call.Fill(call, tri, bandStart, bandEnd);
+    // Projection, culling and the sort into row bands once per triangle, so that a band
+    // walks only its own triangles. The bands are the ones ParallelRender::Bands cuts
+    // (with one band when the pool is off); a band call that spans several of them, as
+    // happens when Bands runs inline, walks each in turn. No band split changes a pixel:
+    // every band keeps the triangles' order.
+    const int triangles = call.Triangles;
+    const int bandsWanted = ParallelRender::UseParallel.load(std::memory_order_relaxed)
+                                ? std::min(height_, kBandsPerProcessor * ParallelRender::ProcessorCount())
+                                : 1;
+    const int bandRows = (height_ + bandsWanted - 1) / bandsWanted;
+    const int bands = (height_ + bandRows - 1) / bandRows;
+    const int chunkSize = (triangles + kSetUpChunks - 1) / kSetUpChunks;
+    const int chunks = (triangles + chunkSize - 1) / chunkSize;
+    if (setups_.size() < static_cast<size_t>(triangles)) setups_.resize(static_cast<size_t>(triangles));
+    const size_t counts = static_cast<size_t>(chunks) * static_cast<size_t>(bands);
+    if (chunkBandCounts_.size() < counts) chunkBandCounts_.resize(counts);
+    if (bandFirst_.size() < static_cast<size_t>(bands) + 1) bandFirst_.resize(static_cast<size_t>(bands) + 1);
+    size_t* chunkBandCounts = chunkBandCounts_.data();
+    auto chunkRange = [triangles, chunkSize](int chunk) {
+        return std::pair{chunk * chunkSize, std::min(triangles, (chunk + 1) * chunkSize)};
+    };
+    ParallelRender::RowRanges(chunks, [&](int first, int last) {
+        for (int c = first; c < last; ++c) {
+            const auto [from, to] = chunkRange(c);
+            SetUpTriangles(call, from, to, bandRows, chunkBandCounts + static_cast<size_t>(c) * bands);
         }
-    }, kBandsPerProcessor * ParallelRender::ProcessorCount());
+    });
+    // Each chunk's count of a band becomes the slot of its first entry there: band by
+    // band, chunk by chunk, which is the drawing order.
+    size_t total = 0;
+    for (int b = 0; b < bands; ++b) {
+        bandFirst_[static_cast<size_t>(b)] = total;
+        for (int c = 0; c < chunks; ++c) {
+            size_t& count = chunkBandCounts[static_cast<size_t>(c) * bands + b];
+            const size_t n = count;
+            count = total;
+            total += n;
+        }
+    }
+    bandFirst_[static_cast<size_t>(bands)] = total;
+    if (bandTriangles_.size() < total) bandTriangles_.resize(total);
+    ParallelRender::RowRanges(chunks, [&](int first, int last) {
+        for (int c = first; c < last; ++c) {
+            const auto [from, to] = chunkRange(c);
+            SortIntoBands(from, to, bandRows, chunkBandCounts + static_cast<size_t>(c) * bands);
+        }
+    });
+    ParallelRender::Bands(height_, [&call, bandRows](int rowStart, int rowEnd) {
+        const TriangleRasterizer& self = *call.Self;
+        const TriangleSetup* setups = self.setups_.data();
+        const uint32_t* listed = self.bandTriangles_.data();
+        for (int b = rowStart / bandRows; b * bandRows < rowEnd; ++b) {
+            const int start = std::max(rowStart, b * bandRows), end = std::min(rowEnd, (b + 1) * bandRows);
+            const size_t last = self.bandFirst_[static_cast<size_t>(b) + 1];
+            for (size_t i = self.bandFirst_[static_cast<size_t>(b)]; i < last; ++i)
+                call.Fill(call, setups[listed[i]], start, end);
+        }
+    }, bands);
 }
 
-void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int last) {
+void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int last, int bandRows,
+                                        size_t* bandCounts) {
+    std::fill(bandCounts, bandCounts + (height_ + bandRows - 1) / bandRows, size_t{0});
     for (int t = first; t < last; ++t) {
         TriangleSetup& s = setups_[static_cast<size_t>(t)];
         s.RowTop = 1;
@@ -465,6 +513,18 @@ void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int las
         s.A = p[0], s.B = p[1], s.C = p[2];
         s.RowTop = std::max(0, Core::Num::FloorToInt(p[0].Sy + 0.5f));
         s.RowBottom = std::min(height_ - 1, Core::Num::FloorToInt(p[2].Sy + 0.5f));
+        if (s.RowTop > s.RowBottom) continue;
+        for (int b = s.RowTop / bandRows; b <= s.RowBottom / bandRows; ++b) ++bandCounts[b];
+    }
+}
+
+// Lists triangles first … last - 1 in every band their rows meet, from the chunk's slots.
+void TriangleRasterizer::SortIntoBands(int first, int last, int bandRows, size_t* bandCursors) {
+    uint32_t* listed = bandTriangles_.data();
+    for (int t = first; t < last; ++t) {
+        const TriangleSetup& s = setups_[static_cast<size_t>(t)];
+        if (s.RowTop > s.RowBottom) continue;
+        for (int b = s.RowTop / bandRows; b <= s.RowBottom / bandRows; ++b) listed[bandCursors[b]++] = static_cast<uint32_t>(t);
     }
 }
 

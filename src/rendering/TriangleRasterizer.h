@@ -86,7 +86,8 @@ public:
 
 private:
     void Rasterize(FrameBuffer& target, const DrawCall& call);
-    void SetUpTriangles(const DrawCall& call, int first, int last);
+    void SetUpTriangles(const DrawCall& call, int first, int last, int bandRows, size_t* bandCounts);
+    void SortIntoBands(int first, int last, int bandRows, size_t* bandCursors);
     bool Project(float x, float y, float z, ProjectedVertex& out) const;
     void DrawLine(FrameBuffer& target, int x0, int y0, float d0, int x1, int y1, float d1, uint32_t colour,
                   int thickness);
@@ -102,7 +103,12 @@ private:
     float fogNear_;
     float fogFar_;
     float fogR_ = 0.0f, fogG_ = 0.0f, fogB_ = 0.0f;
-    std::vector<TriangleSetup> setups_; // per-call scratch, grows only
+    // Per-call scratch, grows only: the set-ups, then each band's triangles in drawing
+    // order (bandFirst_[b] … bandFirst_[b + 1] of bandTriangles_), counted per set-up chunk.
+    std::vector<TriangleSetup> setups_;
+    std::vector<size_t> chunkBandCounts_;
+    std::vector<size_t> bandFirst_;
+    std::vector<uint32_t> bandTriangles_;
 };
 
 } // namespace Orvanti::Rendering
