@@ -45,10 +45,11 @@ inline void StoreAttr(Attr& a, Float4 first, Float4 last) {
     _mm_store_ps(&a.X + 4, last.v);
 }
 // Without texture coordinates the last three are 0 at every corner and stay 0.
-inline Attr Lerp(const Attr& a, const Attr& b, float t) {
-    const Float4 tt(t), a0 = FirstFour(a), a1 = LastFour(a);
+// a + (b - a) × t, with b - a taken once per edge.
+inline Attr Along(const Attr& a, const Attr& bMinusA, float t) {
+    const Float4 tt(t);
     Attr r;
-    StoreAttr(r, a0 + (FirstFour(b) - a0) * tt, a1 + (LastFour(b) - a1) * tt);
+    StoreAttr(r, FirstFour(a) + FirstFour(bMinusA) * tt, LastFour(a) + LastFour(bMinusA) * tt);
     return r;
 }
 inline Attr Difference(const Attr& a, const Attr& b) {
@@ -86,6 +87,7 @@ using ProjectedVertex = TriangleRasterizer::ProjectedVertex;
 // The inverse heights (0 for an edge of no height) serve the fast forms.
 struct Edges {
     Attr A, B, C;
+    Attr AToC, AToB, BToC; // differences along the edges
     float Ay, By, LongHeight, UpperHeight, LowerHeight;
     float InvLong, InvUpper, InvLower;
     int YStart, YEnd;
@@ -111,6 +113,9 @@ Edges SetUpEdges(const DrawCall& call, const TriangleSetup& tri, int bandStart, 
         return a;
     };
     Edges e{attrOf(tri.A), attrOf(tri.B), attrOf(tri.C)};
+    e.AToC = Difference(e.A, e.C);
+    e.AToB = Difference(e.A, e.B);
+    e.BToC = Difference(e.B, e.C);
     e.Ay = tri.A.Sy, e.By = tri.B.Sy;
     e.LongHeight = tri.C.Sy - tri.A.Sy;
     e.UpperHeight = tri.B.Sy - tri.A.Sy;
@@ -134,11 +139,11 @@ inline float EdgeParameter(float dy, float height, float inverse) {
 
 // Edges evaluated at the row's integer coordinate; false when the row has no pixel.
 template <bool kUv, bool kFast>
-bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
+[[gnu::always_inline]] inline bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
     const float yf = static_cast<float>(y);
-    const Attr longEnd = Lerp(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
-    const Attr shortEnd = yf < e.By ? Lerp(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
-                                    : Lerp(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
+    const Attr longEnd = Along(e.A, e.AToC, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
+    const Attr shortEnd = yf < e.By ? Along(e.A, e.AToB, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
+                                    : Along(e.B, e.BToC, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
     const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
     const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
     s.XStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
