@@ -74,7 +74,8 @@ struct TriangleRasterizer::DrawCall {
     uint32_t* Pixels;
     float* Depth;
     int Width;
-    void (*Fill)(const DrawCall&, const TriangleSetup&, int bandStart, int bandEnd);
+    void (*Fill)(const DrawCall&, const TriangleSetup* setups, const uint32_t* listed, size_t count, int bandStart,
+                 int bandEnd);
 };
 
 namespace {
@@ -166,10 +167,12 @@ struct SpanLanes {
 };
 
 // The shading of one surface form, texture mode and environment mix fixed at compile time
-// so that neither is decided per pixel. Pixel is the exact form, one pixel; Lanes the
-// fast form, four pixels.
-template <SurfaceTextureMode kTex, EnvMix kMix>
+// so that neither is decided per pixel. Pixel is the exact form, one pixel; the fast form
+// shades queued fragments (ShadeQueuedGroup).
+template <SurfaceTextureMode kTexture, EnvMix kMixing>
 struct Surface {
+    static constexpr SurfaceTextureMode kTex = kTexture;
+    static constexpr EnvMix kMix = kMixing;
     static constexpr bool kUv = NeedsUv(kTex);
 
     static uint32_t Pixel(const ShadeConstants& k, const Span& s, float t, float d) {
@@ -182,16 +185,6 @@ struct Surface {
         }
         return ShadeSurface<kMix, false>(s.Left.Nx + s.Delta.Nx * t, s.Left.Ny + s.Delta.Ny * t,
                                          s.Left.Nz + s.Delta.Nz * t, d, r, g, b, k, 0xF);
-    }
-
-    [[gnu::always_inline]] static Int4 Lanes(const ShadeConstants& k, const SpanLanes& s, Float4 t, Float4 d,
-                                             int lanes) {
-        Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
-        if constexpr (kUv) {
-            const Float4 inverseIz = Float4(1.0f) / (s.Iz + s.DIz * t);
-            TextureColour<kTex>((s.Uz + s.DUz * t) * inverseIz, (s.Vz + s.DVz * t) * inverseIz, k, lanes, r, g, b);
-        }
-        return ShadeSurface<kMix, true>(s.Nx + s.DNx * t, s.Ny + s.DNy * t, s.Nz + s.DNz * t, d, r, g, b, k, lanes);
     }
 };
 
@@ -207,18 +200,86 @@ void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, 
     }
 }
 
-// The fast form: groups of four with one reciprocal of the span width per span. A span's
-// last one to three pixels (or a span shorter than four) form a group whose missing lanes
-// are masked off and never read or written.
+// Fragments of the fast form that passed the depth test, waiting to be shaded four at a
+// time. A fine mesh's spans are one to three pixels wide, so groups cut from one row run
+// about half empty (RasterBench's torus: 1.9 passing lanes a group); queued, the groups
+// fill up across rows and triangles. Each lane's values come from the same operations as
+// before, so no pixel changes, and pixels are written in arrival order, so the last
+// fragment to pass the depth test still sets the pixel. One queue per band call.
+template <bool kUv>
+struct FragmentQueue {
+    static constexpr int kCapacity = 64;
+    static constexpr int kSlots = kCapacity + 4; // a push stores four lanes past the count
+    alignas(16) float Nx[kSlots], Ny[kSlots], Nz[kSlots], D[kSlots], U[kSlots], V[kSlots];
+    alignas(16) uint32_t Pixel[kSlots]; // index into the frame
+    int Count = 0;
+};
+
+// Byte shuffles that move the lanes set in a 4-bit mask to the front, in order.
+struct LanePacks {
+    alignas(16) uint8_t Bytes[16][16];
+    constexpr LanePacks() : Bytes{} {
+        for (int mask = 0; mask < 16; ++mask) {
+            int out = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                if (mask >> lane & 1) {
+                    for (int b = 0; b < 4; ++b) Bytes[mask][4 * out + b] = static_cast<uint8_t>(4 * lane + b);
+                    ++out;
+                }
+            for (; out < 4; ++out)
+                for (int b = 0; b < 4; ++b) Bytes[mask][4 * out + b] = 0x80; // zero
+        }
+    }
+};
+constexpr LanePacks kLanePacks;
+
+inline void PackLanes(__m128 v, __m128i pack, float* out) {
+    _mm_storeu_ps(out, _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(v), pack)));
+}
+
+// The texture, light and fog of the queued fragments first … first + count − 1 (count ≤ 4).
+template <class S>
+[[gnu::always_inline]] inline void ShadeQueuedGroup(const ShadeConstants& k, FragmentQueue<S::kUv>& q, int first,
+                                                    int count, uint32_t* pixels) {
+    const int lanes = (1 << count) - 1;
+    Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
+    if constexpr (S::kUv)
+        TextureColour<S::kTex>(Float4::Load(q.U + first), Float4::Load(q.V + first), k, lanes, r, g, b);
+    const Int4 shaded = ShadeSurface<S::kMix, true>(Float4::Load(q.Nx + first), Float4::Load(q.Ny + first),
+                                                   Float4::Load(q.Nz + first), Float4::Load(q.D + first), r, g, b,
+                                                   k, lanes);
+    alignas(16) uint32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), shaded.v);
+    for (int i = 0; i < count; ++i) pixels[q.Pixel[first + i]] = out[i];
+}
+
+// Shades every whole group; with `all` the last part-group too, else it moves to the front.
+template <class S>
+void ShadeQueue(const ShadeConstants& k, FragmentQueue<S::kUv>& q, uint32_t* pixels, bool all) {
+    const int whole = q.Count & ~3;
+    for (int i = 0; i < whole; i += 4) ShadeQueuedGroup<S>(k, q, i, 4, pixels);
+    const int rest = q.Count - whole;
+    if (rest > 0 && all) ShadeQueuedGroup<S>(k, q, whole, rest, pixels);
+    if (rest > 0 && !all) {
+        for (float* a : {q.Nx, q.Ny, q.Nz, q.D, q.U, q.V}) std::copy(a + whole, a + q.Count, a);
+        std::copy(q.Pixel + whole, q.Pixel + q.Count, q.Pixel);
+    }
+    q.Count = all ? 0 : rest;
+}
+
+// The fast form: groups of four with one reciprocal of the span width per span, depth
+// tested here and queued for shading. A span's last one to three pixels (or a span
+// shorter than four) form a group whose missing lanes are masked off.
 // Against the exact form (4-lane switch off) over the 26 golden test scenes (226,477
 // covered pixels; TriangleRasterizerGoldenTest.FastFormsStayCloseToTheExactOnes): 747
 // pixels differ, all by one channel step but one, where a checker edge moved by a pixel
 // (worst channel difference 26); 720 of the 747 lie in one large fogged triangle sitting
 // on a byte boundary. Depths differ by at most 2.1e-6 relative.
 template <class S>
-void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, float* depthRow, uint32_t* pixelRow) {
-    static const Int4 kFirstLanes[5] = {Int4(0), Int4(-1, 0, 0, 0), Int4(-1, -1, 0, 0), Int4(-1, -1, -1, 0),
-                                        Int4(-1)};
+void QueueSpanFourByFour(const ShadeConstants& k, const Span& s, int width, size_t rowBase, float* depthRow,
+                         uint32_t* pixels, FragmentQueue<S::kUv>& q) {
+    alignas(16) static constexpr int32_t kFirstLanes[5][4] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const Float4 leftX(s.Left.X), perPixel(s.Wide ? 1.0f / s.W : 0.0f), d0(s.Left.D), dd(s.Delta.D);
     const SpanLanes lanes(s);
     const int xEnd = s.XEnd;
@@ -228,55 +289,76 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, floa
                         static_cast<float>(x + 3));
         const Float4 t = Clamp01T((px - leftX) * perPixel);
         const Float4 d = d0 + dd * t;
+        int pass;
         if (x + 3 < width) {
             // Lanes past the span's end still lie in this band's row: they are read and
             // written back unchanged, which keeps short spans (most of a fine mesh) free
             // of a store-forwarding stall.
             const Float4 stored = Float4::Load(depthRow + x);
-            const Float4 passMask = (d < stored) & Core::BitsToFloat(kFirstLanes[lanesInSpan]);
-            const int pass = passMask.MoveMask();
+            const Float4 passMask =
+                (d < stored) &
+                Float4(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[lanesInSpan]))));
+            pass = passMask.MoveMask();
             if (pass == 0) continue;
             Float4::Select(passMask, d, stored).Store(depthRow + x);
-            const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
-            __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
-            const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
-            _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
-            continue;
+        } else {
+            alignas(16) float stored[4] = {0, 0, 0, 0};
+            for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
+            pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
+            if (pass == 0) continue;
+            alignas(16) float depthOut[4];
+            d.Store(depthOut);
+            for (int i = 0; i < lanesInSpan; ++i)
+                if (pass >> i & 1) depthRow[x + i] = depthOut[i];
         }
-        alignas(16) float stored[4] = {0, 0, 0, 0};
-        for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
-        const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
-        if (pass == 0) continue;
-        const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
-        alignas(16) float depthOut[4];
-        alignas(16) uint32_t pixelOut[4];
-        d.Store(depthOut);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pixelOut), shaded.v);
-        for (int i = 0; i < lanesInSpan; ++i)
-            if (pass >> i & 1) depthRow[x + i] = depthOut[i], pixelRow[x + i] = pixelOut[i];
+        const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanePacks.Bytes[pass]));
+        const int at = q.Count;
+        PackLanes((lanes.Nx + lanes.DNx * t).v, pack, q.Nx + at);
+        PackLanes((lanes.Ny + lanes.DNy * t).v, pack, q.Ny + at);
+        PackLanes((lanes.Nz + lanes.DNz * t).v, pack, q.Nz + at);
+        PackLanes(d.v, pack, q.D + at);
+        if constexpr (S::kUv) {
+            const Float4 inverseIz = Float4(1.0f) / (lanes.Iz + lanes.DIz * t);
+            PackLanes(((lanes.Uz + lanes.DUz * t) * inverseIz).v, pack, q.U + at);
+            PackLanes(((lanes.Vz + lanes.DVz * t) * inverseIz).v, pack, q.V + at);
+        }
+        const int first = static_cast<int>(rowBase) + x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q.Pixel + at),
+                         _mm_shuffle_epi8(_mm_setr_epi32(first, first + 1, first + 2, first + 3), pack));
+        q.Count = at + _mm_popcnt_u32(static_cast<unsigned>(pass));
+        if (q.Count >= FragmentQueue<S::kUv>::kCapacity) ShadeQueue<S>(k, q, pixels, false);
     }
 }
 
 // One triangle within one band: edge set-up, then span by span.
 template <class S, bool kFast>
-void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
+void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd,
+                  FragmentQueue<S::kUv>& q) {
     const Edges e = SetUpEdges<S::kUv, kFast>(call, tri, bandStart, bandEnd);
     for (int y = e.YStart; y <= e.YEnd; ++y) {
         Span s;
         if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
         const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
         float* depthRow = call.Depth + rowBase;
-        uint32_t* pixelRow = call.Pixels + rowBase;
-        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, call.Width, depthRow, pixelRow);
-        else ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
+        if constexpr (kFast) QueueSpanFourByFour<S>(call.K, s, call.Width, rowBase, depthRow, call.Pixels, q);
+        else ShadeSpanOneByOne<S>(call.K, s, depthRow, call.Pixels + rowBase);
     }
+}
+
+// The listed triangles within one band, in order.
+template <class S, bool kFast>
+void FillBand(const DrawCall& call, const TriangleSetup* setups, const uint32_t* listed, size_t count,
+              int bandStart, int bandEnd) {
+    FragmentQueue<S::kUv> q{};
+    for (size_t i = 0; i < count; ++i) FillTriangle<S, kFast>(call, setups[listed[i]], bandStart, bandEnd, q);
+    if constexpr (kFast) ShadeQueue<S>(call.K, q, call.Pixels, true);
 }
 
 using FillFunction = decltype(DrawCall::Fill);
 
 template <SurfaceTextureMode kTex, EnvMix kMix>
 FillFunction FillFor(bool fast) {
-    return fast ? &FillTriangle<Surface<kTex, kMix>, true> : &FillTriangle<Surface<kTex, kMix>, false>;
+    return fast ? &FillBand<Surface<kTex, kMix>, true> : &FillBand<Surface<kTex, kMix>, false>;
 }
 
 template <SurfaceTextureMode kTex>
@@ -483,9 +565,8 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
         const uint32_t* listed = self.bandTriangles_.data();
         for (int b = rowStart / bandRows; b * bandRows < rowEnd; ++b) {
             const int start = std::max(rowStart, b * bandRows), end = std::min(rowEnd, (b + 1) * bandRows);
-            const size_t last = self.bandFirst_[static_cast<size_t>(b) + 1];
-            for (size_t i = self.bandFirst_[static_cast<size_t>(b)]; i < last; ++i)
-                call.Fill(call, setups[listed[i]], start, end);
+            const size_t first = self.bandFirst_[static_cast<size_t>(b)];
+            call.Fill(call, setups, listed + first, self.bandFirst_[static_cast<size_t>(b) + 1] - first, start, end);
         }
     }, bands);
 }
