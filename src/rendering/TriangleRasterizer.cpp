@@ -298,8 +298,9 @@ void QueueSpanFourByFour(const ShadeConstants& k, const Span& s, int width, size
             const Float4 passMask =
                 (d < stored) &
                 Float4(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[lanesInSpan]))));
+            // No branch on the test: a group that fails whole is stored back and queues
+            // nothing, which costs less than the mispredicted jumps of a fine mesh.
             pass = passMask.MoveMask();
-            if (pass == 0) continue;
             Float4::Select(passMask, d, stored).Store(depthRow + x);
         } else {
             alignas(16) float stored[4] = {0, 0, 0, 0};
