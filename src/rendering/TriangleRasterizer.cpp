@@ -27,7 +27,8 @@ constexpr float kFlashWeight = 0.25f;
 constexpr float kEnvThreshold = 0.001f;
 using ::Orvanti::Core::Num::kPi;
 constexpr int kBandsPerProcessor = 4;
-constexpr int kSetUpChunks = 64; // set-up pieces whose band counts are kept apart
+constexpr int kSetUpChunks = 64;
+constexpr int kNarrowColumns = 8; // rows up to this wide are drawn four rows side by side // set-up pieces whose band counts are kept apart
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
@@ -267,6 +268,26 @@ void ShadeQueue(const ShadeConstants& k, FragmentQueue<S::kUv>& q, uint32_t* pix
     q.Count = all ? 0 : rest;
 }
 
+// Appends the lanes set in `pass` (a 4-bit mask) to the queue, shading it when full.
+template <class S>
+[[gnu::always_inline]] inline void Enqueue(const ShadeConstants& k, FragmentQueue<S::kUv>& q, uint32_t* pixels,
+                                           int pass, Float4 nx, Float4 ny, Float4 nz, Float4 d, Float4 u, Float4 v,
+                                           Int4 pixel) {
+    const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanePacks.Bytes[pass]));
+    const int at = q.Count;
+    PackLanes(nx.v, pack, q.Nx + at);
+    PackLanes(ny.v, pack, q.Ny + at);
+    PackLanes(nz.v, pack, q.Nz + at);
+    PackLanes(d.v, pack, q.D + at);
+    if constexpr (S::kUv) {
+        PackLanes(u.v, pack, q.U + at);
+        PackLanes(v.v, pack, q.V + at);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.Pixel + at), _mm_shuffle_epi8(pixel.v, pack));
+    q.Count = at + _mm_popcnt_u32(static_cast<unsigned>(pass));
+    if (q.Count >= FragmentQueue<S::kUv>::kCapacity) ShadeQueue<S>(k, q, pixels, false);
+}
+
 // The fast form: groups of four with one reciprocal of the span width per span, depth
 // tested here and queued for shading. A span's last one to three pixels (or a span
 // shorter than four) form a group whose missing lanes are masked off.
@@ -312,22 +333,94 @@ void QueueSpanFourByFour(const ShadeConstants& k, const Span& s, int width, size
             for (int i = 0; i < lanesInSpan; ++i)
                 if (pass >> i & 1) depthRow[x + i] = depthOut[i];
         }
-        const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanePacks.Bytes[pass]));
-        const int at = q.Count;
-        PackLanes((lanes.Nx + lanes.DNx * t).v, pack, q.Nx + at);
-        PackLanes((lanes.Ny + lanes.DNy * t).v, pack, q.Ny + at);
-        PackLanes((lanes.Nz + lanes.DNz * t).v, pack, q.Nz + at);
-        PackLanes(d.v, pack, q.D + at);
+        Float4 u, v;
         if constexpr (S::kUv) {
             const Float4 inverseIz = Float4(1.0f) / (lanes.Iz + lanes.DIz * t);
-            PackLanes(((lanes.Uz + lanes.DUz * t) * inverseIz).v, pack, q.U + at);
-            PackLanes(((lanes.Vz + lanes.DVz * t) * inverseIz).v, pack, q.V + at);
+            u = (lanes.Uz + lanes.DUz * t) * inverseIz;
+            v = (lanes.Vz + lanes.DVz * t) * inverseIz;
         }
         const int first = static_cast<int>(rowBase) + x;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(q.Pixel + at),
-                         _mm_shuffle_epi8(_mm_setr_epi32(first, first + 1, first + 2, first + 3), pack));
-        q.Count = at + _mm_popcnt_u32(static_cast<unsigned>(pass));
-        if (q.Count >= FragmentQueue<S::kUv>::kCapacity) ShadeQueue<S>(k, q, pixels, false);
+        Enqueue<S>(k, q, pixels, pass, lanes.Nx + lanes.DNx * t, lanes.Ny + lanes.DNy * t, lanes.Nz + lanes.DNz * t, d,
+                   u, v, Int4(first, first + 1, first + 2, first + 3));
+    }
+}
+
+// Four rows of one triangle side by side, a row a lane, for the fast form: each lane
+// holds what SpanOfRow gives its row, from the same operations. Attributes in the order
+// of Attr (X, D, Nx, Ny, Nz, Iz, Uz, Vz); rows without a pixel have XStart > XEnd.
+struct RowsOfFour {
+    __m128 Left[8], Delta[8]; // raw lanes: Float4 would zero them first
+    Float4 PerPixel;
+    Int4 XStart, XEnd;
+};
+
+template <bool kUv>
+[[gnu::always_inline]] inline void RowsFromEdges(const Edges& e, int y0, int width, RowsOfFour& r) {
+    constexpr int kAttributes = kUv ? 8 : 5;
+    const Float4 yf = Core::ToFloat(Int4(y0) + Int4(0, 1, 2, 3));
+    const Float4 fromA = yf - Float4(e.Ay), fromB = yf - Float4(e.By);
+    const Float4 tLong = Clamp01T(fromA * Float4(e.InvLong));
+    const Float4 tUpper = Clamp01T(fromA * Float4(e.InvUpper));
+    const Float4 tLower = Clamp01T(fromB * Float4(e.InvLower));
+    const Float4 upper = yf < Float4(e.By);
+    const float *a = &e.A.X, *b = &e.B.X, *aToC = &e.AToC.X, *aToB = &e.AToB.X, *bToC = &e.BToC.X;
+    __m128 longEnd[kAttributes], shortEnd[kAttributes];
+    for (int i = 0; i < kAttributes; ++i) {
+        longEnd[i] = (Float4(a[i]) + Float4(aToC[i]) * tLong).v;
+        shortEnd[i] =
+            Float4::Select(upper, Float4(a[i]) + Float4(aToB[i]) * tUpper, Float4(b[i]) + Float4(bToC[i]) * tLower).v;
+    }
+    const Float4 longIsRight = Float4(longEnd[0]) > Float4(shortEnd[0]);
+    const Float4 rightX = Float4::Select(longIsRight, longEnd[0], shortEnd[0]);
+    for (int i = 0; i < kAttributes; ++i) {
+        const Float4 left = Float4::Select(longIsRight, shortEnd[i], longEnd[i]);
+        r.Left[i] = left.v;
+        r.Delta[i] = (Float4::Select(longIsRight, longEnd[i], shortEnd[i]) - left).v;
+    }
+    const Float4 width0(r.Delta[0]);
+    r.PerPixel = Float4::Select(width0 > Float4(kMinLength), Float4(1.0f) / width0, Float4(0.0f));
+    // FloorToInt's NaN → 0, then the clamps to the frame's columns; a column beyond
+    // them leaves the row without a pixel either way.
+    const Float4 first = Float4::Floor(Float4(r.Left[0]) + Float4(0.5f)), last = Float4::Floor(rightX + Float4(0.5f));
+    r.XStart = Core::TruncateToInt(Float4::Clamp(Float4::Select(Float4::IsNumber(first), first, Float4(0.0f)),
+                                                 Float4(0.0f), Float4(static_cast<float>(width))));
+    r.XEnd = Core::TruncateToInt(Float4::Clamp(Float4::Select(Float4::IsNumber(last), last, Float4(0.0f)),
+                                               Float4(-1.0f), Float4(static_cast<float>(width - 1))));
+}
+
+// The pixels of four narrow rows, column after column from each row's start: lane i is
+// row i's pixel, so that a mesh's one- to three-pixel spans fill the groups. Lanes of rows
+// past the last (`rows` exist) read and write back the depth of the last row's pixel,
+// stored before it so that its own store lands last; lanes past a row's end read and
+// write back its last pixel's depth.
+template <class S>
+void QueueNarrowRows(const ShadeConstants& k, const RowsOfFour& r, int y0, int rows, int columns, int width,
+                     float* depth, uint32_t* pixels, FragmentQueue<S::kUv>& q) {
+    const Int4 lane(0, 1, 2, 3);
+    const Int4 rowBase = (Int4(y0) + Int4::Min(lane, Int4(rows - 1))) * Int4(width);
+    const Int4 rowExists = _mm_cmplt_epi32(lane.v, _mm_set1_epi32(rows));
+    const Float4 leftX(r.Left[0]), perPixel = r.PerPixel, d0(r.Left[1]), dd(r.Delta[1]);
+    auto along = [&r](int i, Float4 t) { return Float4(r.Left[i]) + Float4(r.Delta[i]) * t; };
+    for (int j = 0; j < columns; ++j) {
+        const Int4 x = r.XStart + Int4(j);
+        const Int4 inSpan = _mm_andnot_si128(_mm_cmpgt_epi32(x.v, r.XEnd.v), rowExists.v);
+        alignas(16) int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), (rowBase + Int4::Max(Int4::Min(x, r.XEnd), Int4(0))).v);
+        const Float4 stored(depth[at[0]], depth[at[1]], depth[at[2]], depth[at[3]]);
+        const Float4 t = Clamp01T((Core::ToFloat(x) - leftX) * perPixel);
+        const Float4 d = d0 + dd * t;
+        const Float4 passMask = (d < stored) & Core::BitsToFloat(inSpan);
+        alignas(16) float written[4];
+        Float4::Select(passMask, d, stored).Store(written);
+        depth[at[3]] = written[3], depth[at[2]] = written[2], depth[at[1]] = written[1], depth[at[0]] = written[0];
+        Float4 u, v;
+        if constexpr (S::kUv) {
+            const Float4 inverseIz = Float4(1.0f) / along(5, t);
+            u = along(6, t) * inverseIz;
+            v = along(7, t) * inverseIz;
+        }
+        Enqueue<S>(k, q, pixels, passMask.MoveMask(), along(2, t), along(3, t), along(4, t), d, u, v,
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(at)));
     }
 }
 
@@ -336,6 +429,31 @@ template <class S, bool kFast>
 void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd,
                   FragmentQueue<S::kUv>& q) {
     const Edges e = SetUpEdges<S::kUv, kFast>(call, tri, bandStart, bandEnd);
+    if constexpr (kFast) {
+        // Four rows at a time; rows wider than kNarrowColumns go span by span.
+        for (int y0 = e.YStart; y0 <= e.YEnd; y0 += 4) {
+            const int rows = std::min(4, e.YEnd - y0 + 1);
+            RowsOfFour r;
+            RowsFromEdges<S::kUv>(e, y0, call.Width, r);
+            const Int4 columns = Int4::Max(r.XEnd - r.XStart + Int4(1), Int4(0));
+            alignas(16) int32_t c[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(c), columns.v);
+            int widest = 0;
+            for (int i = 0; i < rows; ++i) widest = std::max(widest, c[i]);
+            if (widest == 0) continue;
+            if (widest <= kNarrowColumns) {
+                QueueNarrowRows<S>(call.K, r, y0, rows, widest, call.Width, call.Depth, call.Pixels, q);
+                continue;
+            }
+            for (int y = y0; y < y0 + rows; ++y) {
+                Span s;
+                if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
+                const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
+                QueueSpanFourByFour<S>(call.K, s, call.Width, rowBase, call.Depth + rowBase, call.Pixels, q);
+            }
+        }
+        return;
+    }
     for (int y = e.YStart; y <= e.YEnd; ++y) {
         Span s;
         if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
