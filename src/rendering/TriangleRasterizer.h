@@ -1,13 +1,14 @@
 // Software triangle rasteriser of the 3-D effects: perspective camera on the z axis
 // looking toward +z, per-pixel depth test, one directional light with a Blinn-Phong
-// highlight, linear distance fog, opaque 32-bit pixels. Stages: projection and culling
-// once per triangle, then per row band edge set-up, span walk and a pixel loop chosen per
-// call for the surface's texture mode and environment mix (SurfaceShading.h). With the
-// 4-lane switch on, every span is shaded four pixels at a time with reciprocals and a
-// cheaper highlight power (within a channel step of the exact picture, measured in the
-// golden test); off, the one-pixel loop divides and calls the library power. No
-// clipping: a triangle with a corner at or behind the near limit is dropped whole. Also
-// draws triangle edges as depth-tested lines.
+// highlight, linear distance fog, opaque 32-bit pixels. Stages: projection, culling and
+// the sort into row bands once per triangle, then per row band edge set-up, span walk and
+// a pixel loop chosen per call for the surface's texture mode and environment mix
+// (SurfaceShading.h). With the 4-lane switch on, narrow rows are walked four side by
+// side, the fragments that pass the depth test are queued and shaded four at a time with
+// reciprocals and a cheaper highlight power (within a channel step of the exact picture,
+// measured in the golden test); off, the one-pixel loop divides and calls the library
+// power. No clipping: a triangle with a corner at or behind the near limit is dropped
+// whole. Also draws triangle edges as depth-tested lines.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
