@@ -3,11 +3,13 @@
 // wire renderer at two glow widths and the metaball mesher, beside the frame-copy
 // reference and, before and after the rasteriser, llvmpipe's lit 50,000-triangle torus
 // from the shared anchors (the 150k-vertex mesh here is 50,000 triangles). The
-// "allocs/frame" counter counts heap allocations inside the timed loop after warm-up.
+// "allocs/frame" counter counts heap allocations inside the timed loop after warm-up; the
+// rasteriser cases carry a hash of their frame as label.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -85,7 +87,14 @@ void BM_Rasterize(benchmark::State& state) {
     };
     frame(); // warm-up: scratch grows here
     int64_t covered = 0;
-    for (uint32_t p : fb.Pixels) covered += p != 0;
+    uint32_t hash = 2166136261u; // FNV-1a over the frame's pixels: a change of code that keeps the picture keeps it
+    for (uint32_t p : fb.Pixels) {
+        covered += p != 0;
+        for (int i = 0; i < 4; ++i) hash = (hash ^ ((p >> (8 * i)) & 255u)) * 16777619u;
+    }
+    char label[24];
+    std::snprintf(label, sizeof label, "frame %08X", hash);
+    state.SetLabel(label);
     const long before = Orvanti::Bench::AllocationCount.load();
     for (auto _ : state) {
         frame();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include "core/Float4.h"
 #include "core/Numeric.h"
@@ -26,6 +27,8 @@ constexpr float kFlashWeight = 0.25f;
 constexpr float kEnvThreshold = 0.001f;
 using ::Orvanti::Core::Num::kPi;
 constexpr int kBandsPerProcessor = 4;
+constexpr int kSetUpChunks = 64;
+constexpr int kNarrowColumns = 8; // rows up to this wide are drawn four rows side by side // set-up pieces whose band counts are kept apart
 // A wire edge longer than this (in pixels) comes from a corner practically on the near
 // limit; stepping it would stall the frame, so it is dropped.
 constexpr int64_t kMaxWireSteps = int64_t{1} << 22;
@@ -43,10 +46,11 @@ inline void StoreAttr(Attr& a, Float4 first, Float4 last) {
     _mm_store_ps(&a.X + 4, last.v);
 }
 // Without texture coordinates the last three are 0 at every corner and stay 0.
-inline Attr Lerp(const Attr& a, const Attr& b, float t) {
-    const Float4 tt(t), a0 = FirstFour(a), a1 = LastFour(a);
+// a + (b - a) × t, with b - a taken once per edge.
+inline Attr Along(const Attr& a, const Attr& bMinusA, float t) {
+    const Float4 tt(t);
     Attr r;
-    StoreAttr(r, a0 + (FirstFour(b) - a0) * tt, a1 + (LastFour(b) - a1) * tt);
+    StoreAttr(r, FirstFour(a) + FirstFour(bMinusA) * tt, LastFour(a) + LastFour(bMinusA) * tt);
     return r;
 }
 inline Attr Difference(const Attr& a, const Attr& b) {
@@ -71,7 +75,8 @@ struct TriangleRasterizer::DrawCall {
     uint32_t* Pixels;
     float* Depth;
     int Width;
-    void (*Fill)(const DrawCall&, const TriangleSetup&, int bandStart, int bandEnd);
+    void (*Fill)(const DrawCall&, const TriangleSetup* setups, const uint32_t* listed, size_t count, int bandStart,
+                 int bandEnd);
 };
 
 namespace {
@@ -84,6 +89,7 @@ using ProjectedVertex = TriangleRasterizer::ProjectedVertex;
 // The inverse heights (0 for an edge of no height) serve the fast forms.
 struct Edges {
     Attr A, B, C;
+    Attr AToC, AToB, BToC; // differences along the edges
     float Ay, By, LongHeight, UpperHeight, LowerHeight;
     float InvLong, InvUpper, InvLower;
     int YStart, YEnd;
@@ -109,6 +115,9 @@ Edges SetUpEdges(const DrawCall& call, const TriangleSetup& tri, int bandStart, 
         return a;
     };
     Edges e{attrOf(tri.A), attrOf(tri.B), attrOf(tri.C)};
+    e.AToC = Difference(e.A, e.C);
+    e.AToB = Difference(e.A, e.B);
+    e.BToC = Difference(e.B, e.C);
     e.Ay = tri.A.Sy, e.By = tri.B.Sy;
     e.LongHeight = tri.C.Sy - tri.A.Sy;
     e.UpperHeight = tri.B.Sy - tri.A.Sy;
@@ -132,11 +141,11 @@ inline float EdgeParameter(float dy, float height, float inverse) {
 
 // Edges evaluated at the row's integer coordinate; false when the row has no pixel.
 template <bool kUv, bool kFast>
-bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
+[[gnu::always_inline]] inline bool SpanOfRow(const Edges& e, int y, int width, Span& s) {
     const float yf = static_cast<float>(y);
-    const Attr longEnd = Lerp(e.A, e.C, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
-    const Attr shortEnd = yf < e.By ? Lerp(e.A, e.B, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
-                                    : Lerp(e.B, e.C, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
+    const Attr longEnd = Along(e.A, e.AToC, EdgeParameter<kFast>(yf - e.Ay, e.LongHeight, e.InvLong));
+    const Attr shortEnd = yf < e.By ? Along(e.A, e.AToB, EdgeParameter<kFast>(yf - e.Ay, e.UpperHeight, e.InvUpper))
+                                    : Along(e.B, e.BToC, EdgeParameter<kFast>(yf - e.By, e.LowerHeight, e.InvLower));
     const Attr& left = longEnd.X > shortEnd.X ? shortEnd : longEnd;
     const Attr& right = longEnd.X > shortEnd.X ? longEnd : shortEnd;
     s.XStart = std::max(0, Core::Num::FloorToInt(left.X + 0.5f));
@@ -159,10 +168,12 @@ struct SpanLanes {
 };
 
 // The shading of one surface form, texture mode and environment mix fixed at compile time
-// so that neither is decided per pixel. Pixel is the exact form, one pixel; Lanes the
-// fast form, four pixels.
-template <SurfaceTextureMode kTex, EnvMix kMix>
+// so that neither is decided per pixel. Pixel is the exact form, one pixel; the fast form
+// shades queued fragments (ShadeQueuedGroup).
+template <SurfaceTextureMode kTexture, EnvMix kMixing>
 struct Surface {
+    static constexpr SurfaceTextureMode kTex = kTexture;
+    static constexpr EnvMix kMix = kMixing;
     static constexpr bool kUv = NeedsUv(kTex);
 
     static uint32_t Pixel(const ShadeConstants& k, const Span& s, float t, float d) {
@@ -175,16 +186,6 @@ struct Surface {
         }
         return ShadeSurface<kMix, false>(s.Left.Nx + s.Delta.Nx * t, s.Left.Ny + s.Delta.Ny * t,
                                          s.Left.Nz + s.Delta.Nz * t, d, r, g, b, k, 0xF);
-    }
-
-    [[gnu::always_inline]] static Int4 Lanes(const ShadeConstants& k, const SpanLanes& s, Float4 t, Float4 d,
-                                             int lanes) {
-        Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
-        if constexpr (kUv) {
-            const Float4 inverseIz = Float4(1.0f) / (s.Iz + s.DIz * t);
-            TextureColour<kTex>((s.Uz + s.DUz * t) * inverseIz, (s.Vz + s.DVz * t) * inverseIz, k, lanes, r, g, b);
-        }
-        return ShadeSurface<kMix, true>(s.Nx + s.DNx * t, s.Ny + s.DNy * t, s.Nz + s.DNz * t, d, r, g, b, k, lanes);
     }
 };
 
@@ -200,18 +201,106 @@ void ShadeSpanOneByOne(const ShadeConstants& k, const Span& s, float* depthRow, 
     }
 }
 
-// The fast form: groups of four with one reciprocal of the span width per span. A span's
-// last one to three pixels (or a span shorter than four) form a group whose missing lanes
-// are masked off and never read or written.
+// Fragments of the fast form that passed the depth test, waiting to be shaded four at a
+// time. A fine mesh's spans are one to three pixels wide, so groups cut from one row run
+// about half empty (RasterBench's torus: 1.9 passing lanes a group); queued, the groups
+// fill up across rows and triangles. Each lane's values come from the same operations as
+// before, so no pixel changes, and pixels are written in arrival order, so the last
+// fragment to pass the depth test still sets the pixel. One queue per band call.
+template <bool kUv>
+struct FragmentQueue {
+    static constexpr int kCapacity = 64;
+    static constexpr int kSlots = kCapacity + 4; // a push stores four lanes past the count
+    alignas(16) float Nx[kSlots], Ny[kSlots], Nz[kSlots], D[kSlots], U[kSlots], V[kSlots];
+    alignas(16) uint32_t Pixel[kSlots]; // index into the frame
+    int Count = 0;
+};
+
+// Byte shuffles that move the lanes set in a 4-bit mask to the front, in order.
+struct LanePacks {
+    alignas(16) uint8_t Bytes[16][16];
+    constexpr LanePacks() : Bytes{} {
+        for (int mask = 0; mask < 16; ++mask) {
+            int out = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                if (mask >> lane & 1) {
+                    for (int b = 0; b < 4; ++b) Bytes[mask][4 * out + b] = static_cast<uint8_t>(4 * lane + b);
+                    ++out;
+                }
+            for (; out < 4; ++out)
+                for (int b = 0; b < 4; ++b) Bytes[mask][4 * out + b] = 0x80; // zero
+        }
+    }
+};
+constexpr LanePacks kLanePacks;
+
+inline void PackLanes(__m128 v, __m128i pack, float* out) {
+    _mm_storeu_ps(out, _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(v), pack)));
+}
+
+// The texture, light and fog of the queued fragments first … first + count − 1 (count ≤ 4).
+template <class S>
+[[gnu::always_inline]] inline void ShadeQueuedGroup(const ShadeConstants& k, FragmentQueue<S::kUv>& q, int first,
+                                                    int count, uint32_t* pixels) {
+    const int lanes = (1 << count) - 1;
+    Float4 r(k.ColorR), g(k.ColorG), b(k.ColorB);
+    if constexpr (S::kUv)
+        TextureColour<S::kTex>(Float4::Load(q.U + first), Float4::Load(q.V + first), k, lanes, r, g, b);
+    const Int4 shaded = ShadeSurface<S::kMix, true>(Float4::Load(q.Nx + first), Float4::Load(q.Ny + first),
+                                                   Float4::Load(q.Nz + first), Float4::Load(q.D + first), r, g, b,
+                                                   k, lanes);
+    alignas(16) uint32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), shaded.v);
+    for (int i = 0; i < count; ++i) pixels[q.Pixel[first + i]] = out[i];
+}
+
+// Shades every whole group; with `all` the last part-group too, else it moves to the front.
+template <class S>
+void ShadeQueue(const ShadeConstants& k, FragmentQueue<S::kUv>& q, uint32_t* pixels, bool all) {
+    const int whole = q.Count & ~3;
+    for (int i = 0; i < whole; i += 4) ShadeQueuedGroup<S>(k, q, i, 4, pixels);
+    const int rest = q.Count - whole;
+    if (rest > 0 && all) ShadeQueuedGroup<S>(k, q, whole, rest, pixels);
+    if (rest > 0 && !all) {
+        for (float* a : {q.Nx, q.Ny, q.Nz, q.D, q.U, q.V}) std::copy(a + whole, a + q.Count, a);
+        std::copy(q.Pixel + whole, q.Pixel + q.Count, q.Pixel);
+    }
+    q.Count = all ? 0 : rest;
+}
+
+// Appends the lanes set in `pass` (a 4-bit mask) to the queue, shading it when full.
+template <class S>
+[[gnu::always_inline]] inline void Enqueue(const ShadeConstants& k, FragmentQueue<S::kUv>& q, uint32_t* pixels,
+                                           int pass, Float4 nx, Float4 ny, Float4 nz, Float4 d, Float4 u, Float4 v,
+                                           Int4 pixel) {
+    const __m128i pack = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanePacks.Bytes[pass]));
+    const int at = q.Count;
+    PackLanes(nx.v, pack, q.Nx + at);
+    PackLanes(ny.v, pack, q.Ny + at);
+    PackLanes(nz.v, pack, q.Nz + at);
+    PackLanes(d.v, pack, q.D + at);
+    if constexpr (S::kUv) {
+        PackLanes(u.v, pack, q.U + at);
+        PackLanes(v.v, pack, q.V + at);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q.Pixel + at), _mm_shuffle_epi8(pixel.v, pack));
+    q.Count = at + _mm_popcnt_u32(static_cast<unsigned>(pass));
+    if (q.Count >= FragmentQueue<S::kUv>::kCapacity) ShadeQueue<S>(k, q, pixels, false);
+}
+
+// The fast form: groups of four with one reciprocal of the span width per span, depth
+// tested here and queued for shading. A span's last one to three pixels (or a span
+// shorter than four) form a group whose missing lanes are masked off.
 // Against the exact form (4-lane switch off) over the 26 golden test scenes (226,477
 // covered pixels; TriangleRasterizerGoldenTest.FastFormsStayCloseToTheExactOnes): 747
 // pixels differ, all by one channel step but one, where a checker edge moved by a pixel
 // (worst channel difference 26); 720 of the 747 lie in one large fogged triangle sitting
 // on a byte boundary. Depths differ by at most 2.1e-6 relative.
 template <class S>
-void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, float* depthRow, uint32_t* pixelRow) {
-    static const Int4 kFirstLanes[5] = {Int4(0), Int4(-1, 0, 0, 0), Int4(-1, -1, 0, 0), Int4(-1, -1, -1, 0),
-                                        Int4(-1)};
+void QueueSpanFourByFour(const ShadeConstants& k, const Span& s, int width, size_t rowBase, float* depthRow,
+                         uint32_t* pixels, FragmentQueue<S::kUv>& q) {
+    alignas(16) static constexpr int32_t kFirstLanes[5][4] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
     const Float4 leftX(s.Left.X), perPixel(s.Wide ? 1.0f / s.W : 0.0f), d0(s.Left.D), dd(s.Delta.D);
     const SpanLanes lanes(s);
     const int xEnd = s.XEnd;
@@ -221,55 +310,174 @@ void ShadeSpanFourByFour(const ShadeConstants& k, const Span& s, int width, floa
                         static_cast<float>(x + 3));
         const Float4 t = Clamp01T((px - leftX) * perPixel);
         const Float4 d = d0 + dd * t;
+        int pass;
         if (x + 3 < width) {
             // Lanes past the span's end still lie in this band's row: they are read and
             // written back unchanged, which keeps short spans (most of a fine mesh) free
             // of a store-forwarding stall.
             const Float4 stored = Float4::Load(depthRow + x);
-            const Float4 passMask = (d < stored) & Core::BitsToFloat(kFirstLanes[lanesInSpan]);
-            const int pass = passMask.MoveMask();
-            if (pass == 0) continue;
+            const Float4 passMask =
+                (d < stored) &
+                Float4(_mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kFirstLanes[lanesInSpan]))));
+            // No branch on the test: a group that fails whole is stored back and queues
+            // nothing, which costs less than the mispredicted jumps of a fine mesh.
+            pass = passMask.MoveMask();
             Float4::Select(passMask, d, stored).Store(depthRow + x);
-            const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
-            __m128i* dst = reinterpret_cast<__m128i*>(pixelRow + x);
-            const Float4 old = _mm_castsi128_ps(_mm_loadu_si128(dst));
-            _mm_storeu_si128(dst, _mm_castps_si128(Float4::Select(passMask, Core::BitsToFloat(shaded), old).v));
-            continue;
+        } else {
+            alignas(16) float stored[4] = {0, 0, 0, 0};
+            for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
+            pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
+            if (pass == 0) continue;
+            alignas(16) float depthOut[4];
+            d.Store(depthOut);
+            for (int i = 0; i < lanesInSpan; ++i)
+                if (pass >> i & 1) depthRow[x + i] = depthOut[i];
         }
-        alignas(16) float stored[4] = {0, 0, 0, 0};
-        for (int i = 0; i < lanesInSpan; ++i) stored[i] = depthRow[x + i];
-        const int pass = (d < Float4::Load(stored)).MoveMask() & ((1 << lanesInSpan) - 1);
-        if (pass == 0) continue;
-        const Int4 shaded = S::Lanes(k, lanes, t, d, pass);
-        alignas(16) float depthOut[4];
-        alignas(16) uint32_t pixelOut[4];
-        d.Store(depthOut);
-        _mm_store_si128(reinterpret_cast<__m128i*>(pixelOut), shaded.v);
-        for (int i = 0; i < lanesInSpan; ++i)
-            if (pass >> i & 1) depthRow[x + i] = depthOut[i], pixelRow[x + i] = pixelOut[i];
+        Float4 u, v;
+        if constexpr (S::kUv) {
+            const Float4 inverseIz = Float4(1.0f) / (lanes.Iz + lanes.DIz * t);
+            u = (lanes.Uz + lanes.DUz * t) * inverseIz;
+            v = (lanes.Vz + lanes.DVz * t) * inverseIz;
+        }
+        const int first = static_cast<int>(rowBase) + x;
+        Enqueue<S>(k, q, pixels, pass, lanes.Nx + lanes.DNx * t, lanes.Ny + lanes.DNy * t, lanes.Nz + lanes.DNz * t, d,
+                   u, v, Int4(first, first + 1, first + 2, first + 3));
+    }
+}
+
+// Four rows of one triangle side by side, a row a lane, for the fast form: each lane
+// holds what SpanOfRow gives its row, from the same operations. Attributes in the order
+// of Attr (X, D, Nx, Ny, Nz, Iz, Uz, Vz); rows without a pixel have XStart > XEnd.
+struct RowsOfFour {
+    __m128 Left[8], Delta[8]; // raw lanes: Float4 would zero them first
+    Float4 PerPixel;
+    Int4 XStart, XEnd;
+};
+
+template <bool kUv>
+[[gnu::always_inline]] inline void RowsFromEdges(const Edges& e, int y0, int width, RowsOfFour& r) {
+    constexpr int kAttributes = kUv ? 8 : 5;
+    const Float4 yf = Core::ToFloat(Int4(y0) + Int4(0, 1, 2, 3));
+    const Float4 fromA = yf - Float4(e.Ay), fromB = yf - Float4(e.By);
+    const Float4 tLong = Clamp01T(fromA * Float4(e.InvLong));
+    const Float4 tUpper = Clamp01T(fromA * Float4(e.InvUpper));
+    const Float4 tLower = Clamp01T(fromB * Float4(e.InvLower));
+    const Float4 upper = yf < Float4(e.By);
+    const float *a = &e.A.X, *b = &e.B.X, *aToC = &e.AToC.X, *aToB = &e.AToB.X, *bToC = &e.BToC.X;
+    __m128 longEnd[kAttributes], shortEnd[kAttributes];
+    for (int i = 0; i < kAttributes; ++i) {
+        longEnd[i] = (Float4(a[i]) + Float4(aToC[i]) * tLong).v;
+        shortEnd[i] =
+            Float4::Select(upper, Float4(a[i]) + Float4(aToB[i]) * tUpper, Float4(b[i]) + Float4(bToC[i]) * tLower).v;
+    }
+    const Float4 longIsRight = Float4(longEnd[0]) > Float4(shortEnd[0]);
+    const Float4 rightX = Float4::Select(longIsRight, longEnd[0], shortEnd[0]);
+    for (int i = 0; i < kAttributes; ++i) {
+        const Float4 left = Float4::Select(longIsRight, shortEnd[i], longEnd[i]);
+        r.Left[i] = left.v;
+        r.Delta[i] = (Float4::Select(longIsRight, longEnd[i], shortEnd[i]) - left).v;
+    }
+    const Float4 width0(r.Delta[0]);
+    r.PerPixel = Float4::Select(width0 > Float4(kMinLength), Float4(1.0f) / width0, Float4(0.0f));
+    // FloorToInt's NaN → 0, then the clamps to the frame's columns; a column beyond
+    // them leaves the row without a pixel either way.
+    const Float4 first = Float4::Floor(Float4(r.Left[0]) + Float4(0.5f)), last = Float4::Floor(rightX + Float4(0.5f));
+    r.XStart = Core::TruncateToInt(Float4::Clamp(Float4::Select(Float4::IsNumber(first), first, Float4(0.0f)),
+                                                 Float4(0.0f), Float4(static_cast<float>(width))));
+    r.XEnd = Core::TruncateToInt(Float4::Clamp(Float4::Select(Float4::IsNumber(last), last, Float4(0.0f)),
+                                               Float4(-1.0f), Float4(static_cast<float>(width - 1))));
+}
+
+// The pixels of four narrow rows, column after column from each row's start: lane i is
+// row i's pixel, so that a mesh's one- to three-pixel spans fill the groups. Lanes of rows
+// past the last (`rows` exist) read and write back the depth of the last row's pixel,
+// stored before it so that its own store lands last; lanes past a row's end read and
+// write back its last pixel's depth.
+template <class S>
+void QueueNarrowRows(const ShadeConstants& k, const RowsOfFour& r, int y0, int rows, int columns, int width,
+                     float* depth, uint32_t* pixels, FragmentQueue<S::kUv>& q) {
+    const Int4 lane(0, 1, 2, 3);
+    const Int4 rowBase = (Int4(y0) + Int4::Min(lane, Int4(rows - 1))) * Int4(width);
+    const Int4 rowExists = _mm_cmplt_epi32(lane.v, _mm_set1_epi32(rows));
+    const Float4 leftX(r.Left[0]), perPixel = r.PerPixel, d0(r.Left[1]), dd(r.Delta[1]);
+    auto along = [&r](int i, Float4 t) { return Float4(r.Left[i]) + Float4(r.Delta[i]) * t; };
+    for (int j = 0; j < columns; ++j) {
+        const Int4 x = r.XStart + Int4(j);
+        const Int4 inSpan = _mm_andnot_si128(_mm_cmpgt_epi32(x.v, r.XEnd.v), rowExists.v);
+        alignas(16) int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), (rowBase + Int4::Max(Int4::Min(x, r.XEnd), Int4(0))).v);
+        const Float4 stored(depth[at[0]], depth[at[1]], depth[at[2]], depth[at[3]]);
+        const Float4 t = Clamp01T((Core::ToFloat(x) - leftX) * perPixel);
+        const Float4 d = d0 + dd * t;
+        const Float4 passMask = (d < stored) & Core::BitsToFloat(inSpan);
+        alignas(16) float written[4];
+        Float4::Select(passMask, d, stored).Store(written);
+        depth[at[3]] = written[3], depth[at[2]] = written[2], depth[at[1]] = written[1], depth[at[0]] = written[0];
+        Float4 u, v;
+        if constexpr (S::kUv) {
+            const Float4 inverseIz = Float4(1.0f) / along(5, t);
+            u = along(6, t) * inverseIz;
+            v = along(7, t) * inverseIz;
+        }
+        Enqueue<S>(k, q, pixels, passMask.MoveMask(), along(2, t), along(3, t), along(4, t), d, u, v,
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(at)));
     }
 }
 
 // One triangle within one band: edge set-up, then span by span.
 template <class S, bool kFast>
-void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd) {
+void FillTriangle(const DrawCall& call, const TriangleSetup& tri, int bandStart, int bandEnd,
+                  FragmentQueue<S::kUv>& q) {
     const Edges e = SetUpEdges<S::kUv, kFast>(call, tri, bandStart, bandEnd);
+    if constexpr (kFast) {
+        // Four rows at a time; rows wider than kNarrowColumns go span by span.
+        for (int y0 = e.YStart; y0 <= e.YEnd; y0 += 4) {
+            const int rows = std::min(4, e.YEnd - y0 + 1);
+            RowsOfFour r;
+            RowsFromEdges<S::kUv>(e, y0, call.Width, r);
+            const Int4 columns = Int4::Max(r.XEnd - r.XStart + Int4(1), Int4(0));
+            alignas(16) int32_t c[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(c), columns.v);
+            int widest = 0;
+            for (int i = 0; i < rows; ++i) widest = std::max(widest, c[i]);
+            if (widest == 0) continue;
+            if (widest <= kNarrowColumns) {
+                QueueNarrowRows<S>(call.K, r, y0, rows, widest, call.Width, call.Depth, call.Pixels, q);
+                continue;
+            }
+            for (int y = y0; y < y0 + rows; ++y) {
+                Span s;
+                if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
+                const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
+                QueueSpanFourByFour<S>(call.K, s, call.Width, rowBase, call.Depth + rowBase, call.Pixels, q);
+            }
+        }
+        return;
+    }
     for (int y = e.YStart; y <= e.YEnd; ++y) {
         Span s;
         if (!SpanOfRow<S::kUv, kFast>(e, y, call.Width, s)) continue;
         const size_t rowBase = static_cast<size_t>(y) * static_cast<size_t>(call.Width);
         float* depthRow = call.Depth + rowBase;
-        uint32_t* pixelRow = call.Pixels + rowBase;
-        if constexpr (kFast) ShadeSpanFourByFour<S>(call.K, s, call.Width, depthRow, pixelRow);
-        else ShadeSpanOneByOne<S>(call.K, s, depthRow, pixelRow);
+        if constexpr (kFast) QueueSpanFourByFour<S>(call.K, s, call.Width, rowBase, depthRow, call.Pixels, q);
+        else ShadeSpanOneByOne<S>(call.K, s, depthRow, call.Pixels + rowBase);
     }
+}
+
+// The listed triangles within one band, in order.
+template <class S, bool kFast>
+void FillBand(const DrawCall& call, const TriangleSetup* setups, const uint32_t* listed, size_t count,
+              int bandStart, int bandEnd) {
+    FragmentQueue<S::kUv> q{};
+    for (size_t i = 0; i < count; ++i) FillTriangle<S, kFast>(call, setups[listed[i]], bandStart, bandEnd, q);
+    if constexpr (kFast) ShadeQueue<S>(call.K, q, call.Pixels, true);
 }
 
 using FillFunction = decltype(DrawCall::Fill);
 
 template <SurfaceTextureMode kTex, EnvMix kMix>
 FillFunction FillFor(bool fast) {
-    return fast ? &FillTriangle<Surface<kTex, kMix>, true> : &FillTriangle<Surface<kTex, kMix>, false>;
+    return fast ? &FillBand<Surface<kTex, kMix>, true> : &FillBand<Surface<kTex, kMix>, false>;
 }
 
 template <SurfaceTextureMode kTex>
@@ -394,7 +602,7 @@ void TriangleRasterizer::RasterizeTriangles(FrameBuffer& target, const Core::Geo
 
 void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCall) {
     // A target of another size would be indexed with the wrong stride: draw nothing.
-    if (target.Width != width_ || target.Height != height_ || constCall.Triangles == 0) return;
+    if (target.Width != width_ || target.Height != height_ || height_ == 0 || constCall.Triangles == 0) return;
     DrawCall call = constCall;
     call.Self = this;
     call.Pixels = target.Pixels.data();
@@ -423,23 +631,68 @@ void TriangleRasterizer::Rasterize(FrameBuffer& target, const DrawCall& constCal
     k.HighlightFloor = HighlightFloorOf(m.SpecularPower);
     k.FogR = fogR_, k.FogG = fogG_, k.FogB = fogB_;
 
-    if (setups_.size() < static_cast<size_t>(call.Triangles)) setups_.resize(static_cast<size_t>(call.Triangles));
-    // Projection and culling once per triangle; the bands then only compare row ranges.
-    ParallelRender::RowRanges(call.Triangles, [&call](int first, int last) { call.Self->SetUpTriangles(call, first, last); });
-    // Meshes rarely fill the frame evenly: more bands than processors keep every worker
-    // busy. The band split does not change any pixel.
-    ParallelRender::Bands(height_, [&call](int bandStart, int bandEnd) {
-        TriangleRasterizer& self = *call.Self;
-        const TriangleSetup* setups = self.setups_.data();
-        for (int t = 0; t < call.Triangles; ++t) {
-            const TriangleSetup& tri = setups[t];
-            if (tri.RowBottom < bandStart || tri.RowTop >= bandEnd || tri.RowTop > tri.RowBottom) continue;
-            call.Fill(call, tri, bandStart, bandEnd);
+    // Projection, culling and the sort into row bands once per triangle, so that a band
+    // walks only its own triangles. The bands are the ones ParallelRender::Bands cuts
+    // (with one band when the pool is off); a band call that spans several of them, as
+    // happens when Bands runs inline, walks each in turn. No band split changes a pixel:
+    // every band keeps the triangles' order.
+    const int triangles = call.Triangles;
+    const int bandsWanted = ParallelRender::UseParallel.load(std::memory_order_relaxed)
+                                ? std::min(height_, kBandsPerProcessor * ParallelRender::ProcessorCount())
+                                : 1;
+    const int bandRows = (height_ + bandsWanted - 1) / bandsWanted;
+    const int bands = (height_ + bandRows - 1) / bandRows;
+    const int chunkSize = (triangles + kSetUpChunks - 1) / kSetUpChunks;
+    const int chunks = (triangles + chunkSize - 1) / chunkSize;
+    if (setups_.size() < static_cast<size_t>(triangles)) setups_.resize(static_cast<size_t>(triangles));
+    const size_t counts = static_cast<size_t>(chunks) * static_cast<size_t>(bands);
+    if (chunkBandCounts_.size() < counts) chunkBandCounts_.resize(counts);
+    if (bandFirst_.size() < static_cast<size_t>(bands) + 1) bandFirst_.resize(static_cast<size_t>(bands) + 1);
+    size_t* chunkBandCounts = chunkBandCounts_.data();
+    auto chunkRange = [triangles, chunkSize](int chunk) {
+        return std::pair{chunk * chunkSize, std::min(triangles, (chunk + 1) * chunkSize)};
+    };
+    ParallelRender::RowRanges(chunks, [&](int first, int last) {
+        for (int c = first; c < last; ++c) {
+            const auto [from, to] = chunkRange(c);
+            SetUpTriangles(call, from, to, bandRows, chunkBandCounts + static_cast<size_t>(c) * bands);
         }
-    }, kBandsPerProcessor * ParallelRender::ProcessorCount());
+    });
+    // Each chunk's count of a band becomes the slot of its first entry there: band by
+    // band, chunk by chunk, which is the drawing order.
+    size_t total = 0;
+    for (int b = 0; b < bands; ++b) {
+        bandFirst_[static_cast<size_t>(b)] = total;
+        for (int c = 0; c < chunks; ++c) {
+            size_t& count = chunkBandCounts[static_cast<size_t>(c) * bands + b];
+            const size_t n = count;
+            count = total;
+            total += n;
+        }
+    }
+    bandFirst_[static_cast<size_t>(bands)] = total;
+    if (bandTriangles_.size() < total) bandTriangles_.resize(total);
+    ParallelRender::RowRanges(chunks, [&](int first, int last) {
+        for (int c = first; c < last; ++c) {
+            const auto [from, to] = chunkRange(c);
+            SortIntoBands(from, to, bandRows, chunkBandCounts + static_cast<size_t>(c) * bands);
+        }
+    });
+    ParallelRender::Bands(height_, [&call, bandRows](int rowStart, int rowEnd) {
+        const TriangleRasterizer& self = *call.Self;
+        const TriangleSetup* setups = self.setups_.data();
+        const uint32_t* listed = self.bandTriangles_.data();
+        for (int b = rowStart / bandRows; b * bandRows < rowEnd; ++b) {
+            const int start = std::max(rowStart, b * bandRows), end = std::min(rowEnd, (b + 1) * bandRows);
+            const size_t first = self.bandFirst_[static_cast<size_t>(b)];
+            call.Fill(call, setups, listed + first, self.bandFirst_[static_cast<size_t>(b) + 1] - first, start, end);
+        }
+    }, bands);
 }
 
-void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int last) {
+void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int last, int bandRows,
+                                        size_t* bandCounts) {
+    std::fill(bandCounts, bandCounts + (height_ + bandRows - 1) / bandRows, size_t{0});
     for (int t = first; t < last; ++t) {
         TriangleSetup& s = setups_[static_cast<size_t>(t)];
         s.RowTop = 1;
@@ -465,6 +718,18 @@ void TriangleRasterizer::SetUpTriangles(const DrawCall& call, int first, int las
         s.A = p[0], s.B = p[1], s.C = p[2];
         s.RowTop = std::max(0, Core::Num::FloorToInt(p[0].Sy + 0.5f));
         s.RowBottom = std::min(height_ - 1, Core::Num::FloorToInt(p[2].Sy + 0.5f));
+        if (s.RowTop > s.RowBottom) continue;
+        for (int b = s.RowTop / bandRows; b <= s.RowBottom / bandRows; ++b) ++bandCounts[b];
+    }
+}
+
+// Lists triangles first … last - 1 in every band their rows meet, from the chunk's slots.
+void TriangleRasterizer::SortIntoBands(int first, int last, int bandRows, size_t* bandCursors) {
+    uint32_t* listed = bandTriangles_.data();
+    for (int t = first; t < last; ++t) {
+        const TriangleSetup& s = setups_[static_cast<size_t>(t)];
+        if (s.RowTop > s.RowBottom) continue;
+        for (int b = s.RowTop / bandRows; b <= s.RowBottom / bandRows; ++b) listed[bandCursors[b]++] = static_cast<uint32_t>(t);
     }
 }
 

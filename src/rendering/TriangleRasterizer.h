@@ -1,13 +1,14 @@
 // Software triangle rasteriser of the 3-D effects: perspective camera on the z axis
 // looking toward +z, per-pixel depth test, one directional light with a Blinn-Phong
-// highlight, linear distance fog, opaque 32-bit pixels. Stages: projection and culling
-// once per triangle, then per row band edge set-up, span walk and a pixel loop chosen per
-// call for the surface's texture mode and environment mix (SurfaceShading.h). With the
-// 4-lane switch on, every span is shaded four pixels at a time with reciprocals and a
-// cheaper highlight power (within a channel step of the exact picture, measured in the
-// golden test); off, the one-pixel loop divides and calls the library power. No
-// clipping: a triangle with a corner at or behind the near limit is dropped whole. Also
-// draws triangle edges as depth-tested lines.
+// highlight, linear distance fog, opaque 32-bit pixels. Stages: projection, culling and
+// the sort into row bands once per triangle, then per row band edge set-up, span walk and
+// a pixel loop chosen per call for the surface's texture mode and environment mix
+// (SurfaceShading.h). With the 4-lane switch on, narrow rows are walked four side by
+// side, the fragments that pass the depth test are queued and shaded four at a time with
+// reciprocals and a cheaper highlight power (within a channel step of the exact picture,
+// measured in the golden test); off, the one-pixel loop divides and calls the library
+// power. No clipping: a triangle with a corner at or behind the near limit is dropped
+// whole. Also draws triangle edges as depth-tested lines.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -86,7 +87,8 @@ public:
 
 private:
     void Rasterize(FrameBuffer& target, const DrawCall& call);
-    void SetUpTriangles(const DrawCall& call, int first, int last);
+    void SetUpTriangles(const DrawCall& call, int first, int last, int bandRows, size_t* bandCounts);
+    void SortIntoBands(int first, int last, int bandRows, size_t* bandCursors);
     bool Project(float x, float y, float z, ProjectedVertex& out) const;
     void DrawLine(FrameBuffer& target, int x0, int y0, float d0, int x1, int y1, float d1, uint32_t colour,
                   int thickness);
@@ -102,7 +104,12 @@ private:
     float fogNear_;
     float fogFar_;
     float fogR_ = 0.0f, fogG_ = 0.0f, fogB_ = 0.0f;
-    std::vector<TriangleSetup> setups_; // per-call scratch, grows only
+    // Per-call scratch, grows only: the set-ups, then each band's triangles in drawing
+    // order (bandFirst_[b] … bandFirst_[b + 1] of bandTriangles_), counted per set-up chunk.
+    std::vector<TriangleSetup> setups_;
+    std::vector<size_t> chunkBandCounts_;
+    std::vector<size_t> bandFirst_;
+    std::vector<uint32_t> bandTriangles_;
 };
 
 } // namespace Orvanti::Rendering

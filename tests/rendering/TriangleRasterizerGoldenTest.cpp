@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "rendering/ParallelRender.h"
 #include "support/RasterScenes.h"
 #include "support/TestFrames.h"
 
@@ -85,6 +86,21 @@ TEST(TriangleRasterizerGoldenTest, EverySceneRendersItsRecordedHashes) {
         if (got.Scalar != it->second.Scalar || got.Lanes != it->second.Lanes)
             std::printf("        {\"%s\", {0x%08Xu, 0x%08Xu}},\n", scene.Name.c_str(), got.Scalar, got.Lanes);
     }
+}
+
+// The pool draws each row band from its own list of triangles; a triangle missing from a
+// band it reaches, or listed out of drawing order, changes the frame against one thread's.
+TEST(TriangleRasterizerGoldenTest, ThePoolDrawsTheBytesOfOneThread) {
+    using Orvanti::Rendering::ParallelRender;
+    for (const RasterScenes::Scene& scene : RasterScenes::All())
+        for (bool lanes : {false, true}) {
+            uint32_t hashes[2];
+            for (bool pool : {false, true}) {
+                TestFrames::ScopedValue<std::atomic<bool>> parallel(ParallelRender::UseParallel, pool);
+                hashes[pool] = RasterScenes::Hash(RenderWith(lanes, scene));
+            }
+            EXPECT_EQ(hashes[0], hashes[1]) << scene.Name << (lanes ? " (4-lane)" : " (scalar)");
+        }
 }
 
 // The scenes must reach what they are named for; a scene that draws nothing guards nothing.

@@ -319,6 +319,46 @@ TEST(TriangleRasterizerTest, FourLaneSpansGiveTheScalarLoopsPixelsWithinAStep) {
         }
 }
 
+// The 4-lane form draws rows up to a few pixels wide four rows side by side, with lanes
+// for rows past a triangle's last and columns past a row's end masked off. Thin triangles
+// of every width around that limit, across all four borders and ending on every row of a
+// group of four, must cover exactly the exact loop's pixels, with its colours within a
+// step; a lane that writes outside its row or misses a pixel changes the coverage.
+TEST(TriangleRasterizerTest, NarrowTrianglesCoverTheExactLoopsPixelsAtEveryBorder) {
+    Tris t;
+    const float widths[] = {0.4f, 1.0f, 2.5f, 4.0f, 7.5f, 8.0f, 9.0f, 13.0f};
+    int k = 0;
+    for (float w : widths)
+        for (float height : {3.0f, 4.0f, 5.0f, 6.0f, 21.0f}) {
+            // One upright (x spans w) and one wedge per case, placed over a border in turn.
+            const float x = k % 4 == 0 ? -w / 2 : k % 4 == 1 ? 64 - w / 2 : 8.0f + static_cast<float>(k % 7) * 7;
+            const float y = k % 4 == 2 ? -height / 2 : k % 4 == 3 ? 64 - height / 2 : 5.0f + static_cast<float>(k % 5) * 11;
+            const float z = 0.01f * static_cast<float>(k);
+            t.Add(WX(x), WY(y), z, 0.2f, 0.3f, -1), t.Add(WX(x + w), WY(y + 0.3f), z, -0.3f, 0.1f, -1);
+            t.Add(WX(x + 0.5f * w), WY(y + height), z, 0.1f, -0.4f, -1);
+            t.Add(WX(x + 1), WY(y), z + 0.3f, 0, 0, -1), t.Add(WX(x + 1 + w), WY(y + height), z + 0.3f, 0.5f, 0, -1);
+            t.Add(WX(x + 1), WY(y + height), z + 0.3f, 0, 0.5f, -1);
+            ++k;
+        }
+    const SurfaceMaterial m{.ColorR = 0.9f, .ColorG = 0.6f, .ColorB = 0.3f, .Ambient = 0.2f, .Diffuse = 0.7f,
+                            .Specular = 0.5f, .SpecularPower = 16};
+    FrameBuffer frames[2] = {FrameBuffer(64, 64), FrameBuffer(64, 64)};
+    for (int simd = 0; simd < 2; ++simd) {
+        TriangleRasterizer::UseSimd = simd == 1;
+        TriangleRasterizer r(64, 64);
+        r.BeginFrame(-1, 90, kNoFog, kNoFog, 0, 0, 0);
+        Draw(r, frames[simd], t, m, 0.3f, 0.4f, -0.8f);
+    }
+    TriangleRasterizer::UseSimd = true;
+    EXPECT_GT(CountWritten(frames[0]), 1000);
+    for (size_t i = 0; i < frames[0].Pixels.size(); ++i) {
+        const uint32_t a = frames[0].Pixels[i], b = frames[1].Pixels[i];
+        ASSERT_EQ(a != 0, b != 0) << "pixel " << i % 64 << ", " << i / 64;
+        for (int shift : {0, 8, 16})
+            EXPECT_LE(std::abs(int(a >> shift & 255u) - int(b >> shift & 255u)), 1) << i;
+    }
+}
+
 TEST(TriangleRasterizerTest, WireframeEdgesAreTruncatedWidenedAndDepthTested) {
     struct Case {
         const char* name;
