@@ -297,6 +297,21 @@ private:
     SdfVec3 light_;
 };
 
+// The unit ray directions through four pixels of the trace (columns and the rows' v), by
+// the float operations of the scalar row, so that a lane's ray is the pixel's own.
+inline void LaneDirections(const AlienLifeformEffect::RowJob& j, const Float4& column, const Float4& vv, Float4& dx,
+                           Float4& dy, Float4& dz) {
+    const Float4 u = ((column + Float4(0.5f)) / Float4(static_cast<float>(j.Width)) - Float4(0.5f)) *
+                     Float4(j.Aspect) * Float4(kTanHalfFov);
+    const Float4 x = u * Float4(j.Right.x) + vv * Float4(j.Up.x) + Float4(j.Forward.x);
+    const Float4 y = vv * Float4(j.Up.y) + Float4(j.Forward.y);
+    const Float4 z = u * Float4(j.Right.z) + vv * Float4(j.Up.z) + Float4(j.Forward.z);
+    const Float4 inv = Float4(1.0f) / Float4::Sqrt(x * x + y * y + z * z);
+    dx = x * inv;
+    dy = y * inv;
+    dz = z * inv;
+}
+
 template <int N>
 void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob& j, int x0, float v, uint32_t* row) {
     using V = LaneBlock<N>;
@@ -306,15 +321,7 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
     const Float4 vv(v);
     for (int g = 0; g < N; ++g) {
         const Float4 column = Float4(static_cast<float>(x0 + 4 * g)) + offsets;
-        const Float4 u = ((column + Float4(0.5f)) / Float4(static_cast<float>(j.Width)) - Float4(0.5f)) *
-                         Float4(j.Aspect) * Float4(kTanHalfFov);
-        const Float4 x = u * Float4(j.Right.x) + vv * Float4(j.Up.x) + Float4(j.Forward.x);
-        const Float4 y = vv * Float4(j.Up.y) + Float4(j.Forward.y);
-        const Float4 z = u * Float4(j.Right.z) + vv * Float4(j.Up.z) + Float4(j.Forward.z);
-        const Float4 inv = Float4(1.0f) / Float4::Sqrt(x * x + y * y + z * z);
-        dx.g[g] = x * inv;
-        dy.g[g] = y * inv;
-        dz.g[g] = z * inv;
+        LaneDirections(j, column, vv, dx.g[g], dy.g[g], dz.g[g]);
     }
     const LaneMarchLimits limits{0.05f, 0.007f, 34.0f, 0.72f, j.MaxSteps};
     // `blobNearer` changes only in marching lanes, so after the march it holds, for every
@@ -357,15 +364,7 @@ void TraceGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
             vs[l] = (0.5f - (static_cast<float>(b.Ys[i]) + 0.5f) / height) * kTanHalfFov;
         }
         const Float4 column = Float4::Load(columns), vv = Float4::Load(vs);
-        const Float4 u = ((column + Float4(0.5f)) / Float4(static_cast<float>(j.Width)) - Float4(0.5f)) *
-                         Float4(j.Aspect) * Float4(kTanHalfFov);
-        const Float4 x = u * Float4(j.Right.x) + vv * Float4(j.Up.x) + Float4(j.Forward.x);
-        const Float4 y = vv * Float4(j.Up.y) + Float4(j.Forward.y);
-        const Float4 z = u * Float4(j.Right.z) + vv * Float4(j.Up.z) + Float4(j.Forward.z);
-        const Float4 inv = Float4(1.0f) / Float4::Sqrt(x * x + y * y + z * z);
-        dx.g[g] = x * inv;
-        dy.g[g] = y * inv;
-        dz.g[g] = z * inv;
+        LaneDirections(j, column, vv, dx.g[g], dy.g[g], dz.g[g]);
     }
     const LaneMarchLimits limits{0.05f, 0.007f, 34.0f, 0.72f, j.MaxSteps};
     V blobNearer(0.0f);

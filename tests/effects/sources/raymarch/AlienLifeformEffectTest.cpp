@@ -56,6 +56,24 @@ AlienLifeformParams Still(AlienWalkMode mode) {
     return p;
 }
 
+// The most creatures and blobs, tumbling.
+AlienLifeformParams CrowdedTumble() {
+    AlienLifeformParams p;
+    p.WalkMode = AlienWalkMode::Tumble;
+    p.ClusterCount = 8;
+    p.BlobCount = 16;
+    return p;
+}
+
+// As the show's breakdown sets it: two small creatures.
+AlienLifeformParams BreakdownRecord() {
+    AlienLifeformParams p;
+    p.ClusterCount = 2;
+    p.BlobCount = 6;
+    p.AtmosphereStrength = 0.5f;
+    return p;
+}
+
 float H(float x, float z, const AlienLifeformParams& p) {
     return p.TerrainAmplitude * (0.62f * std::sin(0.52f * p.TerrainFrequency * x + 0.31f * z) +
                                  0.38f * std::sin(1.43f * p.TerrainFrequency * x - 0.47f * z + 1.07f));
@@ -360,10 +378,7 @@ TEST(AlienLifeformEffectTest, ShadingFlashFogSkyAndShadow) {
 }
 
 TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
-    AlienLifeformParams tumble;
-    tumble.WalkMode = AlienWalkMode::Tumble;
-    tumble.ClusterCount = 8;
-    tumble.BlobCount = 16;
+    const AlienLifeformParams tumble = CrowdedTumble();
     AlienLifeformParams hostile;
     hostile.BlobSmoothness = 0.0f;
     hostile.ShadowSoftness = 0.0f;
@@ -394,10 +409,7 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
     // what the one-ray rows draw (41 = 5 groups of 8 and 1 left), with and without fog and
     // flash, for hostile records too. The close camera of the show's two small creatures has rays that pass
     // high over the terrain, where the lanes skip it.
-    AlienLifeformParams show;
-    show.ClusterCount = 2;
-    show.BlobCount = 6;
-    show.AtmosphereStrength = 0.5f;
+    const AlienLifeformParams show = BreakdownRecord();
     AlienLifeformParams clear;
     clear.AtmosphereStrength = 0.0f;
     clear.ShadowStrength = 1.0f;
@@ -429,14 +441,8 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
 // and shading are the rows'); with the effect's tolerance every pixel of any size is drawn,
 // at the trace size when the resolution scale reduces it.
 TEST(AlienLifeformEffectTest, RefinedTraceDrawsTheRowsPixels) {
-    AlienLifeformParams show;
-    show.ClusterCount = 2;
-    show.BlobCount = 6;
-    show.AtmosphereStrength = 0.5f;
-    AlienLifeformParams tumble;
-    tumble.WalkMode = AlienWalkMode::Tumble;
-    tumble.ClusterCount = 8;
-    tumble.BlobCount = 16;
+    const AlienLifeformParams show = BreakdownRecord();
+    const AlienLifeformParams tumble = CrowdedTumble();
     AlienLifeformParams hostile;
     hostile.BlobSmoothness = 0.0f;
     hostile.CompressionAmount = -5.0f;
@@ -471,10 +477,7 @@ TEST(AlienLifeformEffectTest, RefinedTraceDrawsTheRowsPixels) {
 // more are single pixels on silhouettes. The bounds are those the kernel-agreement bench
 // measures on the show's frames (see AlienLifeformEffect.cpp).
 TEST(AlienLifeformEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
-    AlienLifeformParams show;
-    show.ClusterCount = 2;
-    show.BlobCount = 6;
-    show.AtmosphereStrength = 0.5f;
+    const AlienLifeformParams show = BreakdownRecord();
     AlienLifeformEffect exact, refined;
     constexpr int W = 640, H = 360;
     FrameBuffer a(W, H), b(W, H);
