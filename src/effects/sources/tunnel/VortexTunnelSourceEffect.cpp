@@ -442,6 +442,14 @@ struct VortexLanes {
     Float4 CenterX, CenterY, Warp, Spin, Weight, DirWeight, SignedDirWeight;
 };
 
+// A 16-bit multiplier in both words of every lane. Held to the words' range, so that a factor
+// the 16-bit path does not use (a brightness of 1, a contrast far from 1) still makes no
+// overflow.
+inline Int4 WordPair(long v) {
+    const long held = std::clamp(v, -32768L, 32767L);
+    return Int4(static_cast<int32_t>((static_cast<uint32_t>(held) & 0xFFFFu) * 0x10001u));
+}
+
 // The frame constants as 4-lane copies, made once per row range, so the stages below
 // touch nothing else.
 struct Frame4 {
@@ -537,10 +545,10 @@ struct Frame4 {
             NarrowAmp = Float4(k.Amp * keep * kMixScale);
             NarrowBase = Float4(k.Base * keep * kMixScale);
             NarrowTexture = Float4(keep * kMixScale);
-            NarrowFeedback = Int4(static_cast<int32_t>(std::lround(feedback * (1.0f - blur) * 16384.0f)) * 0x10001);
-            NarrowBlur = Int4(static_cast<int32_t>(std::lround(blur * 16384.0f)) * 0x10001);
-            NarrowContrast = Int4(static_cast<int32_t>(std::lround(k.Contrast * 8192.0f)) * 0x10001);
-            NarrowBrightness = Int4(static_cast<int32_t>(std::lround(k.Brightness * 32768.0f)) * 0x10001);
+            NarrowFeedback = WordPair(std::lround(feedback * (1.0f - blur) * 16384.0f));
+            NarrowBlur = WordPair(std::lround(blur * 16384.0f));
+            NarrowContrast = WordPair(std::lround(k.Contrast * 8192.0f));
+            NarrowBrightness = WordPair(std::lround(k.Brightness * 32768.0f));
         }
     }
 };
