@@ -182,12 +182,14 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 }
 
 // WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
-// each position's step per row, so the rows of a cell step their positions by integer adds:
-// fixed[0] / fixed[2] the x / y positions, fixed[1] / fixed[3] their steps. sy256 is 256 · sy0 of
+// each position's step per row, so the rows of a cell step their positions by integer adds. One
+// record of 16 lanes per four-column group: x positions, their steps, y positions, their steps (four
+// tables a fixed stride apart put every load at the low address bits of the store before it, which
+// the core then holds back as a possible overlap). sy256 is 256 · sy0 of
 // that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
 // (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
 void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
-                         int w4, float fy, float sy256, float sy256Step, int32_t* const* fixed) {
+                         int w4, float fy, float sy256, float sy256Step, int32_t* fixed) {
     using Core::Float4;
     const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), toFixed(256.0f), stepScale(kInvCell);
     const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
@@ -201,10 +203,11 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
         const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
         const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
         const __m128i displaced = _mm_cvtps_epi32((toFixed * (scale * topV + fyv * y1)).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[0] + x), _mm_add_epi32(zoomed, shifted));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[2] + x), _mm_add_epi32(rowFixed, displaced));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x),
+        __m128i* group = reinterpret_cast<__m128i*>(fixed + 4 * x);
+        _mm_store_si128(group, _mm_add_epi32(zoomed, shifted));
+        _mm_store_si128(group + 1, _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
+        _mm_store_si128(group + 2, _mm_add_epi32(rowFixed, displaced));
+        _mm_store_si128(group + 3,
                         _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v));
     }
 }
@@ -226,18 +229,15 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
 }
 
 // One row's four-column groups from the fixed-point tables, which step on to the next row.
-void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint32_t* dst) {
+void WarpFixedRow(const FrameBuffer& source, int32_t* fixed, int w4, uint32_t* dst) {
     const uint32_t* const pixels = source.Data();
     const int w = source.Width, height = source.Height;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i* px = reinterpret_cast<__m128i*>(fixed[0]);
-    const __m128i* stepX = reinterpret_cast<const __m128i*>(fixed[1]);
-    __m128i* py = reinterpret_cast<__m128i*>(fixed[2]);
-    const __m128i* stepY = reinterpret_cast<const __m128i*>(fixed[3]);
-    for (int group = 0; group < w4 / 4; ++group) {
-        const __m128i u = _mm_load_si128(px + group), v = _mm_load_si128(py + group);
-        _mm_store_si128(px + group, _mm_add_epi32(u, _mm_load_si128(stepX + group)));
-        _mm_store_si128(py + group, _mm_add_epi32(v, _mm_load_si128(stepY + group)));
+    __m128i* record = reinterpret_cast<__m128i*>(fixed);
+    for (int group = 0; group < w4 / 4; ++group, record += 4) {
+        const __m128i u = _mm_load_si128(record), v = _mm_load_si128(record + 2);
+        _mm_store_si128(record, _mm_add_epi32(u, _mm_load_si128(record + 1)));
+        _mm_store_si128(record + 2, _mm_add_epi32(v, _mm_load_si128(record + 3)));
         if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
             const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
@@ -286,8 +286,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     const size_t gw = static_cast<size_t>(c.GridWidth);
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
-    alignas(16) int32_t fixedRows[4][kMaxWarpBlendWidth];
-    int32_t* const fixed[4] = {fixedRows[0], fixedRows[1], fixedRows[2], fixedRows[3]};
+    alignas(16) int32_t fixed[4 * kMaxWarpBlendWidth];
     const bool fixedFits = c.FixedSteps && height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
