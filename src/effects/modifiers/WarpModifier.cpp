@@ -188,8 +188,12 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 // the core then holds back as a possible overlap). sy256 is 256 · sy0 of
 // that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
 // (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
+// inside[g] is 1 when group g's cells lie inside the source (w × h) on all `rows` rows the tables
+// serve: the positions step by whole integers, so inside on the first and the last row is inside on
+// every row between, and those rows skip the border test.
 void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
-                         int w4, float fy, float sy256, float sy256Step, int32_t* fixed) {
+                         int w4, float fy, float sy256, float sy256Step, int32_t* fixed, int rows, int w, int h,
+                         uint8_t* inside) {
     using Core::Float4;
     const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), toFixed(256.0f), stepScale(kInvCell);
     const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
@@ -203,12 +207,18 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
         const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
         const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
         const __m128i displaced = _mm_cvtps_epi32((toFixed * (scale * topV + fyv * y1)).v);
+        const __m128i u = _mm_add_epi32(zoomed, shifted), stepU = _mm_cvtps_epi32((toFixed * (stepScale * x1)).v);
+        const __m128i v = _mm_add_epi32(rowFixed, displaced);
+        const __m128i stepV = _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v);
         __m128i* group = reinterpret_cast<__m128i*>(fixed + 4 * x);
-        _mm_store_si128(group, _mm_add_epi32(zoomed, shifted));
-        _mm_store_si128(group + 1, _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
-        _mm_store_si128(group + 2, _mm_add_epi32(rowFixed, displaced));
-        _mm_store_si128(group + 3,
-                        _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v));
+        _mm_store_si128(group, u);
+        _mm_store_si128(group + 1, stepU);
+        _mm_store_si128(group + 2, v);
+        _mm_store_si128(group + 3, stepV);
+        const __m128i last = _mm_set1_epi32(rows - 1);
+        inside[x / 4] = Bilinear::FourInteriorFixedBounded(u, v, w, h) &&
+                        Bilinear::FourInteriorFixedBounded(_mm_add_epi32(u, _mm_mullo_epi32(stepU, last)),
+                                                           _mm_add_epi32(v, _mm_mullo_epi32(stepV, last)), w, h);
     }
 }
 
@@ -229,7 +239,7 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
 }
 
 // One row's four-column groups from the fixed-point tables, which step on to the next row.
-void WarpFixedRow(const FrameBuffer& source, int32_t* fixed, int w4, uint32_t* dst) {
+void WarpFixedRow(const FrameBuffer& source, int32_t* fixed, const uint8_t* inside, int w4, uint32_t* dst) {
     const uint32_t* const pixels = source.Data();
     const int w = source.Width, height = source.Height;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -238,7 +248,7 @@ void WarpFixedRow(const FrameBuffer& source, int32_t* fixed, int w4, uint32_t* d
         const __m128i u = _mm_load_si128(record), v = _mm_load_si128(record + 2);
         _mm_store_si128(record, _mm_add_epi32(u, _mm_load_si128(record + 1)));
         _mm_store_si128(record + 2, _mm_add_epi32(v, _mm_load_si128(record + 3)));
-        if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
+        if (inside[group] != 0 || Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
             const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
         } else {
@@ -287,6 +297,7 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
     alignas(16) int32_t fixed[4 * kMaxWarpBlendWidth];
+    uint8_t inside[kMaxWarpBlendWidth / 4];
     const bool fixedFits = c.FixedSteps && height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
@@ -307,14 +318,16 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         if (iy != tabledRow) {
             fixedRow = fixedFits;
             if (fixedRow) {
-                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
+                const int rows = std::min(rowEnd, kCell * (iy + 1)) - y;
+                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed, rows, w, height,
+                                    inside);
             } else {
                 WarpCellTables(c, h0, h1, v0, v1, w4, tables);
             }
             tabledRow = iy;
         }
         if (fixedRow) {
-            WarpFixedRow(source, fixed, w4, dst);
+            WarpFixedRow(source, fixed, inside, w4, dst);
             for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
             continue;
         }
