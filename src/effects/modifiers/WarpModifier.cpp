@@ -238,21 +238,37 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
     for (int l = 0; l < 4; ++l) out[l] = SampleWrappedAt(source, ax[l], ay[l]);
 }
 
-// One row's four-column groups from the fixed-point tables, which step on to the next row.
-void WarpFixedRow(const FrameBuffer& source, int32_t* fixed, const uint8_t* inside, int w4, uint32_t* dst) {
+// The four-column groups of `rows` rows from dst down (row stride `stride` pixels) from the
+// fixed-point tables, a group's rows one after another with its positions and steps held in
+// registers instead of loaded, stepped and stored back for every row.
+void WarpFixedCellRows(const FrameBuffer& source, const int32_t* fixed, const uint8_t* inside, int w4, uint32_t* dst,
+                       size_t stride, int rows) {
     const uint32_t* const pixels = source.Data();
     const int w = source.Width, height = source.Height;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i* record = reinterpret_cast<__m128i*>(fixed);
+    const __m128i* record = reinterpret_cast<const __m128i*>(fixed);
     for (int group = 0; group < w4 / 4; ++group, record += 4) {
-        const __m128i u = _mm_load_si128(record), v = _mm_load_si128(record + 2);
-        _mm_store_si128(record, _mm_add_epi32(u, _mm_load_si128(record + 1)));
-        _mm_store_si128(record + 2, _mm_add_epi32(v, _mm_load_si128(record + 3)));
-        if (inside[group] != 0 || Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
-            const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
-        } else {
-            WarpFixedGroupOutside(source, u, v, dst + 4 * group);
+        __m128i u = _mm_load_si128(record), v = _mm_load_si128(record + 2);
+        const __m128i stepU = _mm_load_si128(record + 1), stepV = _mm_load_si128(record + 3);
+        uint32_t* out = dst + 4 * group;
+        if (inside[group] != 0) {
+            for (int r = 0; r < rows; ++r, out += stride) {
+                const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, opaque));
+                u = _mm_add_epi32(u, stepU);
+                v = _mm_add_epi32(v, stepV);
+            }
+            continue;
+        }
+        for (int r = 0; r < rows; ++r, out += stride) {
+            if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
+                const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, opaque));
+            } else {
+                WarpFixedGroupOutside(source, u, v, out);
+            }
+            u = _mm_add_epi32(u, stepU);
+            v = _mm_add_epi32(v, stepV);
         }
     }
 }
@@ -321,13 +337,13 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
                 const int rows = std::min(rowEnd, kCell * (iy + 1)) - y;
                 WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed, rows, w, height,
                                     inside);
+                WarpFixedCellRows(source, fixed, inside, w4, dst, static_cast<size_t>(w), rows);
             } else {
                 WarpCellTables(c, h0, h1, v0, v1, w4, tables);
             }
             tabledRow = iy;
         }
         if (fixedRow) {
-            WarpFixedRow(source, fixed, inside, w4, dst);
             for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
             continue;
         }
