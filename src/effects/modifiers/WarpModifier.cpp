@@ -183,9 +183,8 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 
 // WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
 // each position's step per row, so the rows of a cell step their positions by integer adds. One
-// record of 16 lanes per four-column group: x positions, their steps, y positions, their steps (four
-// tables a fixed stride apart put every load at the low address bits of the store before it, which
-// the core then holds back as a possible overlap). sy256 is 256 · sy0 of
+// record of 16 lanes per four-column group: x positions, their steps, y positions, their steps
+// (one stream, where four tables a fixed stride apart share their low address bits). sy256 is 256 · sy0 of
 // that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
 // (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
 // inside[g] is 1 when group g's cells lie inside the source (w × h) on all `rows` rows the tables
@@ -289,6 +288,11 @@ void WarpFixedCellRows(const FrameBuffer& source, const int32_t* fixed, const ui
 // a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.30 → 2.37 ms.
 // Before them the border reads in four lanes took the noise frame from 3.71 to 3.51 ms CPU at
 // flash 0.3 and from 4.87 to 4.39 ms at a full flash.
+// A group run down its cell's rows in registers, the border test once per cell row for groups
+// inside on its first and last row, and the pair mix's negate-and-shift as one multiply-high (all
+// same bytes): the warp's instructions per line-field frame (callgrind, pipeline, one thread)
+// 23.3 M → 20.2 M a frame, and its share of the frame 1.99 → 1.80 ms (single thread,
+// minimum of 5 runs back to back, load 2–15).
 // Grid rows a band computed on its own stack because another band owns them in the shared grid:
 // row FirstCell (when the band starts inside that cell) and row LastCell + 1.
 struct WarpEdgeRows {
