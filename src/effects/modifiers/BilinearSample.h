@@ -474,7 +474,8 @@ template <bool kOneRow>
         const __m128i vb = _mm_maddubs_epi16(_mm_unpackhi_epi8(top, bottom), wyB);
         const __m128i left = _mm_unpacklo_epi64(va, vb), right = _mm_unpackhi_epi64(va, vb);
         const __m128i mixed = _mm_add_epi16(left, _mm_mulhrs_epi16(_mm_sub_epi16(right, left), wxWords));
-        return _mm_srai_epi16(_mm_sub_epi16(_mm_setzero_si128(), mixed), 7);
+        // floor(−mixed / 128) as the high half of mixed · −512: the negation and the shift in one.
+        return _mm_mulhi_epi16(mixed, _mm_set1_epi16(-512));
     };
     const __m128i p01 = pair(0, 1, _mm_shuffle_epi32(wyBytes, 0x00), _mm_shuffle_epi32(wyBytes, 0x55),
                              _mm_shuffle_epi8(wx128, _mm_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5)));

@@ -182,12 +182,17 @@ void WarpCellTables(const WarpFrame& c, const float* h0, const float* h1, const 
 }
 
 // WarpCellTables in 16.16 fixed point (Bilinear::kFixedShift) at the row whose weight is fy, with
-// each position's step per row, so the rows of a cell step their positions by integer adds:
-// fixed[0] / fixed[2] the x / y positions, fixed[1] / fixed[3] their steps. sy256 is 256 · sy0 of
+// each position's step per row, so the rows of a cell step their positions by integer adds. One
+// record of 16 lanes per four-column group: x positions, their steps, y positions, their steps
+// (one stream, where four tables a fixed stride apart share their low address bits). sy256 is 256 · sy0 of
 // that row, sy256Step its step per row. For frames whose read positions stay within ±2^13 pixels
 // (WarpFrame::FixedSteps), so that no sum leaves the 32-bit range.
+// inside[g] is 1 when group g's cells lie inside the source (w × h) on all `rows` rows the tables
+// serve: the positions step by whole integers, so inside on the first and the last row is inside on
+// every row between, and those rows skip the border test.
 void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, const float* v0, const float* v1,
-                         int w4, float fy, float sy256, float sy256Step, int32_t* const* fixed) {
+                         int w4, float fy, float sy256, float sy256Step, int32_t* fixed, int rows, int w, int h,
+                         uint8_t* inside) {
     using Core::Float4;
     const Float4 scale(256.0f), zoom(c.Zoom), cx(c.Cx), fyv(fy), toFixed(256.0f), stepScale(kInvCell);
     const __m128i rowFixed = _mm_cvtps_epi32(_mm_set1_ps(256.0f * sy256));
@@ -201,11 +206,18 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
         const __m128i zoomed = _mm_cvtps_epi32((Float4(65536.0f) * ((px - cx) * zoom + cx)).v);
         const __m128i shifted = _mm_cvtps_epi32((toFixed * (scale * top + fyv * x1)).v);
         const __m128i displaced = _mm_cvtps_epi32((toFixed * (scale * topV + fyv * y1)).v);
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[0] + x), _mm_add_epi32(zoomed, shifted));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[1] + x), _mm_cvtps_epi32((toFixed * (stepScale * x1)).v));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[2] + x), _mm_add_epi32(rowFixed, displaced));
-        _mm_store_si128(reinterpret_cast<__m128i*>(fixed[3] + x),
-                        _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v));
+        const __m128i u = _mm_add_epi32(zoomed, shifted), stepU = _mm_cvtps_epi32((toFixed * (stepScale * x1)).v);
+        const __m128i v = _mm_add_epi32(rowFixed, displaced);
+        const __m128i stepV = _mm_cvtps_epi32((toFixed * (syStep + stepScale * y1)).v);
+        __m128i* group = reinterpret_cast<__m128i*>(fixed + 4 * x);
+        _mm_store_si128(group, u);
+        _mm_store_si128(group + 1, stepU);
+        _mm_store_si128(group + 2, v);
+        _mm_store_si128(group + 3, stepV);
+        const __m128i last = _mm_set1_epi32(rows - 1);
+        inside[x / 4] = Bilinear::FourInteriorFixedBounded(u, v, w, h) &&
+                        Bilinear::FourInteriorFixedBounded(_mm_add_epi32(u, _mm_mullo_epi32(stepU, last)),
+                                                           _mm_add_epi32(v, _mm_mullo_epi32(stepV, last)), w, h);
     }
 }
 
@@ -225,24 +237,37 @@ void WarpCellTablesFixed(const WarpFrame& c, const float* h0, const float* h1, c
     for (int l = 0; l < 4; ++l) out[l] = SampleWrappedAt(source, ax[l], ay[l]);
 }
 
-// One row's four-column groups from the fixed-point tables, which step on to the next row.
-void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint32_t* dst) {
+// The four-column groups of `rows` rows from dst down (row stride `stride` pixels) from the
+// fixed-point tables, a group's rows one after another with its positions and steps held in
+// registers instead of loaded, stepped and stored back for every row.
+void WarpFixedCellRows(const FrameBuffer& source, const int32_t* fixed, const uint8_t* inside, int w4, uint32_t* dst,
+                       size_t stride, int rows) {
     const uint32_t* const pixels = source.Data();
     const int w = source.Width, height = source.Height;
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    __m128i* px = reinterpret_cast<__m128i*>(fixed[0]);
-    const __m128i* stepX = reinterpret_cast<const __m128i*>(fixed[1]);
-    __m128i* py = reinterpret_cast<__m128i*>(fixed[2]);
-    const __m128i* stepY = reinterpret_cast<const __m128i*>(fixed[3]);
-    for (int group = 0; group < w4 / 4; ++group) {
-        const __m128i u = _mm_load_si128(px + group), v = _mm_load_si128(py + group);
-        _mm_store_si128(px + group, _mm_add_epi32(u, _mm_load_si128(stepX + group)));
-        _mm_store_si128(py + group, _mm_add_epi32(v, _mm_load_si128(stepY + group)));
-        if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
-            const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * group), _mm_or_si128(four, opaque));
-        } else {
-            WarpFixedGroupOutside(source, u, v, dst + 4 * group);
+    const __m128i* record = reinterpret_cast<const __m128i*>(fixed);
+    for (int group = 0; group < w4 / 4; ++group, record += 4) {
+        __m128i u = _mm_load_si128(record), v = _mm_load_si128(record + 2);
+        const __m128i stepU = _mm_load_si128(record + 1), stepV = _mm_load_si128(record + 3);
+        uint32_t* out = dst + 4 * group;
+        if (inside[group] != 0) {
+            for (int r = 0; r < rows; ++r, out += stride) {
+                const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, opaque));
+                u = _mm_add_epi32(u, stepU);
+                v = _mm_add_epi32(v, stepV);
+            }
+            continue;
+        }
+        for (int r = 0; r < rows; ++r, out += stride) {
+            if (Bilinear::FourInteriorFixedBounded(u, v, w, height)) {
+                const __m128i four = Bilinear::MixFourInteriorPairsApprox(pixels, w, u, v);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(four, opaque));
+            } else {
+                WarpFixedGroupOutside(source, u, v, out);
+            }
+            u = _mm_add_epi32(u, stepU);
+            v = _mm_add_epi32(v, stepV);
         }
     }
 }
@@ -263,6 +288,11 @@ void WarpFixedRow(const FrameBuffer& source, int32_t* const* fixed, int w4, uint
 // a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.30 → 2.37 ms.
 // Before them the border reads in four lanes took the noise frame from 3.71 to 3.51 ms CPU at
 // flash 0.3 and from 4.87 to 4.39 ms at a full flash.
+// A group run down its cell's rows in registers, the border test once per cell row for groups
+// inside on its first and last row, and the pair mix's negate-and-shift as one multiply-high (all
+// same bytes): the warp's instructions per line-field frame (callgrind, pipeline, one thread)
+// 23.3 M → 20.2 M a frame, and its share of the frame 1.99 → 1.80 ms (single thread,
+// minimum of 5 runs back to back, load 2–15).
 // Grid rows a band computed on its own stack because another band owns them in the shared grid:
 // row FirstCell (when the band starts inside that cell) and row LastCell + 1.
 struct WarpEdgeRows {
@@ -286,8 +316,8 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
     const size_t gw = static_cast<size_t>(c.GridWidth);
     alignas(16) float tableRows[4][kMaxWarpBlendWidth];
     float* const tables[4] = {tableRows[0], tableRows[1], tableRows[2], tableRows[3]};
-    alignas(16) int32_t fixedRows[4][kMaxWarpBlendWidth];
-    int32_t* const fixed[4] = {fixedRows[0], fixedRows[1], fixedRows[2], fixedRows[3]};
+    alignas(16) int32_t fixed[4 * kMaxWarpBlendWidth];
+    uint8_t inside[kMaxWarpBlendWidth / 4];
     const bool fixedFits = c.FixedSteps && height < (1 << 15); // the fixed-point mix's cell rows fit 16 bits
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     const Float4 toPixels(1.0f / 256.0f);
@@ -308,14 +338,16 @@ void WarpRowsApprox(const WarpFrame& c, const FrameBuffer& source, FrameBuffer& 
         if (iy != tabledRow) {
             fixedRow = fixedFits;
             if (fixedRow) {
-                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed);
+                const int rows = std::min(rowEnd, kCell * (iy + 1)) - y;
+                WarpCellTablesFixed(c, h0, h1, v0, v1, w4, fy, 256.0f * sy0, 256.0f * c.Zoom, fixed, rows, w, height,
+                                    inside);
+                WarpFixedCellRows(source, fixed, inside, w4, dst, static_cast<size_t>(w), rows);
             } else {
                 WarpCellTables(c, h0, h1, v0, v1, w4, tables);
             }
             tabledRow = iy;
         }
         if (fixedRow) {
-            WarpFixedRow(source, fixed, w4, dst);
             for (int x = w4; x < w; ++x) dst[x] = WarpPixel(c, source, x, fy, sy0, h0, h1, v0, v1);
             continue;
         }
