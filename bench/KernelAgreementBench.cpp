@@ -39,6 +39,7 @@ constexpr int kW = 1280, kH = 720, kFrames = 60;
 struct Difference {
     int WorstChannel = 0;
     long DifferingPixels = 0;
+    long Over8 = 0, Over24 = 0;  // pixels whose worst channel differs by more than 8 / 24 levels
 };
 
 void Accumulate(const FrameBuffer& a, const FrameBuffer& b, Difference& d) {
@@ -46,8 +47,12 @@ void Accumulate(const FrameBuffer& a, const FrameBuffer& b, Difference& d) {
         const uint32_t x = a.Pixels[i], y = b.Pixels[i];
         if (x == y) continue;
         ++d.DifferingPixels;
+        int worst = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            d.WorstChannel = std::max(d.WorstChannel, std::abs(int((x >> shift) & 255u) - int((y >> shift) & 255u)));
+            worst = std::max(worst, std::abs(int((x >> shift) & 255u) - int((y >> shift) & 255u)));
+        d.WorstChannel = std::max(d.WorstChannel, worst);
+        d.Over8 += worst > 8;
+        d.Over24 += worst > 24;
     }
 }
 
@@ -102,6 +107,8 @@ void Compare(benchmark::State& state, const std::string& name, std::shared_ptr<c
     UseSimdKernels = saved;
     state.counters["worst_channel"] = d.WorstChannel;
     state.counters["differing_pixels"] = static_cast<double>(d.DifferingPixels);
+    state.counters["over_8"] = static_cast<double>(d.Over8);
+    state.counters["over_24"] = static_cast<double>(d.Over24);
     state.counters["share_percent"] = 100.0 * static_cast<double>(d.DifferingPixels) / (double(kW) * kH * kFrames);
 }
 

@@ -69,57 +69,66 @@ inline __m128i Four(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
 }
 
-// The pixels of row y that the first pass left: blended where the neighbours allow, traced
-// otherwise. Even rows blend a pixel from its left and right neighbours; odd rows from the
-// pixels above and below (even columns) or the four diagonal ones (odd columns).
+// The pixels of row y (a multiple of S) on the lattice of step S that the pass before left:
+// blended where the neighbours allow, traced otherwise. Even rows of the lattice blend a
+// pixel from its left and right neighbours; odd rows from the pixels above and below (even
+// columns) or the four diagonal ones (odd columns). With S = 2 every pixel written keeps a
+// tag for the pass at step 1: a blended pixel its neighbours' one.
+template <int S>
 void FillRow(const RefineFrame& f, int y, int tolerance) {
+    constexpr bool keepTags = S > 1;
     TraceBatch batch;
     const int W = f.Width;
     const size_t row = static_cast<size_t>(y) * static_cast<size_t>(W);
     uint32_t* __restrict out = f.Pixels + row;
+    uint8_t* const tags = f.Tags + row;
     const __m128i tol = _mm_set1_epi8(static_cast<char>(std::min(tolerance, 255)));
-    if ((y & 1) == 0) {
-        const uint8_t* tags = f.Tags + row;
-        for (int x = 1; x < W; x += 2) {
-            if (x + 1 < W) {
-                const uint32_t a = out[x - 1], b = out[x + 1];
-                if (Agree(tags[x - 1], tags[x + 1], tags[x - 1], tags[x + 1], Four(a, b, a, b), tol)) {
-                    out[x] = MeanOfTwo(a, b);
+    const auto blended = [&](int x, uint32_t colour, uint8_t tag) {
+        out[x] = colour;
+        if constexpr (keepTags) tags[x] = tag;
+    };
+    if (y % (2 * S) == 0) {
+        for (int x = S; x < W; x += 2 * S) {
+            if (x + S < W) {
+                const uint32_t a = out[x - S], b = out[x + S];
+                if (Agree(tags[x - S], tags[x + S], tags[x - S], tags[x + S], Four(a, b, a, b), tol)) {
+                    blended(x, MeanOfTwo(a, b), tags[x - S]);
                     continue;
                 }
             }
-            Add(f, batch, x, y, false);
+            Add(f, batch, x, y, keepTags);
         }
-    } else if (y + 1 >= f.Height) {
-        for (int x = 0; x < W; ++x) Add(f, batch, x, y, false);
+    } else if (y + S >= f.Height) {
+        for (int x = 0; x < W; x += S) Add(f, batch, x, y, keepTags);
     } else {
-        const uint32_t* up = out - W;
-        const uint32_t* down = out + W;
-        const uint8_t* tagUp = f.Tags + row - static_cast<size_t>(W);
-        const uint8_t* tagDown = f.Tags + row + static_cast<size_t>(W);
-        for (int x = 0; x < W; ++x) {
-            if ((x & 1) == 0) {
+        const ptrdiff_t step = static_cast<ptrdiff_t>(S) * W;
+        const uint32_t* up = out - step;
+        const uint32_t* down = out + step;
+        const uint8_t* tagUp = tags - step;
+        const uint8_t* tagDown = tags + step;
+        for (int x = 0; x < W; x += S) {
+            if (x % (2 * S) == 0) {
                 const uint32_t a = up[x], b = down[x];
                 if (Agree(tagUp[x], tagDown[x], tagUp[x], tagDown[x], Four(a, b, a, b), tol)) {
-                    out[x] = MeanOfTwo(a, b);
+                    blended(x, MeanOfTwo(a, b), tagUp[x]);
                     continue;
                 }
-            } else if (x + 1 < W) {
-                const __m128i c = Four(up[x - 1], up[x + 1], down[x - 1], down[x + 1]);
-                if (Agree(tagUp[x - 1], tagUp[x + 1], tagDown[x - 1], tagDown[x + 1], c, tol)) {
-                    out[x] = MeanOfFour(c);
+            } else if (x + S < W) {
+                const __m128i c = Four(up[x - S], up[x + S], down[x - S], down[x + S]);
+                if (Agree(tagUp[x - S], tagUp[x + S], tagDown[x - S], tagDown[x + S], c, tol)) {
+                    blended(x, MeanOfFour(c), tagUp[x - S]);
                     continue;
                 }
             }
-            Add(f, batch, x, y, false);
+            Add(f, batch, x, y, keepTags);
         }
     }
-    Flush(f, batch, false);
+    Flush(f, batch, keepTags);
 }
 
 } // namespace
 
-void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance, Tracer trace) {
+void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance, Tracer trace, int coarseTolerance) {
     traced_.store(0, std::memory_order_relaxed);
     if (width <= 0 || height <= 0) return;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -135,28 +144,36 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
         });
         return;
     }
-    // Every other pixel of every other row, with its tag kept for the second pass; handed
-    // over two traced rows at a time in squares of four (x, x + 2 on rows y, y + 2), which
-    // lie closer together than four along a row, so a tracer's rays of one group stay closer.
-    Rendering::ParallelRender::For((height + 3) / 4, [&f](int start, int end) {
+    // Every other pixel of every other row (every fourth with a coarse tolerance), with its tag kept for
+    // the next pass; handed over two traced rows at a time in squares of four (x, x + s on
+    // rows y, y + s), which lie closer together than four along a row, so a tracer's rays of
+    // one group stay closer.
+    const bool coarse = coarseTolerance >= 0;
+    const int s = coarse ? 4 : 2;
+    Rendering::ParallelRender::For((height + 2 * s - 1) / (2 * s), [&f, s](int start, int end) {
         TraceBatch batch;
         for (int r = start; r < end; ++r) {
-            const int y = 4 * r;
-            const bool second = y + 2 < f.Height;
-            for (int x = 0; x < f.Width; x += 4) {
-                const bool right = x + 2 < f.Width;
+            const int y = 2 * s * r;
+            const bool second = y + s < f.Height;
+            for (int x = 0; x < f.Width; x += 2 * s) {
+                const bool right = x + s < f.Width;
                 Add(f, batch, x, y, true);
-                if (right) Add(f, batch, x + 2, y, true);
+                if (right) Add(f, batch, x + s, y, true);
                 if (second) {
-                    Add(f, batch, x, y + 2, true);
-                    if (right) Add(f, batch, x + 2, y + 2, true);
+                    Add(f, batch, x, y + s, true);
+                    if (right) Add(f, batch, x + s, y + s, true);
                 }
             }
         }
         Flush(f, batch, true);
     });
+    // From every fourth to every other pixel of every other row, as the pass below does from there.
+    if (coarse)
+        Rendering::ParallelRender::For((height + 1) / 2, [&f, coarseTolerance](int start, int end) {
+            for (int r = start; r < end; ++r) FillRow<2>(f, 2 * r, coarseTolerance);
+        });
     Rendering::ParallelRender::For(height, [&f, tolerance](int start, int end) {
-        for (int y = start; y < end; ++y) FillRow(f, y, tolerance);
+        for (int y = start; y < end; ++y) FillRow<1>(f, y, tolerance);
     });
 }
 

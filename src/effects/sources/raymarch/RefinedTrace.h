@@ -35,8 +35,10 @@ public:
 
     // Draws width × height pixels into `pixels` as described above. `tolerance` is the
     // largest spread of a channel (0..255) that is still blended; below 0 every pixel is
-    // traced.
-    void Render(int width, int height, uint32_t* pixels, int tolerance, Tracer trace);
+    // traced. With a `coarseTolerance` from 0 up, the first pass traces every fourth pixel
+    // of every fourth row and every other pixel of every other row is filled from those the
+    // same way, blended within that tolerance, before the rest.
+    void Render(int width, int height, uint32_t* pixels, int tolerance, Tracer trace, int coarseTolerance = -1);
 
     // How many pixels the last Render traced (the rest were blended).
     int64_t TracedLastFrame() const { return traced_.load(std::memory_order_relaxed); }

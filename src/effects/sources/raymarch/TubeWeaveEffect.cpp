@@ -72,9 +72,10 @@ void TubeWeaveEffect::Render(const Rendering::EffectContext& context, Rendering:
     const Job job{&scene, eye, target.Data(), W, H, Rendering::UseSimdKernels.load(std::memory_order_relaxed)};
     if (job.Lanes) {
         const float slope = GrazeSlope(H);
-        refined_.Render(W, H, target.Data(), kRefineTolerance, [&job, slope](TraceBatch& batch) {
-            TraceLanes(*job.Frame, job.Eye, job.Width, job.Height, slope, batch);
-        });
+        refined_.Render(
+            W, H, target.Data(), kRefineTolerance,
+            [&job, slope](TraceBatch& batch) { TraceLanes(*job.Frame, job.Eye, job.Width, job.Height, slope, batch); },
+            kRefineCoarseTolerance);
         return;
     }
     Rendering::ParallelRender::For(H, [&job](int start, int end) {

@@ -153,9 +153,11 @@ public:
     static void TraceLanes(const Scene& scene, SdfVec3 eye, int width, int height, float grazeSlope,
                            TraceBatch& batch);
     static constexpr uint8_t kTagMiss = 0, kTagInnerWall = 1, kTagOuterWall = 2, kTagTentacle = 0x40;
-    // The largest channel spread blended, and the near-miss slope in units of two pixels'
+    // The largest channel spread blended (and where the refined trace starts from every
+    // fourth pixel, between those), and the near-miss slope in units of two pixels'
     // angle at the centre of the view.
     static const int kRefineTolerance;
+    static const int kRefineCoarseTolerance;
     static const float kGrazeSlopeInPixelPairs;
     // The near-miss slope for a target `height` rows high.
     static float GrazeSlope(int height);

@@ -654,7 +654,19 @@ float TubeWeaveEffect::GrazeSlope(int height) {
 // thin tentacles (the one-pixel lines of far tentacles all kept, close-ups side by side).
 // A slope of half a pixel pair traces 1.3 % fewer pixels with about the same agreement on this
 // record; without the near-miss tags thin tentacles fall between traced rays (see the tests).
+// From every fourth pixel (the pixels between blended within 2 levels first, as below):
+// 19.4 % of drop 2's pixels traced instead of 31.0 %; one thread 86-87 ms a frame from 118-123,
+// 8 threads 10.1-11.1 from 15.4-16.4 (back to back, load ~5). Against the exact path on the
+// records above: worst channel 218 / 217 / 215 (drop 2 / defaults / thin tentacles), 4 553 /
+// 17 140 / 2 406 pixels over 8 levels (from every other pixel 3 414 / 14 645 / 1 682), 758 /
+// 1 235 / 984 over 24 (346 / 691 / 432): single pixels at silhouettes and at the ends of far
+// tentacles; side by side (drop 2's and the thin tentacles' most-different frames, whole and
+// close-ups of the densest 80 × 80 places) no difference to the eye, every thin line kept.
+// Blending there within 4 levels: 7 540 over 8 on drop 2, within 8: 17 863, within 16:
+// 43 375 (smooth highlights bent over four pixels), and a near-miss slope of two or three
+// pixel pairs took back little of that (40 778 / 37 079 within 16).
 const int TubeWeaveEffect::kRefineTolerance = 16;
+const int TubeWeaveEffect::kRefineCoarseTolerance = 2;
 const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;
 
 } // namespace Orvanti::Effects::Sources

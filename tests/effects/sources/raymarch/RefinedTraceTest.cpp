@@ -1,6 +1,6 @@
 // The refined trace: which pixels it blends and which it traces (smooth shading, a surface
 // edge, a near miss, the tolerance), that every pixel of any size is written, and that a
-// negative tolerance traces every pixel.
+// negative tolerance traces every pixel; the same from a first pass at every fourth pixel.
 #include "effects/sources/raymarch/RefinedTrace.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ struct Result {
     int64_t TracedCount = 0;
 };
 
-Result Draw(RefinedTrace& trace, int w, int h, int tolerance, const Picture& picture) {
+Result Draw(RefinedTrace& trace, int w, int h, int tolerance, const Picture& picture, int coarseTolerance = -1) {
     Result r{std::vector<uint32_t>(static_cast<size_t>(w) * h, 0x12345678u), std::vector<uint8_t>(static_cast<size_t>(w) * h, 0)};
     trace.Render(w, h, r.Pixels.data(), tolerance, [&](TraceBatch& b) {
         for (int i = 0; i < b.Count; ++i) {
@@ -33,7 +33,7 @@ Result Draw(RefinedTrace& trace, int w, int h, int tolerance, const Picture& pic
             b.Tags[i] = picture.Tag(b.Xs[i], b.Ys[i]);
             r.Traced[static_cast<size_t>(b.Ys[i]) * w + b.Xs[i]]++;  // distinct pixels: no race
         }
-    });
+    }, coarseTolerance);
     r.TracedCount = trace.TracedLastFrame();
     return r;
 }
@@ -54,6 +54,14 @@ TEST(RefinedTraceTest, SmoothShadingIsBlendedFromAQuarterOfTheRays) {
     // Odd sizes: every pixel between traced ones has all its neighbours, so only the first pass traces.
     EXPECT_EQ(r.TracedCount, static_cast<int64_t>((w + 1) / 2) * ((h + 1) / 2));
     for (uint8_t t : r.Traced) EXPECT_LE(t, 1);
+    // From every fourth pixel (the ramp spreads 8 levels over a diagonal there): a sixteenth.
+    const Result c = Draw(trace, w, h, 4, ramp, 8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ASSERT_EQ(c.Pixels[y * w + x], Grey(x + y)) << "coarse " << x << "," << y;
+    EXPECT_EQ(c.TracedCount, static_cast<int64_t>((w + 3) / 4) * ((h + 3) / 4));
+    for (uint8_t t : c.Traced) EXPECT_LE(t, 1);
+    // A coarse tolerance under the ramp's spread traces every other pixel of every other row.
+    EXPECT_EQ(Draw(trace, w, h, 4, ramp, 3).TracedCount, static_cast<int64_t>((w + 1) / 2) * ((h + 1) / 2));
 }
 
 TEST(RefinedTraceTest, TracesWhereTheNeighboursDisagree) {
@@ -75,18 +83,19 @@ TEST(RefinedTraceTest, TracesWhereTheNeighboursDisagree) {
         {"near miss", {[](int, int) { return Grey(100); }, [](int x, int) { return uint8_t(x == 16 ? 1 | kTagNearMiss : 1); }}, 8,
          [](int x, int y) { return x == 15 || x == 17 || (x == 16 && y % 2 == 1); }},
     };
-    for (const Case& c : cases) {
-        const Result r = Draw(trace, w, h, c.tolerance, c.picture);
-        for (int y = 0; y < h - 1; ++y)
-            for (int x = 0; x < w - 1; ++x) {
-                if (c.mustTrace(x, y)) {
-                    EXPECT_EQ(r.Traced[y * w + x], 1) << c.name << " " << x << "," << y;
+    for (const int coarse : {-1, 8})
+        for (const Case& c : cases) {
+            const Result r = Draw(trace, w, h, c.tolerance, c.picture, coarse);
+            for (int y = 0; y < h - 1; ++y)
+                for (int x = 0; x < w - 1; ++x) {
+                    if (c.mustTrace(x, y)) {
+                        EXPECT_EQ(r.Traced[y * w + x], 1) << c.name << coarse << " " << x << "," << y;
+                    }
+                    EXPECT_EQ(r.Pixels[y * w + x], c.picture.Colour(x, y)) << c.name << coarse << " " << x << "," << y;
                 }
-                EXPECT_EQ(r.Pixels[y * w + x], c.picture.Colour(x, y)) << c.name << " " << x << "," << y;
-            }
-        // Away from the edge the blend still applies.
-        EXPECT_EQ(r.Traced[4 * w + 5], 0) << c.name;
-    }
+            // Away from the edge the blend still applies.
+            EXPECT_EQ(r.Traced[4 * w + 5], 0) << c.name << coarse;
+        }
     // The colour step blends once the tolerance covers it, to the rounded mean.
     const Result r = Draw(trace, w, h, 9, cases[1].picture);
     EXPECT_EQ(r.Traced[2 * w + 17], 0);
@@ -98,21 +107,24 @@ TEST(RefinedTraceTest, WritesEveryPixelOfAnySizeAndTracesAllBelowZeroTolerance) 
     const Picture noise{[](int x, int y) { return 0xFF000000u | static_cast<uint32_t>((x * 7919 + y * 104729) % 0xFFFFFF); }};
     const Picture flat{[](int, int) { return 0xFF203040u; }};
     for (auto [w, h] : {std::pair{1, 1}, {2, 2}, {1, 7}, {8, 1}, {3, 5}, {64, 33}, {130, 2}}) {
-        for (int tolerance : {-1, 0, 255}) {
-            const Result r = Draw(trace, w, h, tolerance, flat);
-            for (size_t i = 0; i < r.Pixels.size(); ++i) ASSERT_EQ(r.Pixels[i], 0xFF203040u) << w << "x" << h;
-            if (tolerance < 0) {
-                EXPECT_EQ(r.TracedCount, static_cast<int64_t>(w) * h);
-            }
-        }
-        // Noise never blends at tolerance 0 (neighbours differ), so the result is the traced picture.
-        const Result r = Draw(trace, w, h, 0, noise);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (!r.Traced[y * w + x]) {
-                    // Blended only where the neighbours were equal, which this noise never is across a pixel.
-                    ADD_FAILURE() << "blended " << x << "," << y << " of " << w << "x" << h;
+        for (int tolerance : {-1, 0, 255})
+            for (int coarse : {-1, 0, 255}) {
+                const Result r = Draw(trace, w, h, tolerance, flat, coarse);
+                for (size_t i = 0; i < r.Pixels.size(); ++i) ASSERT_EQ(r.Pixels[i], 0xFF203040u) << w << "x" << h;
+                if (tolerance < 0) {
+                    EXPECT_EQ(r.TracedCount, static_cast<int64_t>(w) * h);
                 }
+            }
+        // Noise never blends at tolerance 0 (neighbours differ), so the result is the traced picture.
+        for (int coarse : {-1, 0}) {
+            const Result r = Draw(trace, w, h, 0, noise, coarse);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (!r.Traced[y * w + x]) {
+                        // Blended only where the neighbours were equal, which this noise never is across a pixel.
+                        ADD_FAILURE() << "blended " << x << "," << y << " of " << w << "x" << h;
+                    }
+        }
     }
 }
 

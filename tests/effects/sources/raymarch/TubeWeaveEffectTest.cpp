@@ -728,10 +728,11 @@ TEST(TubeWeaveEffectTest, TracedPixelsAreTheRowsPixelsWithTheSurfaceAsTag) {
 TEST(TubeWeaveEffectTest, RefinedFrameStaysWithinTheMeasuredBoundOfTheExactOne) {
     // The 4-lane frame blends pixels between traced ones where they show one smooth surface.
     // Against the exact frame (measured, four frames at 320×180 each, where shading changes
-    // four times as fast per pixel as at 1280×720): at most 3.5 % of the pixels off by more
-    // than a level and 88 by more than 24, on silhouettes and creases. The thin tentacles'
-    // record needs the near-miss tags: without them 122 pixels are off by more than 24 levels
-    // (tentacles dropped between traced rays), with them 18.
+    // four times as fast per pixel as at 1280×720, from every fourth pixel): at most 3.9 % of
+    // the pixels off by more than a level and 93 by more than 24, on silhouettes and creases.
+    // The thin tentacles' record needs the near-miss tags: without them 122 pixels are off by
+    // more than 24 levels (tentacles dropped between traced rays; from every other pixel), with
+    // them 35 (18 from every other pixel).
     TubeWeaveParams thin = ShowRecord();
     thin.TentacleRadiusMin = 0.004f;
     thin.TentacleRadiusMax = 0.01f;
@@ -742,7 +743,7 @@ TEST(TubeWeaveEffectTest, RefinedFrameStaysWithinTheMeasuredBoundOfTheExactOne) 
         double MaxShareOverOne;
         long MaxOver24;
     };
-    const Case cases[] = {{"show", ShowRecord(), 0.045, 100}, {"thin tentacles", thin, 0.01, 30},
+    const Case cases[] = {{"show", ShowRecord(), 0.045, 100}, {"thin tentacles", thin, 0.01, 40},
                           {"defaults", TubeWeaveParams{}, 0.045, 110}};
     constexpr int W = 320, H = 180;
     for (const Case& c : cases) {
