@@ -125,9 +125,17 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     // at 28 and 41 %; 15/16: 17 and 45 at 28 and 39 %; not marking them: 123 and 26,702
     // (ground speckles at the horizon lost) at 27 and 31 %. The show's frame on one core,
     // back to back with the rows, best of three, machine load 9–11 on 8 cores: 216 → 73 ms.
+    // The coarse first pass (every fourth pixel of every fourth row, blended within 2 levels
+    // before the rest) takes that to 40 ms (73 without it, back to back, one core, load ~8)
+    // with 11.6 % of the show's pixels traced instead of 27 %; against the exact path: the
+    // show's record worst 52, 31.6 % differing, 22 over 8 levels and 11 over 24; the tumbling
+    // creatures worst 85, 25.2 %, 103 over 8 and 7 over 24 — single pixels on silhouettes; side
+    // by side (most-different frames, whole, 5× around the worst pixel and the 96 × 96 place
+    // with the most pixels off by more than 2) no difference to the eye.
     if (job.Lanes && !job.Blind && Refine) {
         refined_.Render(Wt, Ht, out, RefineTolerance,
-                        [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); });
+                        [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); },
+                        RefineCoarseTolerance);
     } else {
         Rendering::ParallelRender::For(Ht, [&rows](int start, int end) {
             for (int y = start; y < end; ++y) rows.Effect->RenderRow(*rows.Job, y);

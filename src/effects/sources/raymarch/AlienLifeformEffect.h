@@ -142,8 +142,12 @@ public:
     // The 4-lane path traces through the refined trace with this tolerance (below 0: every
     // pixel traced); with Refine off it draws the 4-lane rows.
     static constexpr int kRefineTolerance = 8;
+    // The refined trace's coarse first pass (every fourth pixel of every fourth row) blends
+    // within this (below 0: no coarse pass).
+    static constexpr int kRefineCoarseTolerance = 2;
     bool Refine = true;
     int RefineTolerance = kRefineTolerance;
+    int RefineCoarseTolerance = kRefineCoarseTolerance;
     int64_t TracedLastFrame() const { return refined_.TracedLastFrame(); }
 
     // The render buffer for reduced traces, replaced by one of exactly `count` pixels when shorter.
