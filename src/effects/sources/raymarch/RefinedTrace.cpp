@@ -14,7 +14,7 @@ struct RefineFrame {
     int Width;
     int Height;
     uint32_t* Pixels;
-    uint8_t* Tags;  // null: the batch's tags are not kept
+    uint8_t* Tags;  // the tags of the pixels the passes before the last one wrote
     RefinedTrace::Tracer Trace;
     std::atomic<int64_t>* Traced;
 };
@@ -144,10 +144,10 @@ void RefinedTrace::Render(int width, int height, uint32_t* pixels, int tolerance
         });
         return;
     }
-    // Every other pixel of every other row (every fourth with a coarse tolerance), with its tag kept for
-    // the next pass; handed over two traced rows at a time in squares of four (x, x + s on
-    // rows y, y + s), which lie closer together than four along a row, so a tracer's rays of
-    // one group stay closer.
+    // Every other pixel of every other row (every fourth with a coarse tolerance), with its
+    // tag kept for the next pass; handed over two traced rows at a time in squares of four
+    // (x, x + s on rows y, y + s), which lie closer together than four along a row, so a
+    // tracer's rays of one group stay closer.
     const bool coarse = coarseTolerance >= 0;
     const int s = coarse ? 4 : 2;
     Rendering::ParallelRender::For((height + 2 * s - 1) / (2 * s), [&f, s](int start, int end) {

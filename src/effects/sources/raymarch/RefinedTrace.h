@@ -44,7 +44,7 @@ public:
     int64_t TracedLastFrame() const { return traced_.load(std::memory_order_relaxed); }
 
 private:
-    std::vector<uint8_t> tags_;  // the first pass's tags; grows, never shrinks
+    std::vector<uint8_t> tags_;  // the tags the later passes read; grows, never shrinks
     std::atomic<int64_t> traced_{0};
 };
 

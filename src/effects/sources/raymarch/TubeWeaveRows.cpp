@@ -469,19 +469,6 @@ void ShadeGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Flo
                                  : TubeWeaveEffect::MissPixel({dxs[l], dys[l], dzs[l]}, scene);
 }
 
-// Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
-// by each run of eight pixels from one cone march down the run's middle (the rays' step
-// limit cut by the middle ray's steps to get there) took 1.2× less time but moved 15 % of
-// the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
-// over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
-// both groups of a block taking their tentacles in one pass over a shared cell, and one or
-// four interleaved groups instead of two, were no faster or slower. Every hit's normal from
-// four tetrahedral samples (as far hits take it) was 1.04× faster but shaded smooth creases
-// 10 or more levels differently over whole patches, visible in close-ups (34 % of pixels
-// moved, worst channel 90). Nor was the field's hinted path inlined into the march any
-// faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
-// or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
-// cheap enough to pay was not found.
 // Four hit rays' tags (misses are kTagMiss): the wall nearer the point, or for points on
 // a tentacle its ring and sector, three bits each; kTagNearMiss on rays that grazed.
 void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float4 dy, Float4 dz, Float4 t,
@@ -516,6 +503,19 @@ void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float
     }
 }
 
+// Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
+// by each run of eight pixels from one cone march down the run's middle (the rays' step
+// limit cut by the middle ray's steps to get there) took 1.2× less time but moved 15 % of
+// the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
+// over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
+// both groups of a block taking their tentacles in one pass over a shared cell, and one or
+// four interleaved groups instead of two, were no faster or slower. Every hit's normal from
+// four tetrahedral samples (as far hits take it) was 1.04× faster but shaded smooth creases
+// 10 or more levels differently over whole patches, visible in close-ups (34 % of pixels
+// moved, worst channel 90). Nor was the field's hinted path inlined into the march any
+// faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
+// or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
+// cheap enough to pay was not found.
 // N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
 // ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
 template <int N>
@@ -647,7 +647,7 @@ float TubeWeaveEffect::GrazeSlope(int height) {
 // streaks on them (a few levels off along the streaks) showed no difference to the eye.
 // Tolerance 8 instead: 1 773 pixels over 8 levels, 317 over 24, 35 % of the pixels traced
 // against 31 %, one thread 131-133 ms a frame against 119-120 (back to back, busy machine);
-// 24: 6 077 over 8 levels for 116 ms. Today one thread: 123-125 ms a frame from 300-310 before
+// 24: 6 077 over 8 levels for 116 ms. One thread: 123-125 ms a frame from 300-310 before
 // the refined trace (back to back, load ~8); 8 threads under that load 41-44 ms from 86-92.
 // The bench's defaults and thin-tentacles records: worst channel 216 / 215, 14 645 / 1 682
 // pixels over 8 levels, 691 / 432 over 24, single pixels at silhouettes and the ends of the
