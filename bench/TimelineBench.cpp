@@ -1,8 +1,8 @@
 // Frame evaluation: BuildFrameState for 20 clips, without envelopes and with 5 parameter
 // envelopes each (every clip record patched through its JSON tree every frame), and with
 // modifier envelopes on top; one clip with 60,000 envelopes on keys its record lacks
-// (dropped at load), beside patching a record with such envelopes directly, which is what
-// every frame did before; the 1280×720 frame copy as the usual reference.
+// (dropped at load), beside patching a record with such envelopes directly, the work that
+// dropping them at load spares every frame; the 1280×720 frame copy as the usual reference.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -144,8 +144,8 @@ void BM_BuildFrameState_1Clip_60000UnknownKeyEnvelopes(benchmark::State& state) 
 }
 BENCHMARK(BM_BuildFrameState_1Clip_60000UnknownKeyEnvelopes)->Unit(benchmark::kMicrosecond);
 
-// The record patched with N envelopes on distinct unknown keys, as frame evaluation did for
-// them before they were dropped at load: each key is searched among those added before it.
+// The record patched with N envelopes on distinct unknown keys, the work dropping them at
+// load spares frame evaluation: each key is searched among those added before it.
 void BM_ApplyEnvelopes_UnknownKeys(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto value = boost::json::parse("[" + UnknownKeyEnvelopes(count) + "]");

@@ -193,7 +193,9 @@ void DemoHost::SetManualModifierRecords(RenderPipeline& pipeline) {
 }
 
 ParamsPtr DemoHost::BuildParamsForKind(SourceEffectKind kind) const {
-    // One row per kind whose manual builder exists (ManualSequencer.h). BlockTovrel, BlobText and BlobTunnel give their record's shared default instance.
+    // One row per kind whose manual builder exists (ManualSequencer.h). BlobTunnel gives one
+    // shared record of its defaults, BlobText a new one, BlockTovrel none (the effect draws
+    // its defaults).
     // TestPattern, RadialGradient, LineField, Sperm, CityFlythrough, PsychedelicTexture
     // and ShaderToy take no record; Bitmap and TextureStudio have no manual builder and
     // show their record's defaults.

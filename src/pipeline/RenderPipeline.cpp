@@ -356,7 +356,7 @@ void RenderPipeline::ApplyModifier(LayerModifierKind kind, const EffectContext& 
 bool RenderPipeline::IsModifierNoOp(LayerModifierKind kind, const ParamsPtr& params) const {
     if (kind != LayerModifierKind::Posterize && kind != LayerModifierKind::Contour && kind != LayerModifierKind::Bloom)
         return false;
-    // Without a plugged-in rule the record type does not exist yet, so no record can be "exactly" one.
+    // Without a registered rule there is no record type to match, so no record can be "exactly" one.
     const EffectSet::NoOpRule rule = instances_.NoOpRuleOf(kind);
     return rule == nullptr || rule(params);
 }

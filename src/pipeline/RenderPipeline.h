@@ -73,13 +73,13 @@ public:
 
     // ---- effect instances -----------------------------------------------------------
     // The instance for a kind (ShaderToy and unknown kinds give the particle instance);
-    // null while that effect is not plugged in yet.
+    // null when the plug-in table registers no effect for it.
     Effects::Sources::ISourceEffect* SelectSource(SourceEffectKind kind) const;
     void RenderSourceTimed(SourceEffectKind kind, const EffectContext& context, FrameBuffer& target);
     // For the clip warm-up on the load task: renders without touching the telemetry.
-    // Nothing happens while the kind's effect is not plugged in.
+    // Nothing happens for a kind without an effect.
     void RenderSourceUntimed(SourceEffectKind kind, const EffectContext& context, FrameBuffer& target) const;
-    // Whether the kind's effect will draw every pixel of `target` (false while not plugged in).
+    // Whether the kind's effect will draw every pixel of `target` (false without an effect).
     bool SourceCoversTarget(SourceEffectKind kind, const EffectContext& context, const FrameBuffer& target) const;
     // A modifier kind without an instance copies source to destination; unknown kinds do nothing.
     void ApplyModifier(Core::LayerModifierKind kind, const EffectContext& context, const FrameBuffer& source,

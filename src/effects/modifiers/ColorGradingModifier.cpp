@@ -109,8 +109,7 @@ void SimdRows(const ColorGradingConstants& c, const FrameBuffer& source, FrameBu
     auto pack = [&](Float4 v) { return Core::TruncateToInt(f255 * v + half) & byteMask; };
 
     // Exposure, contrast, clamp and balance depend on one channel byte each: taken for all 256
-    // values with the same lane steps (so the same floats), then looked up per pixel. Measured
-    // on one thread at 1280×720: 2.30 → 1.29 ms without vignette, 3.60 → 2.63 ms with.
+    // values with the same lane steps (so the same floats), then looked up per pixel.
     alignas(16) float lutR[256], lutG[256], lutB[256];
     for (int i = 0; i < 256; i += 4) {
         const Float4 v = Core::ToFloat(Int4(i) + Int4(_mm_setr_epi32(0, 1, 2, 3))) * inv255 * e;

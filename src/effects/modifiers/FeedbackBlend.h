@@ -34,8 +34,8 @@ inline uint32_t MixSimd(uint32_t s, uint32_t p, uint32_t k, uint32_t h, uint32_t
 // Mix of four pixel pairs at once for gains below 65536, in 16-bit lanes: k·s + h·p fits
 // (k + h = 256), and its top byte is the mixed channel already shifted up by 8, so the high
 // half of that × gain is (mixed × gain) >> 8, clamped at 255 by an unsigned minimum. Alpha
-// takes a gain of 256. The same integer steps as Mix, so the same bytes; 2 instructions a
-// pixel fewer than a logical shift and a separate overflow test (callgrind).
+// takes a gain of 256. The same integer steps as Mix, so the same bytes, with neither a
+// logical shift nor a separate overflow test.
 constexpr uint32_t kFourMaxGain = 65535;
 
 // The gained, clamped channels of two pixels from their 16-bit sums k·s + h·p.

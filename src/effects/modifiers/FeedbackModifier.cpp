@@ -216,22 +216,11 @@ __m128i SampleFourFolded(const FrameBuffer& history, __m128i u, __m128i v) {
 // steps it along the row in fixed point (16 fraction bits) from a start worked in double every
 // kFixedRun columns, instead of rounding five float steps per pixel; it lands within 1/4096
 // pixel of the exact value, so a weight moves by at most one step out of 256 where the float
-// path's own rounding sits near a step (figures beside UseSimd in FeedbackModifier.h). With
-// the 16-bit mix of two cells per register, the border test once per run and the clamp rule
-// read four at a time: 65 → 38 instructions a pixel (callgrind, defaults on the line field).
-// Inside the history the byte-lane mix (vertical weight in 1/128) replaces the 16-bit one:
-// 37.0 → 33.2 instructions a pixel in the row loop (callgrind), one thread 2.73 → 2.21 ms at
-// the defaults and 2.89 → 2.38 ms at the show's isolated setting (ModifiersBench, medians of
-// three alternating runs, load ~7 on 8 cores). Its channels go into the mix with the picture
-// as 16-bit words (no pack and widen), and a run without a turn reads one row of cells with
-// its vertical weights worked out once: 33.2 → 27.5 instructions a pixel at the defaults,
-// 31.8 with the turn of the show's setting (36.1 before both changes); one thread, fastest
-// of three alternating runs: 2.34 → 1.81 ms at the defaults, 2.46 → 2.35 ms at the show's.
-// Groups inside the history in a run that crosses a border take the byte-lane read as well:
-// 29.7 → 28.5 instructions a pixel over the pipeline's first frames (zoom below 1, so each row
-// reads past both sides); 38.2 before the byte-lane read. Cell indices read back unsigned
-// (no sign extension): 28.5 → 27.7. Weights negated instead of pixels biased (no bias and no
-// weight copy per read, no bias to take off in the mix): 27.7 → 26.4.
+// path's own rounding sits near a step. Groups inside the history, also in a run that crosses
+// a border, mix their cells as bytes with the vertical weight rounded to 1/128, and a run
+// without a turn reads one row of cells with its vertical weights worked out once; only the
+// few groups at a row's ends fold by the mode's rule. Agreement with the exact path: beside
+// UseSimd in FeedbackModifier.h.
 struct FixedSteps {
     double Ax, Ay;     // per column
     double Bx0, By0;   // at row 0, column 0
@@ -292,9 +281,7 @@ void FeedbackRowsFixed(const FeedbackFrame& c, const FixedSteps& f, const FrameB
         uint32_t* dst = destination.Row(y);
         uint32_t* kept = keep != nullptr ? keep->Row(y) : nullptr;
         // The kept copy is not read before the next frame: on an aligned row it bypasses the
-        // cache instead of being read in first and then evicting the rows still in use. Isolated
-        // show setting over the line field, 8 threads on a busy machine, medians of four
-        // alternating runs: ~1.7 → ~1.2 ms a frame; one thread: 4.0 → 3.9 ms (within the noise).
+        // cache instead of being read in first and then evicting the rows still in use.
         const bool streamKept = kept != nullptr && (reinterpret_cast<uintptr_t>(kept) & 15u) == 0;
         int x = 0;
         while (x + 4 <= w) {

@@ -282,17 +282,7 @@ void WarpFixedCellRows(const FrameBuffer& source, const int32_t* fixed, const ui
 // (KernelAgreementBench, field sines included): worst channel difference 3 at strength 0.4
 // (1.67 M differing pixels, 3.0 %) and 2 at strength 1.5 with a 0.6 flash pulse (1.61 M, 2.9 %);
 // the fixed-point steps round the position differently from the exact path's float sums now and
-// then, which tips a weight by one 256th (with the float steps it was 2 and 1.64 M / 1.59 M).
-// Single thread, CPU time, load 6–14, minimum of 6–8 runs back to back against the float steps
-// and the quad mix: a strength-1.5 noise frame 3.05 → 2.33 ms at flash 0.3 and 4.08 → 3.43 ms at
-// a full flash; the warp's share of a line-field frame (pipeline, defaults) 3.30 → 2.37 ms.
-// Before them the border reads in four lanes took the noise frame from 3.71 to 3.51 ms CPU at
-// flash 0.3 and from 4.87 to 4.39 ms at a full flash.
-// A group run down its cell's rows in registers, the border test once per cell row for groups
-// inside on its first and last row, and the pair mix's negate-and-shift as one multiply-high (all
-// same bytes): the warp's instructions per line-field frame (callgrind, pipeline, one thread)
-// 23.3 M → 20.2 M a frame, and its share of the frame 1.99 → 1.80 ms (single thread,
-// minimum of 5 runs back to back, load 2–15).
+// then, which tips a weight by one 256th.
 // Grid rows a band computed on its own stack because another band owns them in the shared grid:
 // row FirstCell (when the band starts inside that cell) and row LastCell + 1.
 struct WarpEdgeRows {

@@ -274,7 +274,7 @@ TimelineSequencer::ParsedClip TimelineSequencer::Parse(const ClipData& clip, con
 ParamsPtr TimelineSequencer::ParseBaseParams(SourceEffectKind kind, const std::optional<json::value>& params) const {
     if (!params || params->is_null()) return nullptr;
     const RecordBinding* record = kinds_->ForEffect(kind);
-    if (record == nullptr) return nullptr; // the kind takes no record (yet): params ignored
+    if (record == nullptr) return nullptr; // the kind takes no record: params ignored
     return record->ReadParams(*params, TimelineJsonOptions());
 }
 

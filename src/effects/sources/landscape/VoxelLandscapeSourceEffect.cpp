@@ -193,9 +193,8 @@ void VoxelLandscapeSourceEffect::Render(const EffectContext& context, FrameBuffe
         // The pool spreads groups of four columns, marched in tiles of eight groups (two cache
         // lines of pixels per row), each group with its own scratch; a tile writes its columns
         // whole, sky included. Eight groups rather than four share each step's lattice rows and
-        // per-step work among twice the columns: 13 % fewer instructions over sixty frames on
-        // one thread, though a step is skipped only where all 32 columns hide it (sixteen
-        // groups: 6 % fewer again, but only 20 tiles to spread over 8 threads).
+        // per-step work among twice the columns, though a step is skipped only where all 32
+        // columns hide it; sixteen would leave only 20 tiles to spread over 8 threads.
         const int groups = W / 4;
         const size_t needed = static_cast<size_t>(groups) * 4 * static_cast<size_t>(H);
         if (tiles_.size() < needed) tiles_.resize(needed);
@@ -605,7 +604,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
                 // defaults 490 pixels differ, worst channel 123; the show's breakdown record
                 // 663, worst 89; the heavy record 368, worst 98 (a run's colour a step off, or
                 // its first row moved by one: single pixels, not seen side by side, whole frame
-                // or close up). 10 % fewer instructions over sixty frames on one thread.
+                // or close up).
                 if (table && span == 1) {
                     // The whole tile in one lattice cell: A and B are the same for every lane.
                     const float* r0 = rows.Row[0].Values + (x0 - rows.First);
@@ -699,8 +698,7 @@ int VoxelLandscapeSourceEffect::MarchColumnGroups(const FrameConstants& k, Frame
             // bound's margin is far wider) while every lane's angle is within its range, libm
             // lane by lane otherwise. Alone against libm over 60 frames at 1280 × 720: defaults
             // 11 pixels differ, worst channel 1; the show's breakdown record 1 pixel, worst 25
-            // (at a run's edge); the heavy record 21 pixels, worst 1. 3 % fewer
-            // instructions over sixty frames on one thread.
+            // (at a run's edge); the heavy record 21 pixels, worst 1.
             const Float4 angle = x[gi] * Float4(freq) * Float4(0.12f) + Float4(k.T * 0.3f);
             Float4 waves;
             if ((Float4::Abs(angle) < Float4(1e4f)).MoveMask() == 15) {

@@ -112,26 +112,14 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
         const AlienLifeformEffect* Effect;
         const RowJob* Job;
     } rows{this, &job};
-    // The 4-lane path traces a quarter of the rays and blends the pixels between them where
-    // their neighbours show one smooth surface (RefinedTrace; tags: TraceBatchOf), at the
-    // trace size. Against the exact path over the agreement bench's 60 frames at 1280×720,
-    // tolerance 8: the show's two creatures worst channel 49, 17.1 % of the pixels differ,
-    // nearly all by one level (rounded means of smooth shading), 13 by more than 8 (single
-    // pixels on silhouettes; 28 % of the pixels traced); the eight tumbling creatures worst
-    // 83 (one pixel in a notch of a silhouette), 17.6 %, 45 by more than 8 (40 % traced: a
-    // wide horizon of long marches). Tolerance 6 … 32 traces 28 … 27 % of the show's pixels,
-    // so a low one is kept. With a graze of four pixels, marking marches longer than 3/4 of
-    // the step limit: 12 and 44 pixels over 8 at 32 and 43 % traced; 7/8 (kept): 13 and 44
-    // at 28 and 41 %; 15/16: 17 and 45 at 28 and 39 %; not marking them: 123 and 26,702
-    // (ground speckles at the horizon lost) at 27 and 31 %. The show's frame on one core,
-    // back to back with the rows, best of three, machine load 9–11 on 8 cores: 216 → 73 ms.
-    // The coarse first pass (every fourth pixel of every fourth row, blended within 2 levels
-    // before the rest) takes that to 40 ms (73 without it, back to back, one core, load ~8)
-    // with 11.6 % of the show's pixels traced instead of 27 %; against the exact path: the
-    // show's record worst 52, 31.6 % differing, 22 over 8 levels and 11 over 24; the tumbling
-    // creatures worst 85, 25.2 %, 103 over 8 and 7 over 24 — single pixels on silhouettes; side
-    // by side (most-different frames, whole, 5× around the worst pixel and the 96 × 96 place
-    // with the most pixels off by more than 2) no difference to the eye.
+    // The 4-lane path traces a few of the rays and blends the pixels between them where their
+    // neighbours show one smooth surface (RefinedTrace with its coarse first pass; tags:
+    // TraceBatchOf), at the trace size: most of the show's frame is smooth shading, and 11.6 %
+    // of its pixels are traced. Against the exact path over the
+    // agreement bench's 60 frames at 1280×720: the show's record worst channel 52, 31.6 % of
+    // the pixels differing, 22 by more than 8 levels and 11 by more than 24; the eight
+    // tumbling creatures worst 85, 25.2 %, 103 over 8 and 7 over 24 — single pixels on
+    // silhouettes; side by side no difference to the eye.
     if (job.Lanes && !job.Blind && Refine) {
         refined_.Render(Wt, Ht, out, RefineTolerance,
                         [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); },

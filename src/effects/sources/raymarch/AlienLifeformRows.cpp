@@ -7,21 +7,10 @@
 // only what cannot change a result: the terrain where every blob is certainly nearer, the
 // blobs of a creature no marching ray is near, and the lanes that have stopped.
 //
-// Measured and left out (the show's frame, one thread, best of four or five runs beside the
-// kept code, machine load about 7 of 8 cores, 225–240 ms a frame): a blob whose squared
-// distance shows it cannot change the running smooth minimum skipped without its root
-// (same bytes; 42 % of blob terms skip in every lane, yet 226 → 231 ms, the test costs what
-// it saves); the terrain worked out first and the blobs skipped where a floor under every
-// blob term (smallest term less the smoothness) lies above it (same bytes; neutral, and
-// 228 → 295 ms with the field inlined);
-// one or three groups of four marched at once instead of two (316 and 252 ms against 240);
-// a creature's bound as a capsule round its chain instead of a sphere (a third fewer blob
-// evaluations, yet 240 → 262 ms: the exact field is larger than any bound, so the steps
-// shrink); the blob loop unrolled by two (no gain). With every creature drawn as its bound
-// alone the frame takes 127 ms: the blob terms are about half, the terrain, the march and
-// the shading the rest (a flat terrain in the march: 184 ms against 220, the sines about a
-// sixth); neither the smooth minimum's chain (a plain minimum in its place: no change) nor
-// the root (an estimate in its place: no change) is what the blobs wait on.
+// Tried on the show's frame and left out, as no faster (figures in the commit history): a
+// blob skipped when it cannot change the running smooth minimum, the terrain worked out first
+// with the blobs skipped above it, one or three groups marched at once instead of two, a
+// capsule round a creature's chain as its bound (the steps shrink), the blob loop unrolled.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -53,8 +42,7 @@ ORVANTI_LANE_INLINE V Spread(const Float4& f) {
 } // namespace
 
 // The field is inlined into the march so that the lane values stay in registers across a
-// step: the show's frame on one thread took 223 ms instead of 240 (best of five, machine
-// load about 7 of 8 cores), the same bytes.
+// step (the same bytes).
 template <class V>
 ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V& yIn, const V& zIn, const V& live) const {
     // Local copies and a local running value, so that the loops keep them in registers

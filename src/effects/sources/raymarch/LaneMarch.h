@@ -82,14 +82,6 @@ int MarchLiveLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3
     return MarchLiveLanesObserved(scene, stepScale, unobserved, origin, dirX, dirY, dirZ, limits, t, hit);
 }
 
-// The same with a scene of x, y, z alone, evaluated in every lane.
-template <class V, class Scene, class StepScale>
-int MarchLanesScaled(const Scene& scene, const StepScale& stepScale, SdfVec3 origin, const V& dirX, const V& dirY,
-                     const V& dirZ, const LaneMarchLimits& limits, V& t, V& hit) {
-    const auto everyLane = [&scene](V& x, V& y, V& z, const V&) { return scene(x, y, z); };
-    return MarchLiveLanesScaled(everyLane, stepScale, origin, dirX, dirY, dirZ, limits, t, hit);
-}
-
 // The march with one step factor, limits.StepScale, for every point, the scene told which
 // lanes still march (see MarchLiveLanesObserved).
 template <class V, class Scene>
@@ -107,23 +99,6 @@ int MarchLanes(const Scene& scene, SdfVec3 origin, const V& dirX, const V& dirY,
     const auto everyLane = [&scene](V& x, V& y, V& z, const V&) { return scene(x, y, z); };
     return MarchLiveLanes(everyLane, origin, dirX, dirY, dirZ, limits, t, hit);
 }
-
-// Hands every ray of a marched block to fn(i, t, direction, hit), i = 4 × group + lane,
-// for the scalar shading that follows the march.
-template <int N, class Fn>
-void ForEachMarchedRay(const LaneBlock<N>& t, const LaneBlock<N>& dirX, const LaneBlock<N>& dirY,
-                       const LaneBlock<N>& dirZ, const LaneBlock<N>& hit, const Fn& fn) {
-    alignas(16) float ts[4], xs[4], ys[4], zs[4];
-    for (int g = 0; g < N; ++g) {
-        t.g[g].Store(ts);
-        dirX.g[g].Store(xs);
-        dirY.g[g].Store(ys);
-        dirZ.g[g].Store(zs);
-        const int hits = hit.g[g].MoveMask();
-        for (int l = 0; l < 4; ++l) fn(4 * g + l, ts[l], SdfVec3{xs[l], ys[l], zs[l]}, (hits & (1 << l)) != 0);
-    }
-}
-
 
 // MarchLiveLanes that also marks in `grazed` the lanes whose ray came near a surface it did
 // not stop on: a step's distance fell below closeness × t and a later step's distance grew

@@ -194,7 +194,6 @@ Float4 Tentacles(Float4 x, Float4 y, Float4 z, Float4 r, const TubeWeaveEffect::
             // Rays run along z: most often the four have crossed into the next ring of the
             // same wedge. Its cell is that ring's row with the hinted sector, where all four
             // share the ring and both of its rows lie in the table (as the lookup below finds it).
-            // One thread, drop 2's record, back to back: 220-227 ms a frame from 236-247.
             const Float4 first = _mm_shuffle_ps(ring.v, ring.v, 0);
             const Float4 row = first - table.FirstRingLanes;
             if ((ring == first).MoveMask() == 0xF &&
@@ -294,9 +293,7 @@ namespace {
 // ShadeLit at four points, lane for lane the same operations in the same order, except that
 // the specular power and the exponentials go through the polynomials (SimdMath). Against
 // the exact path over the agreement bench's 60 frames of drop 2's record they move 86 of
-// 55 million pixels by one level. One thread, 1280×720, busy machine, back to back: 235-238
-// ms a frame after this and the pulses' changes against 265-272 before; the polynomials
-// alone took a frame from 247-251 to 231-233 ms.
+// 55 million pixels by one level.
 void ShadeLitLanes(const TubeWeaveEffect::Scene& scene, Float4 px, Float4 py, Float4 pz, Float4 dx, Float4 dy,
                    Float4 dz, Float4 nx, Float4 ny, Float4 nz, Float4 distance, Float4 occlusion, int onTentacle,
                    float* outR, float* outG, float* outB) {
@@ -503,19 +500,14 @@ void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float
     }
 }
 
-// Tried on drop 2's record and left out (one thread, 1280×720, busy machine): a start shared
-// by each run of eight pixels from one cone march down the run's middle (the rays' step
-// limit cut by the middle ray's steps to get there) took 1.2× less time but moved 15 % of
-// the pixels, worst channel 235, with silhouettes in visible eight-pixel stairs; steps
-// over-relaxed by 1.4 with a step back where the spheres part were no faster and moved 17 %;
-// both groups of a block taking their tentacles in one pass over a shared cell, and one or
-// four interleaved groups instead of two, were no faster or slower. Every hit's normal from
-// four tetrahedral samples (as far hits take it) was 1.04× faster but shaded smooth creases
-// 10 or more levels differently over whole patches, visible in close-ups (34 % of pixels
-// moved, worst channel 90). Nor was the field's hinted path inlined into the march any
-// faster (275-284 ms a frame either way). Of the capsules worked out per step, 65 % end at
-// or beyond the walls' blend (t = 4): a sharper bound than |Δz| would skip them, but one
-// cheap enough to pay was not found.
+// Tried on drop 2's record and left out (figures in the commit history): a start shared by
+// each run of eight pixels from one cone march (faster, but silhouettes in visible
+// eight-pixel stairs); steps over-relaxed by 1.4, both groups of a block taking their
+// tentacles in one pass over a shared cell, one or four interleaved groups instead of two,
+// and the field's hinted path inlined into the march (none faster); every hit's normal from
+// four tetrahedral samples (smooth creases shaded 10 or more levels differently over whole
+// patches). Of the capsules worked out per step, 65 % end at or beyond the walls' blend
+// (t = 4): a sharper bound than |Δz| would skip them, but one cheap enough to pay was not found.
 // N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
 // ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
 template <int N>
@@ -638,33 +630,14 @@ float TubeWeaveEffect::GrazeSlope(int height) {
     return kGrazeSlopeInPixelPairs * 4.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
 }
 
-// The refined trace on drop 2's record (the agreement bench's 60 frames, 1280×720, against
-// the exact path): worst channel 216, 10.55 million of 55 million pixels differ (19.1 %), nearly
-// all by one level from the rounded blend: 3 414 by more than 8 levels, 346 by more than 24,
-// those single pixels on silhouettes (a one-pixel notch or spike the exact frame has and the
-// blend smooths). In the most-different frame 178 052 of 187 752 differ by one, 42 by 10 or
-// more; close-ups side by side of the thin far tentacles, the highlights and the reflection
-// streaks on them (a few levels off along the streaks) showed no difference to the eye.
-// Tolerance 8 instead: 1 773 pixels over 8 levels, 317 over 24, 35 % of the pixels traced
-// against 31 %, one thread 131-133 ms a frame against 119-120 (back to back, busy machine);
-// 24: 6 077 over 8 levels for 116 ms. One thread: 123-125 ms a frame from 300-310 before
-// the refined trace (back to back, load ~8); 8 threads under that load 41-44 ms from 86-92.
-// The bench's defaults and thin-tentacles records: worst channel 216 / 215, 14 645 / 1 682
-// pixels over 8 levels, 691 / 432 over 24, single pixels at silhouettes and the ends of the
-// thin tentacles (the one-pixel lines of far tentacles all kept, close-ups side by side).
-// A slope of half a pixel pair traces 1.3 % fewer pixels with about the same agreement on this
-// record; without the near-miss tags thin tentacles fall between traced rays (see the tests).
-// From every fourth pixel (the pixels between blended within 2 levels first, as below):
-// 19.4 % of drop 2's pixels traced instead of 31.0 %; one thread 86-87 ms a frame from 118-123,
-// 8 threads 10.1-11.1 from 15.4-16.4 (back to back, load ~5). Against the exact path on the
-// records above: worst channel 218 / 217 / 215 (drop 2 / defaults / thin tentacles), 4 553 /
-// 17 140 / 2 406 pixels over 8 levels (from every other pixel 3 414 / 14 645 / 1 682), 758 /
-// 1 235 / 984 over 24 (346 / 691 / 432): single pixels at silhouettes and at the ends of far
-// tentacles; side by side (drop 2's and the thin tentacles' most-different frames, whole and
-// close-ups of the densest 80 × 80 places) no difference to the eye, every thin line kept.
-// Blending there within 4 levels: 7 540 over 8 on drop 2, within 8: 17 863, within 16:
-// 43 375 (smooth highlights bent over four pixels), and a near-miss slope of two or three
-// pixel pairs took back little of that (40 778 / 37 079 within 16).
+// The refined trace: most of drop 2's frame is smooth shading, so 19.4 % of its pixels are
+// traced and the rest blended, within 2 levels from every fourth pixel of every fourth row,
+// then within 16 from every other pixel; the near-miss tags keep thin tentacles from falling
+// between traced rays (see the tests). Against the exact path over the agreement bench's 60
+// frames at 1280×720: worst channel 218 / 217 / 215 (drop 2 / the bench's defaults / thin
+// tentacles), 4 553 / 17 140 / 2 406 pixels over 8 levels, 758 / 1 235 / 984 over 24, single
+// pixels at silhouettes and at the ends of far tentacles; side by side no difference to the
+// eye, every thin line kept.
 const int TubeWeaveEffect::kRefineTolerance = 16;
 const int TubeWeaveEffect::kRefineCoarseTolerance = 2;
 const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;

@@ -125,8 +125,8 @@ void StoreFour(uint32_t* out, const Core::ColorKit::Rgb4& rgb) {
 // √(a² + b²) as F / zoom · √(px² + py²) (the rotation keeps lengths) from a column table of
 // px² and the row's py²; the colour comes from a per-frame table of the hue (RotoPlasmaHues).
 // Against the exact path (bench/KernelAgreementBench, 60 default frames at 1280×720):
-// 2,407,120 of 55.3 M pixels (4.4 %) differ, by one level at most (381 before the hue table:
-// the angles are rounded once rather than after each step). Looked at side by side
+// 2,407,120 of 55.3 M pixels (4.4 %) differ, by one level at most, nearly all through the
+// hue table (its angles are rounded once rather than after each step). Looked at side by side
 // (TOVREL_AGREEMENT_PPM): no visible change.
 bool PlasmaFourLanes(const Frame& f) {
     const int type = f.P->TextureType;

@@ -149,9 +149,7 @@ uint32_t ShadeScalar(const VortexTunnelSourceEffect::FrameConstants& k, int x, i
 // Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
 // approximation of the 4-lane kernel): defaults 1.6397 M pixels differ (2.965 %), worst
 // channel difference 2; the show's drop record 3.6310 M (6.566 %), worst 3; its crash record
-// 0.7398 M (1.338 %), worst 2 (with the division: 1.6399 M, 3.6300 M, 0.7405 M, the same
-// worst). One thread, default record, busy machine (load ~7): 6.2 ms a frame against 7.4
-// with the division (the least of five runs each, back to back).
+// 0.7398 M (1.338 %), worst 2.
 // Lanes that are not finite give NaN or a clamp's bound; the pack turns NaN black.
 // The step c depends only on (m − channel) mod 3 (o = 2m, n = 5 − 2·channel, and 2·3 ≡ 0
 // mod 6): three values K0, K1, K2, which red takes at K[m], green at K[m − 1] and blue at
@@ -199,10 +197,8 @@ std::array<Int4, 3> HueSteps(float hue) {
 // at most about a unit (1/16 of a byte step) from the float one; the largest and smallest
 // channels pass through as they came. Against the exact path (bench/KernelAgreementBench, 60
 // frames at 1280×720, with every other approximation of the 4-lane kernel): defaults 3.3854 M
-// pixels differ (6.122 %), worst channel difference 2 (with the float turn: 1.6397 M, worst
-// 2); side by side (the frame where most differ, whole and a close-up of a worst pixel) no
-// difference shows. One thread, default record, the effect alone, load ~10, least of five runs
-// each, back to back: 5.99 ms a frame against 6.52 with the float turn and pack.
+// pixels differ (6.122 %), worst channel difference 2; side by side (the frame where most
+// differ, whole and a close-up of a worst pixel) no difference shows.
 constexpr float kNarrowScale = 255.0f * 16.0f;
 constexpr float kMixScale = kNarrowScale * 4.0f;  // MixNarrow's units, 1/64 of a byte step
 struct Narrow8 {
@@ -305,12 +301,9 @@ bool TapsFit(int width, int height) { return width >= 2 && width <= 16384 && hei
 // (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
 // 4-lane kernel): defaults 1.6238 M pixels differ (2.936 %), worst channel difference 2;
 // the show's drop record 3.5531 M (6.426 %), worst 3; its crash record 0.7132 M (1.290 %),
-// worst 2 (with the float blend: 1.7773 M, 1.7081 M, 0.7839 M, worst 2, 3, 2).
-// The kept field's 16 bytes a pixel shrunk to 12 did not pay, on one thread or on eight
-// (whole frame, default record, load ~1-2, six alternating runs each, sorted medians):
-// eight threads 1.045 ms a frame as here, 1.075 with the weights kept as bytes in units of
-// 2^-7 (widened per group), 1.15 with the two fractions kept as 16-bit words and the
-// weights made in the lanes; one thread (four runs each, least) 5.83, 6.31, 6.85 ms.
+// worst 2. The kept field stays at 16 bytes a pixel: 12 (the weights as bytes, or the two
+// fractions as words with the weights made in the lanes) was slower on one thread and on
+// eight.
 constexpr int kTapWeightBits = 14;
 [[gnu::always_inline]] inline void TapWeights(Float4 fx, Float4 fy, int16_t* out) {
     const Float4 one(static_cast<float>(1 << kTapWeightBits));
@@ -338,10 +331,8 @@ constexpr int kTapWeightBits = 14;
 // weights' order, weighted in 32-bit pair sums. Blue and green come per lane from one shuffle
 // and one multiply-add (the lane's weights twice); red for two lanes at once (one lane's
 // words in each half, against both lanes' weights as stored), so the pair sums of red
-// already fall in lane order and three horizontal adds serve where one a lane and a
-// transpose did. Integer sums, so the same bytes in any order. One thread, default record,
-// whole frame, busy machine (load 5-10), least of five runs each, back to back: 5.48 ms a
-// frame against 5.72 with a horizontal add per lane (medians 5.68, 5.81).
+// already fall in lane order and three horizontal adds serve instead of one a lane and a
+// transpose. Integer sums, so the same bytes in any order.
 struct Sums4 {
     Int4 R, G, B;
 };
@@ -411,9 +402,7 @@ struct Sums4 {
 // bytes): the palette's phase reads the two steps around it in one 16-byte load per lane and
 // steps linearly between them, rather than running the sine and cosine polynomials
 // (TrigLut's 256 steps would take four loads per lane). Off by at most (2π / 1024)² / 8,
-// 5e-6, from the exact values. One thread, default record, whole frame, load ~3, six runs
-// each back to back: least 4.94 ms a frame, median 5.12, against 5.12 and 5.20 taking the
-// differences in the lanes.
+// 5e-6, from the exact values.
 constexpr int kTurnSteps = 1024;
 const float* TurnCosSin() {
     static const std::vector<float> table = [] {
@@ -568,8 +557,7 @@ struct Field4 {
 // SinCosFine. Against
 // the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, feedback carried from
 // frame to frame): defaults 3.2 % of pixels differ, worst channel difference 2; the show's
-// spun drop record 3.1 %, worst 3 (before this regrouping, with SinPoly / CosPoly per octave:
-// 11.5 %, worst 228); its crash record 1.4 %, worst 2.
+// spun drop record 3.1 %, worst 3; its crash record 1.4 %, worst 2.
 // Σ wj · log(1 + sj · r) over the octaves: from the frame's table (linear between entries)
 // while every lane lies inside it, else from the logarithms themselves.
 Float4 OctaveLogs(const VortexTunnelSourceEffect::FrameConstants& k, const Frame4& c, Float4 r) {
@@ -637,9 +625,7 @@ StillField4 StillFieldSimd(const VortexTunnelSourceEffect::FrameConstants& k, co
 // path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of
 // the 4-lane kernel): defaults 1.6400 M pixels differ (2.966 %), worst channel difference 2;
 // the show's drop record 3.6326 M (6.569 %), worst 3; its crash record 0.7408 M (1.340 %),
-// worst 2 (before the regrouping: 1.6395 M, 3.6333 M, 0.7404 M; with SinCosFine: 1.6244 M,
-// 3.5549 M, 0.7139 M, the same worst differences; the nearest of 4096 steps without the
-// linear step: 6.2735 M, 11.2868 M, 4.8237 M, worst 2, 4, 2).
+// worst 2.
 [[gnu::always_inline]] inline Channels4 PaletteOf(const Frame4& c, Float4 p, Float4 amp, Float4 base) {
     const Float4 at = (p - Float4::Floor(p)) * Float4(kTurnSteps);  // [0, kTurnSteps]
     // The mask keeps NaN and ∞ (which give INT_MIN) and the top end inside the table.
@@ -679,8 +665,7 @@ Channels4 TextureSimd(const VortexTunnelSourceEffect::FrameConstants& k, const F
 // between them and the scalar path's two mixes. Against the exact path
 // (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
 // 4-lane kernel): defaults 1.6399 M pixels differ (2.966 %), worst channel difference 2; the
-// show's drop record 3.6300 M (6.565 %), worst 3; its crash record 0.7405 M (1.339 %), worst 2
-// (with the two mixes one after the other: 1.6400 M, 3.6326 M, 0.7408 M, the same worst).
+// show's drop record 3.6300 M (6.565 %), worst 3; its crash record 0.7405 M (1.339 %), worst 2.
 [[gnu::always_inline]] inline void MixSampled(const Frame4& c, int x, int y, const Channels4& sample, Channels4& col) {
     if (!c.FeedbackOn && !c.BlurOn) return;
     col.R = col.R * c.MixKeep;
@@ -746,10 +731,7 @@ struct KeptRow {
 // The taps wander up to a few hundred pixels and rows from their own pixel, so their pixels
 // of the previous frame are mostly outside the nearer caches and the hardware's prefetcher
 // cannot guess them. Some groups ahead, every other lane's two rows are asked for (neighbouring
-// lanes mostly sample within the same lines). Same bytes. One thread, default record, busy
-// machine (load ~7), medians of five runs each, back to back: 5.25 ms a frame asking 64 pixels
-// ahead for every other lane, 5.30 for every lane, 5.48 for each group's first lane; in an
-// earlier session 5.58 for that, 5.66 at 32 pixels ahead and 5.83 for the first group only.
+// lanes mostly sample within the same lines). Same bytes.
 constexpr int kTapLead = 64;
 [[gnu::always_inline]] inline void PrefetchTaps(const Frame4& c, const KeptRow& kept, int x) {
     int32_t index;
@@ -794,9 +776,9 @@ constexpr int kTapLead = 64;
 // [−1, 2] stay within 16 bits, (v − ½)·4 too, and so does the result for a contrast below four
 // (Frame4::Narrow); each a rounding multiply. Against the exact path (bench/KernelAgreementBench,
 // 60 frames at 1280×720, with every other approximation of the 4-lane kernel): the show's
-// crash record (contrast 1.3) 4.0672 M pixels differ (7.355 %), worst channel difference 2
-// (with the float mixes, turn and grade: 0.7398 M, worst 2); side by side (the frame where
-// most differ, whole and a close-up of a worst pixel) no difference shows. Its drop record
+// crash record (contrast 1.3) 4.0672 M pixels differ (7.355 %), worst channel difference 2;
+// side by side (the frame where most differ, whole and a close-up of a worst pixel) no
+// difference shows. Its drop record
 // spins vortices, so it keeps the float path (3.6310 M, worst 3).
 [[gnu::always_inline]] inline void GradeNarrow(const Frame4& c, Narrow8& n) {
     if (c.ContrastOn) {
@@ -822,11 +804,8 @@ constexpr int kTapLead = 64;
 // floored to HueRotate8's units. The weighted mean stays within the channels' bounds, so
 // within 16 bits at four times HueRotate8's units. Against the exact path
 // (bench/KernelAgreementBench, 60 frames at 1280×720, with every other approximation of the
-// 4-lane kernel): defaults 4.0748 M pixels differ (7.369 %), worst channel difference 2 (with
-// the float mixes before the 16-bit turn: 3.3854 M, worst 2); side by side no difference
-// shows. One thread, default record, the effect alone, load ~8-10, least of five runs each,
-// back to back: 4.38 ms a frame against 4.88 with the float mixes and 5.27 with the float
-// mixes, turn and pack.
+// 4-lane kernel): defaults 4.0748 M pixels differ (7.369 %), worst channel difference 2;
+// side by side no difference shows.
 [[gnu::always_inline]] inline Narrow8 MixNarrow(const Frame4& c, const Narrow8& colour, const Sums4& sa, const Sums4& sb,
                                                 __m128i blurA, __m128i blurB) {
     __m128i r = colour.R, g = colour.G, bl = colour.B;
@@ -872,11 +851,8 @@ constexpr int kTapLead = 64;
 // under a unit for channels of the defaults' amplitude, beside the table's own truncation.
 // Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
 // approximation of the 4-lane kernel): defaults 4.4206 M pixels differ (7.994 %), worst
-// channel difference 2; the show's crash record 4.1988 M (7.593 %), worst 2 (with the
-// palette's sums per group: 4.0748 M and 4.0672 M, worst 2); side by side (the frames where
-// most differ, whole and close-ups of a worst pixel) no difference shows. One thread, default
-// record, the effect alone, load ~7-9, least of five runs each, back to back: 4.15 ms a frame
-// against 5.15 with the sums per group (6.21 with the float path throughout).
+// channel difference 2; the show's crash record 4.1988 M (7.593 %), worst 2; side by side
+// (the frames where most differ, whole and close-ups of a worst pixel) no difference shows.
 constexpr int kNarrowSteps = 16384;
 // The still phase of two groups as 16-bit fractions of a turn, as the kept field holds it for
 // this path (NaN and ∞ convert to INT_MIN, which the mask keeps like the top end).
@@ -891,10 +867,7 @@ constexpr int kNarrowSteps = 16384;
 // eight word lanes, rather than as floats floored, scaled and converted four at a time.
 // Against the exact path (bench/KernelAgreementBench, 60 frames at 1280×720, with every other
 // approximation): defaults 4.5530 M pixels differ (8.234 %), worst channel difference 2; the
-// show's crash record 4.2146 M (7.622 %), worst 2 (with the float phase: 4.4206 M, 4.1988 M);
-// side by side no difference shows. Instructions in the row kernel for a frame read from the
-// kept field (callgrind, one thread, default record): 42.65 M against 45.5 M with the float
-// phase (and 70.6 M for the float path throughout).
+// show's crash record 4.2146 M (7.622 %), worst 2; side by side no difference shows.
 [[gnu::always_inline]] inline Narrow8 NarrowPalette(const Frame4& c, __m128i stillPhase) {
     const __m128i sum = _mm_add_epi16(_mm_add_epi16(stillPhase, c.NarrowPhaseFrame.v), _mm_set1_epi16(2));
     alignas(16) uint16_t i[8];
