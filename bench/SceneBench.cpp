@@ -14,6 +14,8 @@
 // three windows of 30 consecutive 1/60 s frames, played in time order after 6 untimed
 // lead-in frames each. Effects that build state over a long stretch of play see only the
 // lead-in, so a window is the player's frame after a seek, not after minutes of play.
+// GPU layers are not drawn and quality stays at full, as in ShowBenchSupport.h. On a busy
+// machine every figure grows, ours more than llvmpipe's: compare runs by p95/tun.
 // TOVREL_SCENES=name,name restricts the run to scenes whose file name contains one of them.
 #include <benchmark/benchmark.h>
 
@@ -25,7 +27,6 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
