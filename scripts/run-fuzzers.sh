@@ -22,6 +22,15 @@ run_one() {
   # A whole show under the sanitizers: the project's heaviest scenes (blob text meshing
   # thousands of balls) take tens of seconds an input when every fuzzer shares the cores.
   [ "$name" = SceneFuzzer ] && seeds+=(assets/scenes) && timeout=180
+  # Loading alone starts from the scene seeds as well, but not from those that fill the
+  # expansion caps (fault-*): each takes seconds under the sanitizers, and SceneFuzzer has them.
+  if [ "$name" = SceneLoaderFuzzer ]; then
+    mkdir -p "$scratch/$name-seeds"
+    for seed in fuzz/corpus/SceneFuzzer/*; do
+      case $(basename "$seed") in fault-*) ;; *) cp "$seed" "$scratch/$name-seeds/" ;; esac
+    done
+    seeds+=("$scratch/$name-seeds" assets/scenes)
+  fi
   mkdir -p "$scratch/$name"
   # -timeout: a single input running past it is a hang; -rss_limit_mb: the player's memory
   # must stay bounded whatever a file says. Leak checks are off as in the test pass.

@@ -31,6 +31,18 @@ int ParseRenderSide(std::string_view option, std::string_view value) {
                                std::to_string(CommandLine::kMaxRenderSide) + ".");
     return *v;
 }
+// Past the per-side check both sides are at most 16384, so the product fits in 64 bits.
+void CheckRenderMemory(int width, int height) {
+    const int64_t pixels = int64_t{width} * height;
+    const int64_t bytes = pixels * CommandLine::kBytesPerRenderPixel;
+    if (bytes <= CommandLine::kMaxRenderBytes) return;
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    throw CommandLineError("Te grote resolutie " + std::to_string(width) + "x" + std::to_string(height) +
+                           ": de buffers vragen " + std::to_string((bytes + kGiB - 1) / kGiB) + " GiB, meer dan " +
+                           std::to_string(CommandLine::kMaxRenderBytes / kGiB) + " GiB. Hoogstens " +
+                           std::to_string(CommandLine::kMaxRenderBytes / CommandLine::kBytesPerRenderPixel) +
+                           " pixels, bv. 3840x2160.");
+}
 } // namespace
 
 Resolution CommandLine::ParseResolution(std::string_view text) {
@@ -75,6 +87,8 @@ StartupSettings CommandLine::Parse(std::span<const std::string> args) {
             s.RenderHeight = r.Height;
         }
     }
+    // Width and height may come from separate options: the size is whole only here.
+    CheckRenderMemory(s.RenderWidth, s.RenderHeight);
     return s;
 }
 

@@ -3,6 +3,7 @@
 // Opening the window and everything after it is Program's job.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -36,6 +37,14 @@ public:
     // Every frame buffer is render width × height; beyond this a side is refused
     // before anything is allocated.
     static constexpr int kMaxRenderSide = 16384;
+    // What one render pixel costs: a pipeline with its effects' scratch holds 345 bytes a
+    // pixel after the whole embedded show (measured from 160x90 to 1280x720), and the
+    // double-resolution pipeline (Tab) four times that; 2 KiB leaves room for the textures
+    // of the presenter and the loading frame.
+    static constexpr int64_t kBytesPerRenderPixel = 2048;
+    // Sizes whose buffers would need more are refused before the window opens: a fixed
+    // figure, so a size plays everywhere or nowhere. 3840x2160 fits.
+    static constexpr int64_t kMaxRenderBytes = int64_t{16} << 30;
 
     // Arguments without the program name. Throws CommandLineError.
     static StartupSettings Parse(std::span<const std::string> arguments);

@@ -1,6 +1,7 @@
 #include "app/DemoHost.h"
 
 #include <chrono>
+#include <cmath>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <exception>
@@ -259,11 +260,12 @@ float DemoHost::TimelineCurrentTime() const { return IsOpen(Audio.get()) ? Audio
 
 float DemoHost::TimelineTotalTime() const {
     if (IsOpen(Audio.get())) return static_cast<float>(Audio->Duration());
-    if (Timeline) return Timeline->Duration();
-    return 0.0f;
+    return TimelineDuration();
 }
 
-float DemoHost::TimelineDuration() const { return Timeline ? Timeline->Duration() : 0.0f; }
+float DemoHost::TimelineDuration() const {
+    return Timeline ? std::fmin(Timeline->Duration(), kLastSimSecond) : 0.0f;
+}
 
 SoundtrackState DemoHost::Soundtrack() const {
     if (!IsOpen(Audio.get())) return SoundtrackState::Stopped;

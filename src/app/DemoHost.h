@@ -50,6 +50,9 @@ public:
     static constexpr float kStepSecondsF = 1.0f / 60.0f;
     static constexpr int kMaxStepsPerTick = 17;
     static constexpr double kMaxTickSeconds = 0.25;
+    // 2^19 s (six days): from here half the spacing of floats exceeds the step, so SimTime
+    // stands still. A silent show whose clips end later ends here.
+    static constexpr float kLastSimSecond = 524288.0f;
 
     DemoHost(int width, int height, DemoHostServices services = {});
     ~DemoHost() override;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <string>
 
-#include "app/CommandLine.h"
 #include "app/DemoGame.h"
 #include "platform/EmbeddedAssets.h"
 #include "app/HostSeam.h"
@@ -23,27 +24,40 @@ void Program::BootstrapNativeLibs() {
     // A carried library would be written to a temporary folder here; this build never has one.
 }
 
-int Program::Main(std::span<const std::string> arguments) {
-    BootstrapNativeLibs();
+void Program::PlayInWindow(const StartupSettings& settings) {
+    const std::optional<std::string> timelinePath =
+        CommandLine::TimelinePathOrDefault(settings, Orvanti::DefaultTimelinePath());
+    const bool fullscreen = CommandLine::StartsFullscreen(settings, timelinePath.has_value());
+    Orvanti::Platform::GlfwLibrary glfw;
+    const Orvanti::WindowSettings windowSettings = Orvanti::MakeWindowSettings(
+        Orvanti::Platform::GlfwLibrary::PrimaryMonitorMode(), settings.RenderWidth, settings.RenderHeight);
+    Orvanti::DemoGame game(Orvanti::FrameLoopSettings{}, windowSettings, timelinePath, fullscreen,
+                           settings.RenderWidth, settings.RenderHeight, true);
+    game.Run();
+}
 
+int Program::Main(std::span<const std::string> arguments, const Play& play) {
+    // Memory can run out with any size that passed the command line (other programs hold
+    // the rest): that ends the run with a line, never by the terminate handler's abort.
+    const auto outOfMemory = [](const std::string& where, const std::bad_alloc& e) {
+        std::cerr << "[fatal] geheugen op " << where << " (" << e.what() << ")" << std::endl;
+        return 1;
+    };
     StartupSettings settings;
     try {
+        BootstrapNativeLibs();
         settings = CommandLine::Parse(arguments);
     } catch (const CommandLineError& e) {
         std::cerr << e.what() << std::endl;
         return 2;
+    } catch (const std::bad_alloc& e) {
+        return outOfMemory("bij het starten", e);
     }
-    const std::optional<std::string> timelinePath =
-        CommandLine::TimelinePathOrDefault(settings, Orvanti::DefaultTimelinePath());
-    const bool fullscreen = CommandLine::StartsFullscreen(settings, timelinePath.has_value());
 
     try {
-        Orvanti::Platform::GlfwLibrary glfw;
-        const Orvanti::WindowSettings windowSettings = Orvanti::MakeWindowSettings(
-            Orvanti::Platform::GlfwLibrary::PrimaryMonitorMode(), settings.RenderWidth, settings.RenderHeight);
-        Orvanti::DemoGame game(Orvanti::FrameLoopSettings{}, windowSettings, timelinePath, fullscreen,
-                               settings.RenderWidth, settings.RenderHeight, true);
-        game.Run();
+        play(settings);
+    } catch (const std::bad_alloc& e) {
+        return outOfMemory("bij " + std::to_string(settings.RenderWidth) + "x" + std::to_string(settings.RenderHeight), e);
     } catch (const std::exception& e) {
         std::cerr << "[fatal] " << e.what() << std::endl;
         return 1;

@@ -2,9 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define COMMAND_LINE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COMMAND_LINE_TEST_ASAN 1
+#endif
+#endif
+#ifdef COMMAND_LINE_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+#include "app/PipelineClipRenderer.h"
+#include "app/ServiceWiring.h"
+#include "pipeline/RenderPipeline.h"
+#include "sequencing/timeline/TimelineSequencer.h"
 
 namespace CommandLineTestFile {
 
@@ -35,6 +55,16 @@ std::string ErrorOf(const std::vector<std::string>& args) {
         return e.what();
     }
     return "";
+}
+
+// Bytes the program holds on the heap now.
+size_t HeapInUse() {
+#ifdef COMMAND_LINE_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
 }
 
 std::string ResolutionMessage(const std::string& v) {
@@ -108,6 +138,73 @@ TEST(CommandLineTest, RenderSidesOutsideOneTo16384AreRefusedNamingTheValue) {
     EXPECT_NE(message.find("'16385x720'"), std::string::npos) << message;
     // A refused value stops the reading even when a later argument would override it.
     EXPECT_FALSE(ErrorOf({"--width", "0", "--width", "800"}).empty());
+}
+
+} // namespace CommandLineTestFile
+
+namespace CommandLineTestFile {
+
+TEST(CommandLineTest, SizesWhoseBuffersPassSixteenGiBAreRefusedNamingTheSize) {
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Error; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--resolution", "3840x2160"}, ""},
+        {{"--resolution", "4096x2048"}, ""}, // 2 KiB × 2^23 pixels: exactly the ceiling
+        {{"--resolution", "4097x2048"},
+         "Te grote resolutie 4097x2048: de buffers vragen 17 GiB, meer dan 16 GiB. Hoogstens 8388608 pixels, bv. "
+         "3840x2160."},
+        {{"--resolution", "16384x16384"},
+         "Te grote resolutie 16384x16384: de buffers vragen 512 GiB, meer dan 16 GiB. Hoogstens 8388608 pixels, bv. "
+         "3840x2160."},
+        {{"--resolution", "16384x1"}, ""},
+        // Each side alone is fine; together they are not, whichever option comes last.
+        {{"--width", "8192", "--height", "8192"},
+         "Te grote resolutie 8192x8192: de buffers vragen 128 GiB, meer dan 16 GiB. Hoogstens 8388608 pixels, bv. "
+         "3840x2160."},
+        {{"--resolution", "8192x8192", "--height", "1024"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.Args) label += "[" + a + "]";
+        EXPECT_EQ(ErrorOf(c.Args), c.Error) << label;
+    }
+}
+
+} // namespace CommandLineTestFile
+
+namespace CommandLineTestFile {
+
+// The size refusal rests on kBytesPerRenderPixel: a pipeline and the double-resolution one
+// (four times the pixels) with everything their effects keep after the embedded show. The
+// growth from one size to a larger one is what a pixel costs; fixed caches cancel out.
+TEST(CommandLineTest, TheMemoryBudgetCoversAPipelineThroughTheWholeShow) {
+    Orvanti::WireServices();
+    Orvanti::Sequencing::Timeline::TimelineSequencer show(Orvanti::AssetTimelineServices());
+    show.Load("demo.json");
+    const auto peakBytes = [&](int width, int height) {
+        const size_t base = HeapInUse();
+        size_t peak = base;
+        Orvanti::Rendering::RenderPipeline pipeline(width, height);
+        Orvanti::PipelineClipRenderer renderer(pipeline);
+        show.WarmupClips(renderer, width, height);
+        for (float t = 0.0f; t < show.Duration(); t += 2.0f) {
+            const Orvanti::Core::FrameState frame = show.BuildFrameState(t);
+            pipeline.ClearRenderTargetAssignments();
+            pipeline.RenderFrame(frame, 1.0f / 60.0f, Orvanti::Rendering::RenderPipeline::DefaultState);
+            peak = std::max(peak, HeapInUse());
+        }
+        pipeline.Dispose();
+        return peak - base;
+    };
+    peakBytes(64, 36); // process-wide caches (fonts, images) are made once, not per pixel
+    const size_t small = peakBytes(160, 90);
+    const size_t large = peakBytes(320, 180);
+    const double perPixel = (static_cast<double>(large) - static_cast<double>(small)) / (320 * 180 - 160 * 90);
+    EXPECT_LE(perPixel * 5.0, static_cast<double>(CommandLine::kBytesPerRenderPixel)) << perPixel;
+    // The pipeline's own 30 frame buffers alone are 120 bytes a pixel: less means nothing was measured.
+    EXPECT_GE(perPixel, 120.0);
 }
 
 } // namespace CommandLineTestFile

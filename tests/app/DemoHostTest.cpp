@@ -497,6 +497,37 @@ TEST(DemoHostTest, ShowEndsAtTheShorterOfTimelineAndSoundtrack) {
     }
 }
 
+TEST(DemoHostTest, SilentShowsEndWhereverTheClockStartsAndHowEverLateTheirClipsEnd) {
+    // The latest offset the loader takes: the clock still moves by 1/60 s (within 0.4 %)
+    // and reaches the end of a two-second show.
+    {
+        Testing::TempDir dir;
+        const auto path = dir.Write("late.json", Timeline(R"("timeOffset": 3600,)",
+                                                          R"({"startTime": 3600, "endTime": 3602, "effect": "Tunnel"})"));
+        HostRig rig;
+        rig.Load(path.string());
+        ASSERT_TRUE(rig.Host->HasInstalledTimeline());
+        const float end = ShowEndSeconds(rig.Host->TimelineDuration(), rig.Host->TimelineTotalTime());
+        EXPECT_EQ(end, 3602.0f);
+        for (int i = 0; i < 8; ++i) rig.TickAfter(0.25);
+        EXPECT_NEAR(rig.Host->TimelineCurrentTime(), 3602.0f, 0.01f);
+        EXPECT_GE(rig.Host->TimelineCurrentTime(), end - 0.15f);
+    }
+    // Clips ending past where the float clock stands still: the show ends there.
+    Testing::TempDir dir;
+    const auto path = dir.Write("long.json", Timeline("", R"({"startTime": 0, "endTime": 1e7, "effect": "Tunnel"})"));
+    HostRig rig;
+    rig.Load(path.string());
+    ASSERT_TRUE(rig.Host->HasInstalledTimeline());
+    rig.Host->SimTime = DemoHost::kLastSimSecond - 1.0f;
+    for (int i = 0; i < 8; ++i) rig.TickAfter(0.25);
+    EXPECT_EQ(rig.Host->SimTime, DemoHost::kLastSimSecond);
+    rig.TickAfter(0.25);
+    EXPECT_EQ(rig.Host->SimTime, DemoHost::kLastSimSecond); // stands still
+    EXPECT_GE(rig.Host->TimelineCurrentTime(),
+              ShowEndSeconds(rig.Host->TimelineDuration(), rig.Host->TimelineTotalTime()) - 0.15f);
+}
+
 TEST(DemoHostTest, PlaySeeksToAPositiveOffsetOnlyWhenNotYetPlaying) {
     struct Case {
         const char* Offset;

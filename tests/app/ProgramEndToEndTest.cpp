@@ -69,9 +69,21 @@ TEST(ProgramEndToEndTest, KeysReachTheWindowAndEscapeExitsZeroWritingTheReport) 
 }
 
 TEST(ProgramEndToEndTest, RefusedResolutionExitsBeforeAnyWindowWithOneLine) {
-    const Result r = RunShell(std::string("'") + TOVREL_EXE_PATH + "' --resolution 0x480 --no-timeline");
-    EXPECT_NE(r.ExitCode, 0);
-    EXPECT_EQ(r.Output, "Ongeldige --resolution '0x480'. Gebruik bv. 320x200, 640x480, 1280x720, 1920x1080.\n");
+    // No display is set up: a window would fail with another line.
+    const struct {
+        const char* Args;
+        std::string Line;
+    } cases[] = {
+        {"--resolution 0x480", "Ongeldige --resolution '0x480'. Gebruik bv. 320x200, 640x480, 1280x720, 1920x1080.\n"},
+        {"--resolution 16384x16384",
+         "Te grote resolutie 16384x16384: de buffers vragen 512 GiB, meer dan 16 GiB. Hoogstens 8388608 pixels, bv. "
+         "3840x2160.\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunShell(std::string("DISPLAY= '") + TOVREL_EXE_PATH + "' " + c.Args + " --no-timeline");
+        EXPECT_EQ(r.ExitCode, 2) << c.Args;
+        EXPECT_EQ(r.Output, c.Line) << c.Args;
+    }
 }
 
 } // namespace ProgramEndToEndTestFile

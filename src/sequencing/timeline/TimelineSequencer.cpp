@@ -86,10 +86,11 @@ void TimelineSequencer::Load(const std::string& path) {
     auto data = ReadRecordText<TimelineData>(services_.ReadAllText(path), path);
     if (!data) throw TimelineLoadError("Ongeldige timeline JSON: " + path);
     // The clock starts here and moves 1/60 s per step in float: NaN never moves, and far
-    // below zero the steps round away, so such a show would never begin nor end.
-    if (!std::isfinite(data->TimeOffset) || data->TimeOffset < kMinTimeOffset)
+    // from zero the steps round away, so such a show would never begin nor end.
+    if (!std::isfinite(data->TimeOffset) || data->TimeOffset < kMinTimeOffset || data->TimeOffset > kMaxTimeOffset)
         throw TimelineLoadError("Ongeldige timeOffset " + Core::Num::FormatFloat(data->TimeOffset) +
-                                " (een eindig getal vanaf " + Core::Num::FormatFloat(kMinTimeOffset) + "): " + path);
+                                " (een eindig getal van " + Core::Num::FormatFloat(kMinTimeOffset) + " tot " +
+                                Core::Num::FormatFloat(kMaxTimeOffset) + "): " + path);
 
     Expansion state;
     state.Visited.insert(ChainKey(absolute));

@@ -148,6 +148,10 @@ public:
     static constexpr int kMaxIncludeDepth = 64;
     // The earliest start a timeline may ask for: an hour of lead-in before second 0.
     static constexpr float kMinTimeOffset = -3600.0f;
+    // The latest. The clock is float seconds stepping 1/60 s: below 2^14 s a step is 1/60 s
+    // within 0.4 %, above it rounding makes it 5-6 % off, from 2^18 s 88 % and from 2^19 s
+    // it stands still. An hour leaves a show over three hours before the clock goes wrong.
+    static constexpr float kMaxTimeOffset = 3600.0f;
     // Nested $forEach and files that include the next one twice multiply: the expansion
     // stops at this many entries (clips, copies and include lines together) ...
     static constexpr size_t kMaxExpandedClips = 100000;

@@ -230,14 +230,20 @@ TEST(TimelineLoadingTest, StartsThatNeverComeAreRefusedAndNaNEndsDoNotCount) {
         const char* TimeOffset;
         std::string Error; // empty: loads
     };
+    // The clock is float seconds stepping 1/60 s: from 2^19 s (524288) the step rounds away
+    // and a show placed there never ends, so far offsets are refused like NaN.
+    const std::string range = " (een eindig getal van -3600 tot 3600): ";
     const Case cases[] = {
-        {R"("NaN")", "Ongeldige timeOffset NaN (een eindig getal vanaf -3600): "},
-        {"-1e30", "Ongeldige timeOffset -1e+30 (een eindig getal vanaf -3600): "},
-        {R"("-Infinity")", "Ongeldige timeOffset -Infinity (een eindig getal vanaf -3600): "},
-        {"1e39", "Ongeldige timeOffset Infinity (een eindig getal vanaf -3600): "},
-        {"-3601", "Ongeldige timeOffset -3601 (een eindig getal vanaf -3600): "},
+        {R"("NaN")", "Ongeldige timeOffset NaN" + range},
+        {"-1e30", "Ongeldige timeOffset -1e+30" + range},
+        {R"("-Infinity")", "Ongeldige timeOffset -Infinity" + range},
+        {"1e39", "Ongeldige timeOffset Infinity" + range},
+        {"-3601", "Ongeldige timeOffset -3601" + range},
         {"-3600", ""},
-        {"1e30", ""}, // starts past the end: the show ends at once
+        {"3600", ""},
+        {"3600.001", "Ongeldige timeOffset 3600.001" + range},
+        {"524288", "Ongeldige timeOffset 524288" + range},
+        {"1e30", "Ongeldige timeOffset 1e+30" + range},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.TimeOffset);
