@@ -66,15 +66,19 @@ void DrawLetter(TextRenderer& g, Font& font, char32_t c, float x, float y, const
     if (passes.Shadow) at(x + passes.ShadowX, y + passes.ShadowY, kHere);
 }
 
-bool Touches(Font& font, char32_t c, float x, float y, const LetterPasses& passes, Pose pose) {
-    FrameBuffer fb(kW, kH);
-    TextRenderer g(fb);
-    g.Clear(kClear);
-    DrawLetter(g, font, c, x, y, passes, pose);
-    for (uint32_t p : fb.Pixels)
-        if (p != kClear) return true;
-    return false;
-}
+// One surface for the whole sweep, cleared before each letter.
+struct Surface {
+    FrameBuffer Pixels{kW, kH};
+    TextRenderer Graphics{Pixels};
+
+    bool Touches(Font& font, char32_t c, float x, float y, const LetterPasses& passes, Pose pose) {
+        Graphics.Clear(kClear);
+        DrawLetter(Graphics, font, c, x, y, passes, pose);
+        for (uint32_t p : Pixels.Pixels)
+            if (p != kClear) return true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -101,6 +105,7 @@ TEST(TextLetterReachTest, DroppedLettersDrawNothingAndFarLettersAreDropped) {
          {{0.4f, 1.6f}, {1.6f, 0.4f}, {1.6f, 1.6f}, {1.0f, 1.0f}}},
         {"turned column letter", {.Ascent = ascent, .Rotated = true, .HaloRadius = 3}, {{1.0f, 1.0f, true}}},
     };
+    Surface surface;
     for (const Case& c : cases) {
         const LetterReach reach(m.Ink, c.passes);
         int dropped = 0;
@@ -113,7 +118,7 @@ TEST(TextLetterReachTest, DroppedLettersDrawNothingAndFarLettersAreDropped) {
                 if (reaches) continue;
                 for (char32_t ch : letters)
                     for (const Pose& pose : c.poses)
-                        ASSERT_FALSE(Touches(font, ch, x, y, c.passes, pose))
+                        ASSERT_FALSE(surface.Touches(font, ch, x, y, c.passes, pose))
                             << c.name << ": letter " << static_cast<int>(ch) << " at " << x << ", " << y;
             }
         }
