@@ -4,7 +4,9 @@
 // floor). One worker thread and all. The same records at 64×36 show how much of a frame is
 // geometry and meshing rather than pixels. allocs_per_frame counts operator new calls in
 // the timed frames (after two seconds of warm-up frames); timing starts at t = 10 s, when
-// the figures stand whole.
+// the figures stand whole. The fat-line cases draw the default record with hostile line
+// widths (thickness = glow = 100 at 1280×720, 10 000 at 320×180), one frame of warm-up;
+// visits_per_pixel counts the line renderer's distance tests per frame pixel.
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/task_arena.h>
@@ -101,6 +103,19 @@ void BM_BlockTovrelFlash(benchmark::State& state) {
     RunFrames(state, [&](float t) { effect.Render(Context(t, params, 0.8f), target); });
 }
 
+// Line widths no scene would use, on the default 5 × 7 marchers at t = 10 s.
+void BM_BlockTovrelFatLines(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(2)), h = w * 9 / 16;
+    BlockTovrelEffect effect(w, h);
+    FrameBuffer target(w, h);
+    BlockTovrelParams p;
+    p.LineThickness = p.Glow = static_cast<float>(state.range(1));
+    const ParamsPtr params = MakeParams(p);
+    Orvanti::Bench::RunFramesInArena(state, [&] { effect.Render(Context(10.0f, params, 0.0f), target); });
+    state.counters["visits_per_pixel"] =
+        static_cast<double>(effect.Wire.LastPixelVisits()) / (static_cast<double>(w) * h);
+}
+
 void Cases(benchmark::internal::Benchmark* b) {
     b->ArgNames({"threads", "record", "tiny"});
     for (int tiny : {0, 1})
@@ -117,3 +132,12 @@ void FlashCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockTovrel)->Apply(Cases)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockTovrelFlash)->Apply(FlashCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockTovrelFatLines)
+    ->ArgNames({"threads", "width_px", "frame_w"})
+    ->Args({1, 1, 1280})
+    ->Args({1, 100, 1280})
+    ->Args({0, 100, 1280})
+    ->Args({1, 10000, 320})
+    ->Args({0, 10000, 320})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,7 +1,11 @@
 // Text layer at 1280×720: a glowing title (defaults, then the heaviest letter work: glow
 // radius 5 = 81 copies, drop shadow, a flash with its shock outline, Jelly scaling) and a
 // long credits scroller (60 rows rising through the edge fades; heavy: perspective rows
-// with shadow). One worker thread and all; the frame copy is the reference.
+// with shadow), and texts no scene would hold: 1 MB with the default record, 200 000
+// characters with Jelly letters (each a scale of its own) and with SineWave letters, and
+// the worst the letter cap leaves: 8192 Jelly letters stacked on one spot (one-letter
+// lines at line spacing 0), every one of them on screen.
+// One worker thread and all; the frame copy is the reference.
 // Counters: allocs_per_frame (operator new in the timed frames), glyph_copies and
 // cache_hits / cache_misses per frame (the glyph mask cache of the text renderer).
 #include <benchmark/benchmark.h>
@@ -9,6 +13,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -85,6 +90,52 @@ void Run(benchmark::State& state, const ParamsPtr& params, float flash) {
     state.counters["threads"] = threads > 0 ? threads : ParallelRender::ProcessorCount();
 }
 
+// A greetings line repeated to `length` characters, centred in the frame.
+ParamsPtr LongText(size_t length, TextLetterEffect effect) {
+    const std::string line = "GREETINGS TO EVERY CODER, ARTIST AND MUSICIAN OF THE SCENE ";
+    std::string text;
+    while (text.size() < length) text += line;
+    text.resize(length);
+    TextParams p;
+    p.Text = text;
+    p.LetterEffect = effect;
+    return MakeParams(p);
+}
+
+// One frame at t = 0 (the clip warm-up: conversion, measuring, first glyphs; reported as
+// first_frame_ms), then frames that move on by 1/60 s.
+ParamsPtr StackedText() {
+    TextParams p;
+    std::string text;
+    for (size_t i = 0; i < TextSourceEffect::kMaxLetters / 2; ++i) text += "A\\n";
+    p.Text = text;
+    p.LineSpacing = 0.0f;
+    p.LetterEffect = TextLetterEffect::Jelly;
+    return MakeParams(p);
+}
+
+void BM_TextLong(benchmark::State& state) {
+    const ParamsPtr params = state.range(1) == 0   ? LongText(1u << 20, TextLetterEffect::None)
+                             : state.range(1) == 1 ? LongText(200000, TextLetterEffect::Jelly)
+                             : state.range(1) == 2 ? LongText(200000, TextLetterEffect::SineWave)
+                                                   : StackedText();
+    std::ostringstream warnings;
+    TextSourceEffect effect(warnings);
+    FrameBuffer target(kW, kH);
+    float t = 0.0f;
+    const auto start = std::chrono::steady_clock::now();
+    bool first = true;
+    Orvanti::Bench::RunFramesInArena(state, [&] {
+        effect.Render(Context(t, params, 0.0f), target);
+        if (first) {
+            state.counters["first_frame_ms"] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            first = false;
+        }
+        t += 1.0f / 60.0f;
+    });
+}
+
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 void BM_TextTitle(benchmark::State& state) { Run(state, Title(state.range(1) != 0), state.range(1) ? 1.0f : 0.0f); }
 void BM_TextCredits(benchmark::State& state) { Run(state, Credits(state.range(1) != 0), 0.0f); }
@@ -94,3 +145,8 @@ void BM_TextCredits(benchmark::State& state) { Run(state, Credits(state.range(1)
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextTitle)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextCredits)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextLong)
+    ->ArgNames({"threads", "text"}) // text: 0 = 1 MB plain, 1 = 200 000 Jelly, 2 = 200 000 SineWave, 3 = stacked
+    ->ArgsProduct({{1, 0}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -74,7 +75,7 @@ void OutlineRaster::Fill(const float* xs, const float* ys, const char* tags, con
     params.user = &trampoline;
     params.clip_box.xMin = 0;
     params.clip_box.yMin = -clipHeight;
-    params.clip_box.xMax = clipWidth;
+    params.clip_box.xMax = std::min(clipWidth, kMaxClipWidth);
     params.clip_box.yMax = 0;
     FT_Outline_Render(m_library, &outline, &params); // a failed outline just draws nothing
 }

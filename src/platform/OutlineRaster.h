@@ -24,8 +24,12 @@ public:
 
     FT_LibraryRec_* Library() const { return m_library; }
 
+    // FreeType's spans carry their column as a 16-bit number; a wider clip is narrowed to this.
+    static constexpr int kMaxClipWidth = 32767;
+
     // Points in device pixels with y downward; tags are FreeType point tags; contourEnds
-    // the index of each contour's last point. Spans are clipped to [0, clipWidth) x [0, clipHeight).
+    // the index of each contour's last point. Spans are clipped to [0, clipWidth) x [0, clipHeight),
+    // clipWidth to at most kMaxClipWidth.
     void Fill(const float* xs, const float* ys, const char* tags, const short* contourEnds, int pointCount,
               int contourCount, bool evenOdd, int clipWidth, int clipHeight, CoverageSpanFn span, void* context);
 

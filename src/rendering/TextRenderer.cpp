@@ -230,6 +230,9 @@ bool TextRenderer::ResolveMask(Font& font, char32_t codePoint, double penX, doub
     const double left = std::floor(minX), top = std::floor(minY);
     const double width = std::ceil(maxX) - left, height = std::ceil(maxY) - top;
     if (!(width * height <= GlyphRasterCache::kMaxMaskPixels)) return false;
+    // FreeType reports span columns as 16-bit numbers: a wider mask (a glyph stretched flat)
+    // would get spans at wrapped, negative columns.
+    if (width > OutlineRaster::kMaxClipWidth) return false;
     const int w = std::max(1, static_cast<int>(width)), h = std::max(1, static_cast<int>(height));
     for (size_t i = 0; i < n; ++i) {
         m_scratchX[i] -= static_cast<float>(left);

@@ -68,8 +68,9 @@ void WireRenderer::EnsureScratch(int count) {
     drawable_.assign(n, 0);
 }
 
-// Projects both ends of every segment into the scratch arrays; returns the usable count.
-int WireRenderer::ProjectSegments(const WireSegments& segments) {
+// Projects both ends of every segment into the scratch arrays.
+int WireRenderer::ProjectSegments(const WireSegments& segments, int& drawable) {
+    drawable = 0;
     const auto& g = segments;
     // Arrays shorter than the count must not be read past.
     const size_t shortest =
@@ -84,6 +85,7 @@ int WireRenderer::ProjectSegments(const WireSegments& segments) {
         sx0_[i] = a.Sx, sy0_[i] = a.Sy, d0_[i] = a.Depth;
         sx1_[i] = b.Sx, sy1_[i] = b.Sy, d1_[i] = b.Depth;
         drawable_[i] = a.InFront && b.InFront && g.Intensities[i] > kMinIntensity;
+        drawable += drawable_[i];
     }
     return count;
 }
@@ -109,8 +111,8 @@ inline void ShadeWirePixel(const SegmentCall& call, uint32_t& pixel, float& dept
     }
 }
 
-// Segment i's pixels in rows rowStart..rowEnd-1.
-void DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd) {
+// Segment i's pixels in rows rowStart..rowEnd-1; returns the pixels visited.
+int64_t DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd) {
     const int width = call.Self->Width;
     float* depth = call.Self->Depth.data();
     const float outer = call.Outer;
@@ -120,7 +122,8 @@ void DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd)
     const int bottom = std::min(Core::Num::CeilToInt(std::max(sy0, sy1) + outer), rowEnd - 1);
     const int left = std::max(0, Core::Num::FloorToInt(std::min(sx0, sx1) - outer));
     const int right = std::min(width - 1, Core::Num::CeilToInt(std::max(sx0, sx1) + outer));
-    if (top > bottom || left > right) return;
+    if (top > bottom || left > right) return 0;
+    int64_t visits = 0;
     const float dx = sx1 - sx0, dy = sy1 - sy0;
     const float inverseLengthSquared = 1.0f / std::max(kMinLengthSquared, dx * dx + dy * dy);
     const uint32_t colour = call.Colours[i];
@@ -148,6 +151,7 @@ void DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd)
             rowLeft = static_cast<int>(std::max<int64_t>(left, spanLeft));
             rowRight = static_cast<int>(std::min<int64_t>(right, spanRight));
         }
+        visits += std::max(0, rowRight - rowLeft + 1);
         for (int k = rowLeft; k <= rowRight; ++k) {
             const float fx = static_cast<float>(k) - sx0;
             const float t = std::clamp((fx * dx + fy * dy) * inverseLengthSquared, 0.0f, 1.0f);
@@ -165,15 +169,32 @@ void DrawSegmentInBand(const SegmentCall& call, int i, int rowStart, int rowEnd)
             ShadeWirePixel(call, row[k], depthRow[k], coverage, z, cr, cg, cb);
         }
     }
+    return visits;
 }
 
 } // namespace
 
+WireRenderer::Radii WireRenderer::HeldRadii(float thickness, float glow, int drawable, int width, int height) {
+    const float core = AtLeast(thickness, kMinRadius);
+    const float feather = AtLeast(glow, kMinRadius);
+    const double budget = kWidthBudgetFrames * std::max(0, width) * std::max(0, height);
+    const double side = std::sqrt(budget / std::max(1, drawable)); // 2 outer + 1
+    const float limit = static_cast<float>(std::max<double>(kMinHeldOuter, (side - 1.0) * 0.5));
+    if (core + feather <= limit) return {core, core + feather};
+    // An infinite radius first becomes the limit, so the shared factor stays finite.
+    const float c = std::min(core, limit), f = std::min(feather, limit);
+    const float k = limit / (c + f);
+    const float heldCore = AtLeast(c * k, kMinRadius);
+    return {heldCore, heldCore + AtLeast(f * k, kMinRadius)};
+}
+
 void WireRenderer::DrawSegments(FrameBuffer& target, const WireSegments& segments, const WireStyle& style) {
+    visits_.store(0, std::memory_order_relaxed);
     // A target of another size must not be written past.
     if (target.Width != Width || target.Height != Height) return;
-    const int count = ProjectSegments(segments);
-    if (count <= 0) return;
+    int drawable = 0;
+    const int count = ProjectSegments(segments, drawable);
+    if (count <= 0 || drawable == 0) return;
 
     SegmentCall call{};
     call.Self = this;
@@ -184,8 +205,9 @@ void WireRenderer::DrawSegments(FrameBuffer& target, const WireSegments& segment
     call.Sx1 = sx1_.data(), call.Sy1 = sy1_.data(), call.D1 = d1_.data();
     call.Drawable = drawable_.data();
     call.Count = count;
-    call.Core = AtLeast(style.Thickness, kMinRadius);
-    call.Outer = call.Core + AtLeast(style.Glow, kMinRadius);
+    const Radii radii = HeldRadii(style.Thickness, style.Glow, drawable, Width, Height);
+    call.Core = radii.Core;
+    call.Outer = radii.Outer;
     call.Feather = 1.0f / (call.Outer - call.Core);
     call.Additive = style.Additive;
     call.FadeOn = style.FadeFar > style.FadeNear + kFadeEpsilon;
@@ -193,9 +215,11 @@ void WireRenderer::DrawSegments(FrameBuffer& target, const WireSegments& segment
     call.FadeRange = 1.0f / (style.FadeFar - style.FadeNear);
     call.FadeFloor = style.FadeFloor;
 
-    ParallelRender::Bands(Height, [&call](int rowStart, int rowEnd) {
+    ParallelRender::Bands(Height, [this, &call](int rowStart, int rowEnd) {
+        int64_t visits = 0;
         for (int i = 0; i < call.Count; ++i)
-            if (call.Drawable[i]) DrawSegmentInBand(call, i, rowStart, rowEnd);
+            if (call.Drawable[i]) visits += DrawSegmentInBand(call, i, rowStart, rowEnd);
+        visits_.fetch_add(visits, std::memory_order_relaxed);
     });
 }
 

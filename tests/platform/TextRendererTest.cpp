@@ -340,6 +340,26 @@ TEST(TextRendererTest, MergedCopiesMatchCopiesDrawnInTurn) {
     }
 }
 
+TEST(TextRendererTest, AGlyphStretchedFlatBeyondSpanColumnsDrawsInPlace) {
+    // Scaled 2000 × 0.05 the glyph is about 40 000 pixels wide and two tall: small enough in
+    // area to keep as a mask, too wide for FreeType's 16-bit span columns.
+    Font font = Anton(30.0f);
+    FrameBuffer fb(64, 64);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    g.TranslateTransform(-20000.0f, 30.0f);
+    g.ScaleTransform(2000.0f, 0.05f);
+    g.DrawCodePoint(U'W', font, 0xFF000000u, {0.0f, 0.0f});
+    int drawn = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (fb.Pixels[static_cast<size_t>(y) * 64 + x] != kTransparentWhite) {
+                ++drawn;
+                EXPECT_TRUE(y >= 30 && y <= 33) << y; // the line box squashed to about 2 rows
+            }
+    EXPECT_GT(drawn, 0); // the middle of the stretched W crosses the surface
+}
+
 TEST(TextRendererTest, TransformedGlyphsAreRasteredOncePerShapeAndPosition) {
     Font font = Anton(30.0f);
     FrameBuffer fb(200, 100);

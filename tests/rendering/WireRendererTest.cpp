@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace WireRendererTestFile {
@@ -180,6 +181,65 @@ TEST(WireRendererTest, EveryPixelNearASegmentIsReachedWhateverItsSlope) {
                 }
             }
         }
+    }
+}
+
+TEST(WireRendererTest, LineWidthIsHeldWithinTheCallsBudget) {
+    // Limit = max(8, (sqrt(16 W H / drawable) − 1) / 2); wider lines shrink core and feather
+    // by one factor. 10 080 segments at 1280 × 720: sqrt(1462.86) = 38.247, limit 18.624;
+    // at 320 × 180: sqrt(91.43) = 9.56, so the floor of 8; one segment at 64 × 64: 127.5.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float thickness, glow;
+        int drawable, width, height;
+        float core, outer;
+    };
+    const Case cases[] = {
+        {"defaults untouched", 0.9f, 0.9f, 10080, 1280, 720, 0.9f, 0.9f + 0.9f},
+        {"widest shipped glow on a tiny frame", 0.9f, 1.4f, 10080, 33, 17, 0.9f, 0.9f + 1.4f},
+        {"zero and NaN as the minimum", 0.0f, nan, 10080, 1280, 720, 0.5f, 1.0f},
+        {"100 and 100 halve the limit", 100, 100, 10080, 1280, 720, 9.312f, 18.624f},
+        {"glow 1e30 keeps the core's share", 0.9f, 1e30f, 10080, 1280, 720, 0.8587f, 18.624f},
+        {"1e4 at 320 x 180 meets the floor", 1e4f, 0.9f, 10080, 320, 180, 7.191f, 8.0f},
+        {"infinities at one segment", inf, inf, 1, 64, 64, 63.75f, 127.5f},
+        {"no drawable segment counts as one", inf, inf, 0, 64, 64, 63.75f, 127.5f},
+    };
+    for (const Case& c : cases) {
+        const WireRenderer::Radii r = WireRenderer::HeldRadii(c.thickness, c.glow, c.drawable, c.width, c.height);
+        EXPECT_NEAR(r.Core, c.core, 1e-3f) << c.name;
+        EXPECT_NEAR(r.Outer, c.outer, 1e-3f) << c.name;
+    }
+    // Within the budget the radii are the plain ones, bit for bit.
+    const WireRenderer::Radii plain = WireRenderer::HeldRadii(0.9f, 1.4f, 10080, 1280, 720);
+    EXPECT_EQ(plain.Core, 0.9f);
+    EXPECT_EQ(plain.Outer, 0.9f + 1.4f);
+}
+
+TEST(WireRendererTest, AHugeWidthVisitsABoundedNumberOfPixels) {
+    // 2000 short segments on a 256 × 256 frame: unbounded, each would visit the whole frame
+    // (2000 frames of work). Held to an outer radius of about 11, each visits at most
+    // (2 × 11 + 5)² pixels, under 23 frames in all.
+    constexpr int kSize = 256, kCount = 2000;
+    std::vector<float> x0, y0, x1, z;
+    for (int i = 0; i < kCount; ++i) {
+        const float column = 8.0f + static_cast<float>(i % 50) * 5.0f, row = 8.0f + static_cast<float>(i / 50) * 6.0f;
+        x0.push_back(column / 128.0f - 1.0f);
+        x1.push_back((column + 2.0f) / 128.0f - 1.0f);
+        y0.push_back(1.0f - row / 128.0f);
+        z.push_back(0.0f);
+    }
+    const std::vector<uint32_t> colours(kCount, 0x406080);
+    const std::vector<float> intensities(kCount, 1.0f);
+    for (bool additive : {true, false}) {
+        WireRenderer w(kSize, kSize);
+        FrameBuffer fb(kSize, kSize);
+        w.BeginFrame(-1, 90);
+        w.DrawSegments(fb, {x0, y0, z, x1, y0, z, colours, intensities, kCount},
+                       {.Thickness = 1e4f, .Glow = 1e4f, .Additive = additive});
+        EXPECT_GT(w.LastPixelVisits(), 0);
+        EXPECT_LE(w.LastPixelVisits(), int64_t{23} * kSize * kSize) << additive;
+        EXPECT_EQ(fb.Pixels[128 * kSize + 128] >> 24, 255u); // the held lines still cover the middle
     }
 }
 

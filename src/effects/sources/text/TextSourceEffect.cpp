@@ -59,10 +59,29 @@ struct TextSourceEffect::Frame {
     float LineHeight = 0.0f;
     float LineStep = 0.0f;
     TextStyle::LetterClock Clock;
+    TextStyle::LetterPasses Passes; // the passes of a block letter; rows and the column adjust them
 };
 
+// What a block letter's passes add to its face this frame.
+TextStyle::LetterPasses TextSourceEffect::LetterPassesOf(const Frame& f, float ascent) {
+    const TextParams& p = f.P;
+    TextStyle::LetterPasses passes;
+    passes.Ascent = ascent;
+    if (p.LetterEffect == Core::Effects::Params::TextLetterEffect::Jelly) {
+        // Jelly scales each axis by a sine or cosine × 2 × amount, + 1.
+        passes.Scaled = true;
+        passes.MaxScale = 1.0f + 2.0f * std::fabs(p.LetterWobbleAmount);
+    }
+    passes.HaloRadius = p.GlowEnabled ? TextStyle::ComputeGlowHalo(p, f.Pulse, f.Shock, 1.0f).Radius : -1;
+    passes.OutlineDistance = f.Shock > 0.01f ? TextStyle::ShockOutlineDistance(f.Shock, static_cast<float>(f.H)) : 0;
+    passes.Shadow = p.ShadowEnabled;
+    passes.ShadowX = p.ShadowOffsetX;
+    passes.ShadowY = p.ShadowOffsetY;
+    return passes;
+}
+
 TextSourceEffect::TextSourceEffect() : TextSourceEffect(std::cerr) {}
-TextSourceEffect::TextSourceEffect(std::ostream& warnings) : font_(warnings) {}
+TextSourceEffect::TextSourceEffect(std::ostream& warnings) : warnings_(warnings), font_(warnings) {}
 TextSourceEffect::~TextSourceEffect() = default;
 
 TextSourceEffect::TextPiece TextSourceEffect::ConvertLineBreaks(std::string_view raw) {
@@ -100,8 +119,30 @@ std::vector<TextSourceEffect::TextPiece> TextSourceEffect::SplitItems(std::strin
     return items;
 }
 
+std::string_view TextSourceEffect::CutToLetterCap(std::string_view text, size_t& letters) {
+    size_t pos = 0;
+    letters = 0;
+    while (pos < text.size() && letters < kMaxLetters) {
+        Platform::NextCodePoint(text, pos);
+        ++letters;
+    }
+    const std::string_view kept = text.substr(0, pos);
+    for (size_t rest = pos; rest < text.size(); ++letters) Platform::NextCodePoint(text, rest);
+    return kept;
+}
+
 void TextSourceEffect::PrepareText(const TextParams& p) {
-    const std::string_view raw = p.Text && !IsBlank(*p.Text) ? std::string_view(*p.Text) : kFallbackText;
+    // A null text reads as an empty one: both give the fallback.
+    const std::string_view given = p.Text ? std::string_view(*p.Text) : std::string_view();
+    if (!givenSeen_ || given != givenText_) {
+        givenText_.assign(given);
+        givenSeen_ = true;
+        size_t letters = 0;
+        const std::string_view kept = IsBlank(given) ? kFallbackText : CutToLetterCap(given, letters);
+        if (letters > kMaxLetters) SayCut(given, letters);
+        givenRaw_.assign(kept);
+    }
+    const std::string_view raw = givenRaw_;
     if (raw != conversionSource_ || converted_.Chars.empty()) {
         conversionSource_.assign(raw);
         converted_ = ConvertLineBreaks(raw);
@@ -110,6 +151,14 @@ void TextSourceEffect::PrepareText(const TextParams& p) {
         splitSource_.assign(raw);
         items_ = SplitItems(raw);
     }
+}
+
+// Each cut text is told about once, by its hash; past kMaxToldTexts nothing more is said.
+void TextSourceEffect::SayCut(std::string_view text, size_t letters) {
+    constexpr size_t kMaxToldTexts = 64;
+    if (toldCuts_.size() >= kMaxToldTexts || !toldCuts_.insert(std::hash<std::string_view>{}(text)).second) return;
+    warnings_ << "[TextEffect] text of " << letters << " characters; only the first " << kMaxLetters
+              << " are laid out and drawn\n";
 }
 
 void TextSourceEffect::EnsureResources(int width, int height) {
@@ -191,6 +240,7 @@ void TextSourceEffect::Render(const Rendering::EffectContext& context, Rendering
                                                converted_.Chars);
     f.LineHeight = currentFont_->LineHeight();
     f.LineStep = f.LineHeight * p.LineSpacing;
+    f.Passes = LetterPassesOf(f, currentFont_->Ascent());
     const float blockWidth = whole.BlockWidth;
     const float blockHeight = static_cast<float>(whole.LineCount - 1) * f.LineStep + f.LineHeight;
 
@@ -287,8 +337,9 @@ void TextSourceEffect::DrawBlock(const Frame& f, float bw, float bh) {
 
     if (p.ColorMode == TextColorMode::CopperBars) DrawCopperBars(f, by);
 
-    // Letter walk.
+    // Letter walk: a letter that cannot reach the surface costs its advance and nothing else.
     const TextMetrics& m = *metrics;
+    const TextStyle::LetterReach reach(m.Ink, f.Passes);
     const int count = static_cast<int>(text->Chars.size());
     int line = 0;
     float x = bx + TextStyle::LineXOffset(p.Alignment, m.LineWidths[0], bw);
@@ -302,9 +353,11 @@ void TextSourceEffect::DrawBlock(const Frame& f, float bw, float bh) {
             x = bx + TextStyle::LineXOffset(p.Alignment, w, bw);
             continue;
         }
-        float ly = TextStyle::ApplyLetterEffect(p, i, f.Clock, y);
-        if (greetsTilt_ != 0.0f) ly += greetsTilt_ * (x - W * 0.5f);
-        DrawBlockLetter(f, c, i, count, x, ly);
+        if (reach.ReachesColumns(x, W)) {
+            float ly = TextStyle::ApplyLetterEffect(p, i, f.Clock, y);
+            if (greetsTilt_ != 0.0f) ly += greetsTilt_ * (x - W * 0.5f);
+            if (reach.ReachesRows(ly, H)) DrawBlockLetter(f, c, i, count, x, ly);
+        }
         x += m.Advances[static_cast<size_t>(i)] + greetsLetterOffset_;
     }
 }
@@ -370,10 +423,12 @@ void TextSourceEffect::DrawBlockLetter(const Frame& f, char32_t c, int index, in
     DrawPass(c, TextStyle::FaceBrush(colour, f.Flash, p.FlashResponse, 255), x, y, scale, 0.0f, kNoOffset);
 }
 
-void TextSourceEffect::DrawFadedLetter(const Frame& f, char32_t c, int index, int count, float x, float y, float fade,
-                                       float rowScale, float angle) {
+void TextSourceEffect::DrawFadedLetter(const Frame& f, const TextStyle::LetterReach& reach, char32_t c, int index,
+                                       int count, float x, float y, float fade, float rowScale, float angle) {
     const TextParams& p = f.P;
+    if (!reach.ReachesColumns(x, static_cast<float>(f.W))) return;
     const float ly = TextStyle::ApplyLetterEffect(p, index, f.Clock, y);
+    if (!reach.ReachesRows(ly, static_cast<float>(f.H))) return;
     const TextStyle::Rgb colour = TextStyle::ComputeCharColor(p, index, count, f.Time, f.Pulse, f.Shock);
     LetterScale scale = TextStyle::ComputeLetterScale(p, index, f.Time);
     scale.X *= rowScale;
@@ -412,13 +467,19 @@ void TextSourceEffect::DrawList(const Frame& f) {
         const float x = p.Alignment == TextAlignment::Left    ? W * p.X
                         : p.Alignment == TextAlignment::Right ? W * p.X - s * lw
                                                               : W * p.X - s * lw * 0.5f;
-        // One row (a line feed inside an item neither breaks nor advances).
+        // One row (a line feed inside an item neither breaks nor advances); its letters
+        // scale by the row's scale, and Jelly's on top.
+        TextStyle::LetterPasses passes = f.Passes;
+        passes.OutlineDistance = 0;
+        passes.MaxScale *= s;
+        passes.Scaled = true;
+        const TextStyle::LetterReach reach(m.Ink, passes);
         const int count = static_cast<int>(item.Chars.size());
         float cx = x;
         for (int k = 0; k < count; ++k) {
             const char32_t c = item.Chars[static_cast<size_t>(k)];
             if (c == U'\n') continue;
-            DrawFadedLetter(f, c, k, count, cx, y, fade, s, 0.0f);
+            DrawFadedLetter(f, reach, c, k, count, cx, y, fade, s, 0.0f);
             cx += m.Advances[static_cast<size_t>(k)] * s;
         }
     }
@@ -435,6 +496,10 @@ void TextSourceEffect::DrawColumn(const Frame& f, bool rotated) {
     const float row = Core::Num::Max(0.1f, p.VerticalScrollSpacing) * f.LineHeight;
     const int count = static_cast<int>(chars.size());
     const float total = static_cast<float>(count) * row;
+    TextStyle::LetterPasses passes = f.Passes;
+    passes.OutlineDistance = 0;
+    passes.Rotated = rotated;
+    const TextStyle::LetterReach reach(m.Ink, passes);
     for (int i = 0; i < count; ++i) {
         const char32_t c = chars[static_cast<size_t>(i)];
         if (c == U'\n') continue;
@@ -446,7 +511,7 @@ void TextSourceEffect::DrawColumn(const Frame& f, bool rotated) {
         const float x = p.Alignment == TextAlignment::Left    ? W * p.X
                         : p.Alignment == TextAlignment::Right ? W * p.X - a
                                                               : W * p.X - a * 0.5f;
-        DrawFadedLetter(f, c, i, count, x, y, fade, 1.0f, rotated ? kRotatedDegrees : 0.0f);
+        DrawFadedLetter(f, reach, c, i, count, x, y, fade, 1.0f, rotated ? kRotatedDegrees : 0.0f);
     }
 }
 

@@ -33,7 +33,9 @@ const TextMetrics& TextWidthCache::Measure(Platform::Font& font, std::string_vie
             m.LineIndices[i] = line++;
             continue;
         }
-        const float advance = font.Advance(chars[i]) + spacing;
+        const Platform::FontGlyph& glyph = font.Glyph(chars[i]);
+        if (!glyph.X.empty()) m.Ink.Add(glyph.MinX, glyph.MinY, glyph.MaxX, glyph.MaxY);
+        const float advance = glyph.Advance + spacing;
         m.Advances[i] = advance;
         m.LineIndices[i] = line;
         m.LineWidths[static_cast<size_t>(line)] += advance;

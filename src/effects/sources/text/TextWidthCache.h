@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "effects/sources/text/TextLetterReach.h"
+
 namespace Orvanti::Platform {
 class Font;
 }
@@ -23,6 +25,7 @@ struct TextMetrics {
     std::vector<float> LineWidths; // per line
     int LineCount = 1;
     float BlockWidth = 0.0f;       // widest line, never negative
+    TextStyle::TextInk Ink;        // union of the letters' outline boxes (line feeds draw nothing)
 };
 
 class TextWidthCache {

@@ -94,6 +94,23 @@ TEST(BlockTovrelRenderTest, HugeGridsAreCappedAndNonFiniteValuesDrawSafely) {
     }
 }
 
+TEST(BlockTovrelRenderTest, HostileLineWidthsCostABoundedFrame) {
+    // 10 080 wire segments at 320 × 180 with lines 10 000 pixels wide: each used to visit the
+    // whole frame (10 080 frames of work). Held to the floor's outer radius of 8 they visit
+    // about 17² pixels each beside their lengths.
+    constexpr int kWide = 320, kTall = 180;
+    for (float width : {1e4f, std::numeric_limits<float>::infinity()}) {
+        BlockTovrelParams p;
+        p.LineThickness = p.Glow = width;
+        BlockTovrelEffect e(kWide, kTall);
+        FrameBuffer fb(kWide, kTall);
+        e.Render(Context(p, 10.0f), fb);
+        EXPECT_EQ(e.SegCount, 10080u);
+        EXPECT_LE(e.Wire.LastPixelVisits(), int64_t{100} * kWide * kTall) << width;
+        for (uint32_t px : fb.Pixels) ASSERT_EQ(px >> 24, 0xFFu);
+    }
+}
+
 TEST(BlockTovrelRenderTest, BlobAndBoxThresholds) {
     struct Case {
         bool solid;

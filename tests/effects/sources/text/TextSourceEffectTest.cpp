@@ -352,6 +352,87 @@ TEST(TextSourceEffectTest, HostileValuesNeverCrashOrHang) {
     SUCCEED();
 }
 
+TEST(TextSourceEffectTest, LettersThatCannotReachTheSurfaceAreNotDrawn) {
+    // 5000 letters, about 25 of which fit across 320 pixels: each drawn letter asks for 30
+    // glyph copies (face and the 29 of the default glow), so drawing them all would ask for
+    // 150 000 copies a frame. Only letters that can reach the surface may ask.
+    std::string longLine;
+    while (longLine.size() < 5000) longLine += "GREETINGS TO THE SCENE ";
+    longLine.resize(5000);
+    struct Case {
+        const char* name;
+        TextAnimationMode mode;
+        TextLetterEffect letters;
+        float time;
+    };
+    const Case cases[] = {
+        {"static block", TextAnimationMode::Static, TextLetterEffect::None, 1.0f},
+        {"Jelly letters", TextAnimationMode::Static, TextLetterEffect::Jelly, 1.0f},
+        {"sine scroller", TextAnimationMode::SineScroll, TextLetterEffect::SineWave, 3.0f},
+        {"scrolled list row", TextAnimationMode::VerticalScroll, TextLetterEffect::Bounce, 2.0f},
+    };
+    for (const Case& c : cases) {
+        TextParams p = Quiet(longLine);
+        p.AnimationMode = c.mode;
+        p.LetterEffect = c.letters;
+        p.VerticalScrollLoop = false; // the list's one row rises from the bottom edge
+        std::ostringstream quiet;
+        TextSourceEffect effect(quiet);
+        Draw(effect, p, c.time, c.time); // fonts and measuring
+        const long before = effect.Graphics()->Counts().GlyphCopies;
+        const FrameBuffer fb = Draw(effect, p, c.time, c.time);
+        const long copies = effect.Graphics()->Counts().GlyphCopies - before;
+        EXPECT_FALSE(AllEqual(fb, kLayerClear)) << c.name;
+        EXPECT_GT(copies, 0) << c.name;
+        EXPECT_LT(copies, 100 * 30) << c.name;
+    }
+}
+
+TEST(TextSourceEffectTest, TextsBeyondTheLetterCapAreCutWithOneLine) {
+    struct Case {
+        std::string text;
+        size_t keptBytes, letters;
+    };
+    const size_t cap = TextSourceEffect::kMaxLetters;
+    const std::string twoByte = "\xC3\xA9"; // é
+    std::string accents;
+    for (size_t i = 0; i < cap + 5; ++i) accents += twoByte;
+    const Case cases[] = {
+        {"", 0, 0},
+        {"ABC", 3, 3},
+        {std::string(cap, 'x'), cap, cap},
+        {std::string(cap + 1, 'x'), cap, cap + 1},
+        {accents, 2 * cap, cap + 5},
+    };
+    for (const Case& c : cases) {
+        size_t letters = 0;
+        const std::string_view kept = TextSourceEffect::CutToLetterCap(c.text, letters);
+        EXPECT_EQ(kept.size(), c.keptBytes) << c.text.size();
+        EXPECT_EQ(letters, c.letters) << c.text.size();
+    }
+
+    // A left-aligned line of one letter per code point, longer than the cap: it draws as its
+    // first cap letters do, and says so once, however often it comes back.
+    std::string line;
+    for (size_t i = 0; line.size() < cap + 300; ++i) line += static_cast<char>('A' + i % 26);
+    TextParams p = Quiet(line);
+    p.Alignment = TextAlignment::Center; // the block is centred on its width, so a cut shows
+    std::ostringstream warnings;
+    TextSourceEffect effect(warnings);
+    const FrameBuffer cut = Draw(effect, p, 1.0f);
+    Draw(effect, Quiet("SHORT"), 1.0f);
+    Draw(effect, p, 2.0f);
+    EXPECT_EQ(warnings.str(), "[TextEffect] text of " + std::to_string(cap + 300) + " characters; only the first " +
+                                  std::to_string(cap) + " are laid out and drawn\n");
+    TextParams first = p;
+    first.Text = line.substr(0, cap);
+    std::ostringstream silent;
+    EXPECT_EQ(cut.Pixels, DrawOnce(first, 1.0f).Pixels);
+    TextSourceEffect other(silent);
+    Draw(other, first, 1.0f);
+    EXPECT_EQ(silent.str(), "");
+}
+
 TEST(TextSourceEffectTest, DisposeReleasesAndTheNextFrameRebuilds) {
     const TextParams p = Quiet();
     std::ostringstream quiet;
