@@ -7,7 +7,9 @@
 // tiling move a hit. Measured over all seven presets at 203×64, t = 4.2 s: presets 1 to 5
 // differ by at most 1 level per channel; OrganicMesh has 3 pixels and PsychedelicVeils 1
 // pixel of 12,992 beyond 8 levels (worst 35 and 26), single pixels at silhouettes.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "effects/sources/raymarch/InfiniteStructureScene.h"
 #include "effects/sources/raymarch/LaneMarch.h"
@@ -32,43 +34,136 @@ float ColumnFactor(int x, int width, float invHeight, float tanHalfFov) {
     return (static_cast<float>(x) - static_cast<float>(width) * 0.5f) * invHeight * tanHalfFov;
 }
 
-// Marches and shades the four-ray blocks of columns x0 .. x0 + 4N − 1 of row y.
-template <int N>
-void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, int y, int x0, Float4 w) {
-    using V = LaneBlock<N>;
-    V dx, dy, dz;
-    for (int g = 0; g < N; ++g) {
-        const Float4 column = Float4(static_cast<float>(x0 + 4 * g)) + c.LaneOffsets;
-        const Float4 u = (column - c.HalfWidth4) * c.InvRenderHeight4 * c.TanHalfFov4;
-        Float4 x = (c.ForwardX4 + c.RightX4 * u) + c.UpX4 * w;
-        Float4 yy = (c.ForwardY4 + c.RightY4 * u) + c.UpY4 * w;
-        Float4 z = (c.ForwardZ4 + c.RightZ4 * u) + c.UpZ4 * w;
-        const Float4 inv = Float4(1.0f) / Float4::Sqrt((x * x + yy * yy) + z * z);
-        dx.g[g] = x * inv;
-        dy.g[g] = yy * inv;
-        dz.g[g] = z * inv;
+// The unit rays of four pixels of the render buffer (columns, and each lane's RowFactor), by
+// the float operations of the scalar rows' RayDirection but for the reciprocal length.
+ORVANTI_LANE_INLINE void LaneDirections(const InfiniteStructureEffect::SimdRowContext& c, Float4 column, Float4 w,
+                                        Float4& dx, Float4& dy, Float4& dz) {
+    const Float4 u = (column - c.HalfWidth4) * c.InvRenderHeight4 * c.TanHalfFov4;
+    const Float4 x = (c.ForwardX4 + c.RightX4 * u) + c.UpX4 * w;
+    const Float4 y = (c.ForwardY4 + c.RightY4 * u) + c.UpY4 * w;
+    const Float4 z = (c.ForwardZ4 + c.RightZ4 * u) + c.UpZ4 * w;
+    const Float4 inv = Float4(1.0f) / Float4::Sqrt((x * x + y * y) + z * z);
+    dx = x * inv;
+    dy = y * inv;
+    dz = z * inv;
+}
+
+// How near (× t) a ray must pass a surface to count as grazing it, in pixels of the render
+// buffer, and the share of the step limit past which a hit counts as skimming.
+constexpr float kStructureGrazePixels = 2.0f;
+constexpr float kStructureLongMarch = 0.875f;
+
+// Tags of four marched rays (see TraceTag).
+void TagStructureRays(const InfiniteStructureEffect::SimdRowContext& c, Float4 dx, Float4 dy, Float4 dz, Float4 t, Float4 hit,
+              Float4 nearMiss, uint8_t* tags) {
+    using Core::Effects::Params::StructureRepeatMode;
+    const InfiniteStructureEffect::Params& r = *c.Record;
+    const int hits = hit.MoveMask(), near = nearMiss.MoveMask();
+    const int beyond = (Float4(r.MaxDistance) < t).MoveMask();
+    alignas(16) int32_t cells[3][4] = {};
+    alignas(16) float nearest[4] = {};
+    if (hits != 0) {
+        Float4 x = Float4(c.CameraPosition.x) + dx * t, y = Float4(c.CameraPosition.y) + dy * t,
+               z = Float4(c.CameraPosition.z) + dz * t;
+        InfiniteStructureScene::DeformLanes(x, y, z, c.Time, r, c.Frame);
+        const float sizes[3] = {r.CellSizeX, r.CellSizeY, r.CellSizeZ};
+        const Float4* axes[3] = {&x, &y, &z};
+        for (int a = 0; a < 3; ++a) {
+            // The cell a point is folded from: copies sit at multiples of the size when tiled,
+            // at odd multiples (two sizes apart) when mirrored. A NaN or huge cell gives some
+            // bits: only a tag.
+            Float4 cell(0.0f);
+            if (r.RepeatMode == StructureRepeatMode::Tile)
+                cell = Float4::Floor(*axes[a] * Float4(1.0f / sizes[a]) + Float4(0.5f));
+            else if (r.RepeatMode != StructureRepeatMode::None)
+                cell = Float4::Floor(*axes[a] * Float4(0.5f / sizes[a]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cells[a]), _mm_cvttps_epi32(cell.v));
+        }
+        SdfOpsSimd::Repeat(x, y, z, r.CellSizeX, r.CellSizeY, r.CellSizeZ, r.RepeatMode);
+        const float far = std::numeric_limits<float>::infinity();
+        const Float4 first = InfiniteStructureScene::ShapeLanes(x, y, z, r.PrimaryShape, r.PrimaryScale, r.Roundness,
+                                                                r.Thickness);
+        const Float4 second = r.SecondaryScale > InfiniteStructureScene::kShapeOn
+                                  ? InfiniteStructureScene::ShapeLanes(x, y, z, r.SecondaryShape, r.SecondaryScale,
+                                                                       r.Roundness, r.Thickness)
+                                  : Float4(far);
+        const Float4 third = r.TertiaryScale > InfiniteStructureScene::kShapeOn
+                                 ? InfiniteStructureScene::ShapeLanes(x, y, z, r.TertiaryShape, r.TertiaryScale,
+                                                                      0.5f * r.Roundness, 0.5f * r.Thickness)
+                                 : Float4(far);
+        Float4 which = Float4::Select(second < first, Float4(1.0f), Float4(0.0f));
+        which = Float4::Select(third < Float4::Min(first, second), Float4(2.0f), which);
+        which.Store(nearest);
     }
+    for (int l = 0; l < 4; ++l) {
+        const int bit = 1 << l;
+        uint8_t tag;
+        if (hits & bit) {
+            const uint32_t mixed = (static_cast<uint32_t>(cells[0][l]) * 73856093u) ^
+                                   (static_cast<uint32_t>(cells[1][l]) * 19349663u) ^
+                                   (static_cast<uint32_t>(cells[2][l]) * 83492791u);
+            tag = static_cast<uint8_t>(InfiniteStructureEffect::TagHit | (nearest[l] == 1.0f ? 0x10 : 0) |
+                                       (nearest[l] == 2.0f ? 0x20 : 0) | (mixed & 0x0Fu));
+        } else {
+            tag = beyond & bit ? InfiniteStructureEffect::TagSky : InfiniteStructureEffect::TagStepLimit;
+        }
+        tags[l] = static_cast<uint8_t>(tag | (near & bit ? kTagNearMiss : 0));
+    }
+}
+
+// Marches 4 × N rays and shades them into out[0 … 4N − 1]; with `tags`, each ray's tag too.
+template <int N>
+void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, const LaneBlock<N>& dx, const LaneBlock<N>& dy,
+                const LaneBlock<N>& dz, uint32_t* out, uint8_t* tags = nullptr) {
+    using V = LaneBlock<N>;
     const LaneMarchLimits limits{InfiniteStructureEffect::kStartDistance, c.Record->HitEpsilon,
                                  c.Record->MaxDistance, c.StepScale, c.MaxSteps};
-    const auto scene = [&c](V& px, V& py, V& pz) {
-        return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
-    };
-    V t, hit;
-    MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
+    V t, hit, nearMiss;
+    if (tags) {
+        const auto scene = [&c](V& px, V& py, V& pz, const V&) {
+            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
+        };
+        V steps;
+        const float closeness = kStructureGrazePixels * c.TanHalfFov * c.InvRenderHeight;
+        MarchLiveLanesGrazing(scene, c.CameraPosition, dx, dy, dz, limits, closeness, t, hit, nearMiss, steps);
+        nearMiss = nearMiss | (hit & (V(kStructureLongMarch * static_cast<float>(c.MaxSteps)) < steps));
+    } else {
+        const auto scene = [&c](V& px, V& py, V& pz) {
+            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
+        };
+        MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
+    }
 
     alignas(16) float ts[4], xs[4], ys[4], zs[4];
-    alignas(16) int32_t hits[4];
-    uint32_t* out = c.OutputPixels + static_cast<size_t>(y) * c.RenderWidth + x0;
     for (int g = 0; g < N; ++g) {
         t.g[g].Store(ts);
         dx.g[g].Store(xs);
         dy.g[g].Store(ys);
         dz.g[g].Store(zs);
-        _mm_store_si128(reinterpret_cast<__m128i*>(hits), _mm_castps_si128(hit.g[g].v));
+        const int hits = hit.g[g].MoveMask();
         for (int l = 0; l < 4; ++l)
             out[4 * g + l] = InfiniteStructureEffect::ShadeFromMarchResult(
-                c.CameraPosition, {xs[l], ys[l], zs[l]}, ts[l], hits[l] != 0, c.Time, *c.Record, c.Frame, c.Fade);
+                c.CameraPosition, {xs[l], ys[l], zs[l]}, ts[l], (hits & (1 << l)) != 0, c.Time, *c.Record, c.Frame,
+                c.Fade);
+        if (tags) TagStructureRays(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], nearMiss.g[g], tags + 4 * g);
     }
+}
+
+// Columns x0 … x0 + 4N − 1 of row y.
+template <int N>
+void MarchColumns(const InfiniteStructureEffect::SimdRowContext& c, int y, int x0, Float4 w) {
+    LaneBlock<N> dx, dy, dz;
+    for (int g = 0; g < N; ++g)
+        LaneDirections(c, Float4(static_cast<float>(x0 + 4 * g)) + c.LaneOffsets, w, dx.g[g], dy.g[g], dz.g[g]);
+    MarchBlock<N>(c, dx, dy, dz, c.OutputPixels + static_cast<size_t>(y) * c.RenderWidth + x0);
+}
+
+// The scalar worker's pixel (x, y), as the four-ray rows draw their last columns.
+uint32_t ScalarPixel(const InfiniteStructureEffect::SimdRowContext& c, int x, float w) {
+    const float u = ColumnFactor(x, c.RenderWidth, c.InvRenderHeight, c.TanHalfFov);
+    const SdfVec3 dir = RayDirection(c.Forward, c.Right, c.Up, u, w);
+    return InfiniteStructureEffect::TraceAndShade(c.CameraPosition, dir, c.Time, *c.Record, c.Frame, c.StepScale,
+                                                  c.Fade);
 }
 
 } // namespace
@@ -103,21 +198,51 @@ void InfiniteStructureEffect::RenderRowSimd(const SimdRowContext& c, int y) {
     const Float4 w(wScalar);
     int x = 0;
     for (; x + 4 * kInterleavedGroups <= c.RenderWidth; x += 4 * kInterleavedGroups)
-        MarchBlock<kInterleavedGroups>(c, y, x, w);
-    for (; x + 4 <= c.RenderWidth; x += 4) MarchBlock<1>(c, y, x, w);
+        MarchColumns<kInterleavedGroups>(c, y, x, w);
+    for (; x + 4 <= c.RenderWidth; x += 4) MarchColumns<1>(c, y, x, w);
     // The last RenderWidth mod 4 columns: exactly the scalar worker's pixel.
     uint32_t* out = c.OutputPixels + static_cast<size_t>(y) * c.RenderWidth;
-    for (; x < c.RenderWidth; ++x) {
-        const float u = ColumnFactor(x, c.RenderWidth, c.InvRenderHeight, c.TanHalfFov);
-        const SdfVec3 dir = RayDirection(c.Forward, c.Right, c.Up, u, wScalar);
-        out[x] = TraceAndShade(c.CameraPosition, dir, c.Time, *c.Record, c.Frame, c.StepScale, c.Fade);
+    for (; x < c.RenderWidth; ++x) out[x] = ScalarPixel(c, x, wScalar);
+}
+
+void InfiniteStructureEffect::TraceBatchOf(const SimdRowContext& c, TraceBatch& b) {
+    const int laneColumns = c.RenderWidth - c.RenderWidth % 4;
+    int lanes[TraceBatch::kCapacity];
+    int n = 0;
+    for (int i = 0; i < b.Count; ++i) {
+        if (b.Xs[i] < laneColumns) {
+            lanes[n++] = i;
+            continue;
+        }
+        b.Colours[i] = ScalarPixel(c, b.Xs[i], RowFactor(b.Ys[i], c.RenderHeight, c.InvRenderHeight, c.TanHalfFov));
+        b.Tags[i] = kTagNearMiss;  // never blended from: the scalar march, tagged by nothing
+    }
+    constexpr int kBlock = 4 * kInterleavedGroups;
+    for (int k = 0; k < n; k += kBlock) {
+        // A short tail marches copies of its last pixel.
+        alignas(16) float columns[kBlock], ws[kBlock];
+        for (int j = 0; j < kBlock; ++j) {
+            const int i = lanes[std::min(k + j, n - 1)];
+            columns[j] = static_cast<float>(b.Xs[i]);
+            ws[j] = RowFactor(b.Ys[i], c.RenderHeight, c.InvRenderHeight, c.TanHalfFov);
+        }
+        LaneBlock<kInterleavedGroups> dx, dy, dz;
+        for (int g = 0; g < kInterleavedGroups; ++g)
+            LaneDirections(c, Float4::Load(columns + 4 * g), Float4::Load(ws + 4 * g), dx.g[g], dy.g[g], dz.g[g]);
+        alignas(16) uint32_t colours[kBlock];
+        uint8_t tags[kBlock];
+        MarchBlock<kInterleavedGroups>(c, dx, dy, dz, colours, tags);
+        for (int j = 0; j < kBlock && k + j < n; ++j) {
+            b.Colours[lanes[k + j]] = colours[j];
+            b.Tags[lanes[k + j]] = tags[j];
+        }
     }
 }
 
-void InfiniteStructureEffect::RenderRowsSimd(uint32_t* outputPixels, int renderWidth, int renderHeight,
-                                             float invRenderHeight, float tanHalfFov, SdfVec3 cameraPosition,
-                                             SdfVec3 forward, SdfVec3 right, SdfVec3 up, float time, const Params& p,
-                                             const FrameConstants& frame, float stepScale, float fade) {
+InfiniteStructureEffect::SimdRowContext InfiniteStructureEffect::MakeSimdRowContext(
+    uint32_t* outputPixels, int renderWidth, int renderHeight, float invRenderHeight, float tanHalfFov,
+    SdfVec3 cameraPosition, SdfVec3 forward, SdfVec3 right, SdfVec3 up, float time, const Params& p,
+    const FrameConstants& frame, float stepScale, float fade) {
     SimdRowContext c;
     c.Record = &p;
     c.OutputPixels = outputPixels;
@@ -146,9 +271,21 @@ void InfiniteStructureEffect::RenderRowsSimd(uint32_t* outputPixels, int renderW
     c.UpX4 = Float4(up.x);
     c.UpY4 = Float4(up.y);
     c.UpZ4 = Float4(up.z);
+    return c;
+}
+
+void InfiniteStructureEffect::RenderRowsSimd(uint32_t* outputPixels, int renderWidth, int renderHeight,
+                                             float invRenderHeight, float tanHalfFov, SdfVec3 cameraPosition,
+                                             SdfVec3 forward, SdfVec3 right, SdfVec3 up, float time, const Params& p,
+                                             const FrameConstants& frame, float stepScale, float fade) {
+    const SimdRowContext c = MakeSimdRowContext(outputPixels, renderWidth, renderHeight, invRenderHeight, tanHalfFov,
+                                                cameraPosition, forward, right, up, time, p, frame, stepScale, fade);
     Rendering::ParallelRender::For(renderHeight, [&c](int start, int end) {
         for (int y = start; y < end; ++y) RenderRowSimd(c, y);
     });
 }
+
+const int InfiniteStructureEffect::kRefineTolerance = 8;
+const int InfiniteStructureEffect::kRefineCoarseTolerance = 2;
 
 } // namespace Orvanti::Effects::Sources
