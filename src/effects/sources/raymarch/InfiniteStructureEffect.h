@@ -153,6 +153,10 @@ public:
     // RGB, not clamped.
     static SdfVec3 Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, float time,
                          const Params& p, const FrameConstants& frame, bool cheap);
+    // Shade's lighting, fog included, for an occlusion factor worked out already (1: none).
+    static SdfVec3 ShadeLit(SdfVec3 direction, SdfVec3 normal, float distance, const Params& p, float ao);
+    // ShadeFromMarchResult's pixel for a hit whose normal and occlusion are known.
+    static uint32_t HitPixel(SdfVec3 direction, float distance, SdfVec3 normal, float ao, const Params& p, float fade);
     // A plus sign with arms of size − 1 pixels; pixels outside the frame are skipped. Stores
     // are atomic, so dots of neighbouring rows may overlap while rows run in parallel.
     static void PlotDot(uint32_t* pixels, int width, int height, int x, int y, uint32_t pixel, int size);

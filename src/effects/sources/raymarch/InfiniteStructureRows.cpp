@@ -52,6 +52,9 @@ ORVANTI_LANE_INLINE void LaneDirections(const InfiniteStructureEffect::SimdRowCo
 // buffer, and the share of the step limit past which a hit counts as skimming.
 constexpr float kStructureGrazePixels = 2.0f;
 constexpr float kStructureLongMarch = 0.875f;
+// Shading's limits, as InfiniteStructureShading.cpp has them.
+constexpr float kStructureCheapNormalBeyond = 0.6f;
+constexpr float kStructureDegenerateNormal = 0.0001f;
 
 // Tags of four marched rays (see TraceTag).
 void TagStructureRays(const InfiniteStructureEffect::SimdRowContext& c, Float4 dx, Float4 dy, Float4 dz, Float4 t, Float4 hit,
@@ -111,6 +114,72 @@ void TagStructureRays(const InfiniteStructureEffect::SimdRowContext& c, Float4 d
     }
 }
 
+// Four marched rays shaded: the normals (CalcNormal's six samples, or CalcNormalCheap's four
+// for hits beyond 0.6 × MaxDistance) and Shade's occlusion probes taken through the lane
+// scene four rays at a time, the rest of the shading per ray (ShadeLit). A hit's scalar
+// shading made nine one-point evaluations, which cost more than its march on a close-up.
+void ShadeGroup(const InfiniteStructureEffect::SimdRowContext& c, Float4 dx, Float4 dy, Float4 dz, Float4 t,
+                Float4 hit, uint32_t* out) {
+    const InfiniteStructureEffect::Params& r = *c.Record;
+    alignas(16) float ts[4], xs[4], ys[4], zs[4];
+    t.Store(ts);
+    dx.Store(xs);
+    dy.Store(ys);
+    dz.Store(zs);
+    const int hits = hit.MoveMask();
+    if (hits != 0) {
+        const Float4 px = Float4(c.CameraPosition.x) + dx * t, py = Float4(c.CameraPosition.y) + dy * t,
+                     pz = Float4(c.CameraPosition.z) + dz * t;
+        const auto f = [&c, &r](Float4 x, Float4 y, Float4 z) {
+            return InfiniteStructureScene::EvalLanes(x, y, z, c.Time, r, c.Frame);
+        };
+        const Float4 e(r.NormalEpsilon);
+        const Float4 cheap = Float4(kStructureCheapNormalBeyond * r.MaxDistance) < t;
+        const int cheapHits = hits & cheap.MoveMask(), fullHits = hits & ~cheapHits;
+        Float4 nx(0.0f), ny(0.0f), nz(0.0f);
+        if (fullHits != 0) {
+            nx = f(px + e, py, pz) - f(px - e, py, pz);
+            ny = f(px, py + e, pz) - f(px, py - e, pz);
+            nz = f(px, py, pz + e) - f(px, py, pz - e);
+        }
+        if (cheapHits != 0) {
+            const Float4 d1 = f(px + e, py - e, pz - e), d2 = f(px - e, py - e, pz + e),
+                         d3 = f(px - e, py + e, pz - e), d4 = f(px + e, py + e, pz + e);
+            nx = Float4::Select(cheap, d1 - d2 - d3 + d4, nx);
+            ny = Float4::Select(cheap, -d1 - d2 + d3 + d4, ny);
+            nz = Float4::Select(cheap, -d1 + d2 - d3 + d4, nz);
+        }
+        const Float4 length = Float4::Sqrt(nx * nx + ny * ny + nz * nz);
+        const Float4 usable = length >= Float4(kStructureDegenerateNormal);
+        nx = Float4::Select(usable, nx / length, Float4(0.0f));
+        ny = Float4::Select(usable, ny / length, Float4(1.0f));
+        nz = Float4::Select(usable, nz / length, Float4(0.0f));
+        Float4 ao(1.0f);
+        if (fullHits != 0 && r.AoStrength > 0.001f) {
+            Float4 occlusion(0.0f);
+            for (float h : {0.12f, 0.24f, 0.36f}) {
+                const Float4 hv(h);
+                occlusion = occlusion + (hv - f(px + nx * hv, py + ny * hv, pz + nz * hv));
+            }
+            // std::max(0, v): 0 for NaN, as the second operand of the lane max.
+            ao = Float4::Select(cheap, ao, Float4::Max(Float4(1.0f) - occlusion * Float4(r.AoStrength), Float4(0.0f)));
+        }
+        alignas(16) float nxs[4], nys[4], nzs[4], aos[4];
+        nx.Store(nxs);
+        ny.Store(nys);
+        nz.Store(nzs);
+        ao.Store(aos);
+        for (int l = 0; l < 4; ++l)
+            if (hits & (1 << l))
+                out[l] = InfiniteStructureEffect::HitPixel({xs[l], ys[l], zs[l]}, ts[l], {nxs[l], nys[l], nzs[l]},
+                                                           aos[l], r, c.Fade);
+    }
+    for (int l = 0; l < 4; ++l)
+        if (!(hits & (1 << l)))
+            out[l] = InfiniteStructureEffect::ShadeFromMarchResult(c.CameraPosition, {xs[l], ys[l], zs[l]}, ts[l],
+                                                                   false, c.Time, r, c.Frame, c.Fade);
+}
+
 // Marches 4 × N rays and shades them into out[0 … 4N − 1]; with `tags`, each ray's tag too.
 template <int N>
 void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, const LaneBlock<N>& dx, const LaneBlock<N>& dy,
@@ -134,17 +203,8 @@ void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, const LaneBloc
         MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
     }
 
-    alignas(16) float ts[4], xs[4], ys[4], zs[4];
     for (int g = 0; g < N; ++g) {
-        t.g[g].Store(ts);
-        dx.g[g].Store(xs);
-        dy.g[g].Store(ys);
-        dz.g[g].Store(zs);
-        const int hits = hit.g[g].MoveMask();
-        for (int l = 0; l < 4; ++l)
-            out[4 * g + l] = InfiniteStructureEffect::ShadeFromMarchResult(
-                c.CameraPosition, {xs[l], ys[l], zs[l]}, ts[l], (hits & (1 << l)) != 0, c.Time, *c.Record, c.Frame,
-                c.Fade);
+        ShadeGroup(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], out + 4 * g);
         if (tags) TagStructureRays(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], nearMiss.g[g], tags + 4 * g);
     }
 }
