@@ -191,6 +191,8 @@ void InfiniteStructureEffect::Render(const Rendering::EffectContext& context, Re
     rows.OutputPixels = reduced ? EnsureScratch(Wr * Hr) : pixels;
 
     if (Rendering::UseSimdKernels.load(std::memory_order_relaxed) && !record.PerCellShapeVariation) {
+        // Most of a frame is open space and smooth shading: a tenth of the rays and blends
+        // between them (figures beside kRefineTolerance in InfiniteStructureRows.cpp).
         if (Refine) {
             const SimdRowContext lanes =
                 MakeSimdRowContext(rows.OutputPixels, Wr, Hr, rows.InvRenderHeight, tanHalf, cam.Position, cam.Forward,

@@ -1,12 +1,15 @@
-// The three row workers of the infinite structure: scalar rows, dot-grid rows and the
-// four-ray rows. All build a pixel's ray the same way (both screen axes divided by the
-// height, integer pixel coordinates, no half-pixel offset) and write only their own row,
-// except that dots reach DotSize − 1 rows up and down (PlotDot stores atomically).
+// The row workers of the infinite structure: scalar rows, dot-grid rows, the four-ray rows
+// and the refined trace's batches (TraceBatchOf), marched as the four-ray rows march with each
+// lane's ray from its own pixel. All build a pixel's ray the same way (both screen axes
+// divided by the height, integer pixel coordinates, no half-pixel offset) and write only
+// their own pixels, except that dots reach DotSize − 1 rows up and down (PlotDot stores
+// atomically).
 //
-// The four-ray rows differ from the scalar rows only where the 4-lane sines and reciprocal
-// tiling move a hit. Measured over all seven presets at 203×64, t = 4.2 s: presets 1 to 5
-// differ by at most 1 level per channel; OrganicMesh has 3 pixels and PsychedelicVeils 1
-// pixel of 12,992 beyond 8 levels (worst 35 and 26), single pixels at silhouettes.
+// The four-ray rows differ from the scalar rows where the lane sines (a quintic in turns,
+// InfiniteStructureScene.h) and reciprocal tiling move a hit, and in the normals and
+// occlusion, which take their samples through the lane scene. Measured over all seven
+// presets at 203×64, t = 4.2 s: presets 1 to 5 and 7 differ by at most 3 levels per channel;
+// OrganicMesh has 7 pixels of 12,992 beyond 8 levels (worst 76), single pixels at silhouettes.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -345,6 +348,22 @@ void InfiniteStructureEffect::RenderRowsSimd(uint32_t* outputPixels, int renderW
     });
 }
 
+// The refined trace against the exact (scalar) path, the kernel-agreement bench's 60 frames
+// (t = 1 … 2 s, 1280×720): pixels differing / worst channel / over 8 levels / over 24.
+//   member defaults       4.9 % /  81 /    104 /    27     alien tunnel      2.5 % /  15 /  73 / 0
+//   1 organic blob field  6.5 % /  85 /    391 /   162     4 biomechanical   2.3 % /  17 /  20 / 0
+//   2 crystal lattice     4.2 % / 185 /  3 153 / 1 210     5 hybrid          3.2 % / 113 / 702 / 103
+//   6 organic mesh       24.8 % / 198 / 34 847 / 7 487     7 psychedelic     0.26 % / 76 / 1 012 / 274
+//   the shipped scene's lattice 4.2 % / 189 / 2 991 / 1 141 and tunnel 2.7 % / 15 / 85 / 0; the veils
+//   scene at the end of its twist envelope 0.27 % / 140 / 4 993 / 1 326.
+// Nearly every differing pixel is a level or two off (rounded means of smooth shading); the
+// rest are single pixels on silhouettes and edges. The organic mesh's lattice is the hard
+// case: the four-ray rows alone (every pixel traced) already put 1 684 pixels over 8 levels
+// in its first 10 frames, the refined trace 6 091 (44 % of its pixels traced, every other
+// preset 8-13 %). Side by side (the most-different frames whole, and 5× close-ups around
+// the worst pixels of the lattice and the mesh) no difference shows: the rims of the
+// octahedra's edges and the struts' highlights are kept; the mesh's far, fogged struts
+// brightened eightfold are all there, a few of their pixels blocky where they are blended.
 const int InfiniteStructureEffect::kRefineTolerance = 8;
 const int InfiniteStructureEffect::kRefineCoarseTolerance = 2;
 
