@@ -1,11 +1,14 @@
 // Infinite structure at 1280×720: ms per frame for preset 1 (the effect's default) at
-// raymarch quality 1 and 0.5, resolution scale 1, 0.5 and 0.25, scalar and four-ray rows,
-// one thread and all; every preset at full settings (PsychedelicVeils is the heaviest
-// record: warp, rotation, twist, bend, flow and noise all on); and the interleaved lane
+// raymarch quality 1 and 0.5, resolution scale 1, 0.5 and 0.25, scalar and four-ray rows
+// (through the refined trace), one thread and all; every preset at full settings, one thread
+// and all (OrganicMesh traces the most pixels: its lattice's struts graze nearly every ray;
+// PsychedelicVeils has the most terms: warp, rotation, twist, bend, flow and noise); and the interleaved lane
 // march alone, 1, 2 and 4 groups of four rays, for scene evaluations per second.
 // Counters: rays_per_s, evals_per_s (scene evaluations by the scalar rules: march steps,
 // normal samples and occlusion probes, counted once per case in a separate pass),
-// steps_per_ray (march steps only) and allocs_per_frame (operator new calls in timed frames).
+// steps_per_ray (march steps only), allocs_per_frame (operator new calls in timed frames) and
+// traced_percent (the share of the frame's pixels the refined trace traced; the rest it blended).
+// The counters count the scalar rules over every pixel, whatever the refined trace leaves out.
 #include <benchmark/benchmark.h>
 
 #include <oneapi/tbb/task_arena.h>
@@ -104,10 +107,11 @@ void BM_InfiniteStructurePreset1(benchmark::State& state) {
     FrameBuffer target(kW, kH);
     const Counts counts = CountFrame(InfiniteStructureParams::Default(), kT, quality, scale);
     RunFrames(state, threads, [&](float t) { effect.Render(Context(t, nullptr, quality, scale), target); }, counts);
+    state.counters["traced_percent"] = 100.0 * static_cast<double>(effect.TracedLastFrame()) / (double(kW) * kH);
     UseSimdKernels = saved;
 }
 
-// Arguments: preset (1..7), four-ray rows (0/1); all threads, full quality and size.
+// Arguments: preset (1..7), four-ray rows (0/1), threads (1 or 0 = all); full quality and size.
 void BM_InfiniteStructurePresets(benchmark::State& state) {
     const InfiniteStructureParams p = InfiniteStructureParams::FromPreset(static_cast<StructurePreset>(state.range(0)));
     const bool saved = UseSimdKernels.load();
@@ -116,7 +120,9 @@ void BM_InfiniteStructurePresets(benchmark::State& state) {
     FrameBuffer target(kW, kH);
     const ParamsPtr params = MakeParams(p);
     const Counts counts = CountFrame(p, kT, 1.0f, 1.0f);
-    RunFrames(state, 0, [&](float t) { effect.Render(Context(t, params, 1.0f, 1.0f), target); }, counts);
+    RunFrames(state, static_cast<int>(state.range(2)), [&](float t) { effect.Render(Context(t, params, 1.0f, 1.0f), target); },
+              counts);
+    state.counters["traced_percent"] = 100.0 * static_cast<double>(effect.TracedLastFrame()) / (double(kW) * kH);
     UseSimdKernels = saved;
 }
 
@@ -204,9 +210,10 @@ void Preset1Matrix(benchmark::internal::Benchmark* b) {
         }
 }
 void PresetList(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"preset", "simd"});
-    for (int preset = 1; preset <= 7; ++preset) b->Args({preset, 1});
-    b->Args({7, 0});
+    b->ArgNames({"preset", "simd", "threads"});
+    for (int threads : {1, 0})
+        for (int preset = 1; preset <= 7; ++preset) b->Args({preset, 1, threads});
+    b->Args({7, 0, 0});
 }
 void ThreadsScenes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"threads", "plain"});

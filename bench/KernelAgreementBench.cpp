@@ -29,6 +29,7 @@
 #include "effects/sources/raymarch/TubeWeaveParams.h"
 #include "effects/modifiers/WarpParams.h"
 #include "effects/sources/raymarch/AlienLifeformParams.h"
+#include "effects/sources/raymarch/InfiniteStructureParams.h"
 
 using namespace Orvanti::Rendering;
 using namespace Orvanti::Core;
@@ -221,6 +222,44 @@ Effects::Params::ParamsPtr TubeWeaveRecord(int which) {
     return Effects::Params::MakeParams(p);
 }
 
+// The infinite structure: its member defaults (0) and presets 1 … 7 (1 is what a clip without
+// params draws); 8 and 9 the crystal lattice and the alien tunnel as scenes/infinite-structure.json
+// writes them (members the file leaves out at their defaults, not the preset's); 10 the veils
+// of scenes/infinite-structure-veils.json at the end of its twist envelope.
+Effects::Params::ParamsPtr InfiniteStructureRecord(int which) {
+    using namespace Effects::Params;
+    if (which <= 7) return MakeParams(InfiniteStructureParams::FromPreset(static_cast<StructurePreset>(which)));
+    InfiniteStructureParams p;
+    if (which == 8) {
+        p.Preset = StructurePreset::CrystalLattice;
+        p.PrimaryShape = StructureShapeType::Octahedron, p.TertiaryShape = StructureShapeType::RoundedBox;
+        p.BlendMode = StructureBlendMode::Intersection;
+        p.CellSizeX = 3.5f, p.CellSizeY = 3.5f, p.CellSizeZ = 3.5f, p.PrimaryScale = 0.9f, p.SecondaryScale = 0.8f;
+        p.TertiaryScale = 0.0f, p.Roundness = 0.04f, p.Smoothness = 0.04f, p.OpenSpaceBias = 0.3f;
+        p.WarpStrength = 0.06f, p.WarpFrequency = 1.2f, p.WarpSpeed = 0.1f, p.BreathingAmount = 0.02f;
+        p.PulseAmount = 0.01f, p.CamSpeed = 1.5f, p.SpecularStrength = 0.9f, p.Glossiness = 80.0f;
+        p.FresnelStrength = 0.6f, p.AoStrength = 0.2f, p.BaseColorAR = 0.7f, p.BaseColorAG = 0.85f;
+        p.BaseColorAB = 1.0f, p.BaseColorBR = 0.85f, p.BaseColorBG = 0.7f, p.BaseColorBB = 1.0f;
+        p.GlowColorR = 0.6f, p.GlowColorG = 0.8f, p.FogColorB = 0.08f, p.FogDensity = 0.09f, p.GlowAmount = 0.15f;
+        p.MaxSteps = 64, p.StepScale = 0.8f;
+    } else if (which == 9) {
+        p.PrimaryShape = StructureShapeType::TunnelBias, p.SecondaryShape = StructureShapeType::Sphere;
+        p.TertiaryShape = StructureShapeType::Capsule;
+        p.CellSizeX = 5.0f, p.CellSizeY = 5.0f, p.CellSizeZ = 6.0f, p.PrimaryScale = 1.0f, p.SecondaryScale = 0.4f;
+        p.TertiaryScale = 0.25f, p.OpenSpaceBias = 0.2f, p.CorridorBias = 0.5f, p.CenterVoidRadius = 0.3f;
+        p.WarpStrength = 0.3f, p.WarpFrequency = 0.5f, p.WarpSpeed = 0.35f, p.CamSpeed = 3.0f;
+        p.LightX = 0.3f, p.LightY = 1.5f, p.LightZ = 1.0f, p.AoStrength = 0.4f;
+        p.BaseColorAR = 0.05f, p.BaseColorAG = 0.25f, p.BaseColorAB = 0.12f, p.BaseColorBR = 0.4f;
+        p.BaseColorBG = 0.12f, p.BaseColorBB = 0.08f, p.AccentColorR = 0.2f, p.AccentColorG = 0.9f;
+        p.GlowColorR = 0.1f, p.GlowColorG = 0.9f, p.GlowColorB = 0.3f, p.FogColorG = 0.04f, p.FogDensity = 0.14f;
+        p.GlowAmount = 0.45f, p.MaxSteps = 60;
+    } else {
+        p = InfiniteStructureParams::FromPreset(StructurePreset::PsychedelicVeils);
+        p.TwistAmount = 0.9f;
+    }
+    return MakeParams(p);
+}
+
 struct ShowRecord {
     const char* Name;
     SourceEffectKind Kind;
@@ -249,6 +288,17 @@ const ShowRecord kShowRecords[] = {
     {"AlienLifeform-heavy", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 1},
     {"TubeWeave-defaults", SourceEffectKind::TubeWeave, TubeWeaveRecord, 0},
     {"TubeWeave-thin", SourceEffectKind::TubeWeave, TubeWeaveRecord, 1},
+    {"InfiniteStructure-custom", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 0},
+    {"InfiniteStructure-organic-blob-field", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 1},
+    {"InfiniteStructure-crystal-lattice", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 2},
+    {"InfiniteStructure-alien-tunnel", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 3},
+    {"InfiniteStructure-biomechanical-cells", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 4},
+    {"InfiniteStructure-hybrid", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 5},
+    {"InfiniteStructure-organic-mesh", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 6},
+    {"InfiniteStructure-psychedelic-veils", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 7},
+    {"InfiniteStructure-scene-lattice", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 8},
+    {"InfiniteStructure-scene-tunnel", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 9},
+    {"InfiniteStructure-scene-veils-twisted", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 10},
 };
 
 void BM_ShowRecordAgreement(benchmark::State& state) {

@@ -191,8 +191,18 @@ void InfiniteStructureEffect::Render(const Rendering::EffectContext& context, Re
     rows.OutputPixels = reduced ? EnsureScratch(Wr * Hr) : pixels;
 
     if (Rendering::UseSimdKernels.load(std::memory_order_relaxed) && !record.PerCellShapeVariation) {
-        RenderRowsSimd(rows.OutputPixels, Wr, Hr, rows.InvRenderHeight, tanHalf, cam.Position, cam.Forward, cam.Right,
-                       cam.Up, t, record, frame, stepScale, fade);
+        // Most of a frame is open space and smooth shading: a tenth of the rays and blends
+        // between them (figures beside kRefineTolerance in InfiniteStructureRows.cpp).
+        if (Refine) {
+            const SimdRowContext lanes =
+                MakeSimdRowContext(rows.OutputPixels, Wr, Hr, rows.InvRenderHeight, tanHalf, cam.Position, cam.Forward,
+                                   cam.Right, cam.Up, t, record, frame, stepScale, fade);
+            refined_.Render(Wr, Hr, rows.OutputPixels, RefineTolerance,
+                            [&lanes](TraceBatch& batch) { TraceBatchOf(lanes, batch); }, RefineCoarseTolerance);
+        } else {
+            RenderRowsSimd(rows.OutputPixels, Wr, Hr, rows.InvRenderHeight, tanHalf, cam.Position, cam.Forward,
+                           cam.Right, cam.Up, t, record, frame, stepScale, fade);
+        }
     } else {
         Rendering::ParallelRender::For(Hr, [&rows](int start, int end) {
             for (int y = start; y < end; ++y) RenderRow(rows, y);

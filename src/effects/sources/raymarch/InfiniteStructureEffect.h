@@ -17,6 +17,7 @@
 #include "core/Float4.h"
 #include "effects/sources/ISourceEffect.h"
 #include "effects/sources/raymarch/InfiniteStructureParams.h"
+#include "effects/sources/raymarch/RefinedTrace.h"
 #include "effects/sources/sdf/SdfVec3.h"
 
 namespace Orvanti::Effects::Sources {
@@ -103,6 +104,36 @@ public:
     static void RenderRowsSimd(uint32_t* outputPixels, int renderWidth, int renderHeight, float invRenderHeight,
                                float tanHalfFov, SdfVec3 cameraPosition, SdfVec3 forward, SdfVec3 right, SdfVec3 up,
                                float time, const Params& p, const FrameConstants& frame, float stepScale, float fade);
+    // The four-ray worker's context for those values (what RenderRowsSimd hands its rows).
+    static SimdRowContext MakeSimdRowContext(uint32_t* outputPixels, int renderWidth, int renderHeight,
+                                             float invRenderHeight, float tanHalfFov, SdfVec3 cameraPosition,
+                                             SdfVec3 forward, SdfVec3 right, SdfVec3 up, float time, const Params& p,
+                                             const FrameConstants& frame, float stepScale, float fade);
+    // The batch's pixels of the render buffer, each the pixel RenderRowSimd draws there, with
+    // its tag (see TraceTag); for the refined trace.
+    static void TraceBatchOf(const SimdRowContext& rows, TraceBatch& batch);
+
+    // What a traced ray shows, for the refined trace: a miss beyond MaxDistance, a miss that ran
+    // out of steps first (the same sky, yet often a ray skimming a surface its neighbours hit),
+    // or a hit: TagHit, which of the three shapes is nearest there (two bits: the crease where
+    // two meet is thin and unlike its sides) and four bits mixed from the point's cell, so that
+    // neighbouring copies of a shape do not pass for one surface. kTagNearMiss marks rays that
+    // passed close by a surface they did not stop on, and the last RenderWidth mod 4 columns,
+    // which the scalar march draws.
+    enum TraceTag : uint8_t {
+        TagSky = 1,
+        TagStepLimit = 2,
+        TagHit = 0x40,
+    };
+    // The four-ray path traces through the refined trace with this tolerance (below 0: every
+    // pixel traced), its coarse first pass blending within kRefineCoarseTolerance (below 0: no
+    // coarse pass); with Refine off it draws the four-ray rows. Figures in InfiniteStructureRows.cpp.
+    static const int kRefineTolerance;
+    static const int kRefineCoarseTolerance;
+    bool Refine = true;
+    int RefineTolerance = kRefineTolerance;
+    int RefineCoarseTolerance = kRefineCoarseTolerance;
+    int64_t TracedLastFrame() const { return refined_.TracedLastFrame(); }
 
     static void RenderRow(const RowContext& rows, int y);
     static void RenderDotRow(const DotGridContext& dots, int row);
@@ -122,6 +153,10 @@ public:
     // RGB, not clamped.
     static SdfVec3 Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, float time,
                          const Params& p, const FrameConstants& frame, bool cheap);
+    // Shade's lighting, fog included, for an occlusion factor worked out already (1: none).
+    static SdfVec3 ShadeLit(SdfVec3 direction, SdfVec3 normal, float distance, const Params& p, float ao);
+    // ShadeFromMarchResult's pixel for a hit whose normal and occlusion are known.
+    static uint32_t HitPixel(SdfVec3 direction, float distance, SdfVec3 normal, float ao, const Params& p, float fade);
     // A plus sign with arms of size − 1 pixels; pixels outside the frame are skipped. Stores
     // are atomic, so dots of neighbouring rows may overlap while rows run in parallel.
     static void PlotDot(uint32_t* pixels, int width, int height, int x, int y, uint32_t pixel, int size);
@@ -148,6 +183,7 @@ public:
 
 private:
     std::vector<uint32_t> scratch_;  // reduced-size render buffer; grows, never shrinks
+    RefinedTrace refined_;
     float integratedDistance_ = 0.0f;
     float integratedYaw_ = 0.0f;
     float integratedPitch_ = 0.0f;

@@ -1,5 +1,5 @@
 // The infinite structure's scene distance, once per point (table sines) and over lanes
-// (4-lane polynomial sines, reciprocal tiling), as inline code so that the march and the
+// (a quintic sine in turns, reciprocal tiling), as inline code so that the march and the
 // normal estimates inline it. The steps run in a fixed order; each is skipped unless its
 // member asks for it. The lane form has no per-cell shape variation (the effect never
 // marches lanes with it).
@@ -82,10 +82,55 @@ inline float Eval(SdfVec3 p, float t, const Params& r, const FrameConstants& fc)
     return d + fc.DistanceOffset;
 }
 
+// Sine and cosine of the lane scene, in turns: the cosine of 2π × turns is sin 2πu with
+// u = 1/4 − |s|, s the turns less their nearest whole number, and an odd quintic fitted to
+// sin 2πu on [−1/4, 1/4] is within 6.8e-5 of it (the scalar scene's 256-entry table is within
+// 7.5e-5). The scene's sines take affine arguments a v + b, so each is handed a v / 2π +
+// b / 2π (− 1/4 for a sine) with the constants folded per record and frame. Half the
+// operations of the shared 4-lane polynomial, whose quadrant reduction and seventh-degree
+// series the scene's fifteen sines a step were spending most of a march on. NaN and ±∞ give NaN.
+inline constexpr float kTurnSin1 = 6.28128143f, kTurnSin3 = -41.0953488f, kTurnSin5 = 73.5870958f;
+inline constexpr float kPerTurn = Core::Num::kInvTwoPi;
+inline constexpr float kQuarterTurn = 0.25f;
+
+ORVANTI_LANE_INLINE Float4 CosOfTurns(Float4 turns) {
+    const Float4 s = turns - Float4(_mm_round_ps(turns.v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+    const Float4 u = Float4(0.25f) - Float4::Abs(s);
+    const Float4 u2 = u * u;
+    return u * (Float4(kTurnSin1) + u2 * (Float4(kTurnSin3) + u2 * Float4(kTurnSin5)));
+}
+template <int N>
+ORVANTI_LANE_INLINE LaneBlock<N> CosOfTurns(const LaneBlock<N>& turns) {
+    LaneBlock<N> r;
+    for (int i = 0; i < N; ++i) r.g[i] = CosOfTurns(turns.g[i]);
+    return r;
+}
+// sin(a v + b) and cos(a v + b).
 template <class V>
-ORVANTI_LANE_INLINE V EvalLanes(V& x, V& y, V& z, float t, const Params& r, const FrameConstants& fc) {
+ORVANTI_LANE_INLINE V SinAffine(const V& v, float a, float b) {
+    return CosOfTurns(V(a * kPerTurn) * v + V(b * kPerTurn - kQuarterTurn));
+}
+template <class V>
+ORVANTI_LANE_INLINE V CosAffine(const V& v, float a, float b) {
+    return CosOfTurns(V(a * kPerTurn) * v + V(b * kPerTurn));
+}
+
+// Steps 1 to 5 of the scene (drift, warp, rotation, twist, bend) on lanes, in place: the
+// point that the repetition folds into its cell.
+template <class V>
+ORVANTI_LANE_INLINE void DeformLanes(V& x, V& y, V& z, float t, const Params& r, const FrameConstants& fc) {
     if (std::fabs(r.FieldDrift) > kOn) z = z + V(t * r.FieldDrift * 0.08f);
-    if (r.WarpStrength > kOn) SdfOpsSimd::DomainWarp(x, y, z, r.WarpStrength, r.WarpFrequency, fc.WarpTime);
+    if (r.WarpStrength > kOn) {
+        // SdfOps::DomainWarp's terms.
+        const float f = r.WarpFrequency, w = fc.WarpTime;
+        const V wx = SinAffine(y, f, w) * SinAffine(z, 0.7f * f, 1.1f * w);
+        const V wy = SinAffine(z, f, 0.9f * w) * SinAffine(x, 0.8f * f, w);
+        const V wz = SinAffine(x, f, 1.2f * w) * SinAffine(y, 0.6f * f, 0.8f * w);
+        const V a(r.WarpStrength);
+        x = x + a * wx;
+        y = y + a * wy;
+        z = z + a * wz;
+    }
     if (std::fabs(r.RotationRate) > kOn) {
         const V c(fc.RotationCos), s(fc.RotationSin);
         const V nx = c * x - s * z;
@@ -93,40 +138,66 @@ ORVANTI_LANE_INLINE V EvalLanes(V& x, V& y, V& z, float t, const Params& r, cons
         x = nx;
     }
     if (std::fabs(r.TwistAmount) > kOn) {
-        const V a = V(0.3f * r.TwistAmount) * y;
-        const V c = Lanes::Cos(a), s = Lanes::Sin(a);
+        const V c = CosAffine(y, 0.3f * r.TwistAmount, 0.0f), s = SinAffine(y, 0.3f * r.TwistAmount, 0.0f);
         const V nx = c * x - s * z;
         z = s * x + c * z;
         x = nx;
     }
     if (std::fabs(r.BendAmount) > kOn) {
-        const V a = V(0.2f * r.BendAmount) * x;
-        const V c = Lanes::Cos(a), s = Lanes::Sin(a);
+        const V c = CosAffine(x, 0.2f * r.BendAmount, 0.0f), s = SinAffine(x, 0.2f * r.BendAmount, 0.0f);
         const V nx = c * x - s * y;
         y = s * x + c * y;
         x = nx;
     }
+}
+
+// SdfSimd::EvalShape with the sines above for the three shapes that take any.
+template <class V>
+ORVANTI_LANE_INLINE V ShapeLanes(const V& x, const V& y, const V& z, Core::Effects::Params::StructureShapeType shape,
+                                 float size, float roundness, float thickness) {
+    using Core::Effects::Params::StructureShapeType;
+    switch (shape) {
+    case StructureShapeType::Gyroid: {
+        // Each coordinate's turns serve its sine and its cosine.
+        const V f(1.5f * size * kPerTurn), quarter(kQuarterTurn);
+        const V tx = x * f, ty = y * f, tz = z * f;
+        const V g = CosOfTurns(tx - quarter) * CosOfTurns(ty) + CosOfTurns(ty - quarter) * CosOfTurns(tz) +
+                    CosOfTurns(tz - quarter) * CosOfTurns(tx);
+        const float wall = 1.5f * thickness;
+        return Lanes::Abs(g) - V(wall > 0.1f ? wall : 0.1f);
+    }
+    case StructureShapeType::Periodic: {
+        const float f = 1.8f * size;
+        return SinAffine(x, f, 0.0f) * SinAffine(y, f, 0.0f) * SinAffine(z, f, 0.0f) - V(0.25f);
+    }
+    case StructureShapeType::Ribbed:
+        return SdfSimd::Length(x, y, z) - V(size) + V(0.08f) * SinAffine(y, kPi * thickness, 0.0f);
+    default: return SdfSimd::EvalShape(x, y, z, shape, size, roundness, thickness);
+    }
+}
+
+template <class V>
+ORVANTI_LANE_INLINE V EvalLanes(V& x, V& y, V& z, float t, const Params& r, const FrameConstants& fc) {
+    DeformLanes(x, y, z, t, r, fc);
     SdfOpsSimd::Repeat(x, y, z, r.CellSizeX, r.CellSizeY, r.CellSizeZ, r.RepeatMode);
 
-    V d = SdfSimd::EvalShape(x, y, z, r.PrimaryShape, r.PrimaryScale, r.Roundness, r.Thickness);
+    V d = ShapeLanes(x, y, z, r.PrimaryShape, r.PrimaryScale, r.Roundness, r.Thickness);
     if (r.SecondaryScale > kShapeOn)
-        d = SdfOpsSimd::Compose(d,
-                                SdfSimd::EvalShape(x, y, z, r.SecondaryShape, r.SecondaryScale, r.Roundness,
-                                                   r.Thickness),
+        d = SdfOpsSimd::Compose(d, ShapeLanes(x, y, z, r.SecondaryShape, r.SecondaryScale, r.Roundness, r.Thickness),
                                 r.BlendMode, V(r.Smoothness), r.Smoothness);
     if (r.TertiaryScale > kShapeOn) {
         const float k = 0.4f * r.Smoothness;
         const V tertiary =
-            SdfSimd::EvalShape(x, y, z, r.TertiaryShape, r.TertiaryScale, 0.5f * r.Roundness, 0.5f * r.Thickness);
+            ShapeLanes(x, y, z, r.TertiaryShape, r.TertiaryScale, 0.5f * r.Roundness, 0.5f * r.Thickness);
         d = k < SdfOps::kMinSmoothness ? Lanes::Min(d, tertiary) : SdfOpsSimd::SmoothUnion(d, tertiary, V(k));
     }
     if (r.HollowAmount > kOn) d = Lanes::Abs(d) - V(r.ShellThickness * (r.HollowAmount + 1.0f));
     if (r.LayerAmount > kOn)
-        d = Lanes::Max(d, (Lanes::Sin(y * V(r.RibFrequency) * V(kPi)) - V(0.3f)) * V(0.08f) * V(r.LayerAmount));
+        d = Lanes::Max(d, (SinAffine(y, r.RibFrequency * kPi, 0.0f) - V(0.3f)) * V(0.08f) * V(r.LayerAmount));
     if (r.NoiseLikeOffsetAmount > kOn)
-        d = d + Lanes::Sin(V(3.7f) * x + V(fc.NoiseTime)) * Lanes::Sin(V(2.9f) * y) * Lanes::Sin(V(4.1f) * z) *
+        d = d + SinAffine(x, 3.7f, fc.NoiseTime) * SinAffine(y, 2.9f, 0.0f) * SinAffine(z, 4.1f, 0.0f) *
                     V(r.NoiseLikeOffsetAmount) * V(0.09f);
-    if (r.FlowAmount > kOn) d = d + Lanes::Sin(V(1.5f) * z + V(fc.FlowTime)) * V(r.FlowAmount) * V(0.06f);
+    if (r.FlowAmount > kOn) d = d + SinAffine(z, 1.5f, fc.FlowTime) * V(r.FlowAmount) * V(0.06f);
     d = d - V(r.OpenSpaceBias * r.PrimaryScale * 0.4f);
     if (r.CorridorBias > kOn) {
         const float m = std::min(r.CellSizeX, std::min(r.CellSizeY, r.CellSizeZ));

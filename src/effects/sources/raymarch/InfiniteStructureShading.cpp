@@ -84,6 +84,17 @@ SdfVec3 InfiniteStructureEffect::CalcNormalCheap(SdfVec3 point, float time, cons
 
 SdfVec3 InfiniteStructureEffect::Shade(SdfVec3 point, SdfVec3 direction, SdfVec3 normal, float distance, float time,
                                        const Params& p, const FrameConstants& frame, bool cheap) {
+    float ao = 1.0f;
+    if (!cheap && p.AoStrength > 0.001f) {
+        float occlusion = 0.0f;
+        for (float h : kAoProbes) occlusion += h - InfiniteStructureScene::Eval(point + normal * h, time, p, frame);
+        ao = std::max(0.0f, 1.0f - occlusion * p.AoStrength);
+    }
+    return ShadeLit(direction, normal, distance, p, ao);
+}
+
+SdfVec3 InfiniteStructureEffect::ShadeLit(SdfVec3 direction, SdfVec3 normal, float distance, const Params& p,
+                                          float ao) {
     const float g = 0.5f * normal.y + 0.5f;
     const SdfVec3 colourA{p.BaseColorAR, p.BaseColorAG, p.BaseColorAB};
     const SdfVec3 colourB{p.BaseColorBR, p.BaseColorBG, p.BaseColorBB};
@@ -97,19 +108,19 @@ SdfVec3 InfiniteStructureEffect::Shade(SdfVec3 point, SdfVec3 direction, SdfVec3
     const float specular = std::pow(std::max(0.0f, SdfVec3::Dot(normal, half)), p.Glossiness) * p.SpecularStrength;
     const float facing = 1.0f - std::max(0.0f, -SdfVec3::Dot(direction, normal));
     const float fresnel = facing * facing * p.FresnelStrength;
-
-    float ao = 1.0f;
-    if (!cheap && p.AoStrength > 0.001f) {
-        float occlusion = 0.0f;
-        for (float h : kAoProbes) occlusion += h - InfiniteStructureScene::Eval(point + normal * h, time, p, frame);
-        ao = std::max(0.0f, 1.0f - occlusion * p.AoStrength);
-    }
     const float lit = (diffuse + p.AmbientStrength) * ao + specular + fresnel;
     const float glow = p.GlowAmount * std::exp(-kGlowFalloff * distance);
     const SdfVec3 colour = base * lit + SdfVec3{p.GlowColorR, p.GlowColorG, p.GlowColorB} * glow +
                            SdfVec3{p.AccentColorR, p.AccentColorG, p.AccentColorB} * (specular * 0.5f);
     const float fogAmount = 1.0f - std::exp(-distance * p.FogDensity);
     return Mix(colour, FogColor(p), fogAmount);
+}
+
+uint32_t InfiniteStructureEffect::HitPixel(SdfVec3 direction, float distance, SdfVec3 normal, float ao,
+                                           const Params& p, float fade) {
+    SdfVec3 colour = ShadeLit(direction, normal, distance, p, ao);
+    if (fade > 0.0f) colour = colour * (1.0f - fade) + FogColor(p) * fade;
+    return ToArgb(colour.x, colour.y, colour.z);
 }
 
 void InfiniteStructureEffect::PlotDot(uint32_t* pixels, int width, int height, int x, int y, uint32_t pixel,

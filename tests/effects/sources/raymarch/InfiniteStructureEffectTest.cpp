@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -35,6 +36,8 @@ using Orvanti::Rendering::FrameBuffer;
 namespace {
 
 using TestNumbers::kNaN;
+using Orvanti::Effects::Sources::kTagNearMiss;
+using Orvanti::Effects::Sources::TraceBatch;
 
 EffectContext Ctx(float time, ParamsPtr params, float quality = 1.0f, float scale = 1.0f, bool layered = false,
                   float clipLocal = kNaN) {
@@ -53,10 +56,12 @@ private:
     bool saved_;
 };
 
+// simd with refine off: the plain four-ray rows; with it on, the refined trace over them.
 std::vector<uint32_t> RenderPixels(const InfiniteStructureParams* p, float t, int w, int h, bool simd,
-                                   float quality = 1.0f, float scale = 1.0f) {
+                                   float quality = 1.0f, float scale = 1.0f, bool refine = true) {
     SimdSwitch lanes(simd);
     InfiniteStructureEffect effect;
+    effect.Refine = refine;
     FrameBuffer target(w, h);
     effect.Render(Ctx(t, p ? MakeParams(*p) : nullptr, quality, scale), target);
     return target.Pixels;
@@ -187,8 +192,11 @@ TEST(InfiniteStructureEffectTest, NoStepsMakeEveryPixelAMissWithItsSkyGlow) {
     p.FogColorR = 0.2f;
     p.GlowColorG = 1.0f;
     const int W = 22, H = 10;  // 22 = one four-ray block of 16, one of 4, two scalar tail columns
-    for (bool simd : {false, true}) {
-        const std::vector<uint32_t> px = RenderPixels(&p, 1.0f, W, H, simd);
+    // Scalar rows, four-ray rows, and the refined trace, which blends the middle row from the
+    // rows above and below it (their means are within a level of it).
+    const struct { bool Simd, Refine; int Blend; } paths[] = {{false, false, 0}, {true, false, 0}, {true, true, 1}};
+    for (const auto [simd, refine, blend] : paths) {
+        const std::vector<uint32_t> px = RenderPixels(&p, 1.0f, W, H, simd, 1.0f, 1.0f, refine);
         // Middle row of a level camera: no vertical component, h = 0.05.
         const float a = 1.0f - std::exp(-p.MaxDistance * p.FogDensity);
         auto miss = [&](float h) {
@@ -197,7 +205,7 @@ TEST(InfiniteStructureEffectTest, NoStepsMakeEveryPixelAMissWithItsSkyGlow) {
             const float fog[3] = {p.FogColorR, p.FogColorG, p.FogColorB};
             return Pack(sky[0] + (fog[0] - sky[0]) * a, sky[1] + (fog[1] - sky[1]) * a, sky[2] + (fog[2] - sky[2]) * a);
         };
-        for (int x = 0; x < W; ++x) EXPECT_EQ(px[(H / 2) * W + x], miss(0.05f)) << x;
+        for (int x = 0; x < W; ++x) EXPECT_LE(ChannelDifference(px[(H / 2) * W + x], miss(0.05f)), blend) << x;
         // Row 0 looks up: a tilt of tan(40°)/2 before normalising.
         const float tanHalf = std::tan(80.0f * 3.14159274f / 360.0f);
         const float w = 0.5f * tanHalf, u = -0.5f * (W / float(H)) * tanHalf;
@@ -351,7 +359,7 @@ TEST(InfiniteStructureEffectTest, FourRayRowsAgreeWithScalarRows) {
     const int W = 203, H = 64;  // 12 blocks of 16, 2 of 4, and 3 scalar tail columns per row
     for (int preset = 1; preset <= 7; ++preset) {
         const InfiniteStructureParams p = InfiniteStructureParams::FromPreset(static_cast<StructurePreset>(preset));
-        const auto lanes = RenderPixels(&p, 4.2f, W, H, true);
+        const auto lanes = RenderPixels(&p, 4.2f, W, H, true, 1.0f, 1.0f, false);
         const auto scalar = RenderPixels(&p, 4.2f, W, H, false);
         int off = 0, worst = 0;
         for (int y = 0; y < H; ++y)
@@ -364,6 +372,136 @@ TEST(InfiniteStructureEffectTest, FourRayRowsAgreeWithScalarRows) {
         // A hit moved by the approximations changes a handful of edge pixels, never a region.
         EXPECT_LE(off, W * H / 1000) << "preset " << preset << " worst " << worst;
         RecordProperty("preset" + std::to_string(preset), std::to_string(off) + " px > 8, worst " + std::to_string(worst));
+    }
+}
+
+// The refined trace draws the four-ray path. With a tolerance below 0 every pixel goes
+// through the tracer and must be the pixel the four-ray rows draw there (rays, march,
+// shading and the scalar last columns alike); with the effect's tolerances every pixel of
+// any size is written, at the trace size when the resolution scale reduces it.
+TEST(InfiniteStructureEffectTest, RefinedTraceDrawsTheFourRayRowsPixels) {
+    InfiniteStructureParams hostile = InfiniteStructureParams::FromPreset(StructurePreset::AlienTunnel);
+    hostile.CellSizeY = 0.0f;
+    hostile.WarpFrequency = std::numeric_limits<float>::infinity();
+    hostile.HitEpsilon = kNaN;
+    const InfiniteStructureParams records[] = {
+        InfiniteStructureParams::FromPreset(StructurePreset::OrganicBlobField),
+        InfiniteStructureParams::FromPreset(StructurePreset::CrystalLattice),
+        InfiniteStructureParams::FromPreset(StructurePreset::OrganicMesh),
+        InfiniteStructureParams::FromPreset(StructurePreset::PsychedelicVeils), hostile};
+    const struct { int W, H; float Scale; } sizes[] = {{41, 23, 1.0f}, {7, 5, 1.0f}, {1, 1, 1.0f}, {2, 9, 1.0f},
+                                                       {96, 54, 0.5f}};
+    for (const InfiniteStructureParams& p : records)
+        for (const auto& size : sizes) {
+            const std::string where = std::to_string(&p - records) + " at " + std::to_string(size.W) + "x" +
+                                      std::to_string(size.H) + " scale " + std::to_string(size.Scale);
+            SimdSwitch lanes(true);
+            InfiniteStructureEffect rows, traced, refined;
+            rows.Refine = false;
+            traced.RefineTolerance = -1;
+            FrameBuffer a(size.W, size.H), b(size.W, size.H), c(size.W, size.H);
+            for (FrameBuffer* f : {&a, &b, &c}) std::fill(f->Pixels.begin(), f->Pixels.end(), 0x12345678u);
+            // Layered, so that a pixel left unwritten keeps its transparent fill.
+            rows.Render(Ctx(6.5f, MakeParams(p), 0.9f, size.Scale, true), a);
+            traced.Render(Ctx(6.5f, MakeParams(p), 0.9f, size.Scale, true), b);
+            refined.Render(Ctx(6.5f, MakeParams(p), 0.9f, size.Scale, true), c);
+            EXPECT_EQ(a.Pixels, b.Pixels) << where;
+            int traceW = 0, traceH = 0;
+            InfiniteStructureEffect::TraceSize(size.W, size.H, size.Scale, traceW, traceH);
+            EXPECT_EQ(traced.TracedLastFrame(), int64_t{traceW} * traceH) << where;
+            EXPECT_LE(refined.TracedLastFrame(), int64_t{traceW} * traceH) << where;
+            // The shared bilinear upscale truncates its weighted sums, so opaque can come out as 254.
+            for (uint32_t px : c.Pixels) ASSERT_GE(px >> 24, 254u) << where;
+        }
+}
+
+// Against the exact scalar path, every preset over a few frames: blended pixels are means of
+// smooth shading, so nearly all differ by a level or two; what differs more are single
+// pixels on silhouettes and edges. The bounds are those measured here with some room (the
+// kernel-agreement bench's figures at 1280×720 are in InfiniteStructureRows.cpp).
+TEST(InfiniteStructureEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
+    constexpr int W = 320, H = 180;
+    struct Bound {
+        int Worst;
+        long OverEight;       // pixels more than 8 levels off, over the three frames
+        int TracedPercent;    // of the pixels of the three frames
+    };
+    const Bound bounds[8] = {{},          {45, 15, 30}, {90, 20, 30}, {20, 10, 25},
+                             {12, 5, 20}, {30, 15, 35}, {180, 700, 85}, {30, 15, 15}};
+    for (int preset = 1; preset <= 7; ++preset) {
+        const InfiniteStructureParams p = InfiniteStructureParams::FromPreset(static_cast<StructurePreset>(preset));
+        InfiniteStructureEffect exact, refined;
+        FrameBuffer a(W, H), b(W, H);
+        long differing = 0, overEight = 0;
+        int worst = 0;
+        int64_t traced = 0;
+        for (float t : {1.0f, 1.4f, 1.8f}) {
+            {
+                SimdSwitch scalar(false);
+                exact.Render(Ctx(t, MakeParams(p)), a);
+            }
+            SimdSwitch lanes(true);
+            refined.Render(Ctx(t, MakeParams(p)), b);
+            traced += refined.TracedLastFrame();
+            for (size_t i = 0; i < a.Pixels.size(); ++i) {
+                const int d = ChannelDifference(a.Pixels[i], b.Pixels[i]);
+                differing += d > 0;
+                overEight += d > 8;
+                worst = std::max(worst, d);
+            }
+        }
+        RecordProperty("preset" + std::to_string(preset),
+                       std::to_string(differing) + " differ, " + std::to_string(overEight) + " > 8, worst " +
+                           std::to_string(worst) + ", traced " + std::to_string(traced));
+        EXPECT_LE(traced, int64_t{W} * H * 3 * bounds[preset].TracedPercent / 100) << preset;
+        EXPECT_LE(worst, bounds[preset].Worst) << preset;
+        EXPECT_LE(overEight, bounds[preset].OverEight) << preset;
+        EXPECT_LE(differing, long{W} * H * 3 / 4) << preset;  // a quarter of the pixels of the frames
+    }
+}
+
+// Each traced ray's tag: a lone sphere seen from 5 units away (radius 1, so its silhouette
+// lies between columns 48 and 49 of a 66 × 64 buffer, whose middle column is 33) is a hit in the middle, a ray
+// that passes it within the grazing reach and goes on is marked, one farther out is plain
+// sky, and one out of steps first is a step-limit miss; the buffer's last width mod 4
+// columns (the scalar march) are always marked.
+TEST(InfiniteStructureEffectTest, TraceTagsNameWhatTheRayShows) {
+    InfiniteStructureParams p = LoneSphere();
+    constexpr int W = 66, H = 64;
+    const InfiniteStructureEffect::FrameConstants frame(1.0f, p);
+    InfiniteStructureEffect probe;
+    const auto cam = probe.UpdateCamera(p, 1.0f);
+    const float tanHalf = std::tan(p.FovDegrees * 3.14159274f / 360.0f);
+    std::vector<uint32_t> pixels(W * H);
+    const struct { int X, MaxSteps; int Tag; } cases[] = {
+        {33, 56, InfiniteStructureEffect::TagHit},
+        {48, 56, InfiniteStructureEffect::TagHit},
+        {49, 56, InfiniteStructureEffect::TagSky | kTagNearMiss},  // 0.027 off the sphere at t ≈ 4.9
+        {50, 56, InfiniteStructureEffect::TagSky | kTagNearMiss},  // 0.088 off: within two pixels (0.128)
+        {52, 56, InfiniteStructureEffect::TagSky},                 // 0.21 off
+        {60, 3, InfiniteStructureEffect::TagStepLimit},
+        {64, 56, kTagNearMiss},
+        {65, 56, kTagNearMiss},
+    };
+    for (const auto& c : cases) {
+        p.MaxSteps = c.MaxSteps;
+        const auto rows = InfiniteStructureEffect::MakeSimdRowContext(pixels.data(), W, H, 1.0f / H, tanHalf,
+                                                                      cam.Position, cam.Forward, cam.Right, cam.Up,
+                                                                      1.0f, p, frame, p.StepScale, 0.0f);
+        TraceBatch batch;
+        batch.Count = 1;
+        batch.Xs[0] = c.X;
+        batch.Ys[0] = H / 2;
+        InfiniteStructureEffect::TraceBatchOf(rows, batch);
+        EXPECT_EQ(batch.Tags[0], c.Tag) << c.X << " with " << c.MaxSteps << " steps";
+        if (c.X < 64) {
+            std::vector<uint32_t> row(W * H);
+            auto plain = InfiniteStructureEffect::MakeSimdRowContext(row.data(), W, H, 1.0f / H, tanHalf, cam.Position,
+                                                                     cam.Forward, cam.Right, cam.Up, 1.0f, p, frame,
+                                                                     p.StepScale, 0.0f);
+            InfiniteStructureEffect::RenderRowSimd(plain, H / 2);
+            EXPECT_EQ(batch.Colours[0], row[(H / 2) * W + c.X]) << c.X;  // the rows' pixel
+        }
     }
 }
 
