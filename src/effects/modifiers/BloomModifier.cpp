@@ -3,7 +3,7 @@
 #include <smmintrin.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Float4.h"
@@ -47,18 +47,31 @@ void BloomModifier::Apply(const Rendering::EffectContext& context, const FrameBu
     const float thresholdClamped = std::min(std::max(p.Threshold, 0.0f), 1.0f);  // NaN stays NaN and converts to 0
     const int threshold = Core::Num::ToInt(thresholdClamped * 255.0f);
     const int radius = std::min(p.Radius, std::max(w, h));
-    if (UseSimd && radius <= kMaxFusedRadius && w <= kMaxFusedWidth) {
-        // Box sum × strength / box area in one multiply; an infinite strength is capped at 255
-        // per channel (0 where the box is black) as on the exact path.
-        const double area = static_cast<double>(2 * radius + 1) * static_cast<double>(2 * radius + 1);
-        const float scale = static_cast<float>(static_cast<double>(p.Strength) / area);
-        ParallelRender::RowRanges(h, [&](int y0, int y1) {
-            FusedRows(source, destination, y0, y1, radius, threshold, scale);
-        });
+    const float k = 1.0f / static_cast<float>(2 * radius + 1);
+    if (UseSimd && radius <= kMaxFusedRadius) {
+        // Bands of columns (inline below 64, as a column pass is), cut where the destination's
+        // cache lines start (on every row when a row is a whole number of lines) so that no two
+        // workers write one line; as many as strips of at most kStripWidth need, and a multiple
+        // of the processors.
+        constexpr int kLine = 16;  // pixels per 64-byte line
+        const auto address = reinterpret_cast<uintptr_t>(destination.Data());
+        const int phase = static_cast<int>((64u - address % 64u) % 64u / 4u) % kLine;
+        const auto snap = [&](int x) {
+            return x <= 0 ? 0 : std::min(w, phase + kLine * ((x - phase + kLine - 1) / kLine));
+        };
+        const int processors = ParallelRender::ProcessorCount();
+        const int bands = ((w + kStripWidth - 1) / kStripWidth + processors - 1) / processors * processors;
+        ParallelRender::Bands(w, [&](int c0, int c1) {
+            const int b0 = snap(c0), b1 = snap(c1);
+            const int count = (b1 - b0 + kStripWidth - 1) / kStripWidth;
+            for (int i = 0; i < count; ++i) {
+                const int x0 = snap(b0 + (b1 - b0) * i / count), x1 = snap(b0 + (b1 - b0) * (i + 1) / count);
+                if (x0 < x1) StripColumns(source, destination, x0, x1, radius, threshold, k, p.Strength);
+            }
+        }, bands);
         return;
     }
     EnsurePlanes(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const float k = 1.0f / static_cast<float>(2 * radius + 1);
     HorizontalPass(source, radius, threshold, k);
     VerticalPass(source, destination, radius, k, p.Strength);
 }
@@ -98,8 +111,8 @@ inline uint64_t BloomSpread(uint32_t pixel) {
            static_cast<uint64_t>((pixel >> 16) & 0xFFu) << 32;
 }
 
-// One row's bright pass spread out to channel fields, four pixels at a time: the luma from
-// one multiply-add of the fields (blue × 29 + green × 150, red × 77 + 0) and a pairwise add.
+// The bright pass of `w` pixels spread out to channel fields, four pixels at a time: the luma
+// from one multiply-add of the fields (blue × 29 + green × 150, red × 77 + 0) and a pairwise add.
 void BloomSpreadRow(const uint32_t* row, uint64_t* out, int w, int threshold) {
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF), weights = _mm_setr_epi16(29, 150, 77, 0, 29, 150, 77, 0);
     const __m128i limit = _mm_set1_epi32(threshold), zero = _mm_setzero_si128();
@@ -110,148 +123,136 @@ void BloomSpreadRow(const uint32_t* row, uint64_t* out, int w, int threshold) {
         const __m128i luma = _mm_srai_epi32(
             _mm_hadd_epi32(_mm_madd_epi16(f01, weights), _mm_madd_epi16(f23, weights)), 8);
         const __m128i dark = _mm_cmpgt_epi32(limit, luma);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(_mm_unpacklo_epi32(dark, dark), f01));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + x + 2),
-                        _mm_andnot_si128(_mm_unpackhi_epi32(dark, dark), f23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_andnot_si128(_mm_unpacklo_epi32(dark, dark), f01));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 2),
+                         _mm_andnot_si128(_mm_unpackhi_epi32(dark, dark), f23));
     }
     for (; x < w; ++x) out[x] = BloomSpread(BloomModifier::BrightPixel(row[x], threshold));
 }
 
-// Horizontal box sums of a row of column sums. `column` has room for `radius` + 1 replicated
-// words at each end. Every field sum stays below 2^16 and never goes negative, so whole words
-// add and subtract without carries between fields (a word of differences may borrow, but
-// sums modulo 2^64 land on the same word). The differences are taken two at a time first, so
-// the running sum is one add per pixel.
-void BloomBoxRow(uint64_t* column, uint64_t* out, int w, int radius) {
-    for (int i = 1; i <= radius; ++i) column[-i] = column[0];
-    for (int i = 0; i <= radius; ++i) column[w + i] = column[w - 1];
-    const uint64_t* in = column + radius;        // enters the box at x
-    const uint64_t* leaving = column - radius - 1;  // leaves it at x
-    int x = 1;
-    for (; x + 2 <= w; x += 2)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                         _mm_sub_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x)),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + x))));
-    for (; x < w; ++x) out[x] = in[x] - leaving[x];
+// Box sums along a row of spread words: out[j] = Σ padded[j + i] for i = −r … r, j < n, where
+// `padded` is readable from −r to n + r − 1. Every field sum stays below 2^16 and never goes
+// negative, so whole words add and subtract without carries between fields (a word of
+// differences may borrow, but sums modulo 2^64 land on the same word). The differences are
+// taken two at a time first, so the running sum is one add per pixel.
+void BloomBoxRow(const uint64_t* padded, uint64_t* out, int n, int radius) {
+    const uint64_t* in = padded + radius;          // enters the box at j
+    const uint64_t* leaving = padded - radius - 1;  // leaves it at j
+    int j = 1;
+    for (; j + 2 <= n; j += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_sub_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + j))));
+    for (; j < n; ++j) out[j] = in[j] - leaving[j];
     uint64_t sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += column[i];
+    for (int i = -radius; i <= radius; ++i) sum += padded[i];
     out[0] = sum;
-    for (x = 1; x < w; ++x) out[x] = sum += out[x];
+    for (j = 1; j < n; ++j) out[j] = sum += out[j];
 }
 
-// box += in − out field by field (16-bit lanes wrap, the result is in range).
-void BloomSlide(uint64_t* box, const uint64_t* in, const uint64_t* out, int w) {
-    int x = 0;
-    for (; x + 2 <= w; x += 2) {
-        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(box + x));
-        const __m128i d = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(in + x)),
-                                        _mm_load_si128(reinterpret_cast<const __m128i*>(out + x)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(box + x), _mm_add_epi16(b, d));
-    }
-    for (; x < w; ++x) box[x] = box[x] + in[x] - out[x];
+// Four box-sum words as red, green and blue planes of whole numbers times k (in float, as
+// the plane entries of the two-pass form are made).
+inline void BloomSpreadToPlanes(const uint64_t* box, Float4 k, float* r, float* g, float* b) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box));      // b0 g0 r0 0 b1 g1 r1 0
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(box + 2));  // b2 g2 r2 0 b3 g3 r3 0
+    const __m128i t0 = _mm_unpacklo_epi16(lo, hi);  // b0 b2 g0 g2 r0 r2 0 0
+    const __m128i t1 = _mm_unpackhi_epi16(lo, hi);  // b1 b3 g1 g3 r1 r3 0 0
+    const __m128i bg = _mm_unpacklo_epi16(t0, t1);  // b0 b1 b2 b3 g0 g1 g2 g3
+    const __m128i r0 = _mm_unpackhi_epi16(t0, t1);  // r0 r1 r2 r3 0 0 0 0
+    (Core::ToFloat(Int4(_mm_cvtepu16_epi32(r0))) * k).Store(r);
+    (Core::ToFloat(Int4(_mm_unpackhi_epi16(bg, _mm_setzero_si128()))) * k).Store(g);
+    (Core::ToFloat(Int4(_mm_cvtepu16_epi32(bg))) * k).Store(b);
 }
 
-// A scale below 1 as a 16-bit multiplier with 16 significant bits: trunc(sum × scale) is
-// then (sum × multiplier) >> (16 + shift), off from the float product by under 2^-16 of it.
-struct BloomGain {
-    bool Fixed = false;
-    int Multiplier = 0;
-    int Shift = 0;
-};
-
-BloomGain BloomFixedGain(float scale) {
-    BloomGain g;
-    if (!(scale > 0.0f && scale < 1.0f)) return g;
-    double m = static_cast<double>(scale) * 65536.0;
-    int shift = 0;
-    while (m < 32768.0 && shift < 30) {
-        m *= 2.0;
-        ++shift;
-    }
-    g.Multiplier = std::min(65535, static_cast<int>(std::nearbyint(m)));
-    g.Shift = shift;
-    g.Fixed = true;
-    return g;
-}
-
-// Each pixel plus trunc(box sum × scale) per channel, saturating; alpha kept.
-void BloomCompositeRow(const uint32_t* in, const uint64_t* box, uint32_t* out, int w, float scale) {
-    const __m128i none = _mm_setzero_si128();
-    const BloomGain fixed = BloomFixedGain(scale);
-    int x = 0;
-    if (fixed.Fixed) {
-        const __m128i multiplier = _mm_set1_epi16(static_cast<short>(fixed.Multiplier));
-        const __m128i shift = _mm_cvtsi32_si128(fixed.Shift), limit = _mm_set1_epi16(255);
-        const auto gain = [&](__m128i fields) {
-            return _mm_min_epu16(_mm_srl_epi16(_mm_mulhi_epu16(fields, multiplier), shift), limit);
-        };
-        for (; x + 4 <= w; x += 4) {
-            const __m128i g01 = gain(_mm_load_si128(reinterpret_cast<const __m128i*>(box + x)));
-            const __m128i g23 = gain(_mm_load_si128(reinterpret_cast<const __m128i*>(box + x + 2)));
-            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-            const __m128i s01 = _mm_add_epi16(_mm_cvtepu8_epi16(px), g01);
-            const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(px, none), g23);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(s01, s23));
-        }
-        for (; x < w; ++x) {
-            const auto channel = [&](int shiftOut) {
-                const uint64_t sum = (box[x] >> shiftOut) & 0xFFFFu;
-                const int g = static_cast<int>(std::min<uint64_t>(255, (sum * static_cast<uint64_t>(fixed.Multiplier)) >>
-                                                                           (16 + fixed.Shift)));
-                return static_cast<uint32_t>(std::min(255, g + static_cast<int>((in[x] >> shiftOut / 2) & 0xFFu)));
-            };
-            out[x] = (in[x] & 0xFF000000u) | channel(32) << 16 | channel(16) << 8 | channel(0);
-        }
-        return;
-    }
-    const Float4 sv(scale), zero(0.0f), f255(255.0f);
-    const auto gain = [&](__m128i fields) {
-        return Core::TruncateToInt(Float4::Min(Float4::Max(Core::ToFloat(Int4(fields)) * sv, zero), f255)).v;
-    };
-    for (; x + 4 <= w; x += 4) {
-        const __m128i b01 = _mm_load_si128(reinterpret_cast<const __m128i*>(box + x));
-        const __m128i b23 = _mm_load_si128(reinterpret_cast<const __m128i*>(box + x + 2));
-        const __m128i g01 = _mm_packs_epi32(gain(_mm_unpacklo_epi16(b01, none)), gain(_mm_unpackhi_epi16(b01, none)));
-        const __m128i g23 = _mm_packs_epi32(gain(_mm_unpacklo_epi16(b23, none)), gain(_mm_unpackhi_epi16(b23, none)));
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i s01 = _mm_add_epi16(_mm_cvtepu8_epi16(px), g01);
-        const __m128i s23 = _mm_add_epi16(_mm_unpackhi_epi8(px, none), g23);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(s01, s23));
-    }
-    for (; x < w; ++x) {
-        const auto field = [&](int shift) { return static_cast<float>((box[x] >> shift) & 0xFFFFu); };
-        out[x] = BloomModifier::Composite(in[x], field(32), field(16), field(0), scale);
-    }
+// Four pixels plus trunc(blur × k × strength) per channel, in Composite's steps: the gain is
+// clamped to 0..255 before it is truncated (NaN gives 0) and added with byte saturation.
+inline __m128i BloomCompositeFour(__m128i px, Float4 r, Float4 g, Float4 b, Float4 k, Float4 strength) {
+    const Int4 gr = Core::ColorKit::ByteTruncated(r * k * strength);
+    const Int4 gg = Core::ColorKit::ByteTruncated(g * k * strength);
+    const Int4 gb = Core::ColorKit::ByteTruncated(b * k * strength);
+    return _mm_adds_epu8(px, (gr.ShiftLeft(16) | gg.ShiftLeft(8) | gb).v);
 }
 
 } // namespace
 
-// The bright rows y0 − r … y1 + r pass through a ring of 2r + 2 rows; the column sums slide
-// down the band and each output row takes its box along them. Whole-number sums make a band
-// independent of the rows above it.
-void BloomModifier::FusedRows(const FrameBuffer& source, FrameBuffer& destination, int y0, int y1, int radius,
-                              int threshold, float scale) {
-    const int w = source.Width, h = source.Height;
+// Columns x0 … x1 − 1 from top to bottom: each row entering the box is bright-passed, box-summed
+// along the row in whole numbers and turned into plane entries (sum × k) held in a ring of
+// 2r + 2 rows; the column sums then run down in float exactly as the two-pass form's vertical
+// pass does, so the bytes are the same. The column sums carry from row 0 down, which is why
+// the strips are cut across columns and not into row bands.
+void BloomModifier::StripColumns(const FrameBuffer& source, FrameBuffer& destination, int x0, int x1, int radius,
+                                 int threshold, float k, float strength) {
+    const int w = source.Width, h = source.Height, n = x1 - x0;
+    const int groups = (n + 3) / 4, width = groups * 4;  // the last group's spare lanes are computed, not stored
     const int slots = 2 * radius + 2;
-    alignas(16) uint64_t ring[2 * kMaxFusedRadius + 2][kMaxFusedWidth];
-    alignas(16) uint64_t columnRoom[kMaxFusedWidth + 2 * kMaxFusedRadius + 2];
-    alignas(16) uint64_t box[kMaxFusedWidth];
-    uint64_t* column = columnRoom + 2 * ((radius + 1) / 2);  // 16-byte aligned, `radius` words of room
-    const int first = y0 - radius;  // the row in slot 0
-    const auto slot = [&](int i) { return ring[(i - first) % slots]; };
-    const auto bright = [&](int i) { BloomSpreadRow(source.Row(std::clamp(i, 0, h - 1)), slot(i), w, threshold); };
-    std::fill(column, column + w, uint64_t{0});
-    for (int i = first; i <= y0 + radius; ++i) {
-        bright(i);
-        const uint64_t* row = slot(i);
-        for (int x = 0; x < w; ++x) column[x] += row[x];
+    alignas(16) float ring[2 * kMaxFusedRadius + 2][3][kStripWidth];
+    alignas(16) float sums[3][kStripWidth];
+    alignas(16) uint64_t paddedRoom[kStripWidth + 2 * kMaxFusedRadius + 4];
+    alignas(16) uint64_t box[kStripWidth];
+    uint64_t* const padded = paddedRoom + radius;  // padded[j] is column x0 + j, held to the picture
+    const Float4 kv(k), sv(strength);
+
+    // Plane entries of row y in its ring slot.
+    const auto enter = [&](int y) {
+        const int lo = std::max(x0 - radius, 0), hi = std::min(x0 + width + radius, w);
+        BloomSpreadRow(source.Row(y) + lo, padded + (lo - x0), hi - lo, threshold);
+        for (int j = -radius; j < lo - x0; ++j) padded[j] = padded[lo - x0];
+        for (int j = hi - x0; j < width + radius; ++j) padded[j] = padded[hi - x0 - 1];
+        BloomBoxRow(padded, box, width, radius);
+        float(*planes)[kStripWidth] = ring[y % slots];
+        for (int j = 0; j < width; j += 4) BloomSpreadToPlanes(box + j, kv, planes[0] + j, planes[1] + j, planes[2] + j);
+    };
+
+    const int first = std::min(radius, h - 1);
+    for (int y = 0; y <= first; ++y) enter(y);
+    std::fill(&sums[0][0], &sums[0][0] + 3 * kStripWidth, 0.0f);
+    // Rows −r … r in order, as the one-column pass adds them.
+    for (int i = -radius; i <= radius; ++i) {
+        const float(*planes)[kStripWidth] = ring[std::clamp(i, 0, h - 1) % slots];
+        for (int c = 0; c < 3; ++c)
+            for (int j = 0; j < width; j += 4)
+                (Float4::Load(sums[c] + j) + Float4::Load(planes[c] + j)).Store(sums[c] + j);
     }
-    for (int y = y0; y < y1; ++y) {
-        BloomBoxRow(column, box, w, radius);
-        BloomCompositeRow(source.Row(y), box, destination.Row(y), w, scale);
-        if (y + 1 == y1) break;
-        bright(y + radius + 1);
-        BloomSlide(column, slot(y + radius + 1), slot(y - radius), w);
+    const int whole = n & ~3;
+    constexpr int kAhead = 6;
+    for (int y = 0; y < h; ++y) {
+        const int adding = std::min(y + radius + 1, h - 1), leaving = std::max(y - radius, 0);
+        if (y + radius + 1 <= h - 1) enter(y + radius + 1);  // its slot held the row that left last step
+        const float(*in)[kStripWidth] = ring[adding % slots];
+        const float(*out)[kStripWidth] = ring[leaving % slots];
+        const uint32_t* src = source.Row(y) + x0;
+        uint32_t* dst = destination.Row(y) + x0;
+        // A strip's rows lie a frame row apart, a stride the hardware does not fetch ahead on
+        // (about a tenth off the pooled time, measured): the rows entering and written a few steps on.
+        if (y + kAhead < h) {
+            for (int j = 0; j < n; j += 16) __builtin_prefetch(dst + kAhead * w + j, 1);
+            if (y + radius + 1 + kAhead < h) {
+                const uint32_t* ahead = source.Row(y + radius + 1 + kAhead);
+                for (int x = std::max(x0 - radius, 0); x < std::min(x0 + n + radius, w); x += 16)
+                    __builtin_prefetch(ahead + x, 0);
+            }
+        }
+        const auto group = [&](int j, auto composite) {
+            const Float4 r = Float4::Load(sums[0] + j), g = Float4::Load(sums[1] + j), b = Float4::Load(sums[2] + j);
+            composite(r, g, b);
+            (r + (Float4::Load(in[0] + j) - Float4::Load(out[0] + j))).Store(sums[0] + j);
+            (g + (Float4::Load(in[1] + j) - Float4::Load(out[1] + j))).Store(sums[1] + j);
+            (b + (Float4::Load(in[2] + j) - Float4::Load(out[2] + j))).Store(sums[2] + j);
+        };
+        for (int j = 0; j < whole; j += 4)
+            group(j, [&](Float4 r, Float4 g, Float4 b) {
+                const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + j));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j), BloomCompositeFour(px, r, g, b, kv, sv));
+            });
+        if (whole < n)  // the strip's last one to three columns, through a copy
+            group(whole, [&](Float4 r, Float4 g, Float4 b) {
+                alignas(16) uint32_t lanes[4] = {};
+                const size_t bytes = static_cast<size_t>(n - whole) * sizeof(uint32_t);
+                std::memcpy(lanes, src + whole, bytes);
+                const __m128i px = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+                _mm_store_si128(reinterpret_cast<__m128i*>(lanes), BloomCompositeFour(px, r, g, b, kv, sv));
+                std::memcpy(dst + whole, lanes, bytes);
+            });
     }
 }
 

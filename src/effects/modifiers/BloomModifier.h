@@ -1,7 +1,7 @@
 // Bloom of a layer: bright pass on the integer luma, square box blur by running sums
 // (cost independent of the radius) with replicated edges, added back by a strength.
 // Owns three float planes (and a bright-pass plane) that grow to the largest layer met, used
-// by the exact path and by large radii; nothing else persists.
+// by the two-pass form (large radii, or the 4-lane switch off); nothing else persists.
 #pragma once
 
 #include "rendering/SimdSwitch.h"
@@ -26,7 +26,7 @@ class BloomModifier final : public IModifierEffect {
 public:
     // Stand-in for the pipeline's process-wide 4-lane switch (on from start-up); chooses the
     // one-sweep path for small radii (below) and otherwise the 4-column vertical pass and the
-    // four-row horizontal one, which give the same bytes as the one-column and one-row passes.
+    // four-row horizontal one; all give the same bytes as the one-column and one-row passes.
     static inline std::atomic<bool>& UseSimd = Rendering::UseSimdKernels;
 
     void Apply(const Rendering::EffectContext& context, const Rendering::FrameBuffer& source,
@@ -59,16 +59,12 @@ private:
     static int TruncByte(float value) { return Core::ColorKit::ByteTruncated(value); }
 
     // Small radii on the 4-lane path: bright pass, both box passes and the composite in one
-    // sweep down each row band, with whole-number sums in 16-bit fields (the box of a channel
-    // stays below 2^16 up to this radius) and rows on the band's stack; sum × strength / area
-    // as a 16-bit fixed-point multiply when that factor is below 1. The sums are exact, the
-    // exact path's float running sums are not: against it over 60 frames of the line field
-    // (1280×720), the show's bloom (strength 0.5, radius 6, threshold 0.5) differs in 385,450
-    // pixels (0.70 %) by at most 1 level per channel; the defaults in none.
+    // sweep down each strip of columns, with the row-box rows on the strip's stack (2r + 2 of
+    // them). Same bytes as the two passes; a strip recomputes r columns of row box at each side.
     static constexpr int kMaxFusedRadius = 7;
-    static constexpr int kMaxFusedWidth = 2048;
-    static void FusedRows(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int y0,
-                          int y1, int radius, int threshold, float scale);
+    static constexpr int kStripWidth = 128;
+    static void StripColumns(const Rendering::FrameBuffer& source, Rendering::FrameBuffer& destination, int x0,
+                             int x1, int radius, int threshold, float k, float strength);
 
     void EnsurePlanes(size_t count);
     void HorizontalPass(const Rendering::FrameBuffer& source, int radius, int threshold, float k);

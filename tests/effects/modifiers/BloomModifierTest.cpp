@@ -101,24 +101,43 @@ TEST(BloomModifierTest, CompositeSaturatesAndKeepsAlpha) {
     EXPECT_EQ(BloomModifier::Composite(Argb(7, 1, 2, 3), 1e30f, 0.0f, 0.0f, 1e30f), Argb(7, 255, 2, 3));
 }
 
-// Radii up to 7 take the one-sweep path with whole-number sums: at most one level from the
-// exact path's float sums. Larger radii and very wide pictures keep the two passes, whose
-// four-column form gives the same bytes.
-TEST(BloomModifierTest, FourLanePathsAgreeWithTheExactOne) {
+// Radii up to 7 take the one-sweep path down strips of columns (cut at 128 columns and at the
+// pool's column ranges); larger radii the four-column and four-row passes. Both give the
+// one-column path's bytes, also for pictures narrower or shorter than the box.
+TEST(BloomModifierTest, FourLanePathsGiveTheOneColumnBytes) {
     struct Case {
-        int Width, Radius, MaxLevels;
+        int Width, Height, Radius;
     };
-    const Case cases[] = {{1, 1, 1},  {3, 6, 1},   {4, 7, 1},      {5, 1, 1},  {9, 6, 1},   {67, 2, 1},
-                          {130, 6, 1}, {130, 7, 1}, {67, 8, 0},     {130, 64, 0}, {9, 100000, 0}, {1, 64, 0},
-                          {2049, 6, 0}};
+    const Case cases[] = {{1, 70, 1},   {3, 70, 6},   {4, 70, 7},    {5, 70, 1},      {9, 70, 6},  {67, 70, 2},
+                          {130, 70, 6}, {259, 70, 7}, {67, 70, 8},   {130, 70, 64},   {9, 70, 100000}, {1, 70, 64},
+                          {2049, 70, 6}, {70, 1, 3},  {131, 5, 7},   {200, 3, 100}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Width << " wide, r=" << c.Radius);
-        const FrameBuffer src = RandomFrame(c.Width, 70, static_cast<uint32_t>(c.Width));
-        const BloomParams p{0.8f, c.Radius, 0.2f};
-        const FrameBuffer fast = Bloom(p, src, true), exact = Bloom(p, src, false);
-        if (c.MaxLevels == 0) EXPECT_EQ(fast.Pixels, exact.Pixels);
-        else ExpectChannelsWithin(fast, exact, c.MaxLevels);
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << ", r=" << c.Radius);
+        const FrameBuffer src = RandomFrame(c.Width, c.Height, static_cast<uint32_t>(c.Width));
+        for (const BloomParams& p : {BloomParams{0.8f, c.Radius, 0.2f}, BloomParams{3.0f, c.Radius, 0.0f}})
+            EXPECT_EQ(Bloom(p, src, true).Pixels, Bloom(p, src, false).Pixels);
     }
+}
+
+// Where the box average times the strength is a whole number the gain is that number: the
+// row box of a uniform channel c is (2r + 1) c, times k = (float)(1 / (2r + 1)) it is c again
+// (the product is within half a step of c: 640 × 0.2000000030 = 128.0000019 against steps of
+// 2^-16 at 128; 600 × 0.3333333433 = 200.0000060 against 2^-16 at 200), the column box adds
+// 2r + 1 of those exactly, and times k and the strength gives c × strength.
+TEST(BloomModifierTest, WholeGainsAreNotRoundedDown) {
+    struct Case {
+        int Channel;
+        BloomParams Params;
+        int Expected;
+    };
+    const Case cases[] = {{128, {0.5f, 2, 0.35f}, 128 + 64}, {200, {0.25f, 1, 0.35f}, 200 + 50}};
+    for (const Case& c : cases)
+        for (bool simd : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.Channel << (simd ? " 4-lane" : " one column"));
+            const FrameBuffer src = FilledFrame(37, 23, Argb(0xFF, c.Channel, c.Channel, c.Channel));
+            const uint32_t expected = Argb(0xFF, c.Expected, c.Expected, c.Expected);
+            for (uint32_t px : Bloom(c.Params, src, simd).Pixels) ASSERT_EQ(px, expected);
+        }
 }
 
 TEST(BloomModifierTest, RadiusBeyondThePictureActsAsTheLargerSide) {

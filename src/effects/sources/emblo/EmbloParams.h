@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/IEffectParams.h"
 #include "core/Record.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -37,9 +38,14 @@ struct EmbloParams {
     float LightZ = -0.8f;
     float CameraZ = -3.5f;
     float FovDegrees = 50.0f;
+
+    // The shared default instance, used when a layer carries no EmbloParams.
+    static const EmbloParams& Default();
 };
 ORVANTI_RECORD(EmbloParams, ScreenX, ScreenY, Scale, RingRadius, RingThickness, LetterScale, LetterDepth, RingSectors,
                RingTubeSectors, LetterBounceY, RingFollowSpring, RingFollowDamping, RotateX, RotateY, RotateZ, ColorR,
                ColorG, ColorB, Ambient, Diffuse, Specular, Shininess, LightX, LightY, LightZ, CameraZ, FovDegrees)
+
+inline const EmbloParams& EmbloParams::Default() { return DefaultOf<EmbloParams>(); }
 
 } // namespace Orvanti::Core::Effects::Params

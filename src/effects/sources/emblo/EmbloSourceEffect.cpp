@@ -36,7 +36,8 @@ void EmbloSourceEffect::StepSpring(const EmbloParams& p, float t) {
 }
 
 void EmbloSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
-    const EmbloParams& p = context.ParamsOrDefault<EmbloParams>();
+    const EmbloParams* given = Core::Effects::Params::ParamsAs<EmbloParams>(context.Params);
+    const EmbloParams& p = given != nullptr ? *given : EmbloParams::Default();
     const int w = target.Width, h = target.Height;
     if (!rasterizer_ || rasterizer_->Width() != w || rasterizer_->Height() != h)
         rasterizer_ = std::make_unique<Rendering::TriangleRasterizer>(w, h);

@@ -52,7 +52,8 @@ void FaceReliefEffect::RefreshImages(const FaceReliefParams& p) {
 }
 
 void FaceReliefEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
-    const FaceReliefParams& p = context.ParamsOrDefault<FaceReliefParams>();
+    const FaceReliefParams* given = Core::Effects::Params::ParamsAs<FaceReliefParams>(context.Params);
+    const FaceReliefParams& p = given != nullptr ? *given : FaceReliefParams::Default();
     EnsureSize(target.Width, target.Height);
     if (!context.IsLayered) std::fill(target.Pixels.begin(), target.Pixels.end(), 0xFF000000u);
     RefreshImages(p);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/IEffectParams.h"
 #include "core/Record.h"
 
 namespace Orvanti::Core::Effects::Params {
@@ -40,6 +41,9 @@ struct FaceReliefParams {
     float FaceOffsetY = 0.0f;
     float CameraZ = -2.5f;        // the grid follows it, so it changes nothing visible
     float FovDegrees = 55.0f;
+
+    // The shared default instance, used when a layer carries no FaceReliefParams.
+    static const FaceReliefParams& Default();
 };
 ORVANTI_RECORD(FaceReliefParams, FaceTexturePath, DepthMapPath, DepthMapPath2, DepthMorph, GridResolutionX,
                GridResolutionY, DepthScale, RevealProgress, YawDegrees, PitchDegrees, RollDegrees, LightX, LightY,
@@ -47,5 +51,7 @@ ORVANTI_RECORD(FaceReliefParams, FaceTexturePath, DepthMapPath, DepthMapPath2, D
                DitherStrength, NoiseStrength, Contrast, Brightness, FaceScale, FaceOffsetX, FaceOffsetY, CameraZ,
                FovDegrees)
 ORVANTI_ASSET_PATHS(FaceReliefParams, FaceTexturePath, DepthMapPath, DepthMapPath2)
+
+inline const FaceReliefParams& FaceReliefParams::Default() { return DefaultOf<FaceReliefParams>(); }
 
 } // namespace Orvanti::Core::Effects::Params

@@ -118,7 +118,7 @@ void ShaderToyGpuSourceEffect::EnsureProgram(std::string_view path, int width, i
     try {
         program = Build(path, width, height);
     } catch (const std::exception& e) {
-        std::cerr << "[ShaderToy] Failed to load/compile '" << path << "': " << TrimLineEnds(e.what()) << '\n';
+        ReportFailure(path, TrimLineEnds(e.what()));
         return;
     }
     ++programsBuilt_;
@@ -132,9 +132,20 @@ void ShaderToyGpuSourceEffect::EnsureProgram(std::string_view path, int width, i
     frameCounter_ = 0;
 }
 
+void ShaderToyGpuSourceEffect::EnsureProgram(std::nullopt_t) {
+    // Nothing to read: fails like any other build, and again on every frame it is asked for.
+    current_ = nullptr;
+    ReportFailure("", "shaderPath is null");
+}
+
+void ShaderToyGpuSourceEffect::ReportFailure(std::string_view path, std::string_view message) {
+    std::cerr << "[ShaderToy] Failed to load/compile '" << path << "': " << message << '\n';
+}
+
 void ShaderToyGpuSourceEffect::Render(const Rendering::EffectContext& context, Rendering::Gpu::GpuFramebuffer& target) {
     const auto& params = context.ParamsOrDefault<Core::Effects::Params::ShaderToyParams>();
-    EnsureProgram(params.ShaderPath, target.Width, target.Height);
+    if (params.ShaderPath) EnsureProgram(*params.ShaderPath, target.Width, target.Height);
+    else EnsureProgram(std::nullopt);
     if (!current_) return; // the framebuffer keeps what it held
 
     const float clipLocal = std::isnan(context.ClipLocalSeconds) ? 0.0f : context.ClipLocalSeconds;

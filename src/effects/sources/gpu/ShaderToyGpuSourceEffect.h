@@ -38,6 +38,8 @@ public:
     // first; on failure writes "[ShaderToy] Failed to load/compile '" + path + "': " +
     // message to standard error.
     void EnsureProgram(std::string_view path, int width, int height);
+    // The same for a path given as null: no program, and the failure line with an empty path.
+    void EnsureProgram(std::nullopt_t);
     // Idempotent.
     void Dispose();
 
@@ -71,6 +73,7 @@ private:
     };
 
     std::unique_ptr<Rendering::Gpu::ShaderProgram> Build(std::string_view path, int width, int height);
+    static void ReportFailure(std::string_view path, std::string_view message);
 
     // Built programs by path in lower case (paths compare ignoring case).
     Core::RecentCache<Built, kProgramCacheSize> programs_;

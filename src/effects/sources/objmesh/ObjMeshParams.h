@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/IEffectParams.h"
 #include "core/Record.h"
 #include "rendering/SurfaceTextureMode.h"
 
@@ -47,6 +48,9 @@ struct ObjMeshParams {
     float ButterflyGravity = 0.08f; // negative lifts
     float ButterflySize = 1.0f;
     int32_t ButterflyColor = 0;     // 1 red, 2 violet, 3 gold, else pink
+
+    // The shared default instance, used when a layer carries no ObjMeshParams.
+    static const ObjMeshParams& Default();
 };
 ORVANTI_RECORD(ObjMeshParams, ObjPath, TexturePath, Scale, OffsetY, RotSpeedX, RotSpeedY, RotSpeedZ, ColorR, ColorG,
                ColorB, Ambient, Diffuse, Specular, SpecularPower, LightX, LightY, LightZ, CameraZ, FovDegrees,
@@ -54,5 +58,7 @@ ORVANTI_RECORD(ObjMeshParams, ObjPath, TexturePath, Scale, OffsetY, RotSpeedX, R
                ButterflySpawnRate, ButterflySpawnX, ButterflySpawnY, ButterflySpawnZ, ButterflySpeed,
                ButterflyLifetime, ButterflyGravity, ButterflySize, ButterflyColor)
 ORVANTI_ASSET_PATHS(ObjMeshParams, ObjPath, TexturePath)
+
+inline const ObjMeshParams& ObjMeshParams::Default() { return DefaultOf<ObjMeshParams>(); }
 
 } // namespace Orvanti::Core::Effects::Params

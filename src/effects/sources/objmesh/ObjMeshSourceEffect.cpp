@@ -72,7 +72,8 @@ void ObjMeshSourceEffect::TryLoadTexture(const std::string& path) {
 }
 
 void ObjMeshSourceEffect::Render(const Rendering::EffectContext& context, Rendering::FrameBuffer& target) {
-    const ObjMeshParams& p = context.ParamsOrDefault<ObjMeshParams>();
+    const ObjMeshParams* given = Core::Effects::Params::ParamsAs<ObjMeshParams>(context.Params);
+    const ObjMeshParams& p = given != nullptr ? *given : ObjMeshParams::Default();
     if (rasterizer_.Width() != target.Width || rasterizer_.Height() != target.Height)
         rasterizer_ = Rendering::TriangleRasterizer(target.Width, target.Height); // only a foreign size
     if (p.ObjPath != loadedMeshPath_) TryLoadMesh(p.ObjPath);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -93,11 +94,24 @@ TEST(ShaderToyGpuSourceEffectTest, DiskPathUsesForwardSlashesUnderTheAssetsRoot)
     EXPECT_EQ(ShaderToyGpuSourceEffect::DiskPath("/opt/x.glsl"), fs::path("/opt/x.glsl"));
 }
 
-TEST(ShaderToyGpuSourceEffectTest, ParamsReadShaderPathAndKeepTheTemplateWhenMissing) {
+TEST(ShaderToyGpuSourceEffectTest, ParamsReadShaderPathKeepTheTemplateWhenMissingAndNullAsNone) {
     using Orvanti::Sequencing::Timeline::ReadRecordText;
-    EXPECT_EQ(ReadRecordText<ShaderToyParams>(R"({"ShaderPATH": "shaders\\mine.glsl"})", "t")->ShaderPath,
-              "shaders\\mine.glsl");
-    EXPECT_EQ(ReadRecordText<ShaderToyParams>(R"({"other": 1})", "t")->ShaderPath, "shaders/shadertoy-template.glsl");
+    using Orvanti::Sequencing::Timeline::WriteRecordText;
+    struct Case {
+        const char* Json;
+        std::optional<std::string> Path;
+    };
+    const Case cases[] = {
+        {R"({"ShaderPATH": "shaders\\mine.glsl"})", "shaders\\mine.glsl"},
+        {R"({"other": 1})", "shaders/shadertoy-template.glsl"},
+        {R"({"shaderPath": null})", std::nullopt}, // the value read, not the template
+    };
+    for (const Case& c : cases) {
+        const auto read = ReadRecordText<ShaderToyParams>(c.Json, "t");
+        ASSERT_TRUE(read.has_value()) << c.Json;
+        EXPECT_EQ(read->ShaderPath, c.Path) << c.Json;
+    }
+    EXPECT_EQ(WriteRecordText(ShaderToyParams{std::nullopt}), R"({"shaderPath":null})");
 }
 
 TEST_F(ShaderToyGpuSourceEffectGlTest, UniformsCarryTheContext) {
@@ -194,12 +208,14 @@ TEST_F(ShaderToyGpuSourceEffectGlTest, FailuresPrintTheLineEveryFrameUntilTheFil
     EXPECT_EQ(RenderPixel(effect, "shaders/broken.glsl"), 0xFF000000u);
 
     struct Case {
-        std::string Path;
+        std::optional<std::string> Path;
         std::string Message;
     };
     Dir.Write("shaders/huge.glsl", std::string(ShaderToyGpuSourceEffect::kMaxShaderBytes + 1, ' '));
     const Case cases[] = {
         {"shaders/none.glsl", "Asset niet gevonden (disk noch resource): shaders/none.glsl"},
+        {std::nullopt, "shaderPath is null"}, // a scene's "shaderPath": null
+        {"", "Asset niet gevonden (disk noch resource): "},
         {"shaders/huge.glsl", "Shader-bestand te groot: 1048577 > 1048576 bytes"},
         {"/dev/zero", "Asset niet gevonden (disk noch resource): /dev/zero"},
         // Its own main and a second iTime: both clash with what the player supplies.
@@ -208,9 +224,9 @@ TEST_F(ShaderToyGpuSourceEffectGlTest, FailuresPrintTheLineEveryFrameUntilTheFil
     Dir.Write("shaders/clash.glsl", "uniform float iTime;\nvoid mainImage(out vec4 c, in vec2 f) { c = vec4(1.0); }\n");
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        effect.Render(Context(Path(c.Path)), *Fb);
+        effect.Render(Context(MakeParams(ShaderToyParams{c.Path})), *Fb);
         const std::string err = testing::internal::GetCapturedStderr();
-        const std::string line = "[ShaderToy] Failed to load/compile '" + c.Path + "': " + c.Message;
+        const std::string line = "[ShaderToy] Failed to load/compile '" + c.Path.value_or("") + "': " + c.Message;
         if (c.Message.back() == ' ') EXPECT_EQ(err.rfind(line, 0), 0u) << err;
         else EXPECT_EQ(err, line + "\n");
     }
