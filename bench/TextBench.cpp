@@ -4,7 +4,8 @@
 // with shadow), and texts no scene would hold: 1 MB with the default record, 200 000
 // characters with Jelly letters (each a scale of its own) and with SineWave letters, and
 // the worst the letter cap leaves: 8192 Jelly letters stacked on one spot (one-letter
-// lines at line spacing 0), every one of them on screen.
+// lines at line spacing 0), every one of them on screen; and Jelly letters at a wobble
+// amount of 1000, 7 and 100 of them, each scaled up to 2001 times on either axis.
 // One worker thread and all; the frame copy is the reference.
 // Counters: allocs_per_frame (operator new in the timed frames), glyph_copies and
 // cache_hits / cache_misses per frame (the glyph mask cache of the text renderer).
@@ -102,8 +103,6 @@ ParamsPtr LongText(size_t length, TextLetterEffect effect) {
     return MakeParams(p);
 }
 
-// One frame at t = 0 (the clip warm-up: conversion, measuring, first glyphs; reported as
-// first_frame_ms), then frames that move on by 1/60 s.
 ParamsPtr StackedText() {
     TextParams p;
     std::string text;
@@ -114,15 +113,35 @@ ParamsPtr StackedText() {
     return MakeParams(p);
 }
 
+// Jelly letters scaled up to 2001x on either axis: an outline spans tens of thousands of
+// pixels, of which the surface shows a window. Seven letters are the fallback text.
+ParamsPtr HugeJelly(size_t length) {
+    const std::string line = "GREETINGS TO EVERY CODER, ARTIST AND MUSICIAN OF THE SCENE ";
+    TextParams p;
+    if (length > 7) {
+        std::string text;
+        while (text.size() < length) text += line;
+        p.Text = text.substr(0, length);
+    }
+    p.LetterEffect = TextLetterEffect::Jelly;
+    p.LetterWobbleAmount = 1000.0f;
+    return MakeParams(p);
+}
+
+// One frame at t = 0 (the clip warm-up: conversion, measuring, first glyphs; reported as
+// first_frame_ms), then frames that move on by 1/60 s.
 void BM_TextLong(benchmark::State& state) {
     const ParamsPtr params = state.range(1) == 0   ? LongText(1u << 20, TextLetterEffect::None)
                              : state.range(1) == 1 ? LongText(200000, TextLetterEffect::Jelly)
                              : state.range(1) == 2 ? LongText(200000, TextLetterEffect::SineWave)
-                                                   : StackedText();
+                             : state.range(1) == 3 ? StackedText()
+                             : state.range(1) == 4 ? HugeJelly(7)
+                                                   : HugeJelly(100);
     std::ostringstream warnings;
     TextSourceEffect effect(warnings);
     FrameBuffer target(kW, kH);
-    float t = 0.0f;
+    // The huge Jelly letters start at 0.75 s instead, where their swing once cost most.
+    float t = state.range(1) >= 4 ? 0.75f : 0.0f;
     const auto start = std::chrono::steady_clock::now();
     bool first = true;
     Orvanti::Bench::RunFramesInArena(state, [&] {
@@ -146,7 +165,9 @@ BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextTitle)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextCredits)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextLong)
-    ->ArgNames({"threads", "text"}) // text: 0 = 1 MB plain, 1 = 200 000 Jelly, 2 = 200 000 SineWave, 3 = stacked
-    ->ArgsProduct({{1, 0}, {0, 1, 2, 3}})
+    // text: 0 = 1 MB plain, 1 = 200 000 Jelly, 2 = 200 000 SineWave, 3 = stacked,
+    // 4 = 7 Jelly letters at wobble amount 1000, 5 = 100 of them
+    ->ArgNames({"threads", "text"})
+    ->ArgsProduct({{1, 0}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -51,6 +51,19 @@ void OutlineRaster::Fill(const float* xs, const float* ys, const char* tags, con
                          void* context) {
     if (pointCount <= 0 || contourCount <= 0 || clipWidth <= 0 || clipHeight <= 0) return;
     if (pointCount > 32767 || contourCount > 32767) return; // FreeType counts in shorts
+    clipWidth = std::min(clipWidth, kMaxClipWidth);
+    const OutlineBox near{-kCutSlackPx, -kCutSlackPx, static_cast<double>(clipWidth) + kCutSlackPx,
+                          static_cast<double>(clipHeight) + kCutSlackPx};
+    if (!OutlineClipper::Within(xs, ys, pointCount, near)) {
+        if (!m_clipper.Cut(xs, ys, tags, contourEnds, pointCount, contourCount, near)) return;
+        pointCount = m_clipper.PointCount();
+        contourCount = m_clipper.ContourCount();
+        if (pointCount == 0 || pointCount > 32767 || contourCount > 32767) return;
+        xs = m_clipper.Xs().data();
+        ys = m_clipper.Ys().data();
+        tags = m_clipper.Tags().data();
+        contourEnds = m_clipper.ContourEnds().data();
+    }
     m_points.resize(static_cast<size_t>(pointCount) * 2);
     m_tags.assign(tags, tags + pointCount);
     m_contours.assign(contourEnds, contourEnds + contourCount);
@@ -75,7 +88,7 @@ void OutlineRaster::Fill(const float* xs, const float* ys, const char* tags, con
     params.user = &trampoline;
     params.clip_box.xMin = 0;
     params.clip_box.yMin = -clipHeight;
-    params.clip_box.xMax = std::min(clipWidth, kMaxClipWidth);
+    params.clip_box.xMax = clipWidth;
     params.clip_box.yMax = 0;
     FT_Outline_Render(m_library, &outline, &params); // a failed outline just draws nothing
 }

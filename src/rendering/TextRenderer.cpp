@@ -233,6 +233,12 @@ bool TextRenderer::ResolveMask(Font& font, char32_t codePoint, double penX, doub
     // FreeType reports span columns as 16-bit numbers: a wider mask (a glyph stretched flat)
     // would get spans at wrapped, negative columns.
     if (width > OutlineRaster::kMaxClipWidth) return false;
+    // A mask reaching far past the surface (a glyph stretched thin and tall) would be rastered
+    // whole, at a cost that follows its length; filled in place, it is cut to the surface.
+    constexpr double kNear = OutlineRaster::kCutSlackPx;
+    if (originX + left < -kNear || originX + left + width > m_width + kNear || originY + top < -kNear ||
+        originY + top + height > m_height + kNear)
+        return false;
     const int w = std::max(1, static_cast<int>(width)), h = std::max(1, static_cast<int>(height));
     for (size_t i = 0; i < n; ++i) {
         m_scratchX[i] -= static_cast<float>(left);

@@ -2,12 +2,16 @@
 
 #include "platform/BundledFonts.h"
 #include "rendering/FrameBuffer.h"
+#include "support/HangWatchdog.h"
 #include "support/InkBox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
 
 namespace TextRendererTestFile {
@@ -358,6 +362,100 @@ TEST(TextRendererTest, AGlyphStretchedFlatBeyondSpanColumnsDrawsInPlace) {
                 EXPECT_TRUE(y >= 30 && y <= 33) << y; // the line box squashed to about 2 rows
             }
     EXPECT_GT(drawn, 0); // the middle of the stretched W crosses the surface
+}
+
+TEST(TextRendererTest, GlyphsReachingFarPastTheSurfaceDrawAsOnALargerOne) {
+    // Stretched to thousands of pixels (too large to keep as masks), the glyphs reach more
+    // than the rasteriser's slack past a small surface, so their outlines are cut there;
+    // a larger surface holds them whole. The small one must show its window of the large
+    // one, taken where an edge crosses it: straight edges move by rounding only, and
+    // FreeType flattens the pieces of a cut curve a little apart from the whole curve.
+    Font font = Anton(100.0f);
+    struct Case {
+        char32_t Glyph;
+        float ScaleX, ScaleY, Degrees;
+    };
+    const Case cases[] = {{U'W', 80.0f, 3.0f, 0.0f}, {U'H', 3.0f, 80.0f, 0.0f}, {U'W', 80.0f, 3.0f, 10.0f},
+                          {U'S', 3.0f, 120.0f, 0.0f}, {U'O', 120.0f, 3.0f, 2.0f}};
+    constexpr int kW = 200, kH = 120, kMargin = 8;
+    for (const Case& c : cases) {
+        const std::string what = std::string(1, static_cast<char>(c.Glyph)) + " " + std::to_string(c.Degrees);
+        // The glyph's box on the device, about the top-left corner it turns and scales around.
+        const FontGlyph& glyph = font.Glyph(c.Glyph);
+        const double radians = c.Degrees * 3.14159265358979 / 180.0, cs = std::cos(radians), sn = std::sin(radians);
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        for (float gx : {glyph.MinX, glyph.MaxX})
+            for (float gy : {glyph.MinY, glyph.MaxY}) {
+                const double u = c.ScaleX * gx, v = c.ScaleY * (gy + font.Ascent());
+                x0 = std::min(x0, u * cs - v * sn), x1 = std::max(x1, u * cs - v * sn);
+                y0 = std::min(y0, u * sn + v * cs), y1 = std::max(y1, u * sn + v * cs);
+            }
+        const int bigW = std::max(kW, static_cast<int>(x1 - x0) + 2 * kMargin);
+        const int bigH = std::max(kH, static_cast<int>(y1 - y0) + 2 * kMargin);
+        ASSERT_GT(std::max(bigW - kW, bigH - kH), 2 * 2048 + 100) << what; // the middle window cuts
+        const float tx = static_cast<float>(kMargin - std::floor(x0)) + 0.25f;
+        const float ty = static_cast<float>(kMargin - std::floor(y0)) + 0.5f;
+        FrameBuffer big(bigW, bigH);
+        {
+            TextRenderer g(big);
+            g.Clear(kTransparentWhite);
+            g.TranslateTransform(tx, ty);
+            g.RotateTransform(c.Degrees);
+            g.ScaleTransform(c.ScaleX, c.ScaleY);
+            g.DrawCodePoint(c.Glyph, font, 0xFF000000u, {0.0f, 0.0f});
+        }
+        // A window near the middle that holds ink and ground.
+        int windowX = -1, windowY = -1;
+        for (int step = 0; step < 40 && windowX < 0; ++step) {
+            const int wx = std::clamp((bigW - kW) / 2 + (step % 2 ? 1 : -1) * (step / 2) * 20, 0, bigW - kW);
+            const int wy = std::clamp((bigH - kH) / 2 + (step % 2 ? -1 : 1) * (step / 2) * 20, 0, bigH - kH);
+            int inked = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) inked += (big.Pixels[static_cast<size_t>(y + wy) * bigW + x + wx] >> 24) == 255;
+            if (inked > 0 && inked < kW * kH) windowX = wx, windowY = wy;
+        }
+        ASSERT_GE(windowX, 0) << what;
+        FrameBuffer small(kW, kH);
+        TextRenderer g(small);
+        g.Clear(kTransparentWhite);
+        g.TranslateTransform(tx - static_cast<float>(windowX), ty - static_cast<float>(windowY));
+        g.RotateTransform(c.Degrees);
+        g.ScaleTransform(c.ScaleX, c.ScaleY);
+        g.DrawCodePoint(c.Glyph, font, 0xFF000000u, {0.0f, 0.0f});
+        int worst = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t a = small.Pixels[static_cast<size_t>(y) * kW + x];
+                const uint32_t b = big.Pixels[static_cast<size_t>(y + windowY) * bigW + x + windowX];
+                worst = std::max(worst, std::abs(static_cast<int>(a >> 24) - static_cast<int>(b >> 24)));
+            }
+        EXPECT_LE(worst, 4) << what; // 0 measured for the straight edges, up to 4 for curves
+    }
+}
+
+TEST(TextRendererTest, GlyphsStretchedThousandsFoldFillOnlyNearTheSurface) {
+    // The rasteriser walks every cell an outline's edges cross: a glyph 8000 times taller
+    // than wide once took seconds as a mask 240 000 pixels tall, and a glyph stretched on
+    // both axes as long filled in place. Each must stay near the surface's own cost.
+    Font font = Anton(30.0f);
+    FrameBuffer fb(320, 180);
+    TextRenderer g(fb);
+    g.Clear(kTransparentWhite);
+    Orvanti::Testing::HangWatchdog watchdog(std::chrono::seconds(5));
+    const struct {
+        float X, Y, ScaleX, ScaleY;
+    } cases[] = {{100, -20000, 0.0001f, 8000}, {100, 60, 0.0001f, 8000}, {-60000, -50000, 3000, 3000},
+                 {-30000, 60, 3000, 0.7f}, {-30000, -40000, 0.7f, 3000}};
+    for (const auto& c : cases) {
+        watchdog.Arm("glyph scaled " + std::to_string(c.ScaleX) + " x " + std::to_string(c.ScaleY));
+        g.Save();
+        g.TranslateTransform(c.X, c.Y);
+        g.ScaleTransform(c.ScaleX, c.ScaleY);
+        for (char32_t glyph : {U'Z', U'O', U'W'}) g.DrawCodePoint(glyph, font, 0x80000000u, {0.0f, 0.0f});
+        g.Restore();
+        watchdog.Disarm();
+    }
+    SUCCEED();
 }
 
 TEST(TextRendererTest, TransformedGlyphsAreRasteredOncePerShapeAndPosition) {

@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/BundledFonts.h"
 #include "support/SourceEffectTestContext.h"
 #include "effects/sources/text/TextWidthCache.h"
 #include "rendering/FrameBuffer.h"
+#include "support/HangWatchdog.h"
 #include "support/InkBox.h"
 #include "support/TestNumbers.h"
 
@@ -348,6 +351,25 @@ TEST(TextSourceEffectTest, HostileValuesNeverCrashOrHang) {
                     fb);
             }
         }
+    }
+    SUCCEED();
+}
+
+TEST(TextSourceEffectTest, JellyLettersScaledThousandsFoldKeepAFrameShort) {
+    // A wobble amount of 1000 swings each letter's axes between a speck and 2001 times its
+    // size: the 7 letters of the fallback text, glow and all, once took 2 to 12 s a frame
+    // here, nearly all of it the rasteriser walking outlines tens of thousands of pixels
+    // across. Their cost must follow the surface, not the scale.
+    TextParams p = Quiet();
+    p.LetterEffect = TextLetterEffect::Jelly;
+    p.LetterWobbleAmount = 1000.0f;
+    std::ostringstream quiet;
+    TextSourceEffect effect(quiet);
+    Orvanti::Testing::HangWatchdog watchdog(std::chrono::seconds(5));
+    for (float t = 0.75f; t < 1.5f; t += 0.1f) {
+        watchdog.Arm("Jelly amount 1000 at t = " + std::to_string(t));
+        Draw(effect, p, t, t, 0.0f, true, 1280, 720);
+        watchdog.Disarm();
     }
     SUCCEED();
 }
