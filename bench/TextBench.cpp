@@ -3,7 +3,7 @@
 // long credits scroller (60 rows rising through the edge fades; heavy: perspective rows
 // with shadow), and texts no scene would hold: 1 MB with the default record, 200 000
 // characters with Jelly letters (each a scale of its own) and with SineWave letters, and
-// the worst the letter cap leaves: 8192 Jelly letters stacked on one spot (one-letter
+// the worst the letter cap leaves: 4096 Jelly letters stacked on one spot (one-letter
 // lines at line spacing 0), every one of them on screen; and Jelly letters at a wobble
 // amount of 1000, 7 and 100 of them, each scaled up to 2001 times on either axis.
 // One worker thread and all; the frame copy is the reference.
