@@ -144,29 +144,36 @@ Float4 TentaclesPerLane(Float4 x, Float4 y, Float4 z, Float4 theta, const TubeWe
 }
 
 // The tentacles of one table cell (a ring row and a sector) at four points, as the scalar
-// search finds them for a point of that cell.
+// search finds them for a point of that cell where it matters: the nearest one in every lane
+// below `cull`. A tentacle whose cheap lower bound (TentacleLanes: |Δz| or the distance
+// across its axis's line) reaches `cull` in all four lanes is not worked out; the others'
+// capsules come first, each on its own (their square roots overlap), then the running
+// minimum over the finished distances, skipping lanes where a bound reaches the best so
+// far or `cull`. A capsule's distance never falls below its bound, so what is left out
+// leaves each lane's minimum, or the union with the walls beyond `cull`, as it was (the
+// same bytes on the bench's records; 31 % and 52 % fewer capsules worked out on the scene's
+// dense weave and the defaults).
 Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull, int32_t cell) {
     const TubeWeaveEffect::SlotTable& table = scene.Table;
     const TubeWeaveEffect::Neighbours& around = table.Around[cell];
     const Float4 sag4 = scene.Lanes.Sag4;
-    // The capsules first, each on its own (their square roots overlap), then the scalar
-    // search's running minimum with its skips over the finished distances.
-    __m128 distance[6], bound[6], culled[6];  // raw: only the first `kept` are written and read
+    __m128 distance[6], bound[6], beyond[6];  // raw: only the first `kept` are written and read
     int kept = 0;
     for (int i = 0; i < around.Count; ++i) {
         const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[i]];
         const Float4 az = z - c.Z;
-        const Float4 absAz = Float4::Abs(az);
-        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
-        if (beyond.MoveMask() == 0xF) continue;
-        culled[kept] = beyond.v;
-        bound[kept] = (absAz - c.MaxRadius).v;
+        const Float4 across = Float4::Abs(x * c.LineX + y * c.LineY + c.LineC) - c.LineReach;
+        const Float4 lower = Float4::Max(Float4::Abs(az) - c.ZReach, across);
+        const Float4 out = lower >= cull;
+        if (out.MoveMask() == 0xF) continue;
+        bound[kept] = lower.v;
+        beyond[kept] = out.v;
         distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan).v;
         ++kept;
     }
     Float4 best(1000.0f);
     for (int i = 0; i < kept; ++i) {
-        const Float4 skip = (Float4(bound[i]) >= best) | Float4(culled[i]);
+        const Float4 skip = (Float4(bound[i]) >= best) | Float4(beyond[i]);
         best = Float4::Select(skip, best, Float4::Min(distance[i], best));  // std::min(best, d)
     }
     return best;
@@ -506,8 +513,9 @@ void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float
 // tentacles in one pass over a shared cell, one or four interleaved groups instead of two,
 // and the field's hinted path inlined into the march (none faster); every hit's normal from
 // four tetrahedral samples (smooth creases shaded 10 or more levels differently over whole
-// patches). Of the capsules worked out per step, 65 % end at or beyond the walls' blend
-// (t = 4): a sharper bound than |Δz| would skip them, but one cheap enough to pay was not found.
+// patches); the capsules worked out one by one from the lowest bound up, each only where its
+// bound is below the best so far (a third as many capsules, but no faster: the skips branch
+// unpredictably and the square roots no longer overlap).
 // N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
 // ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
 template <int N>
