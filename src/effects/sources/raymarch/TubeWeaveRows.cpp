@@ -148,34 +148,31 @@ Float4 TentaclesPerLane(Float4 x, Float4 y, Float4 z, Float4 theta, const TubeWe
 // below `cull`. A tentacle whose cheap lower bound (TentacleLanes: |Δz| or the distance
 // across its axis's line) reaches `cull` in all four lanes is not worked out; the others'
 // capsules come first, each on its own (their square roots overlap), then the running
-// minimum over the finished distances, skipping lanes where a bound reaches the best so
-// far or `cull`. A capsule's distance never falls below its bound, so what is left out
-// leaves each lane's minimum, or the union with the walls beyond `cull`, as it was (the
-// same bytes on the bench's records; 31 % and 52 % fewer capsules worked out on the scene's
-// dense weave and the defaults).
+// minimum over the lanes below `cull`. A capsule's distance never falls below its bound,
+// so what is left out leaves each lane's minimum, or the union with the walls beyond
+// `cull`, as it was (the same bytes on the bench's records; 31 % and 52 % fewer capsules
+// worked out on the scene's dense weave and the defaults). The scalar search's skip of a
+// tentacle whose |Δz| bound reaches the best so far changes no minimum, so the lanes need
+// not repeat it.
 Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull, int32_t cell) {
     const TubeWeaveEffect::SlotTable& table = scene.Table;
     const TubeWeaveEffect::Neighbours& around = table.Around[cell];
     const Float4 sag4 = scene.Lanes.Sag4;
-    __m128 distance[6], bound[6], beyond[6];  // raw: only the first `kept` are written and read
+    __m128 distance[6], beyond[6];  // raw: only the first `kept` are written and read
     int kept = 0;
     for (int i = 0; i < around.Count; ++i) {
         const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[i]];
         const Float4 az = z - c.Z;
         const Float4 across = Float4::Abs(x * c.LineX + y * c.LineY + c.LineC) - c.LineReach;
-        const Float4 lower = Float4::Max(Float4::Abs(az) - c.ZReach, across);
-        const Float4 out = lower >= cull;
+        const Float4 out = Float4::Max(Float4::Abs(az) - c.ZReach, across) >= cull;
         if (out.MoveMask() == 0xF) continue;
-        bound[kept] = lower.v;
         beyond[kept] = out.v;
         distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan).v;
         ++kept;
     }
     Float4 best(1000.0f);
-    for (int i = 0; i < kept; ++i) {
-        const Float4 skip = (Float4(bound[i]) >= best) | Float4(beyond[i]);
-        best = Float4::Select(skip, best, Float4::Min(distance[i], best));  // std::min(best, d)
-    }
+    for (int i = 0; i < kept; ++i)
+        best = Float4::Select(Float4(beyond[i]), best, Float4::Min(Float4(distance[i]), best));  // std::min(best, d)
     return best;
 }
 
@@ -515,7 +512,9 @@ void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float
 // four tetrahedral samples (smooth creases shaded 10 or more levels differently over whole
 // patches); the capsules worked out one by one from the lowest bound up, each only where its
 // bound is below the best so far (a third as many capsules, but no faster: the skips branch
-// unpredictably and the square roots no longer overlap).
+// unpredictably and the square roots no longer overlap); for lanes in two cells, the cells'
+// lists merged and each tentacle worked out once for the lanes listing it (8 % more
+// instructions on the dense weave).
 // N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
 // ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
 template <int N>
