@@ -148,12 +148,13 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
     } rows{this, &job};
     // The 4-lane path traces a few of the rays and blends the pixels between them where their
     // neighbours show one smooth surface (RefinedTrace with its coarse first pass; tags:
-    // TraceBatchOf), at the trace size: most of the show's frame is smooth shading, and 11.6 %
-    // of its pixels are traced. Against the exact path over the
-    // agreement bench's 60 frames at 1280×720: the show's record worst channel 52, 31.6 % of
-    // the pixels differing, 22 by more than 8 levels and 11 by more than 24; the eight
-    // tumbling creatures worst 85, 25.2 %, 103 over 8 and 7 over 24 — single pixels on
-    // silhouettes; side by side no difference to the eye.
+    // TraceBatchOf), at the trace size: most of the show's frame is smooth shading, and
+    // 11.4 % of its pixels are traced. Against the exact path over the agreement
+    // bench's 60 frames at 1280×720: the show's record worst channel 52, 31.8 % of the pixels
+    // differing, 33 by more than 8 levels and 22 by more than 24; the eight tumbling creatures
+    // worst 85, 25.8 %, 313 over 8 and 150 over 24; the scene's hybrid walkers worst 23,
+    // 34.5 %, 34 over 8 and none over 24 — single pixels on silhouettes; side by side no
+    // difference to the eye.
     if (job.Lanes && !job.Blind && Refine) {
         refined_.Render(Wt, Ht, out, RefineTolerance,
                         [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); },

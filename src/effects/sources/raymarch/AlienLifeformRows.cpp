@@ -346,8 +346,13 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
 // record's pixels, with 13 and 44 over 8 levels from the exact path; two 27.7 and 40.1 %,
 // 13 and 45; none 27.5 % and 342 on the show's.
 constexpr float kGrazePixels = 2.0f;
-// The share of the step limit after which a ray counts as skimming.
-constexpr float kLongMarch = 0.875f;
+// The share of the step limit after which a ray counts as skimming: past 62 of 64 steps.
+// Measured against 7/8 (56 steps): the scene's hybrid walkers 8.3 s into their clip trace
+// 21.4 % of the pixels instead of 24.4 (the long marches left out are the dearest rays);
+// over the agreement bench's frames their pixels over 8 levels from the exact path go from
+// 31 to 34 (none over 24 either way), the eight tumbling creatures' from 103 to 313 (7 to 150
+// over 24), single pixels where a silhouette meets a thin strip of terrain.
+constexpr float kLongMarch = 0.97f;
 
 // Pixels first … first + 4N − 1 of the batch (the last one repeated past its count), each
 // lane's ray from its own pixel by the float operations of MarchGroup, so that each is the

@@ -526,7 +526,7 @@ TEST(AlienLifeformEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
             worst = std::max(worst, channel);
         }
     }
-    // Measured here: worst 14, 37.1 % of the pixels differing, 3 by more than 8 levels.
+    // Measured here: worst 14, 37.4 % of the pixels differing, 3 by more than 8 levels.
     EXPECT_LE(worst, 52);
     EXPECT_LE(differing, long{W} * H * 9 / 5);  // 45 % of the pixels of the four frames
     EXPECT_LE(overEight, 20);
