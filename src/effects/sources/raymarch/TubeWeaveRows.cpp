@@ -634,17 +634,18 @@ void TubeWeaveEffect::TraceLanes(const Scene& scene, SdfVec3 eye, int width, int
 }
 
 float TubeWeaveEffect::GrazeSlope(int height) {
-    return kGrazeSlopeInPixelPairs * 4.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
+    return kGrazeSlopeInPixelPairs * 2.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
 }
 
-// The refined trace: most of drop 2's frame is smooth shading, so 19.4 % of its pixels are
-// traced and the rest blended, within 2 levels from every fourth pixel of every fourth row,
-// then within 16 from every other pixel; the near-miss tags keep thin tentacles from falling
-// between traced rays (see the tests). Against the exact path over the agreement bench's 60
-// frames at 1280×720: worst channel 218 / 217 / 215 (drop 2 / the bench's defaults / thin
-// tentacles), 4 553 / 17 140 / 2 406 pixels over 8 levels, 758 / 1 235 / 984 over 24, single
-// pixels at silhouettes and at the ends of far tentacles; side by side no difference to the
-// eye, every thin line kept.
+// The refined trace: most of drop 2's frame is smooth shading, so 17.8 % of its pixels
+// are traced and the rest blended, within 2 levels from every fourth pixel of every fourth
+// row, then within 16 from every other pixel; the near-miss tags keep thin tentacles from
+// falling between traced rays (see the tests). Against the exact path over the agreement
+// bench's 60 frames at 1280×720: worst channel 218 / 234 / 216 / 245 (drop 2 / the bench's
+// defaults / thin tentacles / the scene's dense weave), 4 577 / 19 056 / 2 489 / 22 678
+// pixels over 8 levels, 779 / 1 734 / 1 064 / 5 105 over 24, single pixels at silhouettes
+// and at the ends of far tentacles; side by side no difference to the eye, every thin line
+// kept.
 const int TubeWeaveEffect::kRefineTolerance = 16;
 const int TubeWeaveEffect::kRefineCoarseTolerance = 2;
 const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;
