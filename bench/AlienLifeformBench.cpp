@@ -1,7 +1,9 @@
 // Alien lifeform at 1280×720: ms per frame with the defaults by raymarch quality (1, 0.5)
 // and resolution scale (1, 0.5), with the heaviest documented settings (8 creatures of 16
 // blobs, tumbling, full quality and size) and with the show's settings (two creatures of six
-// blobs in the breakdown, mid-clip), one thread and all, beside the frame copy.
+// blobs in the breakdown, mid-clip) and with the hybrid walkers of assets/scenes/alien-lifeform.json
+// (its third clip, where the scene bench finds that scene heaviest), one thread and all,
+// beside the frame copy.
 // Counters: allocs_per_frame (operator new calls per timed frame after the warm-up),
 // evals_per_s (terrain-and-blob evaluations: march steps plus the four normal samples of
 // blob hits), steps_per_ray, traced_share (the share of the frame's pixels the refined trace
@@ -43,13 +45,35 @@ AlienLifeformParams Show() {
     return p;
 }
 
-enum Settings { kDefaults = 0, kHeaviest = 1, kShow = 2 };
+// The third clip of assets/scenes/alien-lifeform.json: two hybrid walkers of 12 blobs on
+// steep ground under the following camera, darker shadows, a sharper highlight.
+AlienLifeformParams Hybrid() {
+    AlienLifeformParams p;
+    p.WalkMode = AlienWalkMode::Hybrid;
+    p.ClusterCount = 2;
+    p.BlobCount = 12;
+    p.TerrainAmplitude = 0.9f;
+    p.TerrainFrequency = 0.9f;
+    p.BounceAmplitude = 0.8f;
+    p.CameraAnimSpeed = 0.0f;
+    p.ShadowStrength = 0.8f;
+    p.ShadowSoftness = 0.8f;
+    p.EnvMapStrength = 0.6f;
+    p.Shininess = 64.0f;
+    return p;
+}
+constexpr float kHybridT = 8.3f;  // clip-local: the first of the scene bench's windows in that clip
+
+enum Settings { kDefaults = 0, kHeaviest = 1, kShow = 2, kHybrid = 3 };
 
 AlienLifeformParams Record(int settings) {
-    return settings == kHeaviest ? Heaviest() : settings == kShow ? Show() : AlienLifeformParams{};
+    return settings == kHeaviest ? Heaviest()
+           : settings == kShow   ? Show()
+           : settings == kHybrid ? Hybrid()
+                                 : AlienLifeformParams{};
 }
 
-float TimeOf(int settings) { return settings == kShow ? kShowT : kT; }
+float TimeOf(int settings) { return settings == kShow ? kShowT : settings == kHybrid ? kHybridT : kT; }
 
 EffectContext Context(const ParamsPtr& params, float quality, float scale, float t) {
     return EffectContext{.Time = t, .Params = params, .ClipLocalSeconds = t, .RaymarchQuality = quality,
@@ -92,7 +116,7 @@ Counts CountFrame(const AlienLifeformParams& p, float quality, float scale, floa
 void BM_FrameCopy(benchmark::State& state) { Orvanti::Bench::RunFrameCopy(state, FrameBuffer(kW, kH)); }
 
 // Arguments: threads (1 or 0 = all), quality and scale in percent, settings (0 = defaults, 1 = heaviest,
-// 2 = the show's).
+// 2 = the show's, 3 = the scene's hybrid walkers).
 void BM_AlienLifeform(benchmark::State& state) {
     const float quality = static_cast<float>(state.range(1)) / 100.0f;
     const float scale = static_cast<float>(state.range(2)) / 100.0f;
@@ -125,6 +149,8 @@ BENCHMARK(BM_AlienLifeform)
     ->Args({0, 100, 100, 1})
     ->Args({1, 100, 100, 2})
     ->Args({0, 100, 100, 2})
+    ->Args({1, 100, 100, 3})
+    ->Args({0, 100, 100, 3})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

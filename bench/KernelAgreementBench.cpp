@@ -199,11 +199,16 @@ Effects::Params::ParamsPtr BumpMapVariant(int which) {
     return Effects::Params::MakeParams(p);
 }
 
-// Breakdown: the alien lifeform's two small creatures; and its bench's heaviest record.
+// Breakdown: the alien lifeform's two small creatures; its bench's heaviest record; and the
+// hybrid walkers of assets/scenes/alien-lifeform.json (long chains under the following camera).
 Effects::Params::ParamsPtr AlienLifeformRecord(int which) {
     Effects::Params::AlienLifeformParams p;
     if (which == 0) {
         p.ClusterCount = 2, p.BlobCount = 6, p.AtmosphereStrength = 0.5f;
+    } else if (which == 2) {
+        p.WalkMode = Effects::Params::AlienWalkMode::Hybrid, p.ClusterCount = 2, p.BlobCount = 12;
+        p.TerrainAmplitude = 0.9f, p.TerrainFrequency = 0.9f, p.BounceAmplitude = 0.8f, p.CameraAnimSpeed = 0.0f;
+        p.ShadowStrength = 0.8f, p.ShadowSoftness = 0.8f, p.EnvMapStrength = 0.6f, p.Shininess = 64.0f;
     } else {
         p.ClusterCount = 8, p.BlobCount = 16, p.WalkMode = Effects::Params::AlienWalkMode::Tumble;
         p.ClusterZSpacing = 2.2f;
@@ -211,10 +216,20 @@ Effects::Params::ParamsPtr AlienLifeformRecord(int which) {
     return Effects::Params::MakeParams(p);
 }
 
-// The woven tube with its defaults, and with thin tentacles in every sector: the thin far
-// things a blend between traced rays could drop.
+// The woven tube with its defaults, with thin tentacles in every sector: the thin far
+// things a blend between traced rays could drop; and the dense weave of
+// assets/scenes/tube-weave.json (nearly every sector filled, strong pulses).
 Effects::Params::ParamsPtr TubeWeaveRecord(int which) {
     Effects::Params::TubeWeaveParams p;
+    if (which == 2) {
+        p.TentaclesPerRing = 11, p.TentacleDensity = 0.85f, p.RingSpacingZ = 1.0f, p.InnerTwistRate = 0.55f;
+        p.InnerTwistSpeed = 0.35f, p.TentacleSag = 0.3f, p.CamForwardSpeed = 1.8f;
+        p.BaseColorAR = 0.95f, p.BaseColorAG = 0.55f, p.BaseColorAB = 0.3f;
+        p.BaseColorBR = 0.5f, p.BaseColorBG = 0.15f, p.BaseColorBB = 0.3f;
+        p.GlowColorR = 1.0f, p.GlowColorG = 0.45f, p.GlowColorB = 0.2f;
+        p.FogColorR = 0.12f, p.FogColorG = 0.04f, p.FogColorB = 0.06f;
+        p.EmissivePulseStrength = 1.6f, p.EmissivePulseDensity = 9.0f;
+    }
     if (which == 1) {
         p.CamForwardSpeed = 4.0f, p.MaxSteps = 32, p.MaxDistance = 18.0f, p.FogDensity = 0.12f, p.AoStrength = 0.0f;
         p.EmissivePulseSpeed = 5.5f, p.TentacleRadiusMin = 0.004f, p.TentacleRadiusMax = 0.01f, p.TentacleDensity = 1.0f;
@@ -288,6 +303,8 @@ const ShowRecord kShowRecords[] = {
     {"AlienLifeform-heavy", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 1},
     {"TubeWeave-defaults", SourceEffectKind::TubeWeave, TubeWeaveRecord, 0},
     {"TubeWeave-thin", SourceEffectKind::TubeWeave, TubeWeaveRecord, 1},
+    {"AlienLifeform-walkers", SourceEffectKind::AlienLifeform, AlienLifeformRecord, 2},
+    {"TubeWeave-dense", SourceEffectKind::TubeWeave, TubeWeaveRecord, 2},
     {"InfiniteStructure-custom", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 0},
     {"InfiniteStructure-organic-blob-field", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 1},
     {"InfiniteStructure-crystal-lattice", SourceEffectKind::InfiniteStructure, InfiniteStructureRecord, 2},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Numeric.h"
 #include "effects/sources/raymarch/TraceSize.h"
@@ -29,7 +30,15 @@ uint32_t* AlienLifeformEffect::EnsureScratch(int count) {
     return scratch_.data();
 }
 
-void AlienLifeformEffect::PrepareLaneBlobs() {
+void AlienLifeformEffect::PrepareLaneBlobs(SdfVec3 eye) {
+    // Rounding room of the runs' bound: the offsets it and the blob terms take lie within the
+    // march's reach (34) of the eye, where a few float ulps stay far below 1e-5 of that scale.
+    float scale = std::fabs(eye.x) + std::fabs(eye.y) + std::fabs(eye.z) + 40.0f;
+    for (int i = 0; i < ActiveClusterCount; ++i)
+        for (int k = kMaxBlobs * i; k < kMaxBlobs * i + ActiveBlobCount; ++k)
+            scale = std::max(scale, std::fabs(BlobX[k]) + std::fabs(BlobY[k]) + std::fabs(BlobZ[k]) +
+                                        std::fabs(BlobRadius[k]));
+    const float slack = 1.0e-4f + 1.0e-5f * scale;
     for (int i = 0; i < ActiveClusterCount; ++i) {
         laneBlobs_.ClusterX[i] = Core::Float4(ClusterCenterX[i]);
         laneBlobs_.ClusterY[i] = Core::Float4(ClusterCenterY[i]);
@@ -43,6 +52,31 @@ void AlienLifeformEffect::PrepareLaneBlobs() {
             laneBlobs_.SqrtSquash[k] = Core::Float4(BlobSqrtSquash[k]);
             laneBlobs_.InvSquash[k] = Core::Float4(BlobInvSquash[k]);
             laneBlobs_.Radius[k] = Core::Float4(BlobRadius[k]);
+        }
+        for (int first = 0; first < ActiveBlobCount; first += kRunBlobs) {
+            const int begin = kMaxBlobs * i + first, end = kMaxBlobs * i + std::min(first + kRunBlobs, ActiveBlobCount);
+            float cx = 0.0f, cy = 0.0f, cz = 0.0f;
+            for (int k = begin; k < end; ++k) cx += BlobX[k], cy += BlobY[k], cz += BlobZ[k];
+            const float n = static_cast<float>(end - begin);
+            cx /= n, cy /= n, cz /= n;
+            // |q| ≥ σ |p − b| ≥ σ (|p − c| − |c − b|) with σ the smaller squash factor, so each
+            // term is at least σmin |p − c| − (σ |c − b| + r); NaN anywhere leaves the run in.
+            float sigma = std::numeric_limits<float>::infinity(), reach = -std::numeric_limits<float>::infinity();
+            bool usable = true;
+            for (int k = begin; k < end; ++k) {
+                const float s = std::min(BlobSqrtSquash[k], BlobInvSquash[k]);
+                const float dx = BlobX[k] - cx, dy = BlobY[k] - cy, dz = BlobZ[k] - cz;
+                const float e = std::sqrt(dx * dx + dy * dy + dz * dz);
+                usable = usable && s >= 0.0f && std::isfinite(s) && std::isfinite(e) && std::isfinite(BlobRadius[k]);
+                sigma = std::min(sigma, s);
+                reach = std::max(reach, s * e + BlobRadius[k]);
+            }
+            const int run = i * kRunsPerCreature + first / kRunBlobs;
+            laneBlobs_.RunX[run] = Core::Float4(cx);
+            laneBlobs_.RunY[run] = Core::Float4(cy);
+            laneBlobs_.RunZ[run] = Core::Float4(cz);
+            laneBlobs_.RunScale[run] = Core::Float4(usable ? sigma : 0.0f);
+            laneBlobs_.RunReach[run] = Core::Float4(usable ? reach + slack : std::numeric_limits<float>::infinity());
         }
     }
 }
@@ -107,19 +141,20 @@ void AlienLifeformEffect::Render(const Rendering::EffectContext& context, Render
                      StepsForQuality(context.RaymarchQuality), flash,
                      Rendering::UseSimdKernels.load(std::memory_order_relaxed), TerrainTopNear(p, pose.Eye),
                      HasNaN(pose.Eye) || HasNaN(F)};
-    if (job.Lanes) PrepareLaneBlobs();
+    if (job.Lanes) PrepareLaneBlobs(pose.Eye);
     const struct {
         const AlienLifeformEffect* Effect;
         const RowJob* Job;
     } rows{this, &job};
     // The 4-lane path traces a few of the rays and blends the pixels between them where their
     // neighbours show one smooth surface (RefinedTrace with its coarse first pass; tags:
-    // TraceBatchOf), at the trace size: most of the show's frame is smooth shading, and 11.6 %
-    // of its pixels are traced. Against the exact path over the
-    // agreement bench's 60 frames at 1280×720: the show's record worst channel 52, 31.6 % of
-    // the pixels differing, 22 by more than 8 levels and 11 by more than 24; the eight
-    // tumbling creatures worst 85, 25.2 %, 103 over 8 and 7 over 24 — single pixels on
-    // silhouettes; side by side no difference to the eye.
+    // TraceBatchOf), at the trace size: most of the show's frame is smooth shading, and
+    // 11.4 % of its pixels are traced. Against the exact path over the agreement
+    // bench's 60 frames at 1280×720: the show's record worst channel 52, 31.8 % of the pixels
+    // differing, 33 by more than 8 levels and 22 by more than 24; the eight tumbling creatures
+    // worst 85, 25.8 %, 313 over 8 and 150 over 24; the scene's hybrid walkers worst 23,
+    // 34.5 %, 34 over 8 and none over 24 — single pixels on silhouettes; side by side no
+    // difference to the eye.
     if (job.Lanes && !job.Blind && Refine) {
         refined_.Render(Wt, Ht, out, RefineTolerance,
                         [&rows](TraceBatch& batch) { rows.Effect->TraceBatchOf(*rows.Job, batch); },

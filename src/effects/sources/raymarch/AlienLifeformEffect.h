@@ -179,11 +179,21 @@ private:
     void StoreSquash(int index, float lift, const Params& p);
     void FinishClusters(const Params& p);
 
-    // The blob and creature arrays as 4-lane constants for the lane field, copied before the rows.
-    void PrepareLaneBlobs();
+    // The blob and creature arrays as 4-lane constants for the lane field, copied before the
+    // rows (whose points lie within the march's reach of `eye`).
+    void PrepareLaneBlobs(SdfVec3 eye);
+    // Each creature's blobs in runs of kRunBlobs: a run's blob terms are all at least
+    // RunScale × |point − run centre| − RunReach (each blob's term |q| − r shrinks the offset
+    // by at most its smaller squash factor; the reach holds the farthest centre, the largest
+    // radius and rounding room), so where that lies the blend radius beyond the running
+    // field, the whole run leaves it as it is.
+    static constexpr int kRunBlobs = 4;
+    static constexpr int kRunsPerCreature = (kMaxBlobs + kRunBlobs - 1) / kRunBlobs;
+    static constexpr int kRunSlots = kMaxClusters * kRunsPerCreature;  // run g of creature i at i × kRunsPerCreature + g
     struct LaneBlobs {
         std::array<Core::Float4, kBlobSlots> X, Y, Z, SqrtSquash, InvSquash, Radius;
         std::array<Core::Float4, kMaxClusters> ClusterX, ClusterY, ClusterZ, ClusterBound, ClusterInvMaxSquash;
+        std::array<Core::Float4, kRunSlots> RunX, RunY, RunZ, RunScale, RunReach;
     };
 
     SdfOps::SmoothUnionWith blend_{0.0f};  // the frame's Smoothness

@@ -5,10 +5,12 @@
 // same order of sums, NaN picked as the scalar min/max pick it, libm's power and e^x lane
 // by lane), so a pixel is the same whichever way it was drawn. What the lanes leave out is
 // only what cannot change a result: the terrain where every blob is certainly nearer, the
-// blobs of a creature no marching ray is near, and the lanes that have stopped.
+// blobs of a creature no marching ray is near, runs of blobs whose terms all lie the blend
+// radius above the running field, and the lanes that have stopped.
 //
 // Tried on the show's frame and left out, as no faster (figures in the commit history): a
-// blob skipped when it cannot change the running smooth minimum, the terrain worked out first
+// blob skipped on its own bound when it cannot change the running smooth minimum (a run of
+// four on one bound pays: see LaneBlobs), runs of three or six, the terrain worked out first
 // with the blobs skipped above it, one or three groups marched at once instead of two, a
 // capsule round a creature's chain as its bound (the steps shrink), the blob loop unrolled.
 #include <algorithm>
@@ -50,6 +52,9 @@ ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V&
     const V x = xIn, y = yIn, z = zIn;
     const SdfOps::SmoothUnionWith blend = blend_;
     const V k(Smoothness);
+    // The least gap above the running field at which a term leaves it as it is: the blend
+    // radius, 0 for a hard minimum; NaN (no run left out) where the blend gives NaN.
+    const V gap(blend.K < SdfOps::kMinSmoothness ? 0.0f : blend.K);
     const LaneBlobs& b = laneBlobs_;
     V d(std::numeric_limits<float>::max());
     for (int i = 0; i < ActiveClusterCount; ++i) {
@@ -64,13 +69,22 @@ ORVANTI_LANE_INLINE V AlienLifeformEffect::EvalBlobsLanes(const V& xIn, const V&
         }
         V dNear = d;
         const int first = kMaxBlobs * i;
-        for (int idx = first; idx < first + ActiveBlobCount; ++idx) {
-            const V sq = Spread<V>(b.SqrtSquash[idx]);
-            const V qx = (x - Spread<V>(b.X[idx])) * sq;
-            const V qy = (y - Spread<V>(b.Y[idx])) * Spread<V>(b.InvSquash[idx]);
-            const V qz = (z - Spread<V>(b.Z[idx])) * sq;
-            dNear = SdfOpsSimd::SmoothUnionWith(blend, dNear,
-                                                Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - Spread<V>(b.Radius[idx]));
+        for (int run = 0; run * kRunBlobs < ActiveBlobCount; ++run) {
+            // A run whose terms all lie the blend radius or more above the running field
+            // leaves it unchanged (the blend adds nothing there and the minimum keeps it).
+            const int r = i * kRunsPerCreature + run;
+            const V rx = x - Spread<V>(b.RunX[r]), ry = y - Spread<V>(b.RunY[r]), rz = z - Spread<V>(b.RunZ[r]);
+            const V lowest = Lanes::Sqrt(rx * rx + ry * ry + rz * rz) * Spread<V>(b.RunScale[r]) - Spread<V>(b.RunReach[r]);
+            if (!Lanes::Any(Lanes::AndNot(gap < lowest - dNear, live))) continue;
+            const int begin = first + run * kRunBlobs, end = first + std::min((run + 1) * kRunBlobs, ActiveBlobCount);
+            for (int idx = begin; idx < end; ++idx) {
+                const V sq = Spread<V>(b.SqrtSquash[idx]);
+                const V qx = (x - Spread<V>(b.X[idx])) * sq;
+                const V qy = (y - Spread<V>(b.Y[idx])) * Spread<V>(b.InvSquash[idx]);
+                const V qz = (z - Spread<V>(b.Z[idx])) * sq;
+                dNear = SdfOpsSimd::SmoothUnionWith(
+                    blend, dNear, Lanes::Sqrt(qx * qx + qy * qy + qz * qz) - Spread<V>(b.Radius[idx]));
+            }
         }
         d = Lanes::Select(far, dFar, dNear);
     }
@@ -332,8 +346,13 @@ void MarchGroup(const AlienLifeformEffect& e, const AlienLifeformEffect::RowJob&
 // record's pixels, with 13 and 44 over 8 levels from the exact path; two 27.7 and 40.1 %,
 // 13 and 45; none 27.5 % and 342 on the show's.
 constexpr float kGrazePixels = 2.0f;
-// The share of the step limit after which a ray counts as skimming.
-constexpr float kLongMarch = 0.875f;
+// The share of the step limit after which a ray counts as skimming: past 62 of 64 steps.
+// Measured against 7/8 (56 steps): the scene's hybrid walkers 8.3 s into their clip trace
+// 21.4 % of the pixels instead of 24.4 (the long marches left out are the dearest rays);
+// over the agreement bench's frames their pixels over 8 levels from the exact path go from
+// 31 to 34 (none over 24 either way), the eight tumbling creatures' from 103 to 313 (7 to 150
+// over 24), single pixels where a silhouette meets a thin strip of terrain.
+constexpr float kLongMarch = 0.97f;
 
 // Pixels first … first + 4N − 1 of the batch (the last one repeated past its count), each
 // lane's ray from its own pixel by the float operations of MarchGroup, so that each is the

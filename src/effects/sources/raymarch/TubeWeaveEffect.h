@@ -64,9 +64,14 @@ public:
     };
 
     // The same tentacle with every value in all four lanes, for a group of rays that share
-    // their ring and sector: plain aligned loads, no transpose.
+    // their ring and sector: plain aligned loads, no transpose. With a lower bound of its
+    // distance that is cheaper than the capsule: max(|Δz| − ZReach, |x × LineX + y × LineY +
+    // LineC| − LineReach), the second term the distance across its axis's line in the xy plane
+    // (the unit normal of inner end → outer end, 0 when the ends meet) less the sag; both
+    // reaches hold its largest radius and the frame's BoundSlack.
     struct alignas(16) TentacleLanes {
         Core::Float4 Ax, Ay, Z, BaX, BaY, InvBaLengthSq, RadiusA, RadiusSpan /* B − A */, MaxRadius, CullRadius;
+        Core::Float4 LineX, LineY, LineC, ZReach, LineReach;
         bool Present = false;
     };
 
@@ -224,6 +229,12 @@ public:
     // separate the computed capsule distance from these bounds; 1e-5 is ~80 of them.
     static constexpr float kCullRelative = 1.0e-5f;
     static constexpr float kCullAbsolute = 1.0e-4f;
+    // Rounding room of the tentacles' cheap lower bound (TentacleLanes) for a frame: every
+    // term it compares lies within the walls' outer reach of the axis or within two ring
+    // spacings of a tentacle's plane, where float ulps stay far below kCullRelative of that
+    // reach; kCullAbsolute plus kCullRelative of it. Infinite or NaN (no skipping) when
+    // the record's sizes are.
+    static float BoundSlack(const Params& p, const FrameConstants& f);
 
     // Fills the effect's table with the tentacles of every ring a ray from eyeZ can reach
     // (an empty table when they would not fit); valid until the next call.

@@ -144,31 +144,35 @@ Float4 TentaclesPerLane(Float4 x, Float4 y, Float4 z, Float4 theta, const TubeWe
 }
 
 // The tentacles of one table cell (a ring row and a sector) at four points, as the scalar
-// search finds them for a point of that cell.
+// search finds them for a point of that cell where it matters: the nearest one in every lane
+// below `cull`. A tentacle whose cheap lower bound (TentacleLanes: |Δz| or the distance
+// across its axis's line) reaches `cull` in all four lanes is not worked out; the others'
+// capsules come first, each on its own (their square roots overlap), then the running
+// minimum over the lanes below `cull`. A capsule's distance never falls below its bound,
+// so what is left out leaves each lane's minimum, or the union with the walls beyond
+// `cull`, as it was (the same bytes on the bench's records; 31 % and 52 % fewer capsules
+// worked out on the scene's dense weave and the defaults). The scalar search's skip of a
+// tentacle whose |Δz| bound reaches the best so far changes no minimum, so the lanes need
+// not repeat it.
 Float4 CellTentacles(Float4 x, Float4 y, Float4 z, const TubeWeaveEffect::Scene& scene, Float4 cull, int32_t cell) {
     const TubeWeaveEffect::SlotTable& table = scene.Table;
     const TubeWeaveEffect::Neighbours& around = table.Around[cell];
     const Float4 sag4 = scene.Lanes.Sag4;
-    // The capsules first, each on its own (their square roots overlap), then the scalar
-    // search's running minimum with its skips over the finished distances.
-    __m128 distance[6], bound[6], culled[6];  // raw: only the first `kept` are written and read
+    __m128 distance[6], beyond[6];  // raw: only the first `kept` are written and read
     int kept = 0;
     for (int i = 0; i < around.Count; ++i) {
         const TubeWeaveEffect::TentacleLanes& c = table.Lanes[around.Index[i]];
         const Float4 az = z - c.Z;
-        const Float4 absAz = Float4::Abs(az);
-        const Float4 beyond = (absAz * Float4(1.0f - TubeWeaveEffect::kCullRelative) - c.CullRadius) >= cull;
-        if (beyond.MoveMask() == 0xF) continue;
-        culled[kept] = beyond.v;
-        bound[kept] = (absAz - c.MaxRadius).v;
+        const Float4 across = Float4::Abs(x * c.LineX + y * c.LineY + c.LineC) - c.LineReach;
+        const Float4 out = Float4::Max(Float4::Abs(az) - c.ZReach, across) >= cull;
+        if (out.MoveMask() == 0xF) continue;
+        beyond[kept] = out.v;
         distance[kept] = CapsuleLanes(x, y, az, sag4, c, c.RadiusSpan).v;
         ++kept;
     }
     Float4 best(1000.0f);
-    for (int i = 0; i < kept; ++i) {
-        const Float4 skip = (Float4(bound[i]) >= best) | Float4(culled[i]);
-        best = Float4::Select(skip, best, Float4::Min(distance[i], best));  // std::min(best, d)
-    }
+    for (int i = 0; i < kept; ++i)
+        best = Float4::Select(Float4(beyond[i]), best, Float4::Min(Float4(distance[i]), best));  // std::min(best, d)
     return best;
 }
 
@@ -506,8 +510,11 @@ void TagGroup(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, Float4 dx, Float
 // tentacles in one pass over a shared cell, one or four interleaved groups instead of two,
 // and the field's hinted path inlined into the march (none faster); every hit's normal from
 // four tetrahedral samples (smooth creases shaded 10 or more levels differently over whole
-// patches). Of the capsules worked out per step, 65 % end at or beyond the walls' blend
-// (t = 4): a sharper bound than |Δz| would skip them, but one cheap enough to pay was not found.
+// patches); the capsules worked out one by one from the lowest bound up, each only where its
+// bound is below the best so far (a third as many capsules, but no faster: the skips branch
+// unpredictably and the square roots no longer overlap); for lanes in two cells, the cells'
+// lists merged and each tentacle worked out once for the lanes listing it (8 % more
+// instructions on the dense weave).
 // N groups of four rays marched together and shaded into out[0 … 4N − 1]; with `tags`, each
 // ray's tag too (see TagGroup), grazing judged against grazeSlope × t.
 template <int N>
@@ -519,16 +526,23 @@ void MarchBlock(const TubeWeaveEffect::Scene& scene, SdfVec3 eye, const LaneBloc
     // The march asks for the step factor first, then the distance, at the same point: both
     // come from one pass over the scene, the distance kept for the second call.
     // The pulses' test rides along: a lane keeps the answer of its last step, where it hit.
-    V distance, onTentacle(0.0f), onTentacleNow;
+    // A group whose four lanes had all stopped by the last step is not evaluated again: the
+    // march reads nothing of stopped lanes (the same bytes; 2 % fewer instructions).
+    V distance(0.0f), onTentacle(0.0f), onTentacleNow(0.0f);
     TubeWeaveEffect::CellHint hints[N];
-    const auto stepScale = [&scene, &distance, &hints, &onTentacleNow](const V& px, const V& py, const V& pz) {
-        V s;
+    bool marching[N];
+    std::fill_n(marching, N, true);
+    const auto stepScale = [&scene, &distance, &hints, &onTentacleNow, &marching](const V& px, const V& py,
+                                                                                 const V& pz) {
+        V s(0.0f);
         for (int g = 0; g < N; ++g)
-            distance.g[g] = SceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g], onTentacleNow.g[g]);
+            if (marching[g])
+                distance.g[g] = SceneLanes(px.g[g], py.g[g], pz.g[g], scene, s.g[g], hints[g], onTentacleNow.g[g]);
         return s;
     };
-    const auto field = [&distance, &onTentacle, &onTentacleNow](V&, V&, V&, const V& active) {
+    const auto field = [&distance, &onTentacle, &onTentacleNow, &marching](V&, V&, V&, const V& active) {
         onTentacle = Lanes::Select(active, onTentacleNow, onTentacle);
+        for (int g = 0; g < N; ++g) marching[g] = active.g[g].MoveMask() != 0;
         return distance;
     };
     V t, hit;
@@ -627,17 +641,18 @@ void TubeWeaveEffect::TraceLanes(const Scene& scene, SdfVec3 eye, int width, int
 }
 
 float TubeWeaveEffect::GrazeSlope(int height) {
-    return kGrazeSlopeInPixelPairs * 4.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
+    return kGrazeSlopeInPixelPairs * 2.0f * kTanHalfFov / static_cast<float>(std::max(1, height));
 }
 
-// The refined trace: most of drop 2's frame is smooth shading, so 19.4 % of its pixels are
-// traced and the rest blended, within 2 levels from every fourth pixel of every fourth row,
-// then within 16 from every other pixel; the near-miss tags keep thin tentacles from falling
-// between traced rays (see the tests). Against the exact path over the agreement bench's 60
-// frames at 1280×720: worst channel 218 / 217 / 215 (drop 2 / the bench's defaults / thin
-// tentacles), 4 553 / 17 140 / 2 406 pixels over 8 levels, 758 / 1 235 / 984 over 24, single
-// pixels at silhouettes and at the ends of far tentacles; side by side no difference to the
-// eye, every thin line kept.
+// The refined trace: most of drop 2's frame is smooth shading, so 17.8 % of its pixels
+// are traced and the rest blended, within 2 levels from every fourth pixel of every fourth
+// row, then within 16 from every other pixel; the near-miss tags keep thin tentacles from
+// falling between traced rays (see the tests). Against the exact path over the agreement
+// bench's 60 frames at 1280×720: worst channel 218 / 234 / 216 / 245 (drop 2 / the bench's
+// defaults / thin tentacles / the scene's dense weave), 4 577 / 19 056 / 2 489 / 22 678
+// pixels over 8 levels, 779 / 1 734 / 1 064 / 5 105 over 24, single pixels at silhouettes
+// and at the ends of far tentacles; side by side no difference to the eye, every thin line
+// kept.
 const int TubeWeaveEffect::kRefineTolerance = 16;
 const int TubeWeaveEffect::kRefineCoarseTolerance = 2;
 const float TubeWeaveEffect::kGrazeSlopeInPixelPairs = 1.0f;

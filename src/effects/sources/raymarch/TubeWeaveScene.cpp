@@ -95,6 +95,14 @@ float TubeWeaveEffect::TentacleSdf(const Tentacle& c, SdfVec3 point, float sag) 
     return TentacleDistance(c, point.x, point.y, point.z, sag);
 }
 
+float TubeWeaveEffect::BoundSlack(const Params& p, const FrameConstants& f) {
+    const float reach = std::fabs(f.MidRadius) + std::fabs(f.BandHalfWidth) + std::fabs(p.InnerRadius) +
+                        std::fabs(f.OuterPulsed) + std::fabs(p.TentacleSag) + std::fabs(p.TentacleRadiusMax) +
+                        std::fabs(p.TentacleRadiusMin) + std::fabs(p.TentacleTaperInner) +
+                        std::fabs(p.TentacleTaperOuter) + 2.0f * std::fabs(p.RingSpacingZ) + f.JitterZ + 1.0f;
+    return kCullAbsolute + kCullRelative * reach;
+}
+
 TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const FrameConstants& f, float eyeZ) {
     // Rays run toward +z from the eye, at most MarchLimit; normal and occlusion samples
     // reach a little further either way, and each sample also reads the next ring.
@@ -108,6 +116,8 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
     table.FirstRing = static_cast<int32_t>(lo);
     table.RingCount = static_cast<int32_t>(rings);
     const int count = f.SectorCount;
+    const float slack = BoundSlack(p, f);
+    const float sag = std::fabs(p.TentacleSag);
     for (int32_t r = 0; r < table.RingCount; ++r)
         for (int32_t s = 0; s < count; ++s) {
             const size_t i = static_cast<size_t>(r) * count + s;
@@ -123,6 +133,20 @@ TubeWeaveEffect::SlotTable TubeWeaveEffect::BuildTable(const Params& p, const Fr
             w.RadiusSpan = Float4(c.RadiusB - c.RadiusA);
             w.MaxRadius = Float4(c.MaxRadius);
             w.CullRadius = Float4(c.CullRadius);
+            // The unit normal of the axis in xy and the line's offset; with the ends (nearly)
+            // met the capsule is a sphere round the inner end and only |Δz| bounds it here.
+            float lineX = 0.0f, lineY = 0.0f, lineC = 0.0f;
+            if (c.InvBaLengthSq > 0.0f) {
+                const float inverse = std::sqrt(c.InvBaLengthSq);
+                lineX = c.BaY * inverse;
+                lineY = -c.BaX * inverse;
+                lineC = -(c.Ax * lineX + c.Ay * lineY);
+            }
+            w.LineX = Float4(lineX);
+            w.LineY = Float4(lineY);
+            w.LineC = Float4(lineC);
+            w.ZReach = Float4(c.MaxRadius + slack);
+            w.LineReach = Float4(c.MaxRadius + sag + slack);
             w.Present = c.Present;
         }
     for (int32_t r = 0; r + 1 < table.RingCount; ++r)

@@ -65,6 +65,19 @@ AlienLifeformParams CrowdedTumble() {
     return p;
 }
 
+// Two hybrid walkers of 12 blobs on steep ground under the following camera, whose chains
+// fill the view: most blob runs lie far above the field there.
+AlienLifeformParams HybridWalkers() {
+    AlienLifeformParams p;
+    p.WalkMode = AlienWalkMode::Hybrid;
+    p.ClusterCount = 2;
+    p.BlobCount = 12;
+    p.TerrainAmplitude = 0.9f;
+    p.TerrainFrequency = 0.9f;
+    p.CameraAnimSpeed = 0.0f;
+    return p;
+}
+
 // As the show's breakdown sets it: two small creatures.
 AlienLifeformParams BreakdownRecord() {
     AlienLifeformParams p;
@@ -426,6 +439,21 @@ TEST(AlienLifeformEffectTest, FramesAreOpaqueAndTheSameOnOneThreadAndMany) {
             Orvanti::Rendering::UseSimdKernels = true;
             EXPECT_EQ(a.Pixels, b.Pixels) << (&p - lanesCases) << " flash " << flash;
         }
+    // The walkers' long chains fill a larger frame: there the lanes leave out runs of blobs
+    // far above the running field, and draw the same pixels, with a hard minimum (a negative
+    // blend radius) too.
+    AlienLifeformParams hardWalkers = HybridWalkers();
+    hardWalkers.BlobSmoothness = -0.4f;
+    for (const AlienLifeformParams& p : {HybridWalkers(), hardWalkers}) {
+        AlienLifeformEffect lanes, single;
+        lanes.Refine = false;
+        FrameBuffer a(160, 90), b(160, 90);
+        lanes.Render(At(8.3f, p), a);
+        Orvanti::Rendering::UseSimdKernels = false;
+        single.Render(At(8.3f, p), b);
+        Orvanti::Rendering::UseSimdKernels = true;
+        EXPECT_EQ(a.Pixels, b.Pixels) << "blend radius " << p.BlobSmoothness;
+    }
     // Without a record of its type the effect uses the defaults; an empty target is fine.
     AlienLifeformEffect x, y;
     FrameBuffer tx(20, 12), ty(20, 12);
@@ -498,7 +526,7 @@ TEST(AlienLifeformEffectTest, RefinedFrameKeepsCloseToTheExactOne) {
             worst = std::max(worst, channel);
         }
     }
-    // Measured here: worst 14, 37.1 % of the pixels differing, 3 by more than 8 levels.
+    // Measured here: worst 14, 37.4 % of the pixels differing, 3 by more than 8 levels.
     EXPECT_LE(worst, 52);
     EXPECT_LE(differing, long{W} * H * 9 / 5);  // 45 % of the pixels of the four frames
     EXPECT_LE(overEight, 20);

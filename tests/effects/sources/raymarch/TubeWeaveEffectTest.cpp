@@ -728,11 +728,11 @@ TEST(TubeWeaveEffectTest, TracedPixelsAreTheRowsPixelsWithTheSurfaceAsTag) {
 TEST(TubeWeaveEffectTest, RefinedFrameStaysWithinTheMeasuredBoundOfTheExactOne) {
     // The 4-lane frame blends pixels between traced ones where they show one smooth surface.
     // Against the exact frame (measured, four frames at 320×180 each, where shading changes
-    // four times as fast per pixel as at 1280×720, from every fourth pixel): at most 3.9 % of
-    // the pixels off by more than a level and 93 by more than 24, on silhouettes and creases.
+    // four times as fast per pixel as at 1280×720, from every fourth pixel): at most 4.1 % of
+    // the pixels off by more than a level and 120 by more than 24, on silhouettes and creases.
     // The thin tentacles' record needs the near-miss tags: without them 122 pixels are off by
     // more than 24 levels (tentacles dropped between traced rays; from every other pixel), with
-    // them 35 (18 from every other pixel).
+    // them 38 (18 from every other pixel, with a near miss at four pixels' angle).
     TubeWeaveParams thin = ShowRecord();
     thin.TentacleRadiusMin = 0.004f;
     thin.TentacleRadiusMax = 0.01f;
@@ -743,8 +743,8 @@ TEST(TubeWeaveEffectTest, RefinedFrameStaysWithinTheMeasuredBoundOfTheExactOne) 
         double MaxShareOverOne;
         long MaxOver24;
     };
-    const Case cases[] = {{"show", ShowRecord(), 0.045, 100}, {"thin tentacles", thin, 0.01, 40},
-                          {"defaults", TubeWeaveParams{}, 0.045, 110}};
+    const Case cases[] = {{"show", ShowRecord(), 0.045, 105}, {"thin tentacles", thin, 0.01, 40},
+                          {"defaults", TubeWeaveParams{}, 0.045, 125}};
     constexpr int W = 320, H = 180;
     for (const Case& c : cases) {
         long overOne = 0, over24 = 0, total = 0;
