@@ -172,6 +172,26 @@ ORVANTI_LANE_INLINE V ShapeLanes(const V& x, const V& y, const V& z, Core::Effec
     }
     case StructureShapeType::Ribbed:
         return SdfSimd::Length(x, y, z) - V(size) + V(0.08f) * SinAffine(y, kPi * thickness, 0.0f);
+    case StructureShapeType::Octahedron: {
+        // SdfSimd::Octahedron bit for bit with one corner distance: the case it would select
+        // last is chosen first, and only its distance taken.
+        const V ax = Lanes::Abs(x), ay = Lanes::Abs(y), az = Lanes::Abs(z);
+        const V sv(size), three(3.0f);
+        const V m = ax + ay + az - sv;
+        const V byX = three * ax < m, byY = three * ay < m, byZ = three * az < m;
+        const V qx = Lanes::Select(byX, ax, Lanes::Select(byY, ay, az));
+        const V qy = Lanes::Select(byX, ay, Lanes::Select(byY, az, ax));
+        const V qz = Lanes::Select(byX, az, Lanes::Select(byY, ax, ay));
+        const V k = Lanes::Min(Lanes::Max(V(0.5f) * (qz - qy + sv), V(0.0f)), sv);
+        return Lanes::Select(byX | byY | byZ, SdfSimd::Length(qx, qy - sv + k, qz - k), m * V(0.57735f));
+    }
+    case StructureShapeType::StrutLattice: {
+        // SdfSimd::StrutLattice bit for bit with one root: the root and the radius keep the
+        // order of the squared distances, NaN included.
+        const V r(size > 0.02f ? size : 0.02f);
+        const V alongY = x * x + z * z, alongZ = x * x + y * y, alongX = y * y + z * z;
+        return Lanes::Sqrt(Lanes::Min(alongY, Lanes::Min(alongZ, alongX))) - r;
+    }
     default: return SdfSimd::EvalShape(x, y, z, shape, size, roundness, thickness);
     }
 }
