@@ -198,6 +198,7 @@ void MarchRefilled(const InfiniteStructureEffect::SimdRowContext& c, int count, 
     using V = LaneBlock<N>;
     constexpr int kLanes = 4 * N;
     const InfiniteStructureEffect::Params& r = *c.Record;
+    const InfiniteStructureScene::LaneConstants constants(c.Time, r, c.Frame);
     const float start = InfiniteStructureEffect::kStartDistance;
     if (c.MaxSteps <= 0) {
         for (int i = 0; i < count; ++i) ts[i] = start, hits[i] = 0, nears[i] = 0;
@@ -247,7 +248,7 @@ void MarchRefilled(const InfiniteStructureEffect::SimdRowContext& c, int count, 
     load();
     for (;;) {
         V px = dx * t + ox, py = dy * t + oy, pz = dz * t + oz;
-        const V dist = InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, r, c.Frame);
+        const V dist = InfiniteStructureScene::EvalLanesWith(px, py, pz, constants, r);
         steps = steps + (active & one);
         grazed = grazed | (wasClose & (previous < dist) & active);
         wasClose = wasClose | (active & (dist < closeness * t));

@@ -1,16 +1,21 @@
-// The lane scene's own shape kernels against the shared 4-wide library's: the same bits for
-// every point, including the octahedron's case borders, its inside and non-finite points.
+// The lane scene's own shape kernels against the shared 4-wide library's, and the march's scene
+// with its constants worked out once against the scene that works them out per call: the same
+// bits for every point, including the octahedron's case borders and non-finite points.
 #include "effects/sources/raymarch/InfiniteStructureScene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "support/TestNumbers.h"
 
 using namespace Orvanti::Effects::Sources;
 using Orvanti::Core::Float4;
+using Orvanti::Core::Effects::Params::InfiniteStructureParams;
+using Orvanti::Core::Effects::Params::StructurePreset;
+using Orvanti::Core::Effects::Params::StructureRepeatMode;
 using Orvanti::Core::Effects::Params::StructureShapeType;
 
 namespace {
@@ -51,6 +56,62 @@ TEST(InfiniteStructureSceneTest, ShapeKernelsMatchTheSharedOnesBitForBit) {
             for (int l = 0; l < 4; ++l)
                 EXPECT_EQ(Bits(own[l]), Bits(shared[l]))
                     << static_cast<int>(c.Shape) << " size " << c.Size << " at point " << i + l;
+        }
+}
+
+// Every preset, and records that switch on the steps no preset combines (drift, tiling or no
+// repetition with twist and bend, corridor and centre void, zero cells and infinite
+// frequencies), at several times.
+TEST(InfiniteStructureSceneTest, ConstantsWorkedOutOnceGiveTheSceneBitForBit) {
+    std::vector<InfiniteStructureParams> records;
+    for (int preset = 1; preset <= 7; ++preset)
+        records.push_back(InfiniteStructureParams::FromPreset(static_cast<StructurePreset>(preset)));
+    InfiniteStructureParams steps = InfiniteStructureParams::FromPreset(StructurePreset::PsychedelicVeils);
+    steps.FieldDrift = 0.7f;
+    steps.RepeatMode = StructureRepeatMode::Tile;
+    steps.CorridorBias = 0.4f;
+    steps.CenterVoidRadius = 0.3f;
+    steps.LayerAmount = 0.2f;
+    steps.HollowAmount = 0.3f;
+    steps.TertiaryShape = StructureShapeType::Gyroid;
+    records.push_back(steps);
+    steps.RepeatMode = StructureRepeatMode::None;
+    steps.SecondaryShape = StructureShapeType::Periodic;
+    steps.TertiaryShape = StructureShapeType::Ribbed;
+    records.push_back(steps);
+    InfiniteStructureParams hostile = InfiniteStructureParams::FromPreset(StructurePreset::AlienTunnel);
+    hostile.CellSizeY = 0.0f;
+    hostile.WarpFrequency = std::numeric_limits<float>::infinity();
+    records.push_back(hostile);
+    hostile.RepeatMode = StructureRepeatMode::Tile;
+    hostile.CellSizeX = -3.0f;
+    hostile.WarpFrequency = 0.5f;
+    hostile.TwistAmount = TestNumbers::kNaN;
+    records.push_back(hostile);
+
+    for (size_t i = 0; i < records.size(); ++i)
+        for (float t : {0.0f, 1.3f, 47.9f}) {
+            const InfiniteStructureParams& r = records[i];
+            const InfiniteStructureScene::FrameConstants frame(t, r);
+            const InfiniteStructureScene::LaneConstants constants(t, r, frame);
+            int mismatches = 0;
+            for (int n = 0; n < 400; n += 4) {
+                // A spread of points in and around a few cells, both signs.
+                alignas(16) float px[4], py[4], pz[4];
+                for (int l = 0; l < 4; ++l) {
+                    const int k = n + l;
+                    px[l] = 0.37f * static_cast<float>(k % 23) - 4.1f;
+                    py[l] = 0.53f * static_cast<float>(k % 17) - 3.9f;
+                    pz[l] = 0.29f * static_cast<float>(k % 31) - 2.2f + 0.001f * static_cast<float>(k);
+                }
+                Float4 x1 = Float4::Load(px), y1 = Float4::Load(py), z1 = Float4::Load(pz);
+                Float4 x2 = x1, y2 = y1, z2 = z1;
+                alignas(16) float once[4], perCall[4];
+                InfiniteStructureScene::EvalLanesWith(x1, y1, z1, constants, r).Store(once);
+                InfiniteStructureScene::EvalLanes(x2, y2, z2, t, r, frame).Store(perCall);
+                for (int l = 0; l < 4; ++l) mismatches += Bits(once[l]) != Bits(perCall[l]);
+            }
+            EXPECT_EQ(mismatches, 0) << "record " << i << " at t = " << t;
         }
 }
 
