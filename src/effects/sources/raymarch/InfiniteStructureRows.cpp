@@ -188,7 +188,7 @@ Float4 MaskOf(const uint32_t* bits) { return _mm_castsi128_ps(_mm_load_si128(rei
 
 // The refined trace's scattered rays, marched 4 × N at a time with each lane given the next
 // ray as soon as its own stops: a block of rays from far-apart pixels otherwise steps until
-// its longest ray ends, most of its lanes idle. Every ray takes exactly the steps of
+// its longest ray ends, with its other lanes idle. Every ray takes exactly the steps of
 // MarchLiveLanesGrazing (the same points, t, hit and grazing), so only the order of the work
 // changes. Fills ts, hits (all bits for a hit) and nears (grazed, or a hit past the long
 // march share of the step limit) for rays 0 … count − 1.
@@ -276,33 +276,19 @@ void MarchRefilled(const InfiniteStructureEffect::SimdRowContext& c, int count, 
     }
 }
 
-// Marches 4 × N rays and shades them into out[0 … 4N − 1]; with `tags`, each ray's tag too.
+// Marches 4 × N rays and shades them into out[0 … 4N − 1].
 template <int N>
 void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, const LaneBlock<N>& dx, const LaneBlock<N>& dy,
-                const LaneBlock<N>& dz, uint32_t* out, uint8_t* tags = nullptr) {
+                const LaneBlock<N>& dz, uint32_t* out) {
     using V = LaneBlock<N>;
     const LaneMarchLimits limits{InfiniteStructureEffect::kStartDistance, c.Record->HitEpsilon,
                                  c.Record->MaxDistance, c.StepScale, c.MaxSteps};
-    V t, hit, nearMiss;
-    if (tags) {
-        const auto scene = [&c](V& px, V& py, V& pz, const V&) {
-            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
-        };
-        V steps;
-        const float closeness = kStructureGrazePixels * c.TanHalfFov * c.InvRenderHeight;
-        MarchLiveLanesGrazing(scene, c.CameraPosition, dx, dy, dz, limits, closeness, t, hit, nearMiss, steps);
-        nearMiss = nearMiss | (hit & (V(kStructureLongMarch * static_cast<float>(c.MaxSteps)) < steps));
-    } else {
-        const auto scene = [&c](V& px, V& py, V& pz) {
-            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
-        };
-        MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
-    }
-
-    for (int g = 0; g < N; ++g) {
-        ShadeGroup(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], out + 4 * g);
-        if (tags) TagStructureRays(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], nearMiss.g[g], tags + 4 * g);
-    }
+    V t, hit;
+    const auto scene = [&c](V& px, V& py, V& pz) {
+        return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
+    };
+    MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
+    for (int g = 0; g < N; ++g) ShadeGroup(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], out + 4 * g);
 }
 
 // Columns x0 … x0 + 4N − 1 of row y.
