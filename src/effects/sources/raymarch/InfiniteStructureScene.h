@@ -233,8 +233,7 @@ ORVANTI_LANE_INLINE V EvalLanes(V& x, V& y, V& z, float t, const Params& r, cons
 
 // The scalars of EvalLanes for one record, time and frame, worked out and broadcast once: in
 // the march they were recomputed at every step (three divisions for the mirrored cells, the
-// folded sine constants, a broadcast per constant), about a fifth of its instructions.
-// EvalLanesWith gives EvalLanes's bits.
+// folded sine constants, a broadcast per constant). EvalLanesWith gives EvalLanes's bits.
 struct LaneConstants {
     Float4 Drift, WarpStrength, RotationCos, RotationSin;
     Float4 WarpScale[6], WarpPhase[6];
