@@ -183,33 +183,112 @@ void ShadeGroup(const InfiniteStructureEffect::SimdRowContext& c, Float4 dx, Flo
                                                                    false, c.Time, r, c.Frame, c.Fade);
 }
 
-// Marches 4 × N rays and shades them into out[0 … 4N − 1]; with `tags`, each ray's tag too.
+// Four stored lane masks (0 or all bits) as a lane mask.
+Float4 MaskOf(const uint32_t* bits) { return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(bits))); }
+
+// The refined trace's scattered rays, marched 4 × N at a time with each lane given the next
+// ray as soon as its own stops: a block of rays from far-apart pixels otherwise steps until
+// its longest ray ends, with its other lanes idle. Every ray takes exactly the steps of
+// MarchLiveLanesGrazing (the same points, t, hit and grazing), so only the order of the work
+// changes. Fills ts, hits (all bits for a hit) and nears (grazed, or a hit past the long
+// march share of the step limit) for rays 0 … count − 1.
+template <int N>
+void MarchRefilled(const InfiniteStructureEffect::SimdRowContext& c, int count, const float* dxs, const float* dys,
+                   const float* dzs, float* ts, uint32_t* hits, uint32_t* nears) {
+    using V = LaneBlock<N>;
+    constexpr int kLanes = 4 * N;
+    const InfiniteStructureEffect::Params& r = *c.Record;
+    const InfiniteStructureScene::LaneConstants constants(c.Time, r, c.Frame);
+    const float start = InfiniteStructureEffect::kStartDistance;
+    if (c.MaxSteps <= 0) {
+        for (int i = 0; i < count; ++i) ts[i] = start, hits[i] = 0, nears[i] = 0;
+        return;
+    }
+    const V ox(c.CameraPosition.x), oy(c.CameraPosition.y), oz(c.CameraPosition.z);
+    const V epsilon(r.HitEpsilon), maxDistance(r.MaxDistance), scale(c.StepScale), one(1.0f);
+    const V stepLimit(static_cast<float>(c.MaxSteps));
+    const V closeness(kStructureGrazePixels * c.TanHalfFov * c.InvRenderHeight);
+    const float longMarch = kStructureLongMarch * static_cast<float>(c.MaxSteps);
+
+    // The lanes' state between refills; masks as 0 or all bits.
+    alignas(16) float lx[kLanes], ly[kLanes], lz[kLanes], lt[kLanes], lsteps[kLanes], lprevious[kLanes];
+    alignas(16) uint32_t lactive[kLanes], lhit[kLanes], lclose[kLanes], lgrazed[kLanes];
+    int owner[kLanes];
+    int next = 0, owned = 0;
+    const auto fill = [&](int l) {
+        const bool ray = next < count;
+        const int i = ray ? next++ : 0;
+        owner[l] = ray ? i : -1;
+        owned = ray ? owned | (1 << l) : owned & ~(1 << l);
+        lx[l] = dxs[i], ly[l] = dys[i], lz[l] = dzs[i];
+        lt[l] = start, lsteps[l] = 0.0f, lprevious[l] = 0.0f;
+        lactive[l] = ray ? ~0u : 0u, lhit[l] = 0u, lclose[l] = 0u, lgrazed[l] = 0u;
+    };
+    for (int l = 0; l < kLanes; ++l) fill(l);
+
+    V dx, dy, dz, t, steps, previous, active, hit, wasClose, grazed;
+    const auto load = [&] {
+        for (int g = 0; g < N; ++g) {
+            dx.g[g] = Float4::Load(lx + 4 * g), dy.g[g] = Float4::Load(ly + 4 * g), dz.g[g] = Float4::Load(lz + 4 * g);
+            t.g[g] = Float4::Load(lt + 4 * g), steps.g[g] = Float4::Load(lsteps + 4 * g);
+            previous.g[g] = Float4::Load(lprevious + 4 * g);
+            active.g[g] = MaskOf(lactive + 4 * g), hit.g[g] = MaskOf(lhit + 4 * g);
+            wasClose.g[g] = MaskOf(lclose + 4 * g), grazed.g[g] = MaskOf(lgrazed + 4 * g);
+        }
+    };
+    const auto store = [&] {
+        for (int g = 0; g < N; ++g) {
+            t.g[g].Store(lt + 4 * g), steps.g[g].Store(lsteps + 4 * g), previous.g[g].Store(lprevious + 4 * g);
+            _mm_store_ps(reinterpret_cast<float*>(lactive + 4 * g), active.g[g].v);
+            _mm_store_ps(reinterpret_cast<float*>(lhit + 4 * g), hit.g[g].v);
+            _mm_store_ps(reinterpret_cast<float*>(lclose + 4 * g), wasClose.g[g].v);
+            _mm_store_ps(reinterpret_cast<float*>(lgrazed + 4 * g), grazed.g[g].v);
+        }
+    };
+    load();
+    for (;;) {
+        V px = dx * t + ox, py = dy * t + oy, pz = dz * t + oz;
+        const V dist = InfiniteStructureScene::EvalLanesWith(px, py, pz, constants, r);
+        steps = steps + (active & one);
+        grazed = grazed | (wasClose & (previous < dist) & active);
+        wasClose = wasClose | (active & (dist < closeness * t));
+        previous = dist;
+        const V newHit = active & (dist < epsilon);
+        hit = hit | newHit;
+        active = Lanes::AndNot(newHit, active);
+        t = Lanes::Select(active, dist * scale + t, t);
+        active = Lanes::AndNot(maxDistance < t, active);
+        active = active & (steps < stepLimit);
+        int running = 0;
+        for (int g = 0; g < N; ++g) running |= active.g[g].MoveMask() << (4 * g);
+        if (running == owned) continue;
+        store();
+        for (int l = 0; l < kLanes; ++l) {
+            if (!(owned & ~running & (1 << l))) continue;
+            const int i = owner[l];
+            ts[i] = lt[l];
+            hits[i] = lhit[l];
+            nears[i] = lgrazed[l] != 0u || (lhit[l] != 0u && longMarch < lsteps[l]) ? ~0u : 0u;
+            fill(l);
+        }
+        if (owned == 0) break;
+        load();
+    }
+}
+
+// Marches 4 × N rays and shades them into out[0 … 4N − 1].
 template <int N>
 void MarchBlock(const InfiniteStructureEffect::SimdRowContext& c, const LaneBlock<N>& dx, const LaneBlock<N>& dy,
-                const LaneBlock<N>& dz, uint32_t* out, uint8_t* tags = nullptr) {
+                const LaneBlock<N>& dz, uint32_t* out) {
     using V = LaneBlock<N>;
     const LaneMarchLimits limits{InfiniteStructureEffect::kStartDistance, c.Record->HitEpsilon,
                                  c.Record->MaxDistance, c.StepScale, c.MaxSteps};
-    V t, hit, nearMiss;
-    if (tags) {
-        const auto scene = [&c](V& px, V& py, V& pz, const V&) {
-            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
-        };
-        V steps;
-        const float closeness = kStructureGrazePixels * c.TanHalfFov * c.InvRenderHeight;
-        MarchLiveLanesGrazing(scene, c.CameraPosition, dx, dy, dz, limits, closeness, t, hit, nearMiss, steps);
-        nearMiss = nearMiss | (hit & (V(kStructureLongMarch * static_cast<float>(c.MaxSteps)) < steps));
-    } else {
-        const auto scene = [&c](V& px, V& py, V& pz) {
-            return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
-        };
-        MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
-    }
-
-    for (int g = 0; g < N; ++g) {
-        ShadeGroup(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], out + 4 * g);
-        if (tags) TagStructureRays(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], nearMiss.g[g], tags + 4 * g);
-    }
+    V t, hit;
+    const auto scene = [&c](V& px, V& py, V& pz) {
+        return InfiniteStructureScene::EvalLanes(px, py, pz, c.Time, *c.Record, c.Frame);
+    };
+    MarchLanes(scene, c.CameraPosition, dx, dy, dz, limits, t, hit);
+    for (int g = 0; g < N; ++g) ShadeGroup(c, dx.g[g], dy.g[g], dz.g[g], t.g[g], hit.g[g], out + 4 * g);
 }
 
 // Columns x0 … x0 + 4N − 1 of row y.
@@ -280,22 +359,34 @@ void InfiniteStructureEffect::TraceBatchOf(const SimdRowContext& c, TraceBatch& 
         b.Colours[i] = ScalarPixel(c, b.Xs[i], RowFactor(b.Ys[i], c.RenderHeight, c.InvRenderHeight, c.TanHalfFov));
         b.Tags[i] = kTagNearMiss;  // never blended from: the scalar march, tagged by nothing
     }
-    constexpr int kBlock = 4 * kInterleavedGroups;
-    for (int k = 0; k < n; k += kBlock) {
-        // A short tail marches copies of its last pixel.
-        alignas(16) float columns[kBlock], ws[kBlock];
-        for (int j = 0; j < kBlock; ++j) {
+    if (n == 0) return;
+    // Rays padded to whole groups of four with copies of the last, whose results are dropped.
+    constexpr int kRays = TraceBatch::kCapacity;
+    alignas(16) float xs[kRays], ys[kRays], zs[kRays], ts[kRays];
+    alignas(16) uint32_t hits[kRays], nears[kRays];
+    const int padded = (n + 3) & ~3;
+    for (int k = 0; k < padded; k += 4) {
+        alignas(16) float columns[4], ws[4];
+        for (int j = 0; j < 4; ++j) {
             const int i = lanes[std::min(k + j, n - 1)];
             columns[j] = static_cast<float>(b.Xs[i]);
             ws[j] = RowFactor(b.Ys[i], c.RenderHeight, c.InvRenderHeight, c.TanHalfFov);
         }
-        LaneBlock<kInterleavedGroups> dx, dy, dz;
-        for (int g = 0; g < kInterleavedGroups; ++g)
-            LaneDirections(c, Float4::Load(columns + 4 * g), Float4::Load(ws + 4 * g), dx.g[g], dy.g[g], dz.g[g]);
-        alignas(16) uint32_t colours[kBlock];
-        uint8_t tags[kBlock];
-        MarchBlock<kInterleavedGroups>(c, dx, dy, dz, colours, tags);
-        for (int j = 0; j < kBlock && k + j < n; ++j) {
+        Float4 dx, dy, dz;
+        LaneDirections(c, Float4::Load(columns), Float4::Load(ws), dx, dy, dz);
+        dx.Store(xs + k);
+        dy.Store(ys + k);
+        dz.Store(zs + k);
+    }
+    MarchRefilled<kInterleavedGroups>(c, padded, xs, ys, zs, ts, hits, nears);
+    for (int k = 0; k < padded; k += 4) {
+        const Float4 dx = Float4::Load(xs + k), dy = Float4::Load(ys + k), dz = Float4::Load(zs + k),
+                     t = Float4::Load(ts + k), hit = MaskOf(hits + k), near = MaskOf(nears + k);
+        alignas(16) uint32_t colours[4];
+        uint8_t tags[4];
+        ShadeGroup(c, dx, dy, dz, t, hit, colours);
+        TagStructureRays(c, dx, dy, dz, t, hit, near, tags);
+        for (int j = 0; j < 4 && k + j < n; ++j) {
             b.Colours[lanes[k + j]] = colours[j];
             b.Tags[lanes[k + j]] = tags[j];
         }
